@@ -4,8 +4,10 @@
 
 #include "data/formatmsg.h"
 #include "data/gamecore.h"
+#include "data/wordcheck.h"
 #include "draw2d/drawmanagers.h"
 #include "draw2d/rydrawlink.h"
+#include "events/flowmanager.h"
 #include "game/commands/commandcontroller.h"
 #include "settings/sound/soundsystem.h"
 #include "ui/itemparts.h"
@@ -16,6 +18,8 @@
 #include "windows/social/tavernhelp.h"
 
 IMPLEMENT_DYNAMIC(CMailWindow, CCommandBaseWindow)
+IMPLEMENT_DYNAMIC(CMailEditWindow, CCommandBaseWindow)
+IMPLEMENT_DYNAMIC(CMailCompanyWindow, CCommandBaseWindow)
 
 namespace {
 
@@ -27,6 +31,9 @@ constexpr int kSoundClose = 1537;
 constexpr int kLayer = 12;
 constexpr int kTabBand = 24;
 constexpr int kCursorWait = 5;
+constexpr DWORD kChildStyle = 0x10010;
+constexpr DWORD kEditStyle = 0x68;
+constexpr DWORD kLinesStyle = 0x80068;
 constexpr DWORD kTabFaces[CMailWindow::TABS] = {300, 302, 332, 334};
 // Ids of the window's own primitives.
 constexpr DWORD ID_BLUE_LINE = CMailWindow::PRIM_BLUE_LINE;
@@ -176,9 +183,279 @@ int CMailListCtrl::OnKeyDown(UINT key, UINT repeat, UINT flags)
     return CListBaseChild::OnKeyDown(key, repeat, flags);
 }
 
+// ---- Edit and company mail windows --------------------------------------------------
+
+namespace {
+
+void AddSentence(DWORD message)
+{
+    SAffairNotice notice;
+    notice.kind = EFlowNotice::Sentence;
+    notice.text = FormatGameMessage(message);
+    GetFlowManager().AddResultNotice(notice);
+}
+
+// Creates an edit over its window once, with its text.
+void MakeEdit(CRyFrameEdit& edit, const RECT& rect, DWORD style, int id, CDxWindow* parent, const CString& text)
+{
+    if (!edit.HasParentOrChild() && edit.Create(rect, style, id, parent)) edit.ShowWindow(CDxWindow::SHOW_NOACTIVATE);
+    if (edit.HasParentOrChild()) edit.SetText(text.GetString());
+}
+
+CString EditText(const CRyFrameEdit& edit)
+{
+    return edit.HasParentOrChild() ? CString(edit.GetText().c_str()) : CString();
+}
+
+}  // namespace
+
+CMailEditWindow::CMailEditWindow(const SMailWindowServices& services) : m_services(services), m_book(services) {}
+
+CMailEditWindow::~CMailEditWindow() { EndFromDestructor(); }
+
+BOOL CMailEditWindow::CreateOver(CDxWindow* owner)
+{
+    m_bLaidOut = FALSE;
+    return CDxWindow::Create(CenteredCommandWindowRect(452, 374), MODE_TOP, kChildStyle, WINDOW_ID, owner);
+}
+
+void CMailEditWindow::OnCreate()
+{
+    CCommandBaseWindow::OnCreate();
+    m_book.Attach();
+    if (m_bReadOnly) {
+        static const SCommandButtonPair kRow[] = {{4, ID_CLOSE}};
+        CreateCommandButtons(kRow, 1);
+    } else {
+        static const SCommandButtonPair kRow[] = {{196, ID_SEND}, {4, ID_CLOSE}};
+        CreateCommandButtons(kRow, 2);
+        if (CDxWindow* send = GetDlgItem(ID_SEND)) send->EnableWindow(0);
+    }
+    ShowNetWait(16, 16);
+}
+
+void CMailEditWindow::OnDestroy()
+{
+    m_book.Detach();
+    CCommandBaseWindow::OnDestroy();
+}
+
+void CMailEditWindow::OnTimer(DWORD ms)
+{
+    if (m_book.IsReady(ms)) {
+        HideNetWait();
+        BuildLayout();
+        FillNames();
+        UpdateButtons();
+    }
+}
+
+void CMailEditWindow::BuildLayout()
+{
+    if (CRyDrawLink* list = GetDrawLink(LIST_CLIENT)) {
+        list->RemoveById(ID_FRAME, TRUE);
+        list->AddLabelBoxXYWH(16, 16, 184, 20, 2, MSG_ADDRESSEES, 16, ID_FRAME, kBlack);
+        list->AddLabelBoxXYWH(216, 16, 216, 20, 2, MSG_SUBJECT, 16, ID_FRAME, kBlack);
+        list->AddLabelBoxXYWH(216, 80, 216, 20, 2, MSG_BODY, 16, ID_FRAME, kBlack);
+    }
+    if (!m_names.HasParentOrChild() && m_names.Create(RECT{16, 40, 200, 144}, 0x10068, ID_LIST, this, 4))
+        m_names.ShowWindow(SHOW_NOACTIVATE);
+    if (!m_bReadOnly && !GetDlgItem(ID_ADDRESS)) {
+        static const SButtonDef kRow[] = {{79, ID_ADDRESS, 16, 146, FALSE}, {31, ID_REMOVE, 48, 146, FALSE}};
+        AddButtons(kRow, 2, 0x100000);
+    }
+    const DWORD readOnly = m_bReadOnly ? DWORD(CRyEditBox::STYLE_READONLY) : 0;
+    MakeEdit(m_subject, RECT{212, 36, 436, 68}, kEditStyle | readOnly, ID_SUBJECT, this, m_message.m_strSubject);
+    MakeEdit(m_body, RECT{212, 100, 436, 332}, kLinesStyle | readOnly, ID_BODY, this, m_message.m_strBody);
+    m_bLaidOut = TRUE;
+}
+
+void CMailEditWindow::FillNames()
+{
+    if (!m_names.HasParentOrChild()) return;
+    m_names.ResetContent();
+    for (const CString& name : m_message.m_addressees) m_names.AddString(name.GetString());
+    m_names.DeselectAll();
+}
+
+void CMailEditWindow::AddNames(const CMailAddressList& chosen)
+{
+    for (const CString& name : chosen)
+        if (!m_message.m_addressees.Contains(name)) m_message.m_addressees.push_back(name);
+    FillNames();
+    UpdateButtons();
+}
+
+void CMailEditWindow::RemoveSelectedNames()
+{
+    if (!m_names.HasParentOrChild()) return;
+    for (int i = 0; i < m_names.GetCount();) {
+        if (!m_names.IsSelected(i)) {
+            ++i;
+            continue;
+        }
+        const CString name(m_names.GetText(i));
+        auto& names = m_message.m_addressees;
+        const auto found = std::find(names.begin(), names.end(), name);
+        if (found != names.end()) names.erase(found);
+        m_names.DeleteString(i);
+    }
+}
+
+BOOL CMailEditWindow::CanSend() const
+{
+    const std::size_t count = m_message.m_addressees.size();
+    return !EditText(m_subject).IsEmpty() && !EditText(m_body).IsEmpty() && count >= 1 && count <= MAX_ADDRESSEES;
+}
+
+void CMailEditWindow::UpdateButtons()
+{
+    if (m_bReadOnly) return;
+    if (CDxWindow* remove = GetDlgItem(ID_REMOVE))
+        remove->EnableWindow(m_names.HasParentOrChild() && m_names.GetSelCount() > 0 ? 1 : 0);
+    if (CDxWindow* send = GetDlgItem(ID_SEND)) send->EnableWindow(CanSend() ? 1 : 0);
+}
+
+void CMailEditWindow::TakeEdits()
+{
+    if (m_subject.HasParentOrChild()) m_message.m_strSubject = EditText(m_subject);
+    if (m_body.HasParentOrChild()) m_message.m_strBody = EditText(m_body);
+}
+
+BOOL CMailEditWindow::Send()
+{
+    if (!m_services.mail) return FALSE;
+    DWORD error = 0;
+    if (!IsAllowedText(m_message.m_strSubject.GetString()) || !IsAllowedText(m_message.m_strBody.GetString()))
+        error = MSG_LISTED_WORD;
+    std::vector<DWORD> ids;
+    if (!error) {
+        CMailAddressArray book;
+        const CCoreCharacter* own = m_services.core ? m_services.core->GetMyCharacter() : nullptr;
+        book.Build(m_services.lists ? &m_services.lists->friends : nullptr,
+                   m_services.lists ? &m_services.lists->members : nullptr, own ? DWORD(own->GetId()) : 0);
+        for (const CString& name : m_message.m_addressees) {
+            const CMailAddressData* found = book.FindByName(name);
+            if (!found) {
+                error = MSG_NO_ADDRESSEE;
+                break;
+            }
+            ids.push_back(found->id);
+        }
+    }
+    if (!error) {
+        m_services.mail->SendMail(ids.data(), int(ids.size()), m_message);
+        return TRUE;
+    }
+    CMailMessage copy(m_message);
+    copy.m_nStatus = CMailMessage::STATUS_UNSENT;
+    copy.m_nTime = crt_time32();
+    m_services.mail->GetSentBox().Add(copy);
+    ShowError(FormatGameMessage(error));
+    return FALSE;
+}
+
+int CMailEditWindow::Close(int withSound)
+{
+    if (withSound) PlaySoundEffect(kSoundClose, 0);
+    if (CDxWindow* owner = GetParent()) owner->PostCommand(WINDOW_ID, 0, 0);
+    return 1;
+}
+
+void CMailEditWindow::OnCommand(int id, int code, int value)
+{
+    switch (id) {
+    case ID_LIST: UpdateButtons(); return;
+    case ID_REMOVE:
+        if (code != 0 || m_bReadOnly) return;
+        RemoveSelectedNames();
+        FillNames();
+        UpdateButtons();
+        return;
+    case ID_SEND:
+        if (code != 0 || m_bReadOnly) return;
+        TakeEdits();
+        if (Send()) {
+            Close(0);
+            AddSentence(MSG_SENT);
+        }
+        return;
+    case ID_CLOSE:
+        if (code == 0) Close(0);
+        return;
+    case ID_SUBJECT:
+    case ID_BODY: UpdateButtons(); return;
+    default: break;
+    }
+    CCommandBaseWindow::OnCommand(id, code, value);
+}
+
+CMailCompanyWindow::~CMailCompanyWindow() { EndFromDestructor(); }
+
+BOOL CMailCompanyWindow::CreateOver(CDxWindow* owner)
+{
+    m_message.Reset();
+    return CDxWindow::Create(CenteredCommandWindowRect(252, 374), MODE_TOP, kChildStyle, WINDOW_ID, owner);
+}
+
+void CMailCompanyWindow::OnCreate()
+{
+    CCommandBaseWindow::OnCreate();
+    if (CRyDrawLink* list = GetDrawLink(LIST_CLIENT)) {
+        list->AddLabelBoxXYWH(16, 16, 216, 20, 2, MSG_SUBJECT, 16, ID_FRAME, kBlack);
+        list->AddLabelBoxXYWH(16, 80, 216, 20, 2, MSG_BODY, 16, ID_FRAME, kBlack);
+    }
+    MakeEdit(m_subject, RECT{12, 36, 236, 68}, kEditStyle, ID_SUBJECT, this, m_message.m_strSubject);
+    MakeEdit(m_body, RECT{12, 100, 236, 332}, kLinesStyle, ID_BODY, this, m_message.m_strBody);
+    static const SCommandButtonPair kRow[] = {{196, ID_SEND}, {4, ID_CLOSE}};
+    CreateCommandButtons(kRow, 2);
+    UpdateButtons();
+}
+
+void CMailCompanyWindow::UpdateButtons()
+{
+    if (CDxWindow* send = GetDlgItem(ID_SEND))
+        send->EnableWindow(!EditText(m_subject).IsEmpty() && !EditText(m_body).IsEmpty() ? 1 : 0);
+}
+
+int CMailCompanyWindow::Send()
+{
+    m_message.m_strSubject = EditText(m_subject);
+    m_message.m_strBody = EditText(m_body);
+    return m_services.mail ? m_services.mail->SendCompanyMail(m_message) : -1;
+}
+
+int CMailCompanyWindow::Close(int withSound)
+{
+    if (withSound) PlaySoundEffect(kSoundClose, 0);
+    if (CDxWindow* owner = GetParent()) owner->PostCommand(WINDOW_ID, 0, 0);
+    return 1;
+}
+
+void CMailCompanyWindow::OnCommand(int id, int code, int value)
+{
+    switch (id) {
+    case ID_SEND:
+        if (code != 0) return;
+        Send();
+        Close(0);
+        AddSentence(CMailEditWindow::MSG_SENT);
+        return;
+    case ID_CLOSE:
+        if (code == 0) Close(0);
+        return;
+    case ID_SUBJECT:
+    case ID_BODY: UpdateButtons(); return;
+    default: break;
+    }
+    CCommandBaseWindow::OnCommand(id, code, value);
+}
+
 // ---- The window --------------------------------------------------------------------
 
-CMailWindow::CMailWindow(const SMailWindowServices& services) : m_services(services), m_book(services) {}
+CMailWindow::CMailWindow(const SMailWindowServices& services)
+    : m_services(services), m_book(services), m_edit(services)
+{}
 
 CMailWindow::~CMailWindow() { EndFromDestructor(); }
 
@@ -213,6 +490,7 @@ void CMailWindow::OnDestroy()
     for (CMailListCtrl& list : m_lists)
         if (list.HasParentOrChild()) list.Destroy();
     if (m_question.HasParentOrChild()) m_question.Destroy();
+    if (m_edit.HasParentOrChild()) m_edit.Destroy();
     m_book.Detach();
     CCommandBaseWindow::OnDestroy();
 }
@@ -563,10 +841,33 @@ CString CMailWindow::ReplySubject(const CString& subject)
     return reply;
 }
 
+void CMailWindow::OpenEdit(const CMailMessage& message, BOOL readOnly)
+{
+    if (m_edit.HasParentOrChild()) return;
+    m_edit.SetMessage(message);
+    m_edit.SetReadOnly(readOnly);
+    if (!m_edit.CreateOver(this)) return;
+    EnableWindow(0);
+    m_edit.ShowWindow(SHOW_ACTIVATE);
+}
+
+void CMailWindow::CloseEdit()
+{
+    if (m_edit.HasParentOrChild()) m_edit.Destroy();
+    EnableWindow(1);
+    SetActiveWindow();
+    FillList();
+}
+
 void CMailWindow::OnCommand(int id, int code, int value)
 {
     switch (id) {
     case ID_LIST:
+        if (code == CListBaseChild::CODE_DOUBLE_CLICK) {
+            // An unsent message of the sent box can be changed and sent again.
+            if (const CMailMessage* message = GetSelectedMessage(); message && !message->m_strBody.IsEmpty())
+                OpenEdit(*message, !(message->m_nStatus == CMailMessage::STATUS_UNSENT && m_nTab == 1));
+        }
         if (code == CListBaseChild::CODE_SELECT) OnSelectionChanged();
         if (code == CMailListCtrl::CODE_DELETE_KEY) ToggleMark(CMailMessage::MARK_DELETE);
         return;
@@ -582,6 +883,18 @@ void CMailWindow::OnCommand(int id, int code, int value)
     case ID_CLOSE:
         if (code == 0) Close(0);
         return;
+    case ID_NEW:
+        if (code == 0) OpenEdit(CMailMessage(), FALSE);
+        return;
+    case ID_REPLY:
+        if (const CMailMessage* selected = GetSelectedMessage(); code == 0 && selected) {
+            CMailMessage reply;
+            reply.m_addressees.Copy(selected->m_addressees);
+            reply.m_strSubject = ReplySubject(selected->m_strSubject);
+            OpenEdit(reply, FALSE);
+        }
+        return;
+    case ID_EDIT_WINDOW: CloseEdit(); return;
     case ID_QUESTION:
         if (m_question.HasParentOrChild()) m_question.Destroy();
         if (code == 0 && m_services.mail) {
@@ -608,4 +921,18 @@ void RegisterMailWindows(CCommandWindowFactory& factory, const SMailWindowServic
         if (!window->Create(CDxWindowManager::GetInstance().GetRootWindow())) return nullptr;
         return window;
     });
+    // The member window's edit and company mail windows, over their owner.
+    factory.Register("CMailEditWindow", [services](const SCommandWindowInit& init) -> std::unique_ptr<ICommandWindow> {
+        auto* owner = dynamic_cast<CDxWindow*>(init.owner);
+        auto window = std::make_unique<CMailEditWindow>(services);
+        if (!owner || !window->CreateOver(owner)) return nullptr;
+        return window;
+    });
+    factory.Register("CMailCompanyWindow",
+                     [services](const SCommandWindowInit& init) -> std::unique_ptr<ICommandWindow> {
+                         auto* owner = dynamic_cast<CDxWindow*>(init.owner);
+                         auto window = std::make_unique<CMailCompanyWindow>(services);
+                         if (!owner || !window->CreateOver(owner)) return nullptr;
+                         return window;
+                     });
 }

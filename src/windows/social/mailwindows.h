@@ -13,6 +13,7 @@
 #include "game/model/mirroredlists.h"
 #include "ui/commandwindow.h"
 #include "ui/messagebox.h"
+#include "ui/rylistbox.h"
 #include "ui/rytextbox.h"
 #include "ui/selectlist.h"
 
@@ -76,6 +77,99 @@ public:
     int OnKeyDown(UINT key, UINT repeat, UINT flags) override;
 };
 
+// One message: editable (new mail, a reply, an unsent message) or read-only.
+// Its owner assigns the message, sets the read-only flag, creates it over
+// itself and destroys it when it posts (30107, 0, 0).
+class CMailEditWindow : public CCommandBaseWindow {
+    DECLARE_DYNAMIC(CMailEditWindow)
+public:
+    enum {
+        WINDOW_ID = 30107,
+        ID_LIST = 10060,
+        ID_ADDRESS = 12000,
+        ID_REMOVE = 12001,
+        ID_SEND = 12002,
+        ID_CLOSE = 12003,
+        ID_SUBJECT = 15000,
+        ID_BODY = 15001,
+        MAX_ADDRESSEES = 178,
+        MSG_SENT = 4852,
+        MSG_LISTED_WORD = 3233,
+        MSG_NO_ADDRESSEE = 3231,
+    };
+    explicit CMailEditWindow(const SMailWindowServices& services);
+    ~CMailEditWindow() override;
+    using CCommandBaseWindow::Create;
+    // Centred over the owner, which is disabled while it is shown.
+    BOOL CreateOver(CDxWindow* owner);
+    const char* GetWindowClassName() const override { return "CMailEditWindow"; }
+    void SetMessage(const CMailMessage& message) { m_message = message; }
+    CMailMessage& GetMessage() { return m_message; }
+    void SetReadOnly(BOOL readOnly) { m_bReadOnly = readOnly ? 1 : 0; }
+    BOOL IsReadOnly() const { return m_bReadOnly; }
+    BOOL IsLaidOut() const { return m_bLaidOut; }
+    CRyFrameEdit& GetSubjectEdit() { return m_subject; }
+    CRyFrameEdit& GetBodyEdit() { return m_body; }
+    CRyListBox& GetNames() { return m_names; }
+
+    void OnCreate() override;
+    void OnDestroy() override;
+    void OnTimer(DWORD ms) override;
+    void OnCommand(int id, int code, int value) override;
+    int Close(int withSound) override;
+
+    // Appends the chosen names the message does not hold yet.
+    void AddNames(const CMailAddressList& chosen);
+    // Checks and sends the message: TRUE when it went to the mail store;
+    // otherwise an unsent copy goes into the sent box and the error shows.
+    BOOL Send();
+    BOOL CanSend() const;
+
+private:
+    void BuildLayout();
+    void FillNames();
+    void RemoveSelectedNames();
+    void UpdateButtons();
+    void TakeEdits();
+
+    SMailWindowServices m_services;
+    CMailAddressBook m_book;
+    CMailMessage m_message;
+    CRyListBox m_names;
+    CRyFrameEdit m_subject{CMailMessage::SUBJECT_CHARS};
+    CRyFrameEdit m_body{CMailMessage::BODY_CHARS};
+    BOOL m_bReadOnly = 0;
+    BOOL m_bLaidOut = FALSE;
+};
+
+// A mail to the player's whole company; posts (30109, 0, 0) to its owner
+// when it closes.
+class CMailCompanyWindow : public CCommandBaseWindow {
+    DECLARE_DYNAMIC(CMailCompanyWindow)
+public:
+    enum { WINDOW_ID = 30109, ID_SEND = 12000, ID_CLOSE = 12001, ID_SUBJECT = 15000, ID_BODY = 15001 };
+    explicit CMailCompanyWindow(const SMailWindowServices& services) : m_services(services) {}
+    ~CMailCompanyWindow() override;
+    using CCommandBaseWindow::Create;
+    BOOL CreateOver(CDxWindow* owner);
+    const char* GetWindowClassName() const override { return "CMailCompanyWindow"; }
+    void OnCreate() override;
+    void OnCommand(int id, int code, int value) override;
+    int Close(int withSound) override;
+    CRyFrameEdit& GetSubjectEdit() { return m_subject; }
+    CRyFrameEdit& GetBodyEdit() { return m_body; }
+    // Sends the edits' subject and body to the company; the store's result.
+    int Send();
+
+private:
+    void UpdateButtons();
+
+    SMailWindowServices m_services;
+    CMailMessage m_message;
+    CRyFrameEdit m_subject{CMailMessage::SUBJECT_CHARS};
+    CRyFrameEdit m_body{CMailMessage::BODY_CHARS};
+};
+
 class CMailWindow : public CCommandBaseWindow {
     DECLARE_DYNAMIC(CMailWindow)
 public:
@@ -122,6 +216,10 @@ public:
     BOOL IsClosing() const { return m_bClosing; }
     BOOL IsLaidOut() const { return m_bLaidOut; }
     CYesNoWindow& GetQuestion() { return m_question; }
+    CMailEditWindow& GetEditWindow() { return m_edit; }
+    // The owner's side of the edit window: the message, its mode, created
+    // over this window, which waits disabled until it closes.
+    void OpenEdit(const CMailMessage& message, BOOL readOnly);
     // The reply's subject: kept when it starts "Re:", else "Re:" put in
     // front; past 12 characters its first 9 and "...".
     static CString ReplySubject(const CString& subject);
@@ -146,12 +244,14 @@ private:
     void EnableControl(int id, BOOL on);
     BOOL AnyMarks();
     BOOL AnyPending();
+    void CloseEdit();
 
     SMailWindowServices m_services;
     CMailAddressBook m_book;
     std::array<CMailListCtrl, TABS> m_lists;
     CRyTextBox m_body;
     CYesNoWindow m_question;
+    CMailEditWindow m_edit;
     int m_nTab = 0;
     BOOL m_bClosing = FALSE;
     BOOL m_bLaidOut = FALSE;

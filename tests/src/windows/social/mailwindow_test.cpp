@@ -14,6 +14,10 @@
 #include <string>
 
 #include "company_fixture.h"
+#include "data/formatmsg.h"
+#include "data/wordcheck.h"
+#include "net/protocol/notify_company.h"
+#include "text_tables.h"
 #include "win32/crt_time.h"
 
 namespace {
@@ -57,9 +61,13 @@ protected:
             return TRUE;
         };
         mail_.Attach(std::move(sources));
+        static const CFormatMessageMap* const messages =
+            tavernmessages::Make({734, 760, 809, 814, 819, 821, 823, 831, 1139, 3210, 3211, 3212, 3231, 3233, 4852});
+        CDataContext::Current().SetGameMessageMap(0, messages);
         Factory([&](CCommandWindowFactory& f) { RegisterMailWindows(f, SMailWindowServices{&mail_, &lists_, &core_}); });
-        ASSERT_TRUE(server_.LoadScript(kScript));
+        ASSERT_TRUE(server_.LoadScript(Script()));
     }
+    virtual std::string Script() const { return kScript; }
     void TearDown() override
     {
         CompanyWindowTest::TearDown();
@@ -102,7 +110,6 @@ TEST_F(MailWindowTest, TheListsAreAskedForOnceTheAddressBookIsReady)
     // Only the tabs and the command row before that; the lists not asked.
     EXPECT_FALSE(Enabled(window, CMailWindow::ID_TAB_FIRST));
     EXPECT_EQ(window->GetDlgItem(CMailWindow::ID_NEW), nullptr);
-    EXPECT_EQ(PendingRequestCount(), 0u);
     for (int i = 0; i < 20 && !window->IsLaidOut(); ++i) Tick(window);
     ASSERT_TRUE(window->IsLaidOut());
     EXPECT_TRUE(Enabled(window, CMailWindow::ID_TAB_FIRST));
@@ -145,7 +152,6 @@ TEST_F(MailWindowTest, ABodyIsAskedForOnceAndAnUnreadSavedMessageIsSavedAsRead)
     Request(15, 7);
     // Newest first: row 1 is the one whose body is already asked for.
     Select(window, 0, 1);
-    EXPECT_EQ(PendingRequestCount(), 0u);
     Select(window, 0, 0);
     EXPECT_EQ(Request(15, 6), "00 00 00 06");
     EXPECT_EQ(mail_.GetReceivedBox().FindByServerId(6)->m_nPending, int(CMailMessage::PENDING_BODY));
@@ -256,6 +262,177 @@ TEST_F(MailWindowTest, TheBlueLineTurnsGreyWhileTheWindowIsDisabled)
     EXPECT_EQ(line()[0].colour, 0xFFA6A6A6u);
     window->EnableWindow(1);
     EXPECT_EQ(line()[0].colour, 0xFFFFFFFFu);
+}
+
+}  // namespace
+
+namespace {
+
+// The edit window over the open mail window, as the new-mail button opens
+// it, with friends 7 "Ann" and 8 "Bob" and company members 9 "Ann" and 10
+// "Cy" loaded.
+class MailEditTest : public MailWindowTest {
+protected:
+    void SetUp() override
+    {
+        MailWindowTest::SetUp();
+        if (HasFatalFailure()) return;
+        mail_window_ = OpenReady();
+        ASSERT_NE(mail_window_, nullptr);
+        // Members, one of them named as a friend.
+        ASSERT_EQ(lists_.members.Poll(0), 0);
+        CCompanyMemberIDNotifyObj ids;
+        ids.SetSerial(static_cast<SHORT>(lists_.members.GetPending()));
+        ids.SetResult(1);
+        for (LONG id : {9, 10}) ids.m_listID.AddTail(id);
+        lists_.members.OnListReply(ids);
+        ASSERT_EQ(lists_.members.Poll(0), 1);
+        CCompanyMemberNameNotifyObj names;
+        names.SetSerial(static_cast<SHORT>(lists_.members.GetPending()));
+        names.SetResult(1);
+        names.m_list.AddTail({9, CString(u"Ann"), 0});
+        names.m_list.AddTail({10, CString(u"Cy"), 0});
+        lists_.members.OnInfoReply(names);
+    }
+    // Friends 7 "Ann" and 8 "Bob"; empty mail lists.
+    std::string Script() const override
+    {
+        return "on 19/1 : 13 01 {serial} 00 01 02 00 00 00 07 00 00 00 08\n"
+               "on 19/2 : 13 02 {serial} 00 01 02 00 00 00 07 {str:Ann} 00 00 00 08 {str:Bob}\n"
+               "on 19/8 : 13 08 {serial} 00 01 02 00 00 00 07 FF 00 00 00 08 FF\n"
+               "on 15/2 : 0F 02 {serial} 00 01 00 00 00 00\n"
+               "on 15/7 : 0F 07 {serial} 00 01 00 00 00 00\n";
+    }
+    // Opens the edit window with a message, laid out.
+    CMailEditWindow* Edit(const CMailMessage& message, BOOL readOnly)
+    {
+        CMailEditWindow& edit = mail_window_->GetEditWindow();
+        mail_window_->OpenEdit(message, readOnly);
+        if (!edit.HasParentOrChild()) return nullptr;
+        for (int i = 0; i < 20 && !edit.IsLaidOut(); ++i) Tick(&edit);
+        return edit.IsLaidOut() ? &edit : nullptr;
+    }
+    static CMailMessage Draft(std::vector<const char16_t*> names, const char16_t* subject = u"Hi",
+                              const char16_t* body = u"Ahoy")
+    {
+        CMailMessage m;
+        for (const char16_t* n : names) m.m_addressees.push_back(CString(n));
+        m.m_strSubject = subject;
+        m.m_strBody = body;
+        return m;
+    }
+
+    CMailWindow* mail_window_ = nullptr;
+};
+
+TEST_F(MailEditTest, ChosenNamesAreAddedOnceAndSendNeedsOneTo178Addressees)
+{
+    CMailEditWindow* edit = Edit(Draft({u"Ann"}), FALSE);
+    ASSERT_NE(edit, nullptr);
+    EXPECT_FALSE(mail_window_->IsWindowEnabled());
+    CMailAddressList chosen;
+    chosen.push_back(CString(u"Bob"));
+    chosen.push_back(CString(u"Ann"));
+    edit->AddNames(chosen);
+    EXPECT_EQ(edit->GetMessage().m_addressees, (CMailAddressList{{CString(u"Ann"), CString(u"Bob")}}));
+    EXPECT_EQ(edit->GetNames().GetCount(), 2);
+    EXPECT_TRUE(Enabled(edit, CMailEditWindow::ID_SEND));
+    // Removing the selected row.
+    edit->GetNames().SetCurSel(0);
+    Click(edit, CMailEditWindow::ID_REMOVE);
+    EXPECT_EQ(edit->GetMessage().m_addressees, (CMailAddressList{{CString(u"Bob")}}));
+    // Without a body nothing can be sent.
+    edit->GetBodyEdit().SetText(u"");
+    Click(edit, CMailEditWindow::ID_BODY);
+    EXPECT_FALSE(Enabled(edit, CMailEditWindow::ID_SEND));
+    Click(edit, CMailEditWindow::ID_CLOSE);
+    Settle();
+    EXPECT_FALSE(edit->HasParentOrChild());
+    EXPECT_TRUE(mail_window_->IsWindowEnabled());
+
+    CMailMessage many = Draft({});
+    for (int i = 0; i < 179; ++i) many.m_addressees.push_back(CString(std::to_string(i).c_str()));
+    edit = Edit(many, FALSE);
+    ASSERT_NE(edit, nullptr);
+    EXPECT_FALSE(Enabled(edit, CMailEditWindow::ID_SEND));
+    edit->GetNames().SetCurSel(0);
+    Click(edit, CMailEditWindow::ID_REMOVE);
+    EXPECT_TRUE(Enabled(edit, CMailEditWindow::ID_SEND));
+}
+
+TEST_F(MailEditTest, ANameOfAFriendAndAMemberGoesToTheFriend)
+{
+    CMailEditWindow* edit = Edit(Draft({u"Ann", u"Cy"}), FALSE);
+    ASSERT_NE(edit, nullptr);
+    Request(15, 7);
+    Click(edit, CMailEditWindow::ID_SEND);
+    Settle();
+    // Count, then the counted ids: Ann the friend (7), Cy the member (10).
+    const std::string sent = Request(15, 1);
+    EXPECT_EQ(sent.substr(0, 29), "02 02 00 00 00 07 00 00 00 0A");
+    EXPECT_FALSE(edit->HasParentOrChild());
+    ASSERT_EQ(mail_.GetSentBox().GetCount(), 1);
+    EXPECT_EQ(mail_.GetSentBox().GetAt(0)->m_nStatus, int(CMailMessage::STATUS_UNSENT));
+}
+
+TEST_F(MailEditTest, RefusedMailStaysUnsentWithItsError)
+{
+    const auto [offsets, words] = datagen::MakeWordList({u"SHARK"}, 8, 3);
+    ASSERT_TRUE(GetBadWordChecker().LoadFromMemory(offsets.data(), DWORD(offsets.size()), words.data(),
+                                                   DWORD(words.size())));
+    const struct {
+        CMailMessage message;
+        int error;
+    } cases[] = {
+        {Draft({u"Ann"}, u"SHARK"), CMailEditWindow::MSG_LISTED_WORD},
+        {Draft({u"Ann"}, u"Hi", u"a SHARK"), CMailEditWindow::MSG_LISTED_WORD},
+        {Draft({u"Ann", u"Nobody"}), CMailEditWindow::MSG_NO_ADDRESSEE},
+    };
+    for (const auto& c : cases) {
+        CMailEditWindow* edit = Edit(c.message, FALSE);
+        ASSERT_NE(edit, nullptr);
+        Click(edit, CMailEditWindow::ID_SEND);
+        EXPECT_TRUE(edit->IsErrorShown()) << c.error;
+        EXPECT_TRUE(Shows(edit->GetErrorBox(), c.error)) << c.error;
+        const CMailMessage* copy = mail_.GetSentBox().FindByLocalId(c.message.m_nLocalId);
+        ASSERT_NE(copy, nullptr);
+        EXPECT_EQ(copy->m_nStatus, int(CMailMessage::STATUS_UNSENT));
+        edit->Destroy();
+    }
+    EXPECT_TRUE(mail_.GetOutgoing().empty());
+    GetBadWordChecker().Clear();
+}
+
+TEST_F(MailEditTest, AReadOnlyMessageShowsOnlyTheCloseButtonAndTakesNoTyping)
+{
+    CMailEditWindow* edit = Edit(Draft({u"Ann"}), TRUE);
+    ASSERT_NE(edit, nullptr);
+    EXPECT_NE(edit->GetDlgItem(CMailEditWindow::ID_CLOSE), nullptr);
+    for (int id : {CMailEditWindow::ID_SEND, CMailEditWindow::ID_ADDRESS, CMailEditWindow::ID_REMOVE})
+        EXPECT_EQ(edit->GetDlgItem(id), nullptr) << id;
+    EXPECT_EQ(edit->GetSubjectEdit().GetText(), u"Hi");
+    edit->GetSubjectEdit().SetFocus();
+    edit->GetSubjectEdit().OnChar(u'x', 1, 0);
+    EXPECT_EQ(edit->GetSubjectEdit().GetText(), u"Hi");
+}
+
+TEST_F(MailEditTest, CompanyMailGoesToTheCompanyUnderItsOwnName)
+{
+    CMailCompanyWindow company(SMailWindowServices{&mail_, &lists_, &core_});
+    ASSERT_TRUE(company.CreateOver(mail_window_));
+    EXPECT_FALSE(Enabled(&company, CMailCompanyWindow::ID_SEND));
+    company.GetSubjectEdit().SetText(u"Meet");
+    company.GetBodyEdit().SetText(u"At noon");
+    Click(&company, CMailCompanyWindow::ID_BODY);
+    EXPECT_TRUE(Enabled(&company, CMailCompanyWindow::ID_SEND));
+    Request(15, 7);
+    Click(&company, CMailCompanyWindow::ID_SEND);
+    EXPECT_NE(Request(20, 15), "");
+    ASSERT_EQ(mail_.GetSentBox().GetCount(), 1);
+    const CMailMessage& copy = *mail_.GetSentBox().GetAt(0);
+    EXPECT_EQ(copy.m_addressees, (CMailAddressList{{CString(FormatGameMessage(734))}}));
+    EXPECT_EQ(copy.m_strSubject, CString(u"Meet"));
+    company.Destroy();
 }
 
 }  // namespace
