@@ -731,7 +731,8 @@ protected:
     SMirroredLists m_mirroredLists{&m_socket};
     CIgnoreData m_ignoreList{&m_socket};
     CMailManager m_mailManager;
-    CMirroredListRouting m_listRouting{m_mirroredLists, &m_ignoreList, &m_commandController, &m_gameCore, &m_mailManager};
+    CMirroredListRouting m_listRouting{m_mirroredLists, &m_ignoreList, &m_commandController, &m_gameCore,
+                                       &m_mailManager};
     // The player's party, and the handlers of the chat, rooms and party
     // (categories 11, 104, 120, 12 and 105) with their host.
     CRyParty m_party;

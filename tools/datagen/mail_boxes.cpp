@@ -23,7 +23,8 @@ std::vector<std::pair<std::string, std::string>> SampleMailBoxFiles()
          "2023/11/14 22:13:20\r\n\r\n2023/11/14 22:13:21\r\nBob\r\nnext\r\nreads\r\n\r\n"
          "2023/11/14 22:13:22\r\n , ,\r\nonly\r\nseparators\r\n\r\n"},
         {"extra_lines.txt",
-         "2023/11/14 22:13:20\r\nAnn\r\ns\r\nb\r\nmore\r\nand more\r\n\r\n2023/11/14 22:13:21\r\nBob\r\nt\r\nc\r\n\r\n"},
+         "2023/11/14 22:13:20\r\nAnn\r\ns\r\nb\r\nmore\r\nand more\r\n\r\n2023/11/14 "
+         "22:13:21\r\nBob\r\nt\r\nc\r\n\r\n"},
         {"bad_dates.txt",
          "yesterday R\r\nAnn\r\ns\r\nb\r\n\r\n----/--/-- --:--:-- S\r\nBob\r\nt\r\nc\r\n\r\n"
          "2023/13/40 25:61:61\r\nCy\r\nu\r\nd\r\n\r\n1800/01/01 00:00:00\r\nDee\r\nv\r\ne\r\n\r\n"},

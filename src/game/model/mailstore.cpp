@@ -92,8 +92,7 @@ bool ReadTextLine(CStdioFile& file, CString& line)
 void SkipBlock(CStdioFile& file)
 {
     CString line;
-    while (ReadTextLine(file, line) && !line.IsEmpty()) {
-    }
+    while (ReadTextLine(file, line) && !line.IsEmpty()) {}
 }
 
 CString DateLine(const CMailMessage& message)
@@ -251,7 +250,7 @@ BOOL CMailBox::Load(const CString& path)
 {
     Clear();
     if (!m_file.Open(path.GetString(), CFile::modeReadWrite | CFile::modeCreate | CFile::modeNoTruncate |
-                                            CFile::typeText | CFile::shareDenyNone))
+                                           CFile::typeText | CFile::shareDenyNone))
         return FALSE;
     m_bOpen = TRUE;
     try {
@@ -350,8 +349,8 @@ void CMailBox::RemoveByLocalId(LONG localId)
 
 void CMailBox::RemoveByServerId(DWORD serverId)
 {
-    const auto found = std::find_if(m_messages.begin(), m_messages.end(),
-                                    [&](const auto& m) { return m->m_dwServerId == serverId; });
+    const auto found =
+        std::find_if(m_messages.begin(), m_messages.end(), [&](const auto& m) { return m->m_dwServerId == serverId; });
     if (found != m_messages.end()) m_messages.erase(found);
 }
 
@@ -380,9 +379,8 @@ CMailMessage* CMailBox::GetAt(int index) const
 
 int CMailBox::CountSettled() const
 {
-    return static_cast<int>(std::count_if(m_messages.begin(), m_messages.end(), [](const auto& m) {
-        return m->m_nStatus == CMailMessage::STATUS_READ;
-    }));
+    return static_cast<int>(std::count_if(m_messages.begin(), m_messages.end(),
+                                          [](const auto& m) { return m->m_nStatus == CMailMessage::STATUS_READ; }));
 }
 
 LONG CMailBox::GetLocalIdAt(int index) const

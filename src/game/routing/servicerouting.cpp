@@ -85,7 +85,8 @@ void CServiceRouting::OnMailReply(bool failed, int nSubtype, int nResult, void* 
         break;
     case 4: break;
     case 5:
-        if (const auto* mails = As<CMailHeaderNotifyObj>(pObject)) m_mail.OnReceivedHeaders(failed, mails->GetHeaders());
+        if (const auto* mails = As<CMailHeaderNotifyObj>(pObject))
+            m_mail.OnReceivedHeaders(failed, mails->GetHeaders());
         break;
     case 6:
     case 9:

@@ -453,8 +453,7 @@ void CMailCompanyWindow::OnCommand(int id, int code, int value)
 
 // ---- The window --------------------------------------------------------------------
 
-CMailWindow::CMailWindow(const SMailWindowServices& services)
-    : m_services(services), m_book(services), m_edit(services)
+CMailWindow::CMailWindow(const SMailWindowServices& services) : m_services(services), m_book(services), m_edit(services)
 {}
 
 CMailWindow::~CMailWindow() { EndFromDestructor(); }

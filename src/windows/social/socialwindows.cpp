@@ -14,7 +14,7 @@
 namespace {
 
 constexpr const char* kClasses[] = {
-    "CFriendListWindow", "CPlayerSearchWindow",  "CStatusSettingWindow", "CChatRoomWindow",
+    "CFriendListWindow", "CPlayerSearchWindow", "CStatusSettingWindow", "CChatRoomWindow",
     "CGMCallWindow",     "CGMReportWindow",     "CGMEnvironmentWindow", "CGMReceptionWindow",
 };
 

@@ -117,9 +117,8 @@ TEST_F(MailAppTest, TheOwnCommandOpensTheMailBoxAndAKeptMailIsSaved)
     ASSERT_TRUE(PollUntil([&] { return Controller().FindWindow(CMailWindow::WINDOW_ID) == nullptr; }));
     EXPECT_FALSE(Controller().IsCommandActive());
     EXPECT_EQ(received.GetCount(), 0);
-    const std::filesystem::path file = documents.Folder() / "VESK" /
-                                       GetGameOptions().GetProductFolderName() / "Mail" / "Sea" /
-                                       "Kit_ReceiveBox.txt";
+    const std::filesystem::path file =
+        documents.Folder() / "VESK" / GetGameOptions().GetProductFolderName() / "Mail" / "Sea" / "Kit_ReceiveBox.txt";
     ASSERT_TRUE(std::filesystem::exists(file)) << file;
     const testsupport::Bytes bytes = testsupport::ReadFileBytes(file);
     const std::string text(bytes.begin(), bytes.end());

@@ -64,7 +64,9 @@ protected:
         static const CFormatMessageMap* const messages =
             tavernmessages::Make({734, 760, 809, 814, 819, 821, 823, 831, 1139, 3210, 3211, 3212, 3231, 3233, 4852});
         CDataContext::Current().SetGameMessageMap(0, messages);
-        Factory([&](CCommandWindowFactory& f) { RegisterMailWindows(f, SMailWindowServices{&mail_, &lists_, &core_}); });
+        Factory([&](CCommandWindowFactory& f) {
+            RegisterMailWindows(f, SMailWindowServices{&mail_, &lists_, &core_});
+        });
         ASSERT_TRUE(server_.LoadScript(Script()));
     }
     virtual std::string Script() const { return kScript; }
@@ -170,11 +172,8 @@ TEST(MailWindowReplyTest, ReplySubjects)
         const char16_t* subject;
         const char16_t* reply;
     } cases[] = {
-        {u"Cargo", u"Re:Cargo"},
-        {u"Re:Cargo", u"Re:Cargo"},
-        {u"abcdefghijkl", u"Re:abcdef..."},
-        {u"abcdefghi", u"Re:abcdefghi"},
-        {u"abcdefghij", u"Re:abcdef..."},
+        {u"Cargo", u"Re:Cargo"},         {u"Re:Cargo", u"Re:Cargo"},       {u"abcdefghijkl", u"Re:abcdef..."},
+        {u"abcdefghi", u"Re:abcdefghi"}, {u"abcdefghij", u"Re:abcdef..."},
     };
     for (const auto& c : cases) EXPECT_EQ(CMailWindow::ReplySubject(CString(c.subject)), CString(c.reply));
 }
@@ -378,8 +377,8 @@ TEST_F(MailEditTest, ANameOfAFriendAndAMemberGoesToTheFriend)
 TEST_F(MailEditTest, RefusedMailStaysUnsentWithItsError)
 {
     const auto [offsets, words] = datagen::MakeWordList({u"SHARK"}, 8, 3);
-    ASSERT_TRUE(GetBadWordChecker().LoadFromMemory(offsets.data(), DWORD(offsets.size()), words.data(),
-                                                   DWORD(words.size())));
+    ASSERT_TRUE(
+        GetBadWordChecker().LoadFromMemory(offsets.data(), DWORD(offsets.size()), words.data(), DWORD(words.size())));
     const struct {
         CMailMessage message;
         int error;
