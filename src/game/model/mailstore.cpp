@@ -212,15 +212,13 @@ CString UnescapeMailText(const CString& text)
             // A raw line break inside the line, as another editor may leave it.
             out += u'\n';
             i += in.compare(i, 2, u"\r\n") == 0 ? 2 : 1;
-        } else if (in[i] != u'\\') {
-            out += in[i++];
         } else if (in.compare(i, 4, u"\\r\\n") == 0) {
             out += u'\n';
             i += 4;
-        } else if (i + 1 < in.size() && (in[i + 1] == u'r' || in[i + 1] == u'n')) {
+        } else if (in[i] == u'\\' && i + 1 < in.size() && (in[i + 1] == u'r' || in[i + 1] == u'n')) {
             out += u'\n';
             i += 2;
-        } else if (i + 1 < in.size() && in[i + 1] == u'\\') {
+        } else if (in[i] == u'\\' && i + 1 < in.size() && in[i + 1] == u'\\') {
             out += u'\\';
             i += 2;
         } else {

@@ -202,6 +202,15 @@ void MakeEdit(CRyFrameEdit& edit, const RECT& rect, DWORD style, int id, CDxWind
     if (edit.HasParentOrChild()) edit.SetText(text.GetString());
 }
 
+// A window over its owner closing: the owner hears (its id, 0, 0) and
+// destroys it.
+int CloseToOwner(CDxWindow& window, int withSound)
+{
+    if (withSound) PlaySoundEffect(kSoundClose, 0);
+    if (CDxWindow* owner = window.GetParent()) owner->PostCommand(window.GetId(), 0, 0);
+    return 1;
+}
+
 CString EditText(const CRyFrameEdit& edit)
 {
     return edit.HasParentOrChild() ? CString(edit.GetText().c_str()) : CString();
@@ -355,12 +364,7 @@ BOOL CMailEditWindow::Send()
     return FALSE;
 }
 
-int CMailEditWindow::Close(int withSound)
-{
-    if (withSound) PlaySoundEffect(kSoundClose, 0);
-    if (CDxWindow* owner = GetParent()) owner->PostCommand(WINDOW_ID, 0, 0);
-    return 1;
-}
+int CMailEditWindow::Close(int withSound) { return CloseToOwner(*this, withSound); }
 
 void CMailEditWindow::OnCommand(int id, int code, int value)
 {
@@ -425,12 +429,7 @@ int CMailCompanyWindow::Send()
     return m_services.mail ? m_services.mail->SendCompanyMail(m_message) : -1;
 }
 
-int CMailCompanyWindow::Close(int withSound)
-{
-    if (withSound) PlaySoundEffect(kSoundClose, 0);
-    if (CDxWindow* owner = GetParent()) owner->PostCommand(WINDOW_ID, 0, 0);
-    return 1;
-}
+int CMailCompanyWindow::Close(int withSound) { return CloseToOwner(*this, withSound); }
 
 void CMailCompanyWindow::OnCommand(int id, int code, int value)
 {

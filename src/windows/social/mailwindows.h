@@ -205,7 +205,7 @@ public:
     void OnSize(int moved, int resized) override;
     void OnEnable(int enabled) override;
     void OnCommand(int id, int code, int value) override;
-    virtual int Close(int withSound);
+    int Close(int withSound) override;
     // After a mail reply: every list keeps its selected message.
     void Refresh();
 
