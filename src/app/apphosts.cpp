@@ -103,7 +103,7 @@ void RegisterAppResetSteps(CRyOnlineApp& app, CGameCore& core)
         return TRUE;
     });
     core.RegisterResetStep(S::MailStoreReset, [&app] {
-        app.GetMailStore().Reset();
+        app.GetMailManager().Clear();
         return TRUE;
     });
     core.RegisterResetStep(S::PartyRemoveAll, [&app] {
@@ -461,7 +461,7 @@ int CAppCommandHost::ClassifyTarget(DWORD kind, DWORD id)
 DWORD CAppCommandHost::GetOuterStateFlags()
 {
     DWORD flags = IsEventRunning() ? DWORD(CCommandController::STATE_SUB_LIST_OR_EVENT) : 0;
-    if (m_app.GetMailStore().HasNewMail()) flags |= CCommandController::STATE_NEW_MAIL;
+    if (m_app.GetMailManager().HasNewMail()) flags |= CCommandController::STATE_NEW_MAIL;
     return flags;
 }
 

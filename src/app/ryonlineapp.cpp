@@ -153,6 +153,17 @@ CRyOnlineApp::CRyOnlineApp()
     m_mirroredLists.members.SetChatOpener(whisper);
     m_mirroredLists.applicants.SetChatOpener(whisper);
     m_mirroredLists.friends.SetChatOpener(whisper);
+    // The mail store: its requests, names, address book and the documents
+    // folder its saved boxes live in.
+    SMailSources mail;
+    mail.socket = &m_socket;
+    mail.core = &m_gameCore;
+    mail.friends = &m_mirroredLists.friends;
+    mail.members = &m_mirroredLists.members;
+    mail.mailFolder = [](CStringA& folder) {
+        return GetGameOptions().GetUserFolder(CGameOptions::USER_FOLDER_MAIL, folder, TRUE) ? TRUE : FALSE;
+    };
+    m_mailManager.Attach(std::move(mail));
     RegisterCommandWindows();
     ResetGmCall();
 }

@@ -433,7 +433,7 @@ public:
     CCommandRouting& GetCommandRouting() { return m_commandRouting; }
     CRyParty& GetParty() { return m_party; }
     CIgnoreData& GetIgnoreList() { return m_ignoreList; }
-    CMailStore& GetMailStore() { return m_mailStore; }
+    CMailManager& GetMailManager() { return m_mailManager; }
     CAppCommunityHost& GetCommunityHost() { return m_communityHost; }
     // The character notices (category 101), the load flags and the area
     // record they keep, the log-in phase answers and the function-key slots.
@@ -738,8 +738,9 @@ protected:
     // (categories 19, 20, 113 and 117).
     SMirroredLists m_mirroredLists{&m_socket};
     CIgnoreData m_ignoreList{&m_socket};
-    CMailStore m_mailStore;
-    CMirroredListRouting m_listRouting{m_mirroredLists, &m_ignoreList, &m_commandController, &m_gameCore, &m_mailStore};
+    CMailManager m_mailManager;
+    CMirroredListRouting m_listRouting{m_mirroredLists, &m_ignoreList, &m_commandController, &m_gameCore,
+                                       &m_mailManager};
     // The player's party, and the handlers of the chat, rooms and party
     // (categories 11, 104, 120, 12 and 105) with their host.
     CRyParty m_party;
@@ -748,7 +749,7 @@ protected:
     CPartyRouting m_partyRouting{m_commandController, &m_gameCore, m_party, m_communityHost};
     // The handler of the mail, new-mail and event answers (categories 15,
     // 115 and 21) with the least mail manager above.
-    CServiceRouting m_serviceRouting{m_commandController, &m_gameCore, m_mailStore, m_communityHost};
+    CServiceRouting m_serviceRouting{m_commandController, &m_gameCore, m_mailManager, m_communityHost};
     // The GM answers and GM mode notices (categories 60 and 107).
     CAppGmNotices m_gmNotices{*this};
     CDiscoveryData m_discoveryData{&m_commandController};

@@ -1,4 +1,5 @@
 #include "datagen.h"
+#include "mail_boxes.h"
 #include "music.h"
 #include "probe_tree.h"
 #include "wave_banks.h"
@@ -350,7 +351,7 @@ bool WriteSeedCorpora(const std::filesystem::path& folder, std::string& error)
     return WriteSeedFiles(folder, seeds, error) && WriteItemDataSeeds(folder, error) &&
            WriteMovieSeeds(folder, error) && WriteMusicSeeds(folder, error) && WriteWaveBankSeeds(folder, error) &&
            WriteEventScriptSeeds(folder, error) && WriteStartupModelSeeds(folder, error) &&
-           WriteProbeSeeds(folder, error);
+           WriteProbeSeeds(folder, error) && WriteMailBoxSeeds(folder, error);
 }
 
 namespace {

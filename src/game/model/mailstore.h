@@ -1,30 +1,166 @@
-// The mail manager as the mail answers reach it, and the least one the
-// application keeps until the mail windows exist: the ids of the received
-// mails (at most 50) and the sent ones (at most 20), the headers and bodies
-// fetched, and the new-mail flag that the command controller's state shows.
+// The player's mail on the client: the received and sent mail fetched from
+// the server, the kept received and sent mail saved as text files per world
+// and character, the mail requests and their replies, and the new-mail flag
+// the command controller's state shows.
 #pragma once
 
-#include <map>
+#include <functional>
+#include <memory>
 #include <vector>
 
+#include "mfc/file.h"
 #include "mfc/string.h"
+#include "net/protocol/notify_mail.h"
 #include "win32/windef.h"
 
-class CMailListNotifyObj;
-class CMailHeaderNotifyObj;
+class CRySocket;
+class CGameCore;
+class CFriendData;
+class CCompanyMemberData;
 
+// The names a message is addressed to (received mail: the sender).
+class CMailAddressList : public std::vector<CString> {
+public:
+    void Copy(const CMailAddressList& other) { assign(other.begin(), other.end()); }
+    // Same count, and every name of this list occurs in the other.
+    BOOL IsEqual(const CMailAddressList& other) const;
+    BOOL Contains(const CString& name) const;
+    // The names joined by ", ".
+    CString Joined() const;
+};
+
+class CMailMessage {
+public:
+    enum {
+        STATUS_NONE = -1,
+        STATUS_READ = 0,
+        STATUS_UNREAD = 1,
+        STATUS_UNSENT = 2,
+    };
+    enum {
+        PENDING_NONE = 0,
+        PENDING_BODY = 1,
+        PENDING_DELETE = 2,
+        PENDING_DELETE_KEEP = 3,
+    };
+    enum {
+        MARK_NONE = 0,
+        MARK_DELETE = 1,
+        MARK_KEEP = 2,
+    };
+    enum { SUBJECT_CHARS = 12, BODY_CHARS = 128 };
+
+    // A fresh message with a new local id.
+    CMailMessage() { Reset(); }
+    CMailMessage(const CMailMessage&) = default;
+    CMailMessage& operator=(const CMailMessage&) = default;
+
+    // A new local id and every other field empty.
+    void Reset();
+    void Copy(const CMailMessage& other) { *this = other; }
+    BOOL IsEqual(const CMailMessage& other) const;
+    // Every field but the local id as after Reset.
+    BOOL IsEmpty() const;
+    bool operator==(const CMailMessage& other) const { return IsEqual(other) != FALSE; }
+
+    // The next id of the one counter all messages share: from 0 up, and
+    // from 1 again when it would no longer be positive.
+    static LONG NewLocalId();
+
+    LONG m_nLocalId = 0;
+    DWORD m_dwServerId = 0;
+    int m_nStatus = STATUS_NONE;
+    int m_nPending = PENDING_NONE;
+    LONG m_nTime = -1;  // seconds since 1970, -1 none
+    CMailAddressList m_addressees;
+    CString m_strSubject;
+    CString m_strBody;
+    int m_nListMark = MARK_NONE;
+};
+
+// A box of messages; a saved box keeps its text file open from Load to
+// Clear so that Save rewrites it.
+class CMailBox {
+public:
+    CMailBox() = default;
+    CMailBox(const CMailBox&) = delete;
+    CMailBox& operator=(const CMailBox&) = delete;
+    ~CMailBox() { Clear(); }
+
+    // Deletes every message and closes the file.
+    void Clear();
+    // Reads the file (created when missing); FALSE with the box empty when
+    // it cannot be opened.
+    BOOL Load(const CString& path);
+    // Rewrites the open file with the box's messages; nothing without one.
+    void Save();
+    BOOL IsFileOpen() const { return m_bOpen; }
+    // The next message of the open file; it stays empty at the end.
+    void ReadMessage(CMailMessage& message);
+    void WriteMessage(const CMailMessage& message);
+
+    // Takes a copy; its local id, or 0 when the box holds that id already.
+    LONG Add(const CMailMessage& message);
+    void RemoveByLocalId(LONG localId);
+    void RemoveByServerId(DWORD serverId);
+    void RemoveAt(int index);
+    CMailMessage* FindByLocalId(LONG localId) const;
+    CMailMessage* FindByServerId(DWORD serverId) const;
+    BOOL ContainsServerId(DWORD serverId) const { return FindByServerId(serverId) != nullptr; }
+    int GetCount() const { return static_cast<int>(m_messages.size()); }
+    CMailMessage* GetAt(int index) const;
+    // Messages with status 0 (read, or settled on the server).
+    int CountSettled() const;
+    // 0 outside the range.
+    LONG GetLocalIdAt(int index) const;
+    int IndexOfLocalId(LONG localId) const;
+    // Oldest first; a message without a time first of all.
+    void SortByTime();
+    void ClearMarks();
+    BOOL HasMarks() const;
+
+private:
+    std::vector<std::unique_ptr<CMailMessage>> m_messages;
+    CStdioFile m_file;
+    BOOL m_bOpen = FALSE;
+};
+
+// The escaping of the box files: backslash doubled, line breaks as
+// backslash n; and back, where a CR LF, lone CR or LF all become LF.
+CString EscapeMailText(const CString& text);
+CString UnescapeMailText(const CString& text);
+
+// One name of the address book.
+struct CMailAddressData {
+    DWORD id = 0;
+    CString name;
+    BOOL isFriend = FALSE;
+    BOOL isCompanyMember = FALSE;
+};
+
+// The player's friends, then the company members that are not friends
+// (the player's own character left out).
+class CMailAddressArray : public std::vector<CMailAddressData> {
+public:
+    void Build(const CFriendData* friends, const CCompanyMemberData* members, DWORD ownId);
+    const CMailAddressData* FindById(DWORD id) const;
+    // The first record with exactly this name.
+    const CMailAddressData* FindByName(const CString& name) const;
+};
+
+// What the mail replies reach.
 class IMailManager {
 public:
-    // Failed answers are ignored.
-    virtual void OnSent(BOOL failed, LONG mailId) = 0;
-    virtual void OnInboxIds(BOOL failed, const CMailListNotifyObj& list) = 0;
-    virtual void OnInboxMove(BOOL failed, LONG mailId) = 0;
-    virtual void OnInboxMails(BOOL failed, const CMailHeaderNotifyObj& mails) = 0;
-    virtual void OnInboxBody(int result, const CString& text, LONG mailId) = 0;
-    virtual void OnSentIds(BOOL failed, const CMailListNotifyObj& list) = 0;
-    virtual void OnSentMails(BOOL failed, const CMailHeaderNotifyObj& mails) = 0;
-    virtual void OnSentBody(int result, const CString& text, LONG mailId) = 0;
-    virtual void OnSentMove(BOOL failed, LONG mailId) = 0;
+    // failed: the reply's result was not 1.
+    virtual void OnSendResult(BOOL failed, DWORD serverId) = 0;
+    virtual void OnReceivedList(BOOL failed, const CMailIDArray& list) = 0;
+    virtual void OnSentList(BOOL failed, const CMailIDArray& list) = 0;
+    virtual void OnReceivedHeaders(BOOL failed, const CArray<CMailHeader, const CMailHeader&>& headers) = 0;
+    virtual void OnSentHeaders(BOOL failed, const CArray<CMailHeader, const CMailHeader&>& headers) = 0;
+    virtual void OnReceivedBody(int result, DWORD serverId, const CString& body) = 0;
+    virtual void OnSentBody(int result, DWORD serverId, const CString& body) = 0;
+    virtual void OnReceivedDeleted(BOOL failed, DWORD serverId) = 0;
+    virtual void OnSentDeleted(BOOL failed, DWORD serverId) = 0;
     virtual void SetNewMail(BOOL on) = 0;
     virtual BOOL HasNewMail() const = 0;
 
@@ -32,36 +168,95 @@ protected:
     ~IMailManager() = default;
 };
 
-class CMailStore : public IMailManager {
+// Where the mail manager finds the socket, the names and the lists.
+struct SMailSources {
+    CRySocket* socket = nullptr;
+    // The world and character names and the own character.
+    const CGameCore* core = nullptr;
+    const CFriendData* friends = nullptr;
+    const CCompanyMemberData* members = nullptr;
+    // The user's mail folder, created when missing; FALSE without one.
+    std::function<BOOL(CStringA& folder)> mailFolder;
+};
+
+class CMailManager : public IMailManager {
 public:
-    enum { MAX_RECEIVED = 50, MAX_SENT = 20 };
+    enum { RECEIVED_KEEP = 50, SENT_SETTLED_KEEP = 20, RECEIVED_HEADER_BATCH = 13, SENT_HEADER_BATCH = 2 };
+    // A body reply's result when the mail is gone on the server.
+    enum { RESULT_MAIL_GONE = -2451 };
+    enum { MSG_COMPANY_ADDRESSEE = 734 };
 
-    void OnSent(BOOL failed, LONG mailId) override;
-    void OnInboxIds(BOOL failed, const CMailListNotifyObj& list) override;
-    void OnInboxMove(BOOL failed, LONG mailId) override;
-    void OnInboxMails(BOOL failed, const CMailHeaderNotifyObj& mails) override;
-    void OnInboxBody(int result, const CString& text, LONG mailId) override;
-    void OnSentIds(BOOL failed, const CMailListNotifyObj& list) override;
-    void OnSentMails(BOOL failed, const CMailHeaderNotifyObj& mails) override;
-    void OnSentBody(int result, const CString& text, LONG mailId) override;
-    void OnSentMove(BOOL failed, LONG mailId) override;
-    void SetNewMail(BOOL on) override { m_bNewMail = on; }
-    BOOL HasNewMail() const override { return m_bNewMail; }
+    void Attach(SMailSources sources) { m_sources = std::move(sources); }
+    const SMailSources& GetSources() const { return m_sources; }
 
+    // Leaving the character: flags cleared, pending lists emptied, saved
+    // boxes closed; the server boxes wait for the next load.
+    void Clear();
+    // Once per world and character: empties the server boxes and reads the
+    // two saved boxes.
+    void LoadLocalBoxes();
+    BOOL IsLoaded() const { return m_bLoaded; }
+
+    CMailBox& GetReceivedBox();
+    CMailBox& GetSentBox();
+    CMailBox& GetSavedReceivedBox();
+    CMailBox& GetSavedSentBox();
+    // The box of a mail window tab: 0 received, 1 sent, 2 saved received, 3
+    // saved sent; null otherwise.
+    CMailBox* GetBox(int tab);
+
+    // The mail window opens: new-mail flag and pending lists cleared.
     void Reset();
-    const std::vector<LONG>& GetReceived() const { return m_received; }
-    const std::vector<LONG>& GetSent() const { return m_sent; }
-    // The subject of a fetched mail and a body (empty when not fetched).
-    CString GetSubject(LONG mailId) const;
-    CString GetBody(LONG mailId) const;
+    void RequestMailLists();
+    // Puts an unsent copy into the sent box and asks the server to send it;
+    // the request's result (above 0 when it went out).
+    int SendMail(const DWORD* ids, int count, const CMailMessage& message);
+    int SendCompanyMail(const CMailMessage& message);
+    // Marks the message as being deleted and asks the server; the request's
+    // result, or 0 when the box has no such message.
+    int DeleteReceived(DWORD serverId, BOOL keep);
+    int DeleteSent(DWORD serverId, BOOL keep);
+    // Asks for a body (tab 0 received, 1 sent) and marks it pending; the
+    // request's result (the mark is taken back when it did not go out).
+    int RequestBody(int tab, CMailMessage& message);
+
+    BOOL HasNewMail() const override { return m_bNewMail; }
+    void SetNewMail(BOOL on) override { m_bNewMail = on ? TRUE : FALSE; }
+
+    void OnSendResult(BOOL failed, DWORD serverId) override;
+    void OnReceivedList(BOOL failed, const CMailIDArray& list) override;
+    void OnSentList(BOOL failed, const CMailIDArray& list) override;
+    void OnReceivedHeaders(BOOL failed, const CArray<CMailHeader, const CMailHeader&>& headers) override;
+    void OnSentHeaders(BOOL failed, const CArray<CMailHeader, const CMailHeader&>& headers) override;
+    void OnReceivedBody(int result, DWORD serverId, const CString& body) override;
+    void OnSentBody(int result, DWORD serverId, const CString& body) override;
+    void OnReceivedDeleted(BOOL failed, DWORD serverId) override;
+    void OnSentDeleted(BOOL failed, DWORD serverId) override;
+
+    const std::vector<CMailID>& GetPendingReceived() const { return m_pendingReceived; }
+    const std::vector<CMailID>& GetPendingSent() const { return m_pendingSent; }
+    const std::vector<LONG>& GetOutgoing() const { return m_outgoing; }
+    // The saved boxes' folder of the last load (empty without one).
+    const CString& GetBoxFolder() const { return m_strFolder; }
 
 private:
-    static void Keep(std::vector<LONG>& ids, LONG id, size_t cap);
-    static void Drop(std::vector<LONG>& ids, LONG id);
+    void RequestReceivedHeaders();
+    void RequestSentHeaders();
+    void TrimSent();
+    int Delete(CMailBox& box, DWORD serverId, BOOL keep, BOOL received);
+    void OnDeleted(CMailBox& box, CMailBox& saved, BOOL failed, DWORD serverId);
+    void OnBody(CMailBox& box, int result, DWORD serverId, const CString& body, BOOL received);
+    DWORD OwnId() const;
 
-    std::vector<LONG> m_received;
-    std::vector<LONG> m_sent;
-    std::map<LONG, CString> m_subjects;
-    std::map<LONG, CString> m_bodies;
+    SMailSources m_sources;
+    BOOL m_bLoaded = FALSE;
     BOOL m_bNewMail = FALSE;
+    CMailBox m_received;
+    CMailBox m_sent;
+    CMailBox m_savedReceived;
+    CMailBox m_savedSent;
+    std::vector<CMailID> m_pendingReceived;
+    std::vector<CMailID> m_pendingSent;
+    std::vector<LONG> m_outgoing;
+    CString m_strFolder;
 };

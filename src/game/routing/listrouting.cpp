@@ -211,7 +211,7 @@ void CMirroredListRouting::OnCompanyWindows(int nEvent, int nSubtype, int nResul
     case 14: c.DeliverCompanyChange(std::move(answer)); break;
     case 15:
         if (const auto* sent = As<CMailDataNotifyObj>(pObject)) {
-            if (m_pMail) m_pMail->OnSent(nEvent == EVENT_FAILED, sent->GetValue());
+            if (m_pMail) m_pMail->OnSendResult(nEvent == EVENT_FAILED, DWORD(sent->GetValue()));
             answer.values = {sent->GetValue(), LONG(nResult)};
         }
         c.DeliverMail(std::move(answer));

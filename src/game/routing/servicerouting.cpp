@@ -74,36 +74,39 @@ void CServiceRouting::OnMailReply(bool failed, int nSubtype, int nResult, void* 
     bool deliver = true;
     switch (nSubtype) {
     case 1:
-        if (const auto* data = As<CMailDataNotifyObj>(pObject)) m_mail.OnSent(failed, data->GetValue());
+        if (const auto* data = As<CMailDataNotifyObj>(pObject)) m_mail.OnSendResult(failed, DWORD(data->GetValue()));
         break;
     case 2:
-        if (const auto* list = As<CMailListNotifyObj>(pObject)) m_mail.OnInboxIds(failed, *list);
+        if (const auto* list = As<CMailListNotifyObj>(pObject)) m_mail.OnReceivedList(failed, list->GetMailIDArray());
         break;
     case 3:
-        if (const auto* data = As<CMailDataNotifyObj>(pObject)) m_mail.OnInboxMove(failed, data->GetValue());
+        if (const auto* data = As<CMailDataNotifyObj>(pObject))
+            m_mail.OnReceivedDeleted(failed, DWORD(data->GetValue()));
         break;
+    case 4: break;
     case 5:
-        if (const auto* mails = As<CMailHeaderNotifyObj>(pObject)) m_mail.OnInboxMails(failed, *mails);
+        if (const auto* mails = As<CMailHeaderNotifyObj>(pObject))
+            m_mail.OnReceivedHeaders(failed, mails->GetHeaders());
         break;
     case 6:
     case 9:
         if (const auto* body = As<CMailBodyNotifyObj>(pObject)) {
             if (nSubtype == 6)
-                m_mail.OnInboxBody(nResult, body->GetBody(), body->GetMailID());
+                m_mail.OnReceivedBody(nResult, DWORD(body->GetMailID()), body->GetBody());
             else
-                m_mail.OnSentBody(nResult, body->GetBody(), body->GetMailID());
+                m_mail.OnSentBody(nResult, DWORD(body->GetMailID()), body->GetBody());
         }
         if (nResult == RESULT_BODY_GONE) delivered = 1;
         break;
     case 7:
-        if (const auto* list = As<CMailListNotifyObj>(pObject)) m_mail.OnSentIds(failed, *list);
+        if (const auto* list = As<CMailListNotifyObj>(pObject)) m_mail.OnSentList(failed, list->GetMailIDArray());
         deliver = false;
         break;
     case 8:
-        if (const auto* mails = As<CMailHeaderNotifyObj>(pObject)) m_mail.OnSentMails(failed, *mails);
+        if (const auto* mails = As<CMailHeaderNotifyObj>(pObject)) m_mail.OnSentHeaders(failed, mails->GetHeaders());
         break;
     case 10:
-        if (const auto* data = As<CMailDataNotifyObj>(pObject)) m_mail.OnSentMove(failed, data->GetValue());
+        if (const auto* data = As<CMailDataNotifyObj>(pObject)) m_mail.OnSentDeleted(failed, DWORD(data->GetValue()));
         break;
     default: deliver = false; break;
     }

@@ -18,6 +18,7 @@
 #include "ui/selectlist.h"
 
 class CGameCore;
+class CMailManager;
 class CRyMap;
 class CRySocket;
 
@@ -37,6 +38,8 @@ struct SCompanyWindowServices {
     // The factory the company window makes the hosted shop window with.
     const CCommandWindowFactory* factory = nullptr;
     std::shared_ptr<SCompanyFounding> founding;
+    // The mail store the mail windows work with.
+    CMailManager* mail = nullptr;
 };
 
 // The own company state the company window was opened with: the last

@@ -8,13 +8,10 @@
 #include "ui/windowmanager.h"
 #include "windows/social/companyoffice.h"
 #include "windows/social/crewwindows.h"
+#include "windows/social/mailwindows.h"
 #include "windows/social/partywindows.h"
 
 namespace {
-
-constexpr const char* kClasses[] = {
-    "CMailWindow",
-};
 
 struct SStages {
     int own;
@@ -107,8 +104,8 @@ void RegisterSocialWindows(CCommandWindowFactory& factory, CTradeWindow::Announc
             notice = *given;
         return MadeTopLevel(std::make_unique<CPartyRecruitWindow>(core, notice));
     });
-    for (const char* windowClass : kClasses) factory.RegisterLeast(windowClass);
     if (!company.core) company.core = core;
+    RegisterMailWindows(factory, SMailWindowServices{company.mail, company.lists, company.core});
     RegisterCompanyWindows(factory, std::move(company));
     factory.Register("CTradeWindow", [announce](const SCommandWindowInit& init) {
         return std::make_unique<CTradeWindow>(init, announce);

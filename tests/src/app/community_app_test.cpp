@@ -93,7 +93,7 @@ TEST_F(CommunityAppTest, TheCoreResetEmptiesThePartyAndTheIgnoreList)
         PushUntil("69 01 02 00 00 00 01 01 41 05 00 01 00 02 00 03 00 04 00 00 00 09 00 00 00 02 01 42 06 00 "
                   "00 00 00 00 00 00 00 00 00 00 00",
                   [&] { return app->GetParty().GetCount() == 2; }));
-    ASSERT_TRUE(PushUntil("73 01", [&] { return app->GetMailStore().HasNewMail() != FALSE; }));
+    ASSERT_TRUE(PushUntil("73 01", [&] { return app->GetMailManager().HasNewMail() != FALSE; }));
     app->GetIgnoreList().OnAdded(5, CString(u"x"));
     ASSERT_EQ(app->GetIgnoreList().Poll(0), CIgnoreData::POLL_IDS);
     app->GetIgnoreList().OnDeleted(5);
@@ -102,7 +102,7 @@ TEST_F(CommunityAppTest, TheCoreResetEmptiesThePartyAndTheIgnoreList)
     EXPECT_TRUE(app->GetParty().IsEmpty());
     EXPECT_EQ(app->GetIgnoreList().GetPending(), -1);
     EXPECT_FALSE(app->GetIgnoreList().IsLoaded());
-    EXPECT_FALSE(app->GetMailStore().HasNewMail());
+    EXPECT_FALSE(app->GetMailManager().HasNewMail());
 }
 
 TEST_F(CommunityAppTest, GmModeBeginsAndEnds)

@@ -317,7 +317,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     app.GetDiscoveryData().Reset();
     app.GetParty().RemoveAll();
     GetChatRoomManager().Clear();
-    app.GetMailStore().Reset();
+    app.GetMailManager().Clear();
     app.GetIgnoreList().Reset();
     return host.touched == std::size_t(-1) ? 1 : 0;
 }

@@ -40,21 +40,33 @@ protected:
     }
     char sceneToken = 0;
     CLeastCommandWindow* mailWindow = nullptr;
-    CMailStore mail;
+    CMailManager mail;
     RecordingEvents events;
     CServiceRouting routing{controller, &core, mail, events};
 };
 
 TEST_F(ServiceRoutingTest, MailAnswersReachTheManagerAndTheWindow)
 {
+    // The mail window loads the boxes as it opens.
+    mail.Reset();
     CMailListNotifyObj inbox;
     inbox.SetSerial(4);
     inbox.SetResult(1);
     for (LONG id = 1; id <= 60; ++id) inbox.m_arrMailID.Add(CMailID(id, 0, FALSE));
     Notify(15, 2, &inbox, 1);
-    EXPECT_EQ(mail.GetReceived().size(), 50u);
+    EXPECT_EQ(mail.GetPendingReceived().size(), 60u);
     ASSERT_EQ(mailWindow->GetAnswers().size(), 1u);
     EXPECT_EQ(mailWindow->GetAnswers()[0].values, (std::vector<LONG>{4, 1}));
+    CMailHeaderNotifyObj headers;
+    headers.SetSerial(6);
+    headers.SetResult(1);
+    CMailHeader header;
+    header.m_nMailID = 7;
+    header.m_arrCharaID.Add(3);
+    header.m_strSender = u"Ann";
+    headers.m_arrHeader.Add(header);
+    Notify(15, 5, &headers, 1);
+    ASSERT_NE(mail.GetReceivedBox().FindByServerId(7), nullptr);
     // A body that is gone: the window takes 1, the manager the real result.
     CMailBodyNotifyObj body;
     body.SetSerial(5);
@@ -62,14 +74,15 @@ TEST_F(ServiceRoutingTest, MailAnswersReachTheManagerAndTheWindow)
     body.m_nMailID = 7;
     Notify(15, 6, &body, -2451);
     EXPECT_EQ(mailWindow->GetAnswers().back().values, (std::vector<LONG>{5, 1}));
-    EXPECT_TRUE(mail.GetBody(7).IsEmpty());
+    EXPECT_EQ(mail.GetReceivedBox().FindByServerId(7), nullptr);
     // Sent ids go to the manager only.
     CMailListNotifyObj sent;
     sent.SetResult(1);
     sent.m_arrMailID.Add(CMailID(9, 0, FALSE));
     Notify(15, 7, &sent, 1);
-    EXPECT_EQ(mail.GetSent(), (std::vector<LONG>{9}));
-    EXPECT_EQ(mailWindow->GetAnswers().size(), 2u);
+    ASSERT_EQ(mail.GetPendingSent().size(), 1u);
+    EXPECT_EQ(mail.GetPendingSent()[0].m_nMailID, 9);
+    EXPECT_EQ(mailWindow->GetAnswers().size(), 3u);
 }
 
 TEST_F(ServiceRoutingTest, NewMailRaisesTheFlagAndItsAffair)
@@ -82,6 +95,9 @@ TEST_F(ServiceRoutingTest, NewMailRaisesTheFlagAndItsAffair)
     EXPECT_EQ(stack.GetAt(0)->m_wCode, 290);
     EXPECT_EQ(stack.GetAt(0)->m_dwCharaId, kOwn);
     mail.Reset();
+    EXPECT_FALSE(mail.HasNewMail());
+    mail.SetNewMail(TRUE);
+    mail.Clear();
     EXPECT_FALSE(mail.HasNewMail());
 }
 
@@ -120,8 +136,13 @@ TEST_F(ServiceRoutingTest, CompanyMailAnswerAndMemberNotices)
     sent.SetSerial(8);
     sent.SetResult(1);
     sent.m_nValue = 31;
+    // Without a socket the company mail never went out: its copy stays
+    // unsent when a reply comes.
+    CMailMessage message;
+    message.m_strSubject = u"S";
+    EXPECT_LE(mail.SendCompanyMail(message), 0);
     company.OnGameNotify(4, 20, 15, 1, &sent);
-    EXPECT_EQ(mail.GetSent(), (std::vector<LONG>{31}));
+    EXPECT_EQ(mail.GetSentBox().FindByLocalId(message.m_nLocalId)->m_nStatus, int(CMailMessage::STATUS_UNSENT));
     ASSERT_EQ(mailWindow->GetAnswers().size(), 1u);
     EXPECT_EQ(mailWindow->GetAnswers()[0].values, (std::vector<LONG>{31, 1}));
     // Kind 2 in a member notice is skipped; kinds 0 and 1 wait for the list.

@@ -146,7 +146,7 @@ protected:
         return FormatGameMessage2(id, &owner);
     }
 
-    CMailStore mail_;
+    CMailManager mail_;
     SEvents events_;
     CServiceRouting routing_{controller_, &core_, mail_, events_};
     Sink sink_;

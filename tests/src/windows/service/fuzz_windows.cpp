@@ -230,7 +230,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         CDiscoveryData discoveries(&controller);
         CCommandRouting routing(controller, &core);
         CMirroredListRouting listRouting(lists, nullptr, &controller, &core);
-        CMailStore mail;
+        CMailManager mail;
         NoEventAnswers eventAnswers;
         CServiceRouting eventRouting(controller, &core, mail, eventAnswers);
         RegisterQuestBuilders(routing.GetDispatch(), quest);

@@ -1,0 +1,128 @@
+// The mail window in the running client against the test game server: the
+// player's own command opens it, the friend list comes in first and only
+// then the mail lists are asked for; a received header and, once the row
+// is chosen with the keyboard, its body arrive (and the mail is marked
+// read on the server); a keep mark carried out after the question deletes
+// it on the server and writes the saved box file under the documents
+// folder of the test's home.
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "facility_fixture.h"
+#include "settings/options.h"
+#include "test_support.h"
+#include "windows/social/mailwindows.h"
+
+namespace {
+
+// One friend, 7 "Ann" (its detail with a bare state); one received mail,
+// 101 from Ann "Hello" of 2023-11-14 (unread), no sent mail; its body, its
+// mark-read and its deletion answered.
+constexpr const char* kScript =
+    "on 19/1 : 13 01 {serial} 00 01 01 00 00 00 07\n"
+    "on 19/2 : 13 02 {serial} 00 01 01 00 00 00 07 {str:Ann}\n"
+    "on 19/8 : 13 08 {serial} 00 01 01 00 00 00 07 FF\n"
+    "on 15/2 : 0F 02 {serial} 00 01 00 00 00 01 00 00 00 65 65 53 F1 00 01\n"
+    "on 15/5 : 0F 05 {serial} 00 01 00 00 00 01 00 00 00 65 00 00 00 07 {str:Ann} {str:Hello}\n"
+    "on 15/7 : 0F 07 {serial} 00 01 00 00 00 00\n"
+    "on 15/6 : 0F 06 {serial} 00 01 00 00 00 65 {str:Fair winds}\n"
+    "on 15/4 : 0F 04 {serial} 00 01 00 00 00 65\n"
+    "on 15/3 : 0F 03 {serial} 00 01 00 00 00 65\n";
+
+// Points the documents folder into a temporary home while it lives.
+class ScopedDocuments {
+public:
+    ScopedDocuments() : folder_(home_ / "Documents")
+    {
+        if (const char* old = std::getenv("XDG_DOCUMENTS_DIR")) saved_ = old;
+        setenv("XDG_DOCUMENTS_DIR", folder_.c_str(), 1);
+    }
+    ~ScopedDocuments()
+    {
+        if (saved_)
+            setenv("XDG_DOCUMENTS_DIR", saved_->c_str(), 1);
+        else
+            unsetenv("XDG_DOCUMENTS_DIR");
+    }
+    ScopedDocuments(const ScopedDocuments&) = delete;
+    ScopedDocuments& operator=(const ScopedDocuments&) = delete;
+    const std::filesystem::path& Folder() const { return folder_; }
+
+private:
+    testsupport::TempDir home_;
+    std::filesystem::path folder_;
+    std::optional<std::string> saved_;
+};
+
+class MailAppTest : public FacilityAppTest {
+protected:
+    std::size_t IndexOf(int category, int subtype) const
+    {
+        for (std::size_t i = 0; i < server.Messages().size(); ++i)
+            if (server.Messages()[i][0] == category && server.Messages()[i][1] == subtype) return i;
+        return server.Messages().size();
+    }
+    ScopedDocuments documents;
+};
+
+TEST_F(MailAppTest, TheOwnCommandOpensTheMailBoxAndAKeptMailIsSaved)
+{
+    ConnectTo(kScript, 0);
+    if (HasFatalFailure()) return;
+    app->GetGameCore().m_strWorldName = u"Sea";
+    app->GetGameCore().m_strCharacterName = u"Kit";
+
+    ASSERT_EQ(Controller().ExecuteCommand(8), 1);
+    CMailWindow* window = nullptr;
+    ASSERT_TRUE(PollUntil([&] {
+        window = dynamic_cast<CMailWindow*>(Controller().FindWindow(CMailWindow::WINDOW_ID));
+        return window != nullptr;
+    }));
+    // The lists are asked for once the friend list is in.
+    ASSERT_TRUE(PollUntil([&] { return LastOf(15, 2) && LastOf(15, 7); }));
+    EXPECT_LT(IndexOf(19, 8), IndexOf(15, 2));
+    EXPECT_LT(IndexOf(15, 2), IndexOf(15, 7));
+    ASSERT_TRUE(PollUntil([&] { return window->GetList(0).GetCount() == 1; }));
+    CMailBox& received = app->GetMailManager().GetReceivedBox();
+    ASSERT_EQ(received.GetCount(), 1);
+    EXPECT_EQ(received.GetAt(0)->m_strSubject, CString(u"Hello"));
+    EXPECT_EQ(received.GetAt(0)->m_nStatus, int(CMailMessage::STATUS_UNREAD));
+
+    // The list has the focus: the arrow key chooses the mail and its body
+    // is fetched, which marks it read on the server.
+    Key(VK_DOWN);
+    ASSERT_TRUE(PollUntil([&] { return LastOf(15, 6) != nullptr; }));
+    ASSERT_TRUE(PollUntil([&] { return LastOf(15, 4) != nullptr; }));
+    ASSERT_TRUE(PollUntil([&] { return received.GetCount() == 1 && !received.GetAt(0)->m_strBody.IsEmpty(); }));
+    EXPECT_EQ(received.GetAt(0)->m_strBody, CString(u"Fair winds"));
+    EXPECT_EQ(received.GetAt(0)->m_nStatus, int(CMailMessage::STATUS_READ));
+    ASSERT_TRUE(PollUntil([&] { return window->GetSelectedMessage() != nullptr; }));
+
+    // Keep it: the question is the keep-only one; Enter answers yes.
+    window->PostCommand(CMailWindow::ID_KEEP, 0, 0);
+    Frame();
+    EXPECT_EQ(window->MarkQuestion(), 3211);
+    window->PostCommand(CMailWindow::ID_EXECUTE, 0, 0);
+    Frame();
+    ASSERT_TRUE(window->GetQuestion().HasParentOrChild());
+    Key(VK_RETURN);
+    ASSERT_TRUE(PollUntil([&] { return LastOf(15, 3) != nullptr; }));
+    const testserver::Bytes& deletion = *LastOf(15, 3);
+    ASSERT_EQ(deletion.size(), 8u);
+    EXPECT_EQ(testserver::Bytes(deletion.begin() + 4, deletion.end()), (testserver::Bytes{0, 0, 0, 0x65}));
+
+    // The reply moves it into the saved box and the window closes.
+    ASSERT_TRUE(PollUntil([&] { return Controller().FindWindow(CMailWindow::WINDOW_ID) == nullptr; }));
+    EXPECT_FALSE(Controller().IsCommandActive());
+    EXPECT_EQ(received.GetCount(), 0);
+    const std::filesystem::path file =
+        documents.Folder() / "VESK" / GetGameOptions().GetProductFolderName() / "Mail" / "Sea" / "Kit_ReceiveBox.txt";
+    ASSERT_TRUE(std::filesystem::exists(file)) << file;
+    const testsupport::Bytes bytes = testsupport::ReadFileBytes(file);
+    const std::string text(bytes.begin(), bytes.end());
+    EXPECT_NE(text.find("\r\nAnn\r\nHello\r\nFair winds\r\n\r\n"), std::string::npos) << text;
+}
+
+}  // namespace
