@@ -42,7 +42,8 @@ void CRyOnlineApp::RegisterCommandWindows()
     // The trade messages name the partner.
     RegisterSocialWindows(
         m_windowFactory, [this](int messageId, DWORD partnerId) { PostCharacterMessage(messageId, partnerId); },
-        &m_gameCore, SCompanyWindowServices{&m_mirroredLists, &m_socket, &m_gameCore, &m_map, nullptr, nullptr, &m_mailManager});
+        &m_gameCore,
+        SCompanyWindowServices{&m_mirroredLists, &m_socket, &m_gameCore, &m_map, nullptr, nullptr, &m_mailManager});
     // The chat room, friend list and status windows.
     RegisterCircleWindows(m_windowFactory,
                           SCircleWindowServices{&m_mirroredLists, &m_ignoreList, &m_socket, &m_gameCore,

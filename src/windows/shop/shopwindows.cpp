@@ -15,7 +15,7 @@
 namespace {
 
 constexpr const char* kClasses[] = {
-    "CSelectEquipItemBuyWindow", "CSelectEquipItemSellWindow", "CTailorWindow",     "CHairColorWindow",
+    "CSelectEquipItemBuyWindow", "CSelectEquipItemSellWindow", "CTailorWindow",      "CHairColorWindow",
     "CSelectHairTypeWindow",     "CBazaarInfoWindow",          "CBazaarWatchWindow",
 };
 
