@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine3d/device/device.h"
-#include "hud/overlays/battlerange.h"
 #include "hud/overlays/shootrange.h"
 
 namespace {
@@ -73,7 +71,7 @@ void CBattleOtherRange::Prepare(C3DDevice* device)
     }
     m_nFirstVertex = m_buffer.GetStartVertex();
     const SBattleTargetRecord record = m_pScene->GetBattleTargetRecord();
-    BuildShape(record.radiusA, record.radiusB, CBattleRange::kColours[GetRangeColourChoice()],
+    BuildShape(record.radiusA, record.radiusB, kColours[GetRangeColourChoice()],
                static_cast<SVertex*>(data));
     m_buffer.Unlock();
     std::copy(record.centre, record.centre + 4, m_vCentre);
@@ -83,18 +81,6 @@ void CBattleOtherRange::Prepare(C3DDevice* device)
 
 void CBattleOtherRange::DrawBlended(C3DDevice* device)
 {
-    if (!device || !m_buffer.GetBuffer() || !m_dwTarget || !m_dwStamp || !m_pScene || IsHudHiddenByEvent(m_pScene) ||
-        !m_pScene->IsAccessorySeaScene() || !m_pScene->GetAccessoryCamera() || m_pScene->IsSeaCameraAnimating())
-        return;
-    CDXStateStack& stack = device->GetStateStack();
-    stack.Push(*device);
-    SetRangeOverlayStates(*device);
-    m_buffer.SetStream(device, 0);
-    D3DXMATRIX world;
-    D3DXMatrixTranslation(&world, m_vCentre[0], m_vCentre[1], m_vCentre[2]);
-    device->SetWorldMatrix(world, 0);
-    device->DrawPrimitive(D3DPT_TRIANGLESTRIP, m_nFirstVertex, kStripVertices - 2);
-    device->DrawPrimitive(D3DPT_TRIANGLESTRIP, m_nFirstVertex + kStripVertices, kStripVertices - 2);
-    device->SetStreamSource(0, nullptr, 0);
-    stack.Pop(*device);
+    if (!m_dwTarget || !m_dwStamp || !MayDraw(device)) return;
+    DrawStrips(device, m_vCentre[0], m_vCentre[1], m_vCentre[2], {0, UINT(kStripVertices)}, kStripVertices);
 }

@@ -5,34 +5,18 @@
 // shape is rebuilt whenever a new record comes.
 #pragma once
 
-#include "draw2d/drawprimitive.h"
-#include "hud/overlays/accessory.h"
+#include "hud/overlays/battlerange.h"
 
-class CBattleOtherRange : public CAccessory {
+class CBattleOtherRange : public CRangeRingAccessory {
 public:
     static constexpr int kStripVertices = 74;
-    static constexpr UINT kStride = 16, kBufferBytes = 4 * kStripVertices * kStride;
-
-    struct SVertex {
-        float x, y, z;
-        D3DCOLOR colour;
-    };
+    static constexpr UINT kBufferBytes = 4 * kStripVertices * kStride;
 
     bool Attach(IAccessoryScene* scene) override;
     void Detach(IAccessoryScene* scene) override;
     void Update(float elapsed) override;
     void Prepare(C3DDevice* device) override;
-    void DrawSolid(C3DDevice*) override {}
     void DrawBlended(C3DDevice* device) override;
-    void DrawOverEffects(C3DDevice*) override {}
-    void DrawScreen(C3DDevice*) override {}
-    void OnLostDevice(C3DDevice*) override { m_buffer.Drop(); }
-    bool OnResetDevice(C3DDevice*) override
-    {
-        m_buffer.Drop();
-        return true;
-    }
-    void OnDestroyDevice(C3DDevice*) override { m_buffer.Drop(); }
 
     // The two strips (the disk, then the band), 300 above the sea, around
     // the origin: the disk fades from its rim at radius B to nothing at the
@@ -46,12 +30,9 @@ public:
     int GetBuildCount() const { return m_nBuilds; }
 
 private:
-    IAccessoryScene* m_pScene = nullptr;
     DWORD m_dwStamp = 0;
     DWORD m_dwTarget = 0;
     bool m_bDirty = false;
     float m_vCentre[4] = {0.0f, 0.0f, 0.0f, 1.0f};
-    CVertexBufferSlot m_buffer;
-    UINT m_nFirstVertex = 0;
     int m_nBuilds = 0;
 };

@@ -88,17 +88,27 @@ void CBattleRange::Prepare(C3DDevice* device)
 void CBattleRange::DrawBlended(C3DDevice* device)
 {
     const CRyCharacter* target = m_dwTarget ? FindAccessoryCharacter(m_dwTarget) : nullptr;
-    if (!device || !m_buffer.GetBuffer() || !target || !m_pScene || IsHudHiddenByEvent(m_pScene) ||
-        !m_pScene->IsAccessorySeaScene() || !m_pScene->GetAccessoryCamera() || m_pScene->IsSeaCameraAnimating())
-        return;
+    if (!target || !MayDraw(device)) return;
+    DrawStrips(device, target->m_vPosition[0], target->m_vPosition[1], target->m_vPosition[2], {0}, kRingVertices);
+}
+
+bool CRangeRingAccessory::MayDraw(const C3DDevice* device) const
+{
+    return device && m_buffer.GetBuffer() && m_pScene && !IsHudHiddenByEvent(m_pScene) &&
+           m_pScene->IsAccessorySeaScene() && m_pScene->GetAccessoryCamera() && !m_pScene->IsSeaCameraAnimating();
+}
+
+void CRangeRingAccessory::DrawStrips(C3DDevice* device, float x, float y, float z, std::initializer_list<UINT> starts,
+                                     int vertices)
+{
     CDXStateStack& stack = device->GetStateStack();
     stack.Push(*device);
     SetRangeOverlayStates(*device);
     m_buffer.SetStream(device, 0);
     D3DXMATRIX world;
-    D3DXMatrixTranslation(&world, target->m_vPosition[0], target->m_vPosition[1], target->m_vPosition[2]);
+    D3DXMatrixTranslation(&world, x, y, z);
     device->SetWorldMatrix(world, 0);
-    device->DrawPrimitive(D3DPT_TRIANGLESTRIP, m_nFirstVertex, kRingVertices - 2);
+    for (UINT start : starts) device->DrawPrimitive(D3DPT_TRIANGLESTRIP, m_nFirstVertex + start, UINT(vertices - 2));
     device->SetStreamSource(0, nullptr, 0);
     stack.Pop(*device);
 }

@@ -4,13 +4,18 @@
 // white with the alpha of the range colour option.
 #pragma once
 
+#include <initializer_list>
+
 #include "draw2d/drawprimitive.h"
 #include "hud/overlays/accessory.h"
 
-class CBattleRange : public CAccessory {
+// What the battle range rings share (kinds 11 and 12): a buffer of coloured
+// vertices dropped with the device, the colours of the range option, and
+// the blended draw of its strips at a world point while the sea scene's
+// camera stands still.
+class CRangeRingAccessory : public CAccessory {
 public:
-    static constexpr int kRingVertices = 74;
-    static constexpr UINT kStride = 16, kBufferBytes = 2 * kRingVertices * kStride;
+    static constexpr UINT kStride = 16;
     // The colours by the option mod 3: white with alpha 3, 7 or 15.
     static constexpr D3DCOLOR kColours[3] = {0x03FFFFFFu, 0x07FFFFFFu, 0x0FFFFFFFu};
 
@@ -19,12 +24,7 @@ public:
         D3DCOLOR colour;
     };
 
-    bool Attach(IAccessoryScene* scene) override;
-    void Detach(IAccessoryScene* scene) override;
-    void Update(float elapsed) override;
-    void Prepare(C3DDevice* device) override;
     void DrawSolid(C3DDevice*) override {}
-    void DrawBlended(C3DDevice* device) override;
     void DrawOverEffects(C3DDevice*) override {}
     void DrawScreen(C3DDevice*) override {}
     void OnLostDevice(C3DDevice*) override { m_buffer.Drop(); }
@@ -34,6 +34,30 @@ public:
         return true;
     }
     void OnDestroyDevice(C3DDevice*) override { m_buffer.Drop(); }
+
+protected:
+    // Whether the rings may draw now: a scene that is the sea scene, shown
+    // interface, a camera that does not run a timed move.
+    bool MayDraw(const C3DDevice* device) const;
+    // The strips (each of vertices - 2 triangles, starting at the given
+    // offsets from the buffer's first vertex) at the world point, additive.
+    void DrawStrips(C3DDevice* device, float x, float y, float z, std::initializer_list<UINT> starts, int vertices);
+
+    IAccessoryScene* m_pScene = nullptr;
+    CVertexBufferSlot m_buffer;
+    UINT m_nFirstVertex = 0;
+};
+
+class CBattleRange : public CRangeRingAccessory {
+public:
+    static constexpr int kRingVertices = 74;
+    static constexpr UINT kBufferBytes = 2 * kRingVertices * kStride;
+
+    bool Attach(IAccessoryScene* scene) override;
+    void Detach(IAccessoryScene* scene) override;
+    void Update(float elapsed) override;
+    void Prepare(C3DDevice* device) override;
+    void DrawBlended(C3DDevice* device) override;
 
     // The character the controller's command 42 or 43 aims at; 0 for none.
     static DWORD GetRangeCommandTarget();
@@ -47,10 +71,7 @@ public:
     int GetBuildCount() const { return m_nBuilds; }
 
 private:
-    IAccessoryScene* m_pScene = nullptr;
     DWORD m_dwTarget = 0;
     int m_nColourChoice = -1;
-    CVertexBufferSlot m_buffer;
-    UINT m_nFirstVertex = 0;
     int m_nBuilds = 0;
 };

@@ -820,6 +820,38 @@ TEST_F(SeaSceneTest, TheBattleAreaShowsWhileASeaBattleRuns)
     EXPECT_FALSE(battle.IsActive());
 }
 
+// The views of a recorded frame's 3D draws into the reflection target,
+// and the view and projection of the first 3D draw on another target after
+// them (the scene camera's).
+struct SReflectionViews {
+    std::vector<D3DXMATRIX> reflected;
+    D3DXMATRIX scene{}, projection{};
+    bool sceneSeen = false;
+};
+
+SReflectionViews ReflectionViews(const d3d9sim::Frame& frame, std::uint32_t reflection)
+{
+    SReflectionViews out;
+    D3DXMATRIX view{}, projection{};
+    bool inReflection = false;
+    for (const d3d9sim::Command& c : frame.commands) {
+        if (c.op == d3d9sim::Op::SetTransform && c.values.size() == 16) {
+            if (c.arg[0] == D3DTS_VIEW) std::copy(c.values.begin(), c.values.end(), &view._11);
+            if (c.arg[0] == D3DTS_PROJECTION) std::copy(c.values.begin(), c.values.end(), &projection._11);
+        }
+        if (c.op == d3d9sim::Op::SetRenderTarget && c.arg[0] == 0) inReflection = c.arg[1] == reflection;
+        if (c.op != d3d9sim::Op::Draw || (frame.draws[c.draw].fvf & D3DFVF_XYZRHW)) continue;
+        if (inReflection) {
+            out.reflected.push_back(view);
+        } else if (!out.reflected.empty() && !out.sceneSeen) {
+            out.scene = view;
+            out.projection = projection;
+            out.sceneSeen = true;
+        }
+    }
+    return out;
+}
+
 // In the reflection pass a battle's mine is seen by the sea camera mirrored
 // at the mine's own water height (not at the ocean's level): its place
 // there lies where its mirror image lies for the scene's camera.
@@ -843,32 +875,7 @@ TEST_F(SeaSceneTest, AMineInTheReflectionIsMirroredAtItsWaterHeight)
     surface->Release();
     const std::uint32_t reflection = d3d9sim::ObjectId(surface);
 
-    // The views of the frame's 3D draws into the reflection and of the
-    // first 3D draw on the back buffer after it.
-    struct SViews {
-        std::vector<D3DXMATRIX> reflected;
-        D3DXMATRIX scene{};
-    };
-    auto views = [&] {
-        SViews out;
-        const d3d9sim::Frame& frame = recorder->Completed().back();
-        D3DXMATRIX view{};
-        bool inReflection = false, sceneSeen = false, reflected = false;
-        for (const d3d9sim::Command& c : frame.commands) {
-            if (c.op == d3d9sim::Op::SetTransform && c.arg[0] == D3DTS_VIEW && c.values.size() == 16)
-                std::copy(c.values.begin(), c.values.end(), &view._11);
-            if (c.op == d3d9sim::Op::SetRenderTarget && c.arg[0] == 0) inReflection = c.arg[1] == reflection;
-            if (c.op != d3d9sim::Op::Draw || (frame.draws[c.draw].fvf & D3DFVF_XYZRHW)) continue;
-            if (inReflection) {
-                out.reflected.push_back(view);
-                reflected = true;
-            } else if (reflected && !sceneSeen) {
-                out.scene = view;
-                sceneSeen = true;
-            }
-        }
-        return out;
-    };
+    auto views = [&] { return ReflectionViews(recorder->Completed().back(), reflection); };
     Frame();
     Frame();
     const std::size_t withoutMines = views().reflected.size();
@@ -881,7 +888,7 @@ TEST_F(SeaSceneTest, AMineInTheReflectionIsMirroredAtItsWaterHeight)
     mine.SetPosition(at);
     Frame();
     Frame();
-    const SViews seen = views();
+    const SReflectionViews seen = views();
     // The mine model's three boxes, drawn last into the reflection (after
     // the own ship).
     ASSERT_EQ(seen.reflected.size(), withoutMines + 3);
@@ -946,23 +953,10 @@ TEST_F(SeaScenePixelTest, AMineShowsInTheReflectionsPictureAtItsMirrorImage)
 
     // The scene camera's view and projection: those of the first 3D draw
     // after the reflection's.
-    const d3d9sim::Frame& frame = recorder->Completed().back();
-    D3DXMATRIX view{}, projection{};
-    bool inReflection = false, reflected = false, found = false;
-    for (const d3d9sim::Command& c : frame.commands) {
-        if (c.op == d3d9sim::Op::SetTransform && c.values.size() == 16) {
-            if (c.arg[0] == D3DTS_VIEW) std::copy(c.values.begin(), c.values.end(), &view._11);
-            if (c.arg[0] == D3DTS_PROJECTION) std::copy(c.values.begin(), c.values.end(), &projection._11);
-        }
-        if (c.op == d3d9sim::Op::SetRenderTarget && c.arg[0] == 0) inReflection = c.arg[1] == reflection;
-        if (c.op != d3d9sim::Op::Draw || (frame.draws[c.draw].fvf & D3DFVF_XYZRHW)) continue;
-        reflected = reflected || inReflection;
-        if (reflected && !inReflection) {
-            found = true;
-            break;
-        }
-    }
-    ASSERT_TRUE(found);
+    const SReflectionViews seen = ReflectionViews(recorder->Completed().back(), reflection);
+    ASSERT_TRUE(seen.sceneSeen);
+    const D3DXMATRIX& view = seen.scene;
+    const D3DXMATRIX& projection = seen.projection;
     // The water line under the mine, which is its own mirror image, and
     // where the scene's camera sees it in a picture of the reflection's size.
     const D3DXVECTOR4 p = mine.GetPosition();
