@@ -460,7 +460,8 @@ void CMailAddressWindow::Fill()
 
 void CMailAddressWindow::UpdateOkButton()
 {
-    if (CDxWindow* ok = GetDlgItem(ID_OK)) ok->EnableWindow(m_list.HasParentOrChild() && m_list.GetSelCount() > 0 ? 1 : 0);
+    if (CDxWindow* ok = GetDlgItem(ID_OK))
+        ok->EnableWindow(m_list.HasParentOrChild() && m_list.GetSelCount() > 0 ? 1 : 0);
 }
 
 int CMailAddressWindow::Close(int withSound) { return CloseToOwner(*this, withSound); }

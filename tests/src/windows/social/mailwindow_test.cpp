@@ -64,8 +64,8 @@ protected:
             return TRUE;
         };
         mail_.Attach(std::move(sources));
-        static const CFormatMessageMap* const messages =
-            tavernmessages::Make({734, 760, 809, 810, 811, 813, 814, 819, 821, 823, 831, 1139, 3210, 3211, 3212, 3231, 3233, 4852});
+        static const CFormatMessageMap* const messages = tavernmessages::Make(
+            {734, 760, 809, 810, 811, 813, 814, 819, 821, 823, 831, 1139, 3210, 3211, 3212, 3231, 3233, 4852});
         CDataContext::Current().SetGameMessageMap(0, messages);
         Factory([&](CCommandWindowFactory& f) {
             RegisterMailWindows(f, SMailWindowServices{&mail_, &lists_, &core_});
@@ -254,7 +254,8 @@ TEST_F(MailWindowTest, TheNewAndReplyButtonsCarryTheirTips)
 {
     CMailWindow* window = OpenReady();
     ASSERT_NE(window, nullptr);
-    for (const auto& [id, head] : {std::pair{int(CMailWindow::ID_NEW), u"811:"}, {int(CMailWindow::ID_REPLY), u"813:"}}) {
+    for (const auto& [id, head] :
+         {std::pair{int(CMailWindow::ID_NEW), u"811:"}, {int(CMailWindow::ID_REPLY), u"813:"}}) {
         const auto* button = dynamic_cast<CRyButton*>(window->GetDlgItem(id));
         ASSERT_NE(button, nullptr) << id;
         EXPECT_EQ(button->GetToolTipText().rfind(head, 0), 0u) << id;
@@ -408,8 +409,7 @@ TEST_F(MailEditTest, TheAddressWindowAddsTheChosenNamesOnceAndReopensEmpty)
     Settle();
     EXPECT_FALSE(address.HasParentOrChild());
     EXPECT_TRUE(edit->IsWindowEnabled());
-    EXPECT_EQ(edit->GetMessage().m_addressees,
-              (CMailAddressList{{CString(u"Ann"), CString(u"Bob"), CString(u"Cy")}}));
+    EXPECT_EQ(edit->GetMessage().m_addressees, (CMailAddressList{{CString(u"Ann"), CString(u"Bob"), CString(u"Cy")}}));
     EXPECT_EQ(edit->GetNames().GetCount(), 3);
 
     // Again: nothing chosen yet, and closing adds nothing.
