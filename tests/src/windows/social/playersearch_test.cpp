@@ -39,9 +39,10 @@ protected:
 
     void TearDown() override
     {
-        // The windows and the caches go before the device.
+        // The windows, the tooltip list and the caches go before the device.
         controller_.EndCommand();
         windows_.DestroyAll();
+        DestroyTooltipOverlay();
         CloseAllStillCaches();
         CommandWindowTest::TearDown();
     }
@@ -137,7 +138,7 @@ protected:
         }
     }
 
-    // The messages read "<id>:..."; the tooltip overlay is new.
+    // The messages read "<id>:..."; the tooltip list is new.
     void UseMessages()
     {
         static const CFormatMessageMap* const messages =
@@ -370,7 +371,7 @@ TEST_F(PlayerSearchTest, ARowTipsItsIconsAndAKnownPlayerOpensThePlayerTip)
         ASSERT_NE(part, nullptr) << icon.slot;
         const RECT r = part->GetScreenRect();
         SetCursorPos((r.left + r.right) / 2, (r.top + r.bottom) / 2);
-        ResetTooltipOverlay();
+        StepTooltipOverlay();
         row->OnHover();
         EXPECT_EQ(ShownTooltip().rfind(icon.head, 0), 0u) << icon.slot;
     }
