@@ -19,6 +19,8 @@ namespace {
 
 constexpr D3DCOLOR kWhite = 0xFFFFFFFF;
 constexpr DWORD kKindSkill = 0;
+// The frame around a slot's picture and around an entry's cell.
+constexpr DWORD kSlotFrame = 593;
 
 SStillKey SkillKey(DWORD skillId) { return SStillKey{0, 0, skillId}; }
 
@@ -62,7 +64,7 @@ void CGridQuickSlot::BuildParts(const RECT& cell, CRyDrawLink* list)
         if (MakeItemStillKey(entry.dwID, &key))
             GetPrim(0).primitive = list->AddStillByKeyAt(key, windraw::PartAt(*this, 0), 7, kWhite);
     }
-    GetPrim(2).primitive = list->AddSpriteAt(593, windraw::PartAt(*this, 2), 6, kWhite);
+    GetPrim(2).primitive = list->AddSpriteAt(kSlotFrame, windraw::PartAt(*this, 2), 6, kWhite);
 }
 
 CGridQuickSlotChild::~CGridQuickSlotChild() { EndFromDestructor(); }
@@ -131,19 +133,19 @@ void CChildQuickSlotSet::BuildButtons()
         if (slot.dwID == 0) {
             auto* still = new CQuickSlotStillButton;
             AdoptWindow(still);
-            if (still->CreateSlot(i, a + 4, b + 4, 0x200000, ID_SLOT + i, this, SStillKey{2, 99, 900}, kWhite))
+            if (still->CreateSlot(i, a + 4, b + 4, 0x200000, ID_SLOT + i, this, SStillKey{2, 99, 900}, kSlotFrame))
                 button = still;
         } else if (slot.dwKind == kKindSkill) {
             auto* skill = new CQuickSlotSkillButton;
             AdoptWindow(skill);
-            if (skill->CreateSlot(i, a + 4, b + 4, 0x2200000, ID_SLOT + i, this, SkillKey(slot.dwID), kWhite))
+            if (skill->CreateSlot(i, a + 4, b + 4, 0x2200000, ID_SLOT + i, this, SkillKey(slot.dwID), kSlotFrame))
                 button = skill;
         } else {
             SStillKey key;
             MakeItemStillKey(slot.dwID, &key);
             auto* still = new CQuickSlotStillButton;
             AdoptWindow(still);
-            if (still->CreateSlot(i, a + 4, b + 4, 0x2200000, ID_SLOT + i, this, key, kWhite)) button = still;
+            if (still->CreateSlot(i, a + 4, b + 4, 0x2200000, ID_SLOT + i, this, key, kSlotFrame)) button = still;
         }
         if (!button) continue;
         button->ShowWindow(SHOW_NOACTIVATE);

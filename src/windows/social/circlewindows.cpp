@@ -61,12 +61,6 @@ BOOL IsControlEnabled(CDxWindow& window, int id)
     return control && control->IsWindowEnabled();
 }
 
-void SetToolTip(CDxWindow& window, int id, DWORD message)
-{
-    if (auto* button = dynamic_cast<CRyButton*>(window.GetDlgItem(id)))
-        button->SetToolTipText(FormatGameMessage(message));
-}
-
 void PostToParent(CDxWindow& window, int code, int value)
 {
     if (CDxWindow* parent = window.GetParent()) parent->PostCommand(window.GetId(), code, value);
@@ -297,7 +291,7 @@ void CChatRoomWindow::BuildParts()
     if (m_name.Create(RECT{wt + 28, 258, wt + 204, 290}, 0x68, ID_NAME, this)) m_name.ShowWindow(SHOW_NOACTIVATE);
     const SButtonDef invite[] = {{2000, ID_INVITE, short(wt + 204), 262, FALSE}};
     AddButtonsFromSet(invite, 1, 6, 0, kButtonStyle);
-    SetToolTip(*this, ID_INVITE, 3240);
+    tavernhelp::SetToolTip(*this, ID_INVITE, 3240);
     static const SCommandButtonPair kClose[] = {{4, ID_CLOSE}};
     CreateCommandButtons(kClose, 1);
 }
@@ -739,7 +733,7 @@ void CFriendListWindow::OnCreate()
         int id;
         DWORD message;
     } kTips[] = {{ID_TELL, 9089}, {ID_INVITE, 3240}, {ID_MAIL, 811}, {ID_MEMO, 786}};
-    for (const auto& tip : kTips) SetToolTip(*this, tip.id, tip.message);
+    for (const auto& tip : kTips) tavernhelp::SetToolTip(*this, tip.id, tip.message);
     static const SButtonDef kRemove[] = {{31, ID_REMOVE, 192, 292, FALSE}};
     AddButtons(kRemove, 1, kButtonStyle);
     UpdateButtons();

@@ -19,6 +19,7 @@
 
 IMPLEMENT_DYNAMIC(CMailWindow, CCommandBaseWindow)
 IMPLEMENT_DYNAMIC(CMailEditWindow, CCommandBaseWindow)
+IMPLEMENT_DYNAMIC(CMailAddressWindow, CCommandBaseWindow)
 IMPLEMENT_DYNAMIC(CMailCompanyWindow, CCommandBaseWindow)
 
 namespace {
@@ -216,6 +217,16 @@ CString EditText(const CRyFrameEdit& edit)
     return edit.HasParentOrChild() ? CString(edit.GetText().c_str()) : CString();
 }
 
+// The friends, then the company members but the player himself.
+CMailAddressArray BuildAddresses(const SMailWindowServices& services)
+{
+    CMailAddressArray book;
+    const CCoreCharacter* own = services.core ? services.core->GetMyCharacter() : nullptr;
+    book.Build(services.lists ? &services.lists->friends : nullptr, services.lists ? &services.lists->members : nullptr,
+               own ? DWORD(own->GetId()) : 0);
+    return book;
+}
+
 }  // namespace
 
 CMailEditWindow::CMailEditWindow(const SMailWindowServices& services) : m_services(services), m_book(services) {}
@@ -245,6 +256,7 @@ void CMailEditWindow::OnCreate()
 
 void CMailEditWindow::OnDestroy()
 {
+    if (m_address.HasParentOrChild()) m_address.Destroy();
     m_book.Detach();
     CCommandBaseWindow::OnDestroy();
 }
@@ -339,10 +351,7 @@ BOOL CMailEditWindow::Send()
         error = MSG_LISTED_WORD;
     std::vector<DWORD> ids;
     if (!error) {
-        CMailAddressArray book;
-        const CCoreCharacter* own = m_services.core ? m_services.core->GetMyCharacter() : nullptr;
-        book.Build(m_services.lists ? &m_services.lists->friends : nullptr,
-                   m_services.lists ? &m_services.lists->members : nullptr, own ? DWORD(own->GetId()) : 0);
+        const CMailAddressArray book = BuildAddresses(m_services);
         for (const CString& name : m_message.m_addressees) {
             const CMailAddressData* found = book.FindByName(name);
             if (!found) {
@@ -366,10 +375,31 @@ BOOL CMailEditWindow::Send()
 
 int CMailEditWindow::Close(int withSound) { return CloseToOwner(*this, withSound); }
 
+void CMailEditWindow::OpenAddressWindow()
+{
+    if (m_address.HasParentOrChild() || !m_address.CreateBeside(this)) return;
+    EnableWindow(0);
+    m_address.ShowWindow(SHOW_ACTIVATE);
+}
+
+void CMailEditWindow::TakeAddressWindow()
+{
+    if (!m_address.HasParentOrChild()) return;
+    const CMailAddressList chosen = m_address.GetChosen();
+    m_address.Destroy();
+    EnableWindow(1);
+    SetActiveWindow();
+    AddNames(chosen);
+}
+
 void CMailEditWindow::OnCommand(int id, int code, int value)
 {
     switch (id) {
     case ID_LIST: UpdateButtons(); return;
+    case ID_ADDRESS:
+        if (code == 0 && !m_bReadOnly) OpenAddressWindow();
+        return;
+    case ID_ADDRESS_WINDOW: TakeAddressWindow(); return;
     case ID_REMOVE:
         if (code != 0 || m_bReadOnly) return;
         RemoveSelectedNames();
@@ -389,6 +419,69 @@ void CMailEditWindow::OnCommand(int id, int code, int value)
         return;
     case ID_SUBJECT:
     case ID_BODY: UpdateButtons(); return;
+    default: break;
+    }
+    CCommandBaseWindow::OnCommand(id, code, value);
+}
+
+CMailAddressWindow::~CMailAddressWindow() { EndFromDestructor(); }
+
+BOOL CMailAddressWindow::CreateBeside(CDxWindow* edit)
+{
+    RECT at{};
+    edit->GetWindowRect(&at);
+    const RECT rect{at.left + 214, at.top, at.left + 214 + 220, at.top + 330};
+    return CDxWindow::Create(rect, MODE_TOP, kChildStyle, WINDOW_ID, edit);
+}
+
+void CMailAddressWindow::OnCreate()
+{
+    CCommandBaseWindow::OnCreate();
+    m_chosen.clear();
+    if (CRyDrawLink* list = GetDrawLink(LIST_CLIENT))
+        list->AddLabelBoxXYWH(16, 16, 184, 20, 2, MSG_CHOOSE, 16, ID_FRAME, kBlack);
+    if (m_list.Create(RECT{16, 40, 200, 284}, 0x10068, ID_LIST, this, 4)) {
+        m_list.ShowWindow(SHOW_NOACTIVATE);
+        m_list.DeselectAll();
+    }
+    static const SCommandButtonPair kRow[] = {{1, ID_OK}, {4, ID_CLOSE}};
+    CreateCommandButtons(kRow, 2);
+    Fill();
+    UpdateOkButton();
+}
+
+void CMailAddressWindow::Fill()
+{
+    if (!m_list.HasParentOrChild()) return;
+    m_list.ResetContent();
+    for (const CMailAddressData& entry : BuildAddresses(m_services))
+        m_list.AddString(entry.name.GetString(), entry.isCompanyMember ? kMemberColour : kWhite, entry.id);
+}
+
+void CMailAddressWindow::UpdateOkButton()
+{
+    if (CDxWindow* ok = GetDlgItem(ID_OK))
+        ok->EnableWindow(m_list.HasParentOrChild() && m_list.GetSelCount() > 0 ? 1 : 0);
+}
+
+int CMailAddressWindow::Close(int withSound) { return CloseToOwner(*this, withSound); }
+
+void CMailAddressWindow::OnCommand(int id, int code, int value)
+{
+    switch (id) {
+    case ID_LIST:
+        if (code == 0) UpdateOkButton();
+        return;
+    case ID_OK:
+        if (code != 0) return;
+        // Top to bottom.
+        for (int i = 0; i < m_list.GetCount(); ++i)
+            if (m_list.IsSelected(i)) m_chosen.push_back(CString(m_list.GetText(i)));
+        Close(0);
+        return;
+    case ID_CLOSE:
+        if (code == 0) Close(0);
+        return;
     default: break;
     }
     CCommandBaseWindow::OnCommand(id, code, value);
@@ -561,6 +654,8 @@ void CMailWindow::BuildLayout()
     if (!GetDlgItem(ID_NEW)) {
         static const SButtonDef kSetSix[] = {{2006, ID_NEW, 16, 296, FALSE}, {2009, ID_REPLY, 56, 296, FALSE}};
         AddButtonsFromSet(kSetSix, 2, 6, 0, 0x100000);
+        tavernhelp::SetToolTip(*this, ID_NEW, MSG_NEW_TIP);
+        tavernhelp::SetToolTip(*this, ID_REPLY, MSG_REPLY_TIP);
         static const SButtonDef kMarks[] = {{3010, ID_KEEP, 96, 296, FALSE}, {31, ID_DELETE, 128, 296, FALSE}};
         AddButtons(kMarks, 2, 0x100000);
     }

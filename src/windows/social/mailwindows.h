@@ -77,6 +77,36 @@ public:
     int OnKeyDown(UINT key, UINT repeat, UINT flags) override;
 };
 
+// The address picker over the edit window: the friends, then the company
+// members (drawn light blue), several rows may be chosen. OK takes the
+// chosen names and closes; the window posts (30108, 0, 0) to the edit
+// window, which reads the names and destroys it.
+class CMailAddressWindow : public CCommandBaseWindow {
+    DECLARE_DYNAMIC(CMailAddressWindow)
+public:
+    enum { WINDOW_ID = 30108, ID_LIST = 10060, ID_OK = 12000, ID_CLOSE = 12001, MSG_CHOOSE = 810 };
+    static constexpr D3DCOLOR kMemberColour = 0xFF80FFFF;
+    explicit CMailAddressWindow(const SMailWindowServices& services) : m_services(services) {}
+    ~CMailAddressWindow() override;
+    using CCommandBaseWindow::Create;
+    // Beside the edit window: 214 pixels right of its left edge, at its top.
+    BOOL CreateBeside(CDxWindow* edit);
+    const char* GetWindowClassName() const override { return "CMailAddressWindow"; }
+    void OnCreate() override;
+    void OnCommand(int id, int code, int value) override;
+    int Close(int withSound) override;
+    const CMailAddressList& GetChosen() const { return m_chosen; }
+    CRyListBox& GetList() { return m_list; }
+
+private:
+    void Fill();
+    void UpdateOkButton();
+
+    SMailWindowServices m_services;
+    CMailAddressList m_chosen;
+    CRyListBox m_list;
+};
+
 // One message: editable (new mail, a reply, an unsent message) or read-only.
 // Its owner assigns the message, sets the read-only flag, creates it over
 // itself and destroys it when it posts (30107, 0, 0).
@@ -87,6 +117,7 @@ public:
         WINDOW_ID = 30107,
         ID_LIST = 10060,
         ID_ADDRESS = 12000,
+        ID_ADDRESS_WINDOW = CMailAddressWindow::WINDOW_ID,
         ID_REMOVE = 12001,
         ID_SEND = 12002,
         ID_CLOSE = 12003,
@@ -111,6 +142,7 @@ public:
     CRyFrameEdit& GetSubjectEdit() { return m_subject; }
     CRyFrameEdit& GetBodyEdit() { return m_body; }
     CRyListBox& GetNames() { return m_names; }
+    CMailAddressWindow& GetAddressWindow() { return m_address; }
 
     void OnCreate() override;
     void OnDestroy() override;
@@ -131,10 +163,13 @@ private:
     void RemoveSelectedNames();
     void UpdateButtons();
     void TakeEdits();
+    void OpenAddressWindow();
+    void TakeAddressWindow();
 
     SMailWindowServices m_services;
     CMailAddressBook m_book;
     CMailMessage m_message;
+    CMailAddressWindow m_address{m_services};
     CRyListBox m_names;
     CRyFrameEdit m_subject{CMailMessage::SUBJECT_CHARS};
     CRyFrameEdit m_body{CMailMessage::BODY_CHARS};

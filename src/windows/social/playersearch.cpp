@@ -10,16 +10,21 @@
 #include "draw2d/stillcache.h"
 #include "draw2d/uitables.h"
 #include "game/commands/commandcontroller.h"
+#include "hud/tips/detailinfo.h"
+#include "hud/tips/worldtips.h"
 #include "net/protocol/notify_friend.h"
 #include "net/protocol/rysocket.h"
 #include "settings/sound/soundsystem.h"
 #include "ui/itemparts.h"
+#include "ui/titlewindow.h"
 #include "ui/windowmanager.h"
+#include "windows/social/companywindows.h"
 #include "windows/social/tavernhelp.h"
 
 IMPLEMENT_DYNAMIC(CPlayerSearchWindow, CCommandBaseWindow)
 IMPLEMENT_DYNAMIC(CPlayerSearchResultWindow, CCommandBaseWindow)
 IMPLEMENT_DYNAMIC(CPlayerSearchRecruitWindow, CCommandBaseWindow)
+IMPLEMENT_DYNAMIC(CListPlayer, CListBaseChild)
 
 namespace {
 
@@ -83,10 +88,7 @@ SPlayerSearchCriteria& LastPlayerSearch()
 
 CListPlayerItem::CListPlayerItem(const CPlayerElement& element) : m_element(element)
 {
-    static constexpr SPartDef kParts[] = {{94, 0, 0},  {0, 0, 0},   {68, 0, 0},  {270, 0, 0}, {298, 0, 0},
-                                          {326, 0, 0}, {354, 0, 0}, {382, 0, 0}, {422, 0, 0}, {462, 0, 0},
-                                          {502, 0, 0}, {542, 0, 0}, {582, 0, 0}, {622, 0, 0}};
-    SetPrims(kParts, 14);
+    SetPersonRowParts(*this);
     SetUserData(element.id);
 }
 
@@ -103,32 +105,52 @@ D3DCOLOR CListPlayerItem::NameColour(const CPlayerElement& element)
 void CListPlayerItem::BuildParts(const RECT& rect, CRyDrawLink* list)
 {
     if (Place(rect, list)) return;
-    ClearPrims();
     const CPlayerElement& e = m_element;
-    const auto at = [this](int index) {
-        POINT point{};
-        GetPrimPos(&point, index);
-        return point;
-    };
-    const CString name = (e.state & CPlayerElement::NAME_KNOWN) ? e.name : Message(831);
-    GetPrim(0).primitive = list->AddTextAt(name.GetString(), at(0), 12, NameColour(e), -1);
-    if (!(e.state & CPlayerElement::DATA_KNOWN)) return;
-    DWORD recruit = 131270;
-    if (e.present) recruit = (e.statusB & 0x80) ? 131268 : (e.statusB & 0x1) ? 131267 : 131269;
-    GetPrim(1).primitive = list->AddSpriteAt(recruit, at(1), 12, 0xFFFFFFFF);
-    if (!e.present) return;
-    GetPrim(2).primitive = list->AddSpriteAt(DWORD(GetRankGraphicId(e.nation)), at(2), 12, 0xFFFFFFFF);
-    const std::pair<BYTE, BYTE> marks[5] = {
-        {e.statusA, 0x2}, {e.statusB, 0x2}, {e.statusA, 0x1}, {e.statusB, 0x4}, {e.statusB, 0x8}};
-    for (int i = 0; i < 5; ++i)
-        if (marks[i].first & marks[i].second)
-            GetPrim(3 + i).primitive = list->AddSpriteAt(kStatusIcons[i], at(3 + i), 12, 0xFFFFFFFF);
-    for (int k = 0; k < 3; ++k) {
-        GetPrim(8 + 2 * k).primitive = list->AddSpriteAt(DWORD(111 + k), at(8 + 2 * k), 12, 0xFFFFFFFF);
-        const CParamDigit level(e.levels[k]);
-        GetPrim(9 + 2 * k).primitive =
-            list->AddTextAt(FormatGameMessage(608, &level), at(9 + 2 * k), 12, 0xFFFFFFFF, -1);
+    SPersonRow row;
+    row.name = &e.name;
+    row.nameKnown = (e.state & CPlayerElement::NAME_KNOWN) ? TRUE : FALSE;
+    row.statusKnown = (e.state & CPlayerElement::DATA_KNOWN) ? TRUE : FALSE;
+    row.presence = e.present;
+    row.nation = e.nation;
+    row.flagsA = e.statusA;
+    row.flagsB = e.statusB;
+    std::copy(std::begin(e.levels), std::end(e.levels), std::begin(row.levels));
+    row.nameColour = NameColour(e);
+    BuildPersonRowParts(*this, list, row);
+}
+
+void CListPlayerItem::OnHover() { ShowPersonRowTooltip(*this); }
+
+CListPlayer::~CListPlayer()
+{
+    CloseTip();
+    EndFromDestructor();
+}
+
+void CListPlayer::CloseTip()
+{
+    if (m_tipOwner) GetDetailInfoManager().CloseForOwner(&m_tipOwner);
+    m_tipOwner = 0;
+}
+
+void CListPlayer::OnHoverItem(CSelectListItem* row)
+{
+    const auto* item = dynamic_cast<CListPlayerItem*>(row);
+    const DWORD known = CPlayerElement::NAME_KNOWN | CPlayerElement::DATA_KNOWN;
+    RECT screen{};
+    if (!item || (item->GetElement().state & known) != known || !row->GetScreenRect(&screen)) {
+        CloseTip();
+        return;
     }
+    const CPlayerElement& e = item->GetElement();
+    SPlayersTipData data;
+    data.nation = e.nation;
+    data.name = e.name;
+    data.jobId = e.tipValues[0];
+    data.level = e.tipValues[1];
+    if (!e.comment.IsEmpty()) data.comment = e.comment;
+    m_tipOwner = e.id;
+    GetDetailInfoManager().OpenDetailInfo(DETAIL_INFO_PLAYERS, screen, data, &m_tipOwner);
 }
 
 // ---- Recruit window -------------------------------------------------------------------------------
@@ -296,11 +318,22 @@ void CPlayerSearchResultWindow::OnCreate()
     m_nPending = -1;
     m_nSelected = -1;
     CCommandBaseWindow::OnCreate();
+    m_nSavedTitleImage = GetTitleWindowImage();
+    m_nSavedTitleText = GetTitleWindowText();
+    ShowTitleWindow(TITLE_IMAGE, TITLE_TEXT, FALSE);
     static const SCommandButtonPair kButtons[] = {{145, ID_CLOSE}};
     CreateCommandButtons(kButtons, 1);
     const SButtonDef buttons[] = {{2027, ID_CHAT, 16, 292, FALSE}, {28, ID_RECRUIT, 64, 292, FALSE}};
     AddButtonsFromSet(buttons, 2, 6, 0, 0);
+    tavernhelp::SetToolTip(*this, ID_CHAT, 9089);
+    tavernhelp::SetToolTip(*this, ID_RECRUIT, 9085);
     UpdateButtons();
+}
+
+void CPlayerSearchResultWindow::OnDestroy()
+{
+    CCommandBaseWindow::OnDestroy();
+    ShowTitleWindow(m_nSavedTitleImage, m_nSavedTitleText, FALSE);
 }
 
 int CPlayerSearchResultWindow::SendBatch(DWORD asked, DWORD known, int batch, int (CRySocket::*send)(const DWORD*, int))

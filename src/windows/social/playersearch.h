@@ -83,15 +83,34 @@ struct SPlayerSearchServices {
     PrivateChatStarter privateChat;
 };
 
+// One found player, laid out as a person row of the company lists; its
+// status and level icons show their tool tips.
 class CListPlayerItem : public CSelectListItem {
 public:
     explicit CListPlayerItem(const CPlayerElement& element);
     void BuildParts(const RECT& rect, CRyDrawLink* list) override;
+    void OnHover() override;
+    const CPlayerElement& GetElement() const { return m_element; }
     // The name's colour by what is known of the player.
     static D3DCOLOR NameColour(const CPlayerElement& element);
 
 private:
     CPlayerElement m_element;
+};
+
+// The found players. A hovered row whose name and data are known opens the
+// player tip; another row, or none, closes it.
+class CListPlayer : public CListBaseChild {
+    DECLARE_DYNAMIC(CListPlayer)
+public:
+    CListPlayer() : CListBaseChild(16) {}
+    ~CListPlayer() override;
+    void OnHoverItem(CSelectListItem* row) override;
+
+private:
+    void CloseTip();
+
+    DWORD m_tipOwner = 0;
 };
 
 class CPlayerSearchResultWindow;
@@ -142,6 +161,8 @@ public:
         ID_LIST = 10060,
         ID_RECRUIT_CLOSED = 30113,
     };
+    // The banner while the results show; the one before comes back after.
+    enum { TITLE_IMAGE = 67, TITLE_TEXT = 3207 };
     enum { STEP_WAITING = 0, STEP_ASKED = 1, STEP_ALL_KNOWN = 2, STEP_NOT_SENT = -1 };
     enum { NAME_BATCH = 14, DATA_BATCH = 85, COMMENT_BATCH = 13, SHOWN_LIMIT = 100 };
 
@@ -151,6 +172,7 @@ public:
     using CCommandBaseWindow::Create;
     BOOL Create(CDxWindow* parent, int windowId);
     void OnCreate() override;
+    void OnDestroy() override;
     void OnCommand(int id, int code, int value) override;
     void OnTimer(DWORD ms) override;
 
@@ -168,7 +190,7 @@ public:
 
     const CPlayerElementList& GetElements() const { return m_elements; }
     const CPlayerElementList& GetShown() const { return m_shown; }
-    CListBaseChild& GetList() { return m_list; }
+    CListPlayer& GetList() { return m_list; }
     int GetPendingSerial() const { return m_nPending; }
     BOOL IsSearchDone() const { return m_bSearchDone; }
 
@@ -190,7 +212,9 @@ private:
     int m_nSelected = -1;
     DWORD m_dwSelectedId = 0;
     BOOL m_bListMade = FALSE;
-    CListBaseChild m_list{16};
+    CListPlayer m_list;
+    int m_nSavedTitleImage = -1;
+    int m_nSavedTitleText = -1;
     std::map<DWORD, CPartyRecruit> m_recruits;
     CPlayerSearchRecruitWindow m_recruit{m_services, m_recruits};
 };

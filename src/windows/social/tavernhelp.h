@@ -1,13 +1,15 @@
-// Small pieces the tavern and party windows share: colours, the purse, a
-// formatted number text and the cursor in the main frame.
+// Small pieces the social windows share: colours, the purse, a formatted
+// number text, the cursor in the main frame and the tooltips.
 #pragma once
 
 #include <cstdio>
 
 #include "d3d9/d3d9types.h"
+#include "data/formatmsg.h"
 #include "data/gamecore.h"
 #include "draw2d/rydrawlink.h"
 #include "ui/rybasewindow.h"
+#include "ui/rybutton.h"
 #include "ui/screenoverlays.h"
 #include "mfc/string.h"
 #include "user/mfc_winapp.h"
@@ -57,6 +59,13 @@ void HoverHelp(CRyBaseWindow& window, TextOf textOf)
     if (!hit) return;
     const CString text = textOf(hit->GetId(), hit->GetUserValue());
     if (!text.IsEmpty()) ShowTooltip(hit->GetScreenRect(), text.GetString());
+}
+
+// The button of the window with that id shows the game message as its tip.
+inline void SetToolTip(CDxWindow& window, int id, DWORD message)
+{
+    if (auto* button = dynamic_cast<CRyButton*>(window.GetDlgItem(id)))
+        button->SetToolTipText(FormatGameMessage(message));
 }
 
 }  // namespace tavernhelp

@@ -2,7 +2,8 @@
 // player's own command opens it, the friend list comes in first and only
 // then the mail lists are asked for; a received header and, once the row
 // is chosen with the keyboard, its body arrive (and the mail is marked
-// read on the server); a keep mark carried out after the question deletes
+// read on the server); a new mail takes the friend from the address
+// window; a keep mark carried out after the question deletes
 // it on the server and writes the saved box file under the documents
 // folder of the test's home.
 #include <cstdlib>
@@ -99,6 +100,23 @@ TEST_F(MailAppTest, TheOwnCommandOpensTheMailBoxAndAKeptMailIsSaved)
     EXPECT_EQ(received.GetAt(0)->m_strBody, CString(u"Fair winds"));
     EXPECT_EQ(received.GetAt(0)->m_nStatus, int(CMailMessage::STATUS_READ));
     ASSERT_TRUE(PollUntil([&] { return window->GetSelectedMessage() != nullptr; }));
+
+    // A new mail: its address window lists the friend, and the chosen name
+    // becomes the addressee.
+    window->PostCommand(CMailWindow::ID_NEW, 0, 0);
+    CMailEditWindow& edit = window->GetEditWindow();
+    ASSERT_TRUE(PollUntil([&] { return edit.IsLaidOut(); }));
+    edit.PostCommand(CMailEditWindow::ID_ADDRESS, 0, 0);
+    CMailAddressWindow& address = edit.GetAddressWindow();
+    ASSERT_TRUE(PollUntil([&] { return address.HasParentOrChild() && address.GetList().GetCount() == 1; }));
+    EXPECT_EQ(std::u16string(address.GetList().GetText(0)), u"Ann");
+    address.GetList().SetSelState(0, TRUE);
+    address.PostCommand(CMailAddressWindow::ID_OK, 0, 0);
+    ASSERT_TRUE(PollUntil([&] { return !address.HasParentOrChild(); }));
+    EXPECT_EQ(edit.GetMessage().m_addressees, (CMailAddressList{{CString(u"Ann")}}));
+    edit.PostCommand(CMailEditWindow::ID_CLOSE, 0, 0);
+    ASSERT_TRUE(PollUntil([&] { return !edit.HasParentOrChild() && window->IsWindowEnabled(); }));
+    ASSERT_NE(window->GetSelectedMessage(), nullptr);
 
     // Keep it: the question is the keep-only one; Enter answers yes.
     window->PostCommand(CMailWindow::ID_KEEP, 0, 0);

@@ -124,4 +124,24 @@ TEST_F(QuickSlotWindowTest, EmptyingEverySlotSendsEightEmptyPairs)
     EXPECT_EQ(controller_.FindWindow(CMakeQuickSlotWindow::WINDOW_ID), nullptr);
 }
 
+TEST_F(QuickSlotWindowTest, EverySlotButtonDrawsTheSlotFrameUnderItsPicture)
+{
+    // A skill, an item and an empty slot: the frame is the first thing each
+    // button draws while it is not pushed.
+    CMakeQuickSlotWindow* window = OpenSlots(Choice({{5, kSkill, 0}, {1500001, kItem, 2}}, {}));
+    ASSERT_NE(window, nullptr);
+    const std::uint32_t frame = d3d9sim::ObjectId(GetGraphicManager()->GetTexture(593));
+    ASSERT_NE(frame, 0u);
+    for (int slot : {0, 1, 2}) {
+        auto* button = dynamic_cast<CRyButton*>(window->GetSlotSet().GetDlgItem(CChildQuickSlotSet::ID_SLOT + slot));
+        ASSERT_NE(button, nullptr) << slot;
+        ClearRecord();
+        restore_.UpdateAll(&device_);
+        button->OnDraw();
+        const auto& draws = Frame().draws;
+        ASSERT_FALSE(draws.empty()) << slot;
+        EXPECT_EQ(draws[0].textures[0], frame) << slot;
+    }
+}
+
 }  // namespace

@@ -3,7 +3,8 @@
 // asks for the lists; the newest hundred messages newest first; bodies
 // asked once; an unread saved message read and its file saved; the reply
 // subject; the mark question and closing, which drops the marks; the row
-// icons; and the blue line's colour while the window is disabled.
+// icons; the tips of the new and reply buttons; the blue line's colour
+// while the window is disabled; and the edit window with its address window.
 #include "windows/social/mailwindows.h"
 
 #include <gtest/gtest.h>
@@ -12,12 +13,14 @@
 #include <ctime>
 #include <filesystem>
 #include <string>
+#include <utility>
 
 #include "company_fixture.h"
 #include "data/formatmsg.h"
 #include "data/wordcheck.h"
 #include "net/protocol/notify_company.h"
 #include "text_tables.h"
+#include "ui/rybutton.h"
 #include "win32/crt_time.h"
 
 namespace {
@@ -61,8 +64,8 @@ protected:
             return TRUE;
         };
         mail_.Attach(std::move(sources));
-        static const CFormatMessageMap* const messages =
-            tavernmessages::Make({734, 760, 809, 814, 819, 821, 823, 831, 1139, 3210, 3211, 3212, 3231, 3233, 4852});
+        static const CFormatMessageMap* const messages = tavernmessages::Make(
+            {734, 760, 809, 810, 811, 813, 814, 819, 821, 823, 831, 1139, 3210, 3211, 3212, 3231, 3233, 4852});
         CDataContext::Current().SetGameMessageMap(0, messages);
         Factory([&](CCommandWindowFactory& f) {
             RegisterMailWindows(f, SMailWindowServices{&mail_, &lists_, &core_});
@@ -247,6 +250,18 @@ TEST_F(MailWindowTest, AnUnreadMarkedRowShowsTheMarkWithTheUnreadTip)
     EXPECT_EQ(CMailListItem::DateOf(-1), CString(u"----/--/--"));
 }
 
+TEST_F(MailWindowTest, TheNewAndReplyButtonsCarryTheirTips)
+{
+    CMailWindow* window = OpenReady();
+    ASSERT_NE(window, nullptr);
+    for (const auto& [id, head] :
+         {std::pair{int(CMailWindow::ID_NEW), u"811:"}, {int(CMailWindow::ID_REPLY), u"813:"}}) {
+        const auto* button = dynamic_cast<CRyButton*>(window->GetDlgItem(id));
+        ASSERT_NE(button, nullptr) << id;
+        EXPECT_EQ(button->GetToolTipText().rfind(head, 0), 0u) << id;
+    }
+}
+
 TEST_F(MailWindowTest, TheBlueLineTurnsGreyWhileTheWindowIsDisabled)
 {
     CMailWindow* window = OpenReady();
@@ -357,6 +372,56 @@ TEST_F(MailEditTest, ChosenNamesAreAddedOnceAndSendNeedsOneTo178Addressees)
     edit->GetNames().SetCurSel(0);
     Click(edit, CMailEditWindow::ID_REMOVE);
     EXPECT_TRUE(Enabled(edit, CMailEditWindow::ID_SEND));
+}
+
+TEST_F(MailEditTest, TheAddressWindowAddsTheChosenNamesOnceAndReopensEmpty)
+{
+    CMailEditWindow* edit = Edit(Draft({u"Ann"}), FALSE);
+    ASSERT_NE(edit, nullptr);
+    CMailAddressWindow& address = edit->GetAddressWindow();
+    Click(edit, CMailEditWindow::ID_ADDRESS);
+    ASSERT_TRUE(address.HasParentOrChild());
+    EXPECT_FALSE(edit->IsWindowEnabled());
+    RECT at{}, beside{};
+    edit->GetWindowRect(&at);
+    address.GetWindowRect(&beside);
+    EXPECT_EQ(beside.left, at.left + 214);
+    EXPECT_EQ(beside.top, at.top);
+    // Friends first in white, then the members in light blue.
+    const struct {
+        const char16_t* name;
+        DWORD id;
+        D3DCOLOR colour;
+    } rows[] = {{u"Ann", 7, 0xFFFFFFFF}, {u"Bob", 8, 0xFFFFFFFF}, {u"Ann", 9, 0xFF80FFFF}, {u"Cy", 10, 0xFF80FFFF}};
+    CRyListBox& list = address.GetList();
+    ASSERT_EQ(list.GetCount(), 4);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(std::u16string(list.GetText(i)), rows[i].name) << i;
+        EXPECT_EQ(list.GetItemData(i), rows[i].id) << i;
+        EXPECT_EQ(list.GetRow(i)->colour, rows[i].colour) << i;
+    }
+    EXPECT_FALSE(Enabled(&address, CMailAddressWindow::ID_OK));
+    // Cy, Bob and the member Ann chosen: Ann is an addressee already.
+    for (int row : {3, 1, 2}) list.SetSelState(row, TRUE);
+    Click(&address, CMailAddressWindow::ID_LIST);
+    EXPECT_TRUE(Enabled(&address, CMailAddressWindow::ID_OK));
+    Click(&address, CMailAddressWindow::ID_OK);
+    Settle();
+    EXPECT_FALSE(address.HasParentOrChild());
+    EXPECT_TRUE(edit->IsWindowEnabled());
+    EXPECT_EQ(edit->GetMessage().m_addressees, (CMailAddressList{{CString(u"Ann"), CString(u"Bob"), CString(u"Cy")}}));
+    EXPECT_EQ(edit->GetNames().GetCount(), 3);
+
+    // Again: nothing chosen yet, and closing adds nothing.
+    Click(edit, CMailEditWindow::ID_ADDRESS);
+    ASSERT_TRUE(address.HasParentOrChild());
+    EXPECT_TRUE(address.GetChosen().empty());
+    EXPECT_EQ(address.GetList().GetSelCount(), 0);
+    address.GetList().SetSelState(0, TRUE);
+    Click(&address, CMailAddressWindow::ID_CLOSE);
+    Settle();
+    EXPECT_FALSE(address.HasParentOrChild());
+    EXPECT_EQ(edit->GetMessage().m_addressees.size(), 3u);
 }
 
 TEST_F(MailEditTest, ANameOfAFriendAndAMemberGoesToTheFriend)

@@ -1,6 +1,7 @@
 // The player search opened through the command controller: the criteria and
 // the search button, the search request on the wire, the batched fetch of
-// names, data and comments, the list's limit, private chat and the
+// names, data and comments, the list's limit, private chat, the result
+// window's banner and tips, the rows' icon tips and the player tip, and the
 // recruitment with its cache and refusals.
 #include "windows/social/playersearch.h"
 
@@ -10,7 +11,14 @@
 #include <utility>
 
 #include "../../ui/command_window_fixture.h"
+#include "draw2d/imagefont.h"
+#include "hud/tips/worldtips.h"
 #include "net/protocol/notify_friend.h"
+#include "tavern_messages.h"
+#include "ui/rybutton.h"
+#include "ui/screenoverlays.h"
+#include "ui/titlewindow.h"
+#include "user/winuser.h"
 
 namespace {
 
@@ -31,9 +39,10 @@ protected:
 
     void TearDown() override
     {
-        // The windows and the caches go before the device.
+        // The windows, the tooltip list and the caches go before the device.
         controller_.EndCommand();
         windows_.DestroyAll();
+        DestroyTooltipOverlay();
         CloseAllStillCaches();
         CommandWindowTest::TearDown();
     }
@@ -127,6 +136,24 @@ protected:
             for (DWORD id : IdsOf(request)) comments.m_list.AddTail({LONG(id), CString(u"C")});
             Deliver(comments);
         }
+    }
+
+    // The messages read "<id>:..."; the tooltip list is new.
+    void UseMessages()
+    {
+        static const CFormatMessageMap* const messages =
+            tavernmessages::Make({608, 9009, 9010, 9011, 9084, 9085, 9086, 9089, 9090, 9091, 9092});
+        CDataContext::Current().SetGameMessageMap(0, messages);
+        ResetTooltipOverlay();
+    }
+    // The text of the tooltip placed this frame; empty without one.
+    static std::u16string ShownTooltip()
+    {
+        std::u16string shown;
+        CRyDrawLink* tips = GetTooltipOverlay();
+        for (CDrawPrimitive* p = tips ? tips->First() : nullptr; p; p = tips->Next(p))
+            if (auto* text = dynamic_cast<CImageFont*>(p)) shown = text->GetText();
+        return shown;
     }
 
     std::vector<CString> chats_;
@@ -268,6 +295,97 @@ TEST_F(PlayerSearchTest, NamesDataAndCommentsComeInBatchesAndTheListShowsAHundre
     result->OnCommand(CPlayerSearchResultWindow::ID_CHAT, 0, 0);
     ASSERT_EQ(chats_.size(), 1u);
     EXPECT_TRUE(chats_[0] == CString(u"P1"));
+}
+
+TEST_F(PlayerSearchTest, TheResultsShowTheirBannerWithTippedButtonsAndGiveTheOldBannerBack)
+{
+    UseMessages();
+    CTitleWindowHolder titles;
+    ShowTitleWindow(76, 3206, FALSE);
+    CPlayerSearchWindow* window = OpenSearch();
+    ASSERT_NE(window, nullptr);
+    CPlayerSearchResultWindow* result = Searched(window);
+    ASSERT_NE(result, nullptr);
+    EXPECT_EQ(GetTitleWindowImage(), 67);
+    EXPECT_EQ(GetTitleWindowText(), 3207);
+    for (const auto& [id, head] : {std::pair{int(CPlayerSearchResultWindow::ID_CHAT), u"9089:"},
+                                   {int(CPlayerSearchResultWindow::ID_RECRUIT), u"9085:"}}) {
+        const auto* button = dynamic_cast<CRyButton*>(result->GetDlgItem(id));
+        ASSERT_NE(button, nullptr) << id;
+        EXPECT_EQ(button->GetToolTipText().rfind(head, 0), 0u) << id;
+    }
+    result->OnCommand(CPlayerSearchResultWindow::ID_CLOSE, 0, 0);
+    Settle();
+    EXPECT_EQ(Window<CPlayerSearchWindow>(CPlayerSearchWindow::WINDOW_ID), nullptr);
+    EXPECT_EQ(GetTitleWindowImage(), 76);
+    EXPECT_EQ(GetTitleWindowText(), 3206);
+    DestroyTitleWindow();
+}
+
+TEST_F(PlayerSearchTest, ARowTipsItsIconsAndAKnownPlayerOpensThePlayerTip)
+{
+    UseMessages();
+    CPlayerSearchWindow* window = OpenSearch();
+    ASSERT_NE(window, nullptr);
+    CPlayerSearchResultWindow* result = Searched(window);
+    ASSERT_NE(result, nullptr);
+    FoundIds(1, 41);
+    ASSERT_EQ(result->Step(), CPlayerSearchResultWindow::STEP_ASKED);
+    Answer(TakeRequests(1)[0], {}, {}, {});
+    result->OnTimer(16);
+    CListPlayer& list = result->GetList();
+    ASSERT_EQ(list.GetCount(), 1);
+    // The name alone opens no player tip.
+    list.OnHoverItem(list.GetItemAt(0));
+    EXPECT_EQ(tips_.GetTip(), nullptr);
+
+    // Every status icon and the levels; tip values 7 and 42.
+    ASSERT_EQ(result->Step(), CPlayerSearchResultWindow::STEP_ASKED);
+    ASSERT_EQ(Batch(TakeRequests(1)[0]), (std::pair{19, 1}));
+    CPlayerDataNotifyObj data;
+    CPlayerDataNotifyObj::SData entry;
+    entry.m_nCharaID = 41;
+    entry.m_byByte4 = 2;
+    entry.m_byByte1 = 10;
+    entry.m_byByte2 = 20;
+    entry.m_byByte3 = 30;
+    const BYTE bytes[5] = {0x03, 0x0E, 0, 7, 42};
+    std::copy(std::begin(bytes), std::end(bytes), std::begin(entry.m_byByte5to9));
+    data.m_list.AddTail(entry);
+    Deliver(data);
+    ASSERT_EQ(result->Step(), CPlayerSearchResultWindow::STEP_ASKED);
+    Answer(TakeRequests(1)[0], {}, {}, {});
+    result->OnTimer(16);
+    Settle();
+    auto* row = dynamic_cast<CListPlayerItem*>(list.GetItemAt(0));
+    ASSERT_NE(row, nullptr);
+
+    // The slot under the cursor gives its text.
+    const struct {
+        int slot;
+        const char16_t* head;
+    } icons[] = {{3, u"9084:"}, {4, u"9090:"}, {5, u"9086:"},  {6, u"9092:"},
+                 {7, u"9091:"}, {8, u"9009:"}, {11, u"9010:"}, {13, u"9011:"}};
+    for (const auto& icon : icons) {
+        const CDrawPrimitive* part = row->GetPrim(icon.slot).primitive;
+        ASSERT_NE(part, nullptr) << icon.slot;
+        const RECT r = part->GetScreenRect();
+        SetCursorPos((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+        StepTooltipOverlay();
+        row->OnHover();
+        EXPECT_EQ(ShownTooltip().rfind(icon.head, 0), 0u) << icon.slot;
+    }
+
+    list.OnHoverItem(row);
+    const auto* tip = dynamic_cast<const CDetailInfoPlayers*>(tips_.GetTip());
+    ASSERT_NE(tip, nullptr);
+    EXPECT_EQ(tip->GetData().name, CString(u"P1"));
+    EXPECT_EQ(tip->GetData().nation, 2);
+    EXPECT_EQ(tip->GetData().jobId, 7);
+    EXPECT_EQ(tip->GetData().level, 42);
+    EXPECT_EQ(tip->GetData().comment, CString(u"C"));
+    list.OnHoverItem(nullptr);
+    EXPECT_EQ(tips_.GetTip(), nullptr);
 }
 
 TEST_F(PlayerSearchTest, ARecruitmentIsFetchedOnceAndARefusalTakesTheMarkAway)
