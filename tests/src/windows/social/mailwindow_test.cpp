@@ -500,3 +500,41 @@ TEST_F(MailEditTest, CompanyMailGoesToTheCompanyUnderItsOwnName)
 }
 
 }  // namespace
+
+namespace {
+
+// Real pixels on the OpenGL backend: the blue line under the tabs in its
+// graphic's own colour while the mail window takes input, and greyed
+// (0xFFA6A6A6 over that colour) while the edit window is open over it.
+// RYO_PIXEL_DIR keeps the frames as PNGs.
+using MailEditPixelsTest = draw2dtest::OnOpenGL<MailEditTest>;
+
+TEST_F(MailEditPixelsTest, TheBlueLineReadsGreyWhileTheEditWindowIsOpen)
+{
+    const auto middle = [&](const d3d9test::Pixels& frame) {
+        RECT client{};
+        mail_window_->GetClientScreenRect(&client);
+        const auto line = uitest::Drawn(mail_window_->GetDrawLink(CRyBaseWindow::LIST_CLIENT),
+                                        CMailWindow::PRIM_BLUE_LINE);
+        EXPECT_EQ(line.size(), 1u);
+        if (line.empty()) return 0u;
+        const RECT& r = line[0].rect;
+        return frame.at(UINT(client.left + (r.left + r.right) / 2), UINT(client.top + (r.top + r.bottom) / 2));
+    };
+    // The middle graphic of the line, as generated, and greyed.
+    const std::uint32_t own = datagen::SpriteColour(0, 88);
+    std::uint32_t grey = 0xFF000000u;
+    for (int shift : {0, 8, 16}) grey |= (((own >> shift) & 0xFF) * 0xA6 / 255) << shift;
+    auto near = [](std::uint32_t a, std::uint32_t b) {
+        for (int shift : {0, 8, 16})
+            if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > 2) return false;
+        return true;
+    };
+    const std::uint32_t enabled = middle(DrawWindowFrames(2, "mail_blue_line_enabled", 0xFF000000));
+    EXPECT_TRUE(near(enabled, own)) << std::hex << enabled << " " << own;
+    ASSERT_NE(Edit(Draft({u"Ann"}), FALSE), nullptr);
+    const std::uint32_t editing = middle(DrawWindowFrames(2, "mail_blue_line_editing", 0xFF000000));
+    EXPECT_TRUE(near(editing, grey)) << std::hex << editing << " " << grey;
+}
+
+}  // namespace
