@@ -302,4 +302,20 @@ TEST_F(ChangeEquipWindowTest, ARefusedOrForeignAnswerEndsTheCommand)
     }
 }
 
+TEST_F(ChangeEquipWindowTest, ARefusedDetailRequestShowsTheErrorAndMarksNothingAsked)
+{
+    sock_.Close();
+    ASSERT_TRUE(PollUntil([&] { return sock_.GetState() == CTernSocket::STATE_ENDED; }));
+    CChangeEquipWindow* window = Open(Candidates(3));
+    ASSERT_NE(window, nullptr);
+    Frames();
+    ASSERT_TRUE(window->IsErrorShown());
+    EXPECT_TRUE(uitest::ShowsMessage(window->GetErrorBox().GetDrawLink(CRyBaseWindow::LIST_CLIENT), 1139));
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(window->GetFetch().GetState(i), CDetailFetch::STATE_ASK) << i;
+    window->PostCommand(CCommandBaseWindow::ID_ERROR_BOX, 0, 0);
+    Settle();
+    EXPECT_EQ(controller_.FindWindow(kWindow), nullptr);
+    EXPECT_FALSE(controller_.IsCommandActive());
+}
+
 }  // namespace
