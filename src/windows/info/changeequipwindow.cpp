@@ -354,12 +354,7 @@ int CChangeEquipWindow::OnItemDetails(const std::vector<CEquipChangeItem>& items
 void CChangeEquipWindow::UpdateLook()
 {
     m_appearance = SCharaAppearance();
-    if (const CCoreCharacter* chara = Character())
-        for (int i = 0; i < CHARA_LOOK_BODY; ++i) {
-            m_appearance.m_entry[i].wNumber = chara->m_values.body[i].wNumber;
-            std::copy(std::begin(chara->m_values.body[i].byColour), std::end(chara->m_values.body[i].byColour),
-                      m_appearance.m_entry[i].byColour);
-        }
+    if (const CCoreCharacter* chara = Character()) CopyPartColors5(*chara, m_appearance);
     m_look.Init();
     for (int slot = 0; slot < kLookSlots; ++slot) {
         const LONG itemId = m_slots[slot].m_nItemId;
