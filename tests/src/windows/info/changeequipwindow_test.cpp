@@ -318,4 +318,24 @@ TEST_F(ChangeEquipWindowTest, ARefusedDetailRequestShowsTheErrorAndMarksNothingA
     EXPECT_FALSE(controller_.IsCommandActive());
 }
 
+TEST_F(ChangeEquipWindowTest, TheBuiltWindowDrawsItsDividerAndTheFilledSlotsButton)
+{
+    CChangeEquipWindow* window = OpenBuilt({{1, 100001, 1}, {2, 200002}});
+    ASSERT_NE(window, nullptr);
+    const d3d9test::Pixels frame = DrawWindowFrames(2, "changeequip_built");
+    RECT rect{};
+    window->GetWindowRect(&rect);
+    ASSERT_GT(frame.width, UINT(rect.left + 346));
+    // The divider between the grid and the preview stands out of the
+    // window's background on both sides of it.
+    const std::uint32_t divider = frame.at(UINT(rect.left + 345), UINT(rect.top + 200));
+    EXPECT_NE(divider, frame.at(UINT(rect.left + 365), UINT(rect.top + 200)));
+    EXPECT_EQ(frame.at(UINT(rect.left + 365), UINT(rect.top + 200)),
+              frame.at(UINT(rect.left + 365), UINT(rect.top + 300)));
+    // Slot 1 holds the piece: its button is there and enabled; the empty
+    // slots' buttons are disabled.
+    EXPECT_TRUE(window->GetPane().GetButton(1).IsWindowEnabled());
+    EXPECT_FALSE(window->GetPane().GetButton(0).IsWindowEnabled());
+}
+
 }  // namespace
