@@ -37,8 +37,13 @@ void CRyOnlineApp::RegisterCommandWindows()
     RegisterShopWindows(m_windowFactory, &m_gameCore, &SDrinkWindowWords::Current(), &m_recipeManager, &m_socket,
                         &m_map);
     RegisterServiceWindows(m_windowFactory, &m_gameCore, &m_map);
-    RegisterInfoWindows(m_windowFactory, &m_gameCore, &m_environmentHost, &m_socket, &m_map,
-                        {&m_questRecord, &m_party});
+    // The equipment previews dress in the item table's look ids.
+    const auto itemLooks = [this](LONG itemId) {
+        const CItemData* item = m_itemData.Find(itemId);
+        return item ? int(item->m_wValue1) : -1;
+    };
+    RegisterInfoWindows(m_windowFactory, &m_gameCore, &m_environmentHost, &m_socket, &m_map, {&m_questRecord, &m_party},
+                        itemLooks);
     // The trade messages name the partner.
     RegisterSocialWindows(
         m_windowFactory, [this](int messageId, DWORD partnerId) { PostCharacterMessage(messageId, partnerId); },

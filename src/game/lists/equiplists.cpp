@@ -75,7 +75,8 @@ int BuildChangeEquipRecord(CDataListDispatch& d, const CUINotifyObj& n)
     const auto* record = static_cast<const SDataList67*>(n.GetRecord());
     CGameCore* core = d.GameCore();
     if (!record) return 0;
-    if (!core || !core->FindCharacter(int(record->m_dw1)))
+    // The own character counts before the character list holds it.
+    if (!core || !core->FindCharacterOrOwn(int(record->m_dw1)))
         return CDataListDispatch::DropRecord("no such character", n.GetRecordType());
     CEquipChangeSet set;
     const int count = record->m_list3.m_byCount;

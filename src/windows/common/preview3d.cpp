@@ -68,6 +68,15 @@ DWORD PackLookColour(const SLookEntry& entry)
     return DWORD(entry.byColour[0]) | DWORD(entry.byColour[1]) << 8 | DWORD(entry.byColour[2]) << 16;
 }
 
+void CopyPartColors5(const CCoreCharacter& chara, SCharaAppearance& out)
+{
+    for (int i = 0; i < CHARA_LOOK_BODY; ++i) {
+        out.m_entry[i].wNumber = chara.m_values.body[i].wNumber;
+        std::copy(std::begin(chara.m_values.body[i].byColour), std::end(chara.m_values.body[i].byColour),
+                  out.m_entry[i].byColour);
+    }
+}
+
 void RenderPreviewModel(C3DDevice* device, const RECT& viewport, CCamera* camera, const CParallelLight* lights,
                         IPreviewModel& model)
 {

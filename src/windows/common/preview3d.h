@@ -17,6 +17,7 @@
 #include "ui/rybasewindow.h"
 
 class C3DDevice;
+class CCoreCharacter;
 class CCamera;
 class CParallelLight;
 class CRyCharacterModel;
@@ -37,6 +38,9 @@ struct SEquipLook {
 // Colour bytes 0 to 2 of a look entry as one colour word (b0 + b1 x 256 +
 // b2 x 65536).
 DWORD PackLookColour(const SLookEntry& entry);
+
+// The character's body parts as a preview's appearance.
+void CopyPartColors5(const CCoreCharacter& chara, SCharaAppearance& out);
 
 // One model drawn into a window's screen rectangle with its camera and
 // light set; the device's state is restored after. The two passes run only

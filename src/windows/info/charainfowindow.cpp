@@ -390,11 +390,7 @@ void CCharaInfoWindow::BuildPanes(CCoreCharacter& chara)
 {
     if (!m_preview.HasParentOrChild() && m_preview.CreateAt(POINT{8, 8}, CRy3DWindow::PREVIEW_ID, this)) {
         SCharaAppearance look;
-        for (int i = 0; i < CHARA_LOOK_BODY; ++i) {
-            look.m_entry[i].wNumber = chara.m_values.body[i].wNumber;
-            std::copy(std::begin(chara.m_values.body[i].byColour), std::end(chara.m_values.body[i].byColour),
-                      look.m_entry[i].byColour);
-        }
+        CopyPartColors5(chara, look);
         SEquipLook worn;
         for (int i = 0; i < CHARA_LOOK_WORN; ++i) {
             worn.m_entry[i].wNumber = chara.m_values.worn[i].wNumber;

@@ -7,6 +7,7 @@
 #include "ui/shortcutdialog.h"
 #include "ui/windowmanager.h"
 #include "windows/info/belongingswindow.h"
+#include "windows/info/changeequipwindow.h"
 #include "windows/info/charainfowindow.h"
 #include "windows/info/diarywindow.h"
 #include "windows/info/discoverybook.h"
@@ -18,18 +19,21 @@
 #include "windows/info/questinfowindow.h"
 #include "windows/info/quickslotwindow.h"
 
-namespace {
-
-constexpr const char* kClasses[] = {
-    "CChangeEquipWindow",
-};
-
-}  // namespace
-
 void RegisterInfoWindows(CCommandWindowFactory& factory, const CGameCore* core, IEnvironmentHost* environmentHost,
-                         CRySocket* socket, CRyMap* map, SQuestInfoSources quest)
+                         CRySocket* socket, CRyMap* map, SQuestInfoSources quest,
+                         std::function<int(LONG itemId)> itemLooks)
 {
-    for (const char* windowClass : kClasses) factory.RegisterLeast(windowClass);
+    // The equipment change window, from the candidate list; the values name
+    // the character.
+    factory.Register(
+        "CChangeEquipWindow", [core, itemLooks](const SCommandWindowInit& init) -> std::unique_ptr<ICommandWindow> {
+            const auto* set = std::any_cast<CEquipChangeSet>(&init.record);
+            if (!set || init.values.empty()) return nullptr;
+            auto window = std::make_unique<CChangeEquipWindow>(core ? core : CDataContext::Current().GetGameCore(),
+                                                               DWORD(init.values[0]), *set, itemLooks);
+            if (!window->Create(CDxWindowManager::GetInstance().GetRootWindow())) return nullptr;
+            return window;
+        });
     // The use-item window, from the answer's usable items.
     factory.Register("CUseItemWindow", [](const SCommandWindowInit& init) -> std::unique_ptr<ICommandWindow> {
         const auto* items = std::any_cast<std::vector<SUseItem>>(&init.record);

@@ -6,6 +6,10 @@
 // delivered to it).
 #pragma once
 
+#include <functional>
+
+#include "win32/windef.h"
+
 class CCommandWindowFactory;
 class CGameCore;
 class CRyMap;
@@ -24,7 +28,9 @@ struct SQuestInfoSources {
 // The family's window classes, registered on the application's factory;
 // the settings dialog asks the host for the display modes, the device and
 // the scene; the diary asks the game socket for its state; the map window
-// opens on the map's current area.
+// opens on the map's current area; the equipment change window dresses its
+// preview with the look ids itemLooks gives for item ids (-1: none).
 void RegisterInfoWindows(CCommandWindowFactory& factory, const CGameCore* core = nullptr,
                          IEnvironmentHost* environmentHost = nullptr, CRySocket* socket = nullptr,
-                         CRyMap* map = nullptr, SQuestInfoSources quest = {});
+                         CRyMap* map = nullptr, SQuestInfoSources quest = {},
+                         std::function<int(LONG itemId)> itemLooks = {});
