@@ -71,8 +71,7 @@ void CBattleOtherRange::Prepare(C3DDevice* device)
     }
     m_nFirstVertex = m_buffer.GetStartVertex();
     const SBattleTargetRecord record = m_pScene->GetBattleTargetRecord();
-    BuildShape(record.radiusA, record.radiusB, kColours[GetRangeColourChoice()],
-               static_cast<SVertex*>(data));
+    BuildShape(record.radiusA, record.radiusB, kColours[GetRangeColourChoice()], static_cast<SVertex*>(data));
     m_buffer.Unlock();
     std::copy(record.centre, record.centre + 4, m_vCentre);
     m_bDirty = false;

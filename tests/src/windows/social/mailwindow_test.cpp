@@ -514,8 +514,8 @@ TEST_F(MailEditPixelsTest, TheBlueLineReadsGreyWhileTheEditWindowIsOpen)
     const auto middle = [&](const d3d9test::Pixels& frame) {
         RECT client{};
         mail_window_->GetClientScreenRect(&client);
-        const auto line = uitest::Drawn(mail_window_->GetDrawLink(CRyBaseWindow::LIST_CLIENT),
-                                        CMailWindow::PRIM_BLUE_LINE);
+        const auto line =
+            uitest::Drawn(mail_window_->GetDrawLink(CRyBaseWindow::LIST_CLIENT), CMailWindow::PRIM_BLUE_LINE);
         EXPECT_EQ(line.size(), 1u);
         if (line.empty()) return 0u;
         const RECT& r = line[0].rect;
