@@ -65,13 +65,17 @@ constexpr int kWindowIds[] = {30019, 30020, 30027, 30028, 30029, 30030, 30032, 3
                               30067, 30068, 30073, 30099, 30105, 30115, 30083, 30059, 30054, 30082, 30013,
                               30077, 30078, 30080, 30084, 30081,
                               // The hired assistant's windows.
-                              30116, 30064, 30062};
+                              30116, 30064, 30062,
+                              // The equipment shop's windows.
+                              30023, 30024};
 // Controls the windows hear from, and the keys sent.
 constexpr int kControls[] = {12000, 12001, 14000, 20037, 20061, 10036, 13000, 20023, 10060, 10061, 20034,
                              20065, 12002, 12003, 20044, 20045, 20046, 20036, 10048, 30036, 30094, 30095,
                              20062, 10062, 10063, 12004, 12005, 30097, 30098, 30055, 20035, 20047, 20048, 30079,
                              // The hired assistant's windows.
-                             12030, 12031, 10037, 30063, 30065, int(0x80000000u), int(0x80000001u), int(0x80000002u)};
+                             12030, 12031, 10037, 30063, 30065, int(0x80000000u), int(0x80000001u), int(0x80000002u),
+                             // The equipment shop's lists.
+                             20000, 20001};
 constexpr UINT kKeys[] = {VK_ESCAPE, VK_RETURN, VK_UP,   VK_DOWN,   VK_TAB,  '0',
                           '3',       '9',       VK_BACK, VK_DELETE, VK_LEFT, VK_RIGHT};
 
