@@ -298,12 +298,7 @@ int CSelectEquipItemBuyWindow::SendDetailsRequest()
         if (m_data.m_list1[i].m_llUnitPrice == 0) ids.push_back(DWORD(m_data.m_list1[i].m_nItemId));
     for (INT_PTR i = 0; i < m_data.m_list2.GetSize() && ids.size() + keys.size() < MAX_DETAILS; ++i)
         if (m_data.m_list2[i].m_nItemId == 0) keys.push_back(m_data.m_list2[i].m_key);
-    SUICommandItems lists;
-    lists.pIds = ids.data();
-    lists.nIds = int(ids.size());
-    lists.pKeys[1] = keys.data();
-    lists.nKeys[1] = int(keys.size());
-    return CCommandController::Instance().SendCommandItems(lists);
+    return CCommandController::Instance().SendCommandItems(SUICommandItems::IdsAndKeys(ids, keys));
 }
 
 int CSelectEquipItemBuyWindow::OnItemDetails(const CEquipDataArray& shop, const CEquipDataArray& held, int serial,
