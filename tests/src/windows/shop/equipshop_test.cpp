@@ -3,6 +3,9 @@
 // 50 belongings slots, the gold), the sale's gold limit, the requests'
 // bytes on the wire, and the grids' marks, counts, tips and scroll
 // position.
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <string>
 
 #include "game/model/equipshopdata.h"
@@ -20,16 +23,16 @@ using namespace tradetest;
 using testsupport::Hex;
 using testsupport::ToHex;
 
-constexpr LONG kHat = 100001;        // kind 1: equipment
-constexpr LONG kCoat = 200001;       // kind 2: equipment
-constexpr LONG kPotion = 1500001;    // kind 15: countable, group 3
-constexpr LONG kTicket = 2100001;    // kind 21: countable, group 3
-constexpr LONG kPart = 600001;       // kind 6: group 1
-constexpr LONG kGoods = 1600001;     // kind 16: countable, group 2
-constexpr LONG kRecipe = 1800001;    // kind 18: group 4
-constexpr LONG kMap = 1900001;       // kind 19
-constexpr LONG kBox = 2000001;       // kind 20
-constexpr LONG kTool = 1300001;      // kind 13: group 4
+constexpr LONG kHat = 100001;      // kind 1: equipment
+constexpr LONG kCoat = 200001;     // kind 2: equipment
+constexpr LONG kPotion = 1500001;  // kind 15: countable, group 3
+constexpr LONG kTicket = 2100001;  // kind 21: countable, group 3
+constexpr LONG kPart = 600001;     // kind 6: group 1
+constexpr LONG kGoods = 1600001;   // kind 16: countable, group 2
+constexpr LONG kRecipe = 1800001;  // kind 18: group 4
+constexpr LONG kMap = 1900001;     // kind 19
+constexpr LONG kBox = 2000001;     // kind 20
+constexpr LONG kTool = 1300001;    // kind 13: group 4
 
 // A shop item of the details answer.
 struct SShop {
@@ -81,8 +84,7 @@ protected:
             item.m_key = CItemID(key, 0, 1);
             data.m_list2.Add(item);
         }
-        if (!controller_.OpenSelectEquipItemBuyWindow({0, kSailor}, 19, std::move(data), {ask ? 0 : 1}))
-            return nullptr;
+        if (!controller_.OpenSelectEquipItemBuyWindow({0, kSailor}, 19, std::move(data), {ask ? 0 : 1})) return nullptr;
         return dynamic_cast<CSelectEquipItemBuyWindow*>(controller_.FindWindow(30023));
     }
     void DeliverBuy(const std::vector<SShop>& shop, const std::vector<SHave>& held, int serial = 0, int result = 1)
@@ -211,8 +213,9 @@ TEST_F(EquipShopTest, DetailsGoOutSeventeenAtATimeShopItemsFirst)
     DeliverBuy({shopAnswer.begin(), shopAnswer.begin() + 17}, {}, 0x0301);
     EXPECT_FALSE(window->IsDetailsPending());
     window->OnTimer(16);
-    const std::string second = "11 05 13 03 02 03 00 01 86 B2 00 01 86 B3 00 01 86 B4"
-                               " 00 00 00 02 00 00 00 07 00 00 00 00 00 00 00 01 00 00 00 08 00 00 00 00 00 00 00 01";
+    const std::string second =
+        "11 05 13 03 02 03 00 01 86 B2 00 01 86 B3 00 01 86 B4"
+        " 00 00 00 02 00 00 00 07 00 00 00 00 00 00 00 01 00 00 00 08 00 00 00 00 00 00 00 01";
     EXPECT_EQ(TakeSent(), (std::vector<std::string>{ToHex(Hex(second))}));
     DeliverBuy({shopAnswer.begin() + 17, shopAnswer.end()}, {{7, kPotion, 3}, {8, kCoat, 1}}, 0x0302);
     window->OnTimer(16);
@@ -278,8 +281,8 @@ TEST_F(EquipShopTest, ADetailsRequestThatCannotBeSentShowsTheErrorInsteadOfWaiti
 
 TEST_F(EquipShopTest, FiveCartEntriesStillTakeMoreOfACountableItemInTheCart)
 {
-    CSelectEquipItemBuyWindow* window = OpenBuiltBuy(
-        {{kHat, 10}, {kHat + 1, 10}, {kHat + 2, 10}, {kHat + 3, 10}, {kPotion, 5}, {kCoat, 10}}, {});
+    CSelectEquipItemBuyWindow* window =
+        OpenBuiltBuy({{kHat, 10}, {kHat + 1, 10}, {kHat + 2, 10}, {kHat + 3, 10}, {kPotion, 5}, {kCoat, 10}}, {});
     ASSERT_NE(window, nullptr);
     for (LONG id : {kHat, kHat + 1, kHat + 2, kHat + 3}) Buy(*window, id);
     Buy(*window, kPotion, 3);
@@ -355,8 +358,8 @@ TEST_F(EquipShopTest, CtrlClickTakesTheWholeRoomWithoutTheCalculator)
     wc.lpfnWndProc = DefWindowProcA;
     wc.lpszClassName = "EquipShopFrame";
     RegisterClassExA(&wc);
-    HWND hwnd = CreateWindowExA(0, "EquipShopFrame", "f", WS_OVERLAPPED | WS_VISIBLE, 0, 0, 800, 600, nullptr,
-                                nullptr, nullptr, nullptr);
+    HWND hwnd = CreateWindowExA(0, "EquipShopFrame", "f", WS_OVERLAPPED | WS_VISIBLE, 0, 0, 800, 600, nullptr, nullptr,
+                                nullptr, nullptr);
     ASSERT_NE(hwnd, nullptr);
     CWnd frame;
     frame.m_hWnd = hwnd;
@@ -393,9 +396,10 @@ TEST_F(EquipShopTest, BuySendsItemIdsAndCountsInCartOrder)
     sock_.SetRequestSerial(0x0500);
     window->OnCommand(CSelectEquipItemBuyWindow::ID_ACT, 0, 0);
     // 17/4 code 19, serial, target kind and id, 2 entries.
-    const char* cart = "11 04 00 13 05 01 00 01 00 00 02 02"
-                       " 00 16 E3 61 01 02"
-                       " 00 01 86 A1 00 01";
+    const char* cart =
+        "11 04 00 13 05 01 00 01 00 00 02 02"
+        " 00 16 E3 61 01 02"
+        " 00 01 86 A1 00 01";
     EXPECT_EQ(TakeSent(), (std::vector<std::string>{ToHex(Hex(cart))}));
     EXPECT_FALSE(controller_.IsCommandActive());
     EXPECT_EQ(controller_.FindWindow(30023), nullptr);
@@ -464,9 +468,10 @@ TEST_F(EquipShopTest, HeldItemsMoveWholeOrInPartAndTheSaleSendsKeysAndCounts)
     TakeSent();
     sock_.SetRequestSerial(0x0600);
     window->OnCommand(CSelectEquipItemSellWindow::ID_ACT, 0, 0);
-    const char* sale = "11 04 00 14 06 01 00 01 00 00 02 02"
-                       " 00 00 00 02 00 00 00 00 00 00 00 01 00 01"
-                       " 00 00 00 01 00 00 00 00 00 00 00 01 00 05";
+    const char* sale =
+        "11 04 00 14 06 01 00 01 00 00 02 02"
+        " 00 00 00 02 00 00 00 00 00 00 00 01 00 01"
+        " 00 00 00 01 00 00 00 00 00 00 00 01 00 05";
     EXPECT_EQ(TakeSent(), (std::vector<std::string>{ToHex(Hex(sale))}));
     EXPECT_FALSE(controller_.IsCommandActive());
 }
@@ -525,8 +530,8 @@ TEST_F(EquipShopTest, TipsFollowTheKindGroupAndTheListOpensNoneForPartsAndGoods)
         int grid, list;  // tip kinds; 70 is none
     };
     const Case cases[] = {
-        {kHat, 7, 7},        {kPotion, 40, 40}, {kTicket, 56, 56}, {kRecipe, 47, 47}, {kMap, 50, 50},
-        {kBox, 53, 53},      {kTool, 38, 38},   {kPart, 38, 70},   {kGoods, 38, 70},
+        {kHat, 7, 7},   {kPotion, 40, 40}, {kTicket, 56, 56}, {kRecipe, 47, 47}, {kMap, 50, 50},
+        {kBox, 53, 53}, {kTool, 38, 38},   {kPart, 38, 70},   {kGoods, 38, 70},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.itemId);
@@ -578,6 +583,54 @@ TEST_F(EquipShopTest, ARefilledGridKeepsItsScrollPositionWithinTheNewEnd)
     ASSERT_NE(grid.GetScrollBar(), nullptr);
     EXPECT_LT(end(), farEnd);
     EXPECT_EQ(grid.GetScrollBar()->GetPos(), end());
+}
+
+// ---- Drawing ------------------------------------------------------------------------------------
+
+TEST_F(EquipShopTest, ARowThatCanNoLongerBeAddedIsDrawnGrey)
+{
+    CSelectEquipItemBuyWindow* window =
+        OpenBuiltBuy({{kHat, 10}, {kHat + 1, 10}, {kHat + 2, 10}, {kHat + 3, 10}, {kTool, 10}, {kCoat, 999}}, {});
+    ASSERT_NE(window, nullptr);
+    const int coat = ShopIndex(*window, kCoat);
+    windows_.Update();
+    const d3d9test::Pixels white = DrawWindowFrames(2, "equip_buy_row_white");
+    RECT row{0, 0, 0, 0};
+    ASSERT_TRUE(window->GetGoodsList().GetItemAt(coat)->GetScreenRect(&row));
+    for (LONG id : {kHat, kHat + 1, kHat + 2, kHat + 3, kTool}) Buy(*window, id);
+    ASSERT_EQ(window->GetShopList().GetAt(coat)->m_nAvailable, 0);
+    windows_.Update();
+    const d3d9test::Pixels grey = DrawWindowFrames(2, "equip_buy_row_grey");
+    // Within the coat's row every pixel that changed is the white one
+    // modulated by 0xFF909090.
+    int differing = 0;
+    int modulated = 0;
+    int exactGrey = 0;
+    for (UINT y = UINT(std::max<LONG>(row.top, 0)); y < UINT(row.bottom) && y < white.height; ++y)
+        for (UINT x = UINT(std::max<LONG>(row.left, 0)); x < UINT(row.right) && x < white.width; ++x) {
+            const std::uint32_t w = white.at(x, y);
+            const std::uint32_t g = grey.at(x, y);
+            if (w == g) continue;
+            ++differing;
+            bool scaled = true;
+            for (int shift : {0, 8, 16}) {
+                const int wc = int(w >> shift & 0xFF);
+                const int gc = int(g >> shift & 0xFF);
+                // Blended over the same background: the foreground part
+                // shrinks to 0x90/0xFF of itself, never grows.
+                scaled = scaled && gc <= wc + 2;
+            }
+            modulated += scaled ? 1 : 0;
+            // Where the part covers the pixel whole, each channel is the
+            // white one times 0x90 / 0xFF.
+            bool exact = true;
+            for (int shift : {0, 8, 16})
+                exact = exact && std::abs(int(g >> shift & 0xFF) - int(w >> shift & 0xFF) * 0x90 / 0xFF) <= 2;
+            exactGrey += exact ? 1 : 0;
+        }
+    EXPECT_GT(differing, 10);
+    EXPECT_EQ(modulated, differing);
+    EXPECT_GT(exactGrey, 10);
 }
 
 }  // namespace
