@@ -251,7 +251,8 @@ int CCommandController::SubmitEquipBuy(const std::vector<DWORD>& values, const s
     CUIFields fields;
     fields.ByteCount(int(values.size()));
     for (std::size_t i = 0; i < values.size(); ++i) fields.Dword(values[i]).Word(i < counts.size() ? counts[i] : 0);
-    return SubmitFields(19, values.size() == counts.size(), fields);
+    // An empty cart: the command ends without a request.
+    return SubmitFields(19, !values.empty() && values.size() == counts.size(), fields);
 }
 
 int CCommandController::SubmitEquipSell(const std::vector<CItemID>& keys, const std::vector<WORD>& counts)
@@ -259,7 +260,8 @@ int CCommandController::SubmitEquipSell(const std::vector<CItemID>& keys, const 
     CUIFields fields;
     fields.ByteCount(int(keys.size()));
     for (std::size_t i = 0; i < keys.size(); ++i) fields.Key(keys[i]).Word(i < counts.size() ? counts[i] : 0);
-    return SubmitFields(20, keys.size() == counts.size(), fields);
+    // An empty sale list: the command ends without a request.
+    return SubmitFields(20, !keys.empty() && keys.size() == counts.size(), fields);
 }
 
 int CCommandController::SubmitInvestment(LONG value)

@@ -12,6 +12,10 @@ struct CSelectEquipItemBuyData {
     CEquipDataArray m_list1;
     CEquipDataArray m_list2;
     CEquipData m_equip[6];
+
+    LONG GetEntryCount() const { return m_nEntryCount; }
+    CEquipData* GetEquipData() { return m_equip; }
+    const CEquipData* GetEquipData() const { return m_equip; }
 };
 
 struct CSelectEquipItemSellData {
@@ -19,4 +23,6 @@ struct CSelectEquipItemSellData {
     // The pieces that may be sold (keys only).
     CEquipDataArray m_list;
     LONG m_nValue = 0;
+
+    const CEquipDataArray& GetList() const { return m_list; }
 };

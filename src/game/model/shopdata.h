@@ -5,6 +5,7 @@
 #pragma once
 
 #include "game/model/equipment.h"
+#include "game/model/equipshopdata.h"
 #include "game/model/itemlists.h"
 #include "game/model/packs.h"
 #include "mfc/string.h"
@@ -139,41 +140,4 @@ private:
     CString m_strName;
 };
 
-// The record of the equipment shop's buy window: the offered item ids, the
-// player's pieces by key and the six equipment records of the offer.
-class CSelectEquipItemBuyData {
-public:
-    DWORD GetValue() const { return m_dwValue; }
-    void SetValue(DWORD v) { m_dwValue = v; }
-    LONG GetEntryCount() const { return m_nEntries; }
-    void SetEntryCount(LONG count) { m_nEntries = count; }
-    CEquipDataArray& GetFirstList() { return m_first; }
-    CEquipDataArray& GetSecondList() { return m_second; }
-    const CEquipDataArray& GetFirstList() const { return m_first; }
-    const CEquipDataArray& GetSecondList() const { return m_second; }
-    CEquipData* GetEquipData() { return m_equip; }
-    const CEquipData* GetEquipData() const { return m_equip; }
-
-private:
-    DWORD m_dwValue = 0;
-    LONG m_nEntries = 0;
-    CEquipDataArray m_first;   // item ids only
-    CEquipDataArray m_second;  // item keys only
-    CEquipData m_equip[SHOP_EQUIP_SLOTS];
-};
-
-// The record of the equipment shop's sell window.
-class CSelectEquipItemSellData {
-public:
-    LONG GetEntryCount() const { return m_nEntries; }
-    void SetEntryCount(LONG count) { m_nEntries = count; }
-    CEquipDataArray& GetList() { return m_list; }
-    const CEquipDataArray& GetList() const { return m_list; }
-    DWORD GetValue() const { return m_dwValue; }
-    void SetValue(DWORD v) { m_dwValue = v; }
-
-private:
-    LONG m_nEntries = 0;
-    CEquipDataArray m_list;  // item keys only
-    DWORD m_dwValue = 0;
-};
+// The equipment shop's records are those of game/model/equipshopdata.h.

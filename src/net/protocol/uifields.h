@@ -50,4 +50,16 @@ struct SUICommandItems {
     int nKeys[3] = {0, 0, 0};
     const BYTE* pBytes = nullptr;  // the second list when it holds bytes (code 68)
     int nBytes = 0;
+
+    // Item ids as the first list and item keys as the second (the shops'
+    // details requests); the vectors outlive the send.
+    static SUICommandItems IdsAndKeys(const std::vector<DWORD>& ids, const std::vector<CItemID>& keys)
+    {
+        SUICommandItems lists;
+        lists.pIds = ids.data();
+        lists.nIds = int(ids.size());
+        lists.pKeys[1] = keys.data();
+        lists.nKeys[1] = int(keys.size());
+        return lists;
+    }
 };

@@ -404,12 +404,7 @@ int CSelectShipPartBuyWindow::SendDetails(const std::vector<int>& batch)
         else
             keys.push_back(*m_info.m_playerParts[i - shop].GetItemKey());
     }
-    SUICommandItems lists;
-    lists.pIds = ids.data();
-    lists.nIds = int(ids.size());
-    lists.pKeys[1] = keys.data();
-    lists.nKeys[1] = int(keys.size());
-    return CCommandController::Instance().SendCommandItems(lists);
+    return CCommandController::Instance().SendCommandItems(SUICommandItems::IdsAndKeys(ids, keys));
 }
 
 BOOL CSelectShipPartBuyWindow::OnWindowAnswer(const SCommandWindowAnswer& answer)

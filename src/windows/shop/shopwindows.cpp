@@ -7,6 +7,7 @@
 #include "ui/windowmanager.h"
 #include "windows/shop/companybuyhong.h"
 #include "windows/shop/drinkwindows.h"
+#include "windows/shop/equipshopwindows.h"
 #include "windows/shop/hongshopwindows.h"
 #include "windows/shop/marketwindow.h"
 #include "windows/shop/recipewindow.h"
@@ -15,8 +16,7 @@
 namespace {
 
 constexpr const char* kClasses[] = {
-    "CSelectEquipItemBuyWindow", "CSelectEquipItemSellWindow", "CTailorWindow",      "CHairColorWindow",
-    "CSelectHairTypeWindow",     "CBazaarInfoWindow",          "CBazaarWatchWindow",
+    "CTailorWindow", "CHairColorWindow", "CSelectHairTypeWindow", "CBazaarInfoWindow", "CBazaarWatchWindow",
 };
 
 // A window of the class made with the opener's record and created as a
@@ -62,6 +62,8 @@ void RegisterShopWindows(CCommandWindowFactory& factory, const CGameCore* core, 
     factory.Register("CSelectTradeGoodsBuyWindow", MakeTopLevel<CSelectTradeGoodsBuyWindow>);
     factory.Register("CSelectTradeGoodsSellWindow", MakeTopLevel<CSelectTradeGoodsSellWindow>);
     factory.Register("CMarketWindow", MakeTopLevel<CMarketWindow>);
+    factory.Register("CSelectEquipItemBuyWindow", MakeTopLevel<CSelectEquipItemBuyWindow>);
+    factory.Register("CSelectEquipItemSellWindow", MakeTopLevel<CSelectEquipItemSellWindow>);
     RegisterWindow<CHongShopExhibitWindow, CHongShopExhibitData>(factory, "CHongShopExhibitWindow");
     RegisterWindow<CBazaarWatchWindow, CBazaarWatchData>(factory, "CBazaarWatchWindow");
     // On the desktop the buy window hands back to nothing: its command ends.

@@ -403,12 +403,8 @@ int CSelectTradeGoodsBuyWindow::RequestDetails()
         askedShip.push_back(i);
     }
     if (indexes.empty() && keys.empty()) return 1;
-    SUICommandItems lists;
-    lists.pIds = indexes.data();
-    lists.nIds = int(indexes.size());
-    lists.pKeys[1] = keys.data();
-    lists.nKeys[1] = int(keys.size());
-    if (TakeRequestSerial(CCommandController::Instance().SendCommandItems(lists))) return 1;
+    if (TakeRequestSerial(CCommandController::Instance().SendCommandItems(SUICommandItems::IdsAndKeys(indexes, keys))))
+        return 1;
     // Not sent: what was marked is asked for again after the error.
     for (INT_PTR i : askedShop) m_shopGoods[i].m_dwValue = STATE_NOT_ASKED;
     for (INT_PTR i : askedShip) m_shipGoods[i].m_dwDetail = STATE_NOT_ASKED;

@@ -20,6 +20,7 @@
 #include "net/protocol/worldconv.h"
 #include "scenes/seascene.h"
 #include "windows/harbour/departurewindow.h"
+#include "windows/shop/equipshopwindows.h"
 #include "windows/harbour/newshipwindow.h"
 #include "windows/harbour/shippartshop.h"
 #include "windows/harbour/shipselectwindows.h"
@@ -41,11 +42,16 @@ constexpr DWORD kSailor = 0x01000002;
 // and the talk answer (10/62); command 19's request (17/1) with the
 // equipment shop's window record (109/3, type 19: money 123456, no pieces,
 // first value 3, two items on sale, no keys, the second closing byte set);
-// the shop's submission (17/4) with its value answer.
+// the items' details follow (17/5: prices 1000 and 2000); the shop's
+// submission (17/4) with its value answer.
 constexpr const char* kScript =
     "on 10/62 : 6D 01 00 01 00 00 02 01 00 13 00 ; 0A 3E {serial} 00 01 01 00 00 03\n"
     "on 17/1 : 6D 03 {serial} 00 01 00 00 02 00 13"
-    " 00 01 E2 40 00 00 00 00 00 00 00 00 00 00 00 00 00 00 03 02 00 01 86 A1 00 03 0D 42 00 00 01\n"
+    " 00 01 E2 40 00 00 00 00 00 00 00 00 00 00 00 00 00 00 03 02 00 01 86 A1 00 03 0D 42 00 00 01"
+    " ; 11 05 {serial} 00 01 13 02 00 00 00 03 E8 01 00 01 86 A1"
+    " 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00"
+    " 00 00 07 D0 01 00 03 0D 42"
+    " 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00\n"
     "on 17/4 : 11 04 {serial} 00 01 00 13\n";
 
 class MainRoadTest : public FacilityAppTest {
@@ -83,31 +89,48 @@ TEST_F(MainRoadTest, TalkCommandShopWindowAndSubmission)
     EXPECT_EQ((*request)[3], 19);
     EXPECT_EQ(testserver::Bytes(request->begin() + 6, request->end()), (testserver::Bytes{0, 1, 0, 0, 1}));
 
-    // The window record opens the equipment shop with its title and data.
+    // The window record opens the equipment shop with its title and data;
+    // the details that follow build it.
     ASSERT_TRUE(PollUntil([&] { return Controller().FindWindow(30023) != nullptr; }));
     EXPECT_FALSE(Controller().IsWaiting());
-    auto* window = dynamic_cast<CLeastCommandWindow*>(Controller().FindWindow(30023));
+    auto* window = dynamic_cast<CSelectEquipItemBuyWindow*>(Controller().FindWindow(30023));
     ASSERT_NE(window, nullptr);
-    EXPECT_STREQ(window->GetWindowClassName(), "CSelectEquipItemBuyWindow");
-    EXPECT_EQ(window->GetInit().titleImage, 44);
-    EXPECT_EQ(window->GetInit().titleText, 3801);
-    EXPECT_EQ(window->GetInit().values, (std::vector<LONG>{1}));
-    const auto* data = std::any_cast<CSelectEquipItemBuyData>(&window->GetInit().record);
-    ASSERT_NE(data, nullptr);
-    EXPECT_EQ(data->m_nFirstValue, 3);
-    ASSERT_EQ(data->m_list1.GetSize(), 2);
-    EXPECT_EQ(data->m_list1.GetAt(0).m_nItemId, 100001);
-    EXPECT_EQ(data->m_list1.GetAt(1).m_nItemId, 200002);
+    EXPECT_EQ(GetTitleWindowImage(), 44);
+    EXPECT_EQ(GetTitleWindowText(), 3801);
+    const CSelectEquipItemBuyData& data = window->GetData();
+    EXPECT_EQ(data.m_nFirstValue, 3);
+    ASSERT_EQ(data.m_list1.GetSize(), 2);
+    EXPECT_EQ(data.m_list1.GetAt(0).m_nItemId, 100001);
+    EXPECT_EQ(data.m_list1.GetAt(1).m_nItemId, 200002);
     EXPECT_EQ(app->GetGameCore().GetMyCharacter()->GetMoney(), 123456);
     EXPECT_EQ(Controller().GetCommandCode(), 19);
+    ASSERT_TRUE(PollUntil([&] {
+        Frame();
+        return window->IsBuilt() != 0;
+    }));
+    EXPECT_EQ(LastOf(17, 5), nullptr);
+    ASSERT_EQ(window->GetShopList().GetCount(), 2);
 
-    // The submission sends 17/4 with code 19 and waits; the answer ends the
-    // wait.
-    ASSERT_EQ(Controller().SubmitEquipBuy({100001}, {2}), 1);
+    // Both pieces go into the cart; Buy sends 17/4 with code 19, the ids and
+    // counts, and waits; the answer ends the wait.
+    for (int row : {0, 1}) {
+        window->PostCommand(CSelectEquipItemBuyWindow::ID_GOODS, 0, row);
+        Frame();
+        Frame();
+    }
+    ASSERT_EQ(window->GetCart().GetCount(), 2);
+    EXPECT_EQ(window->GetCartTotal(), 3000);
+    window->PostCommand(CSelectEquipItemBuyWindow::ID_ACT, 0, 0);
+    Frame();
+    Frame();
+    EXPECT_EQ(Controller().FindWindow(30023), nullptr);
     EXPECT_FALSE(Controller().IsCommandActive());
     ASSERT_TRUE(Controller().IsWaiting());
-    ASSERT_TRUE(PollUntil([&] { return LastOf(17, 4) != nullptr; }));
-    EXPECT_EQ((*LastOf(17, 4))[3], 19);
+    const testserver::Bytes* bought = nullptr;
+    ASSERT_TRUE(PollUntil([&] { return (bought = LastOf(17, 4)) != nullptr; }));
+    EXPECT_EQ((*bought)[3], 19);
+    EXPECT_EQ(testserver::Bytes(bought->begin() + 11, bought->end()),
+              (testserver::Bytes{2, 0x00, 0x01, 0x86, 0xA1, 0x00, 0x01, 0x00, 0x03, 0x0D, 0x42, 0x00, 0x01}));
     ASSERT_TRUE(PollUntil([&] { return !Controller().IsWaiting(); }));
 }
 
