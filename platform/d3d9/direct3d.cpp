@@ -16,7 +16,24 @@ namespace d3d9sim {
 
 namespace internal {
 std::atomic<long> g_liveObjects{0};
+
+namespace {
+std::mutex g_rendererMutex;
+std::string g_renderer;
+}  // namespace
+
+void NoteDrawingRenderer(const std::string& renderer)
+{
+    const std::lock_guard<std::mutex> lock(g_rendererMutex);
+    g_renderer = renderer;
 }
+
+std::string DrawingRenderer()
+{
+    const std::lock_guard<std::mutex> lock(g_rendererMutex);
+    return g_renderer;
+}
+}  // namespace internal
 
 long LiveObjectCount() { return internal::g_liveObjects.load(); }
 
@@ -291,7 +308,11 @@ public:
         if (!p || !id) return D3DERR_INVALIDCALL;
         std::memset(id, 0, sizeof(*id));
         std::snprintf(id->Driver, sizeof(id->Driver), "%s", "ryo_d3d9_recorder");
-        std::snprintf(id->Description, sizeof(id->Description), "%s", p->description.c_str());
+        // A device drawing through a real driver names that driver's
+        // renderer; the recording device its profile's description.
+        const std::string renderer = internal::DrawingRenderer();
+        std::snprintf(id->Description, sizeof(id->Description), "%s",
+                      renderer.empty() ? p->description.c_str() : renderer.c_str());
         std::snprintf(id->DeviceName, sizeof(id->DeviceName), "%s", "\\\\.\\DISPLAY1");
         id->DriverVersion = (6LL << 48) | (14LL << 32) | (10LL << 16) | 1;
         id->VendorId = p->vendorId;

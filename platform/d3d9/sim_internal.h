@@ -54,4 +54,9 @@ struct ParsedShader {
 // version token is not a vertex or pixel shader version or no end is found.
 bool ParseShaderCode(const DWORD* code, std::size_t maxTokens, ParsedShader& out);
 
+// The renderer a drawing backend of this process runs on (its driver's own
+// name, as the adapter identifier reports it); empty before any.
+void NoteDrawingRenderer(const std::string& renderer);
+std::string DrawingRenderer();
+
 }  // namespace d3d9sim::internal

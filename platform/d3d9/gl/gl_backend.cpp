@@ -32,6 +32,7 @@
 #include "d3d9/gl/shader_program.h"
 #include "d3d9/pixel_format.h"
 #include "d3d9/shader_code.h"
+#include "d3d9/sim_internal.h"
 
 namespace d3d9sim::internal {
 namespace {
@@ -584,6 +585,7 @@ public:
         context_->MakeCurrent();
         renderer_ = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
         version_ = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+        d3d9sim::internal::NoteDrawingRenderer(renderer_);
         s3tc_ = epoxy_has_gl_extension("GL_EXT_texture_compression_s3tc");
         anisotropy_ = epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic") || epoxy_gl_version() >= 46;
         if (std::getenv("RYO_GL_DEBUG")) {

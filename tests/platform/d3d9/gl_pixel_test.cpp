@@ -452,6 +452,23 @@ TEST_F(GlTransformTest, CameraSpaceCoordinatesThroughATextureMatrixCutWithARamp)
     EXPECT_EQ(p.at(p.width / 2, p.height * 4 / 5), 0xFF000000u);
 }
 
+// Once a device draws through the driver, the adapter identifier names the
+// driver's renderer as its description (the video card of the system
+// report), not the recording profile's.
+TEST_F(GlPixelTest, TheAdapterIdentifierNamesTheDriversRenderer)
+{
+    IDirect3D9* d3d = nullptr;
+    ASSERT_EQ(dev_->GetDirect3D(&d3d), D3D_OK);
+    D3DADAPTER_IDENTIFIER9 id{};
+    ASSERT_EQ(d3d->GetAdapterIdentifier(D3DADAPTER_DEFAULT, 0, &id), D3D_OK);
+    d3d->Release();
+    const std::string description(id.Description);
+    ASSERT_FALSE(description.empty());
+    EXPECT_NE(description, d3d9sim::DeviceProfile::Default().description);
+    EXPECT_NE(d3d9sim::BackendDescription(dev_).find(" on " + description + " ("), std::string::npos)
+        << d3d9sim::BackendDescription(dev_) << " / " << description;
+}
+
 TEST_F(GlPixelTest, StageCascadeCombinesFactorDiffuseAndComplement)
 {
     dev_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
