@@ -87,6 +87,19 @@ protected:
         app->GetGameCore().SetCurrentAreaKind(0);
         return dynamic_cast<CSeaScene*>(EnterField(12));
     }
+    // At sea on the wave ocean (its water rises and falls about the sea
+    // level) with the reflection on: the ocean, which has its reflection
+    // target; null when either is missing.
+    CDXOcean* EnterSeaWithWaveReflection()
+    {
+        GetGameOptions().SetSeaOption(CGameOptions::OCEAN_REFLECT, 1);
+        GetGameOptions().SetSeaOption(CGameOptions::OCEAN_TYPE, 1);
+        GetGameOptions().ApplyOceanOptions(app->GetDevice());
+        SailingOwn();
+        CSeaScene* sea = EnterSea();
+        auto* ocean = sea ? dynamic_cast<CDXOcean*>(sea->GetOcean()) : nullptr;
+        return ocean && ocean->GetReflectionTarget() ? ocean : nullptr;
+    }
 };
 
 TEST_F(SeaSceneTest, BuildsItsWorldFromTheGeneratedFiles)
@@ -857,16 +870,8 @@ SReflectionViews ReflectionViews(const d3d9sim::Frame& frame, std::uint32_t refl
 // there lies where its mirror image lies for the scene's camera.
 TEST_F(SeaSceneTest, AMineInTheReflectionIsMirroredAtItsWaterHeight)
 {
-    // The wave ocean, whose water rises and falls about the sea level.
-    GetGameOptions().SetSeaOption(CGameOptions::OCEAN_REFLECT, 1);
-    GetGameOptions().SetSeaOption(CGameOptions::OCEAN_TYPE, 1);
-    GetGameOptions().ApplyOceanOptions(app->GetDevice());
-    SailingOwn();
-    CSeaScene* sea = EnterSea();
-    ASSERT_NE(sea, nullptr);
-    auto* ocean = dynamic_cast<CDXOcean*>(sea->GetOcean());
+    CDXOcean* ocean = EnterSeaWithWaveReflection();
     ASSERT_NE(ocean, nullptr);
-    ASSERT_NE(ocean->GetReflectionTarget(), nullptr);
     IDirect3DDevice9* device = app->GetDevice().GetDevice();
     auto* recorder = d3d9sim::GetRecorder(device);
     recorder->SetCommandsEnabled(true);
@@ -916,15 +921,8 @@ TEST_F(SeaSceneTest, AMineInTheReflectionIsMirroredAtItsWaterHeight)
 // and what lies below the water is cut away.
 TEST_F(SeaScenePixelTest, AMineShowsInTheReflectionsPictureAtItsMirrorImage)
 {
-    GetGameOptions().SetSeaOption(CGameOptions::OCEAN_REFLECT, 1);
-    GetGameOptions().SetSeaOption(CGameOptions::OCEAN_TYPE, 1);
-    GetGameOptions().ApplyOceanOptions(app->GetDevice());
-    SailingOwn();
-    CSeaScene* sea = EnterSea();
-    ASSERT_NE(sea, nullptr);
-    auto* ocean = dynamic_cast<CDXOcean*>(sea->GetOcean());
+    CDXOcean* ocean = EnterSeaWithWaveReflection();
     ASSERT_NE(ocean, nullptr);
-    ASSERT_NE(ocean->GetReflectionTarget(), nullptr);
     IDirect3DDevice9* device = app->GetDevice().GetDevice();
     IDirect3DSurface9* surface = nullptr;
     ASSERT_EQ(ocean->GetReflectionTarget()->GetSurfaceLevel(0, &surface), D3D_OK);
