@@ -423,7 +423,9 @@ void CAppCharacterNotices::OnStatus(const CCharaStatusNotifyObj& status)
             break;
         }
     }
-    // The fleet panel redraws from these values when the HUD shows it.
+    // The fleet panel shows these values: it redraws, also after an empty
+    // mask.
+    m_app.GetCommunityHost().RefreshFleetPanel();
 }
 
 namespace {

@@ -59,7 +59,7 @@ void CCoreCharacter::Reset()
 {
     m_dwState = 0;
     m_nCompany = 0;
-    m_nMoney = 0;
+    m_gauge[0] = m_gauge[1] = SGauge();
     m_nActionCode = 0;
     m_values = SCharaValues();
     ResetPresentation();

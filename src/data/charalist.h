@@ -141,10 +141,21 @@ public:
     {
         return (m_dwState & (CHARA_STATE_ACTIVE | CHARA_STATE_LOADED)) == (CHARA_STATE_ACTIVE | CHARA_STATE_LOADED);
     }
-    // The player's money (32-bit): the window records carry it, the buy
-    // windows compare prices against it.
-    LONG GetMoney() const { return m_nMoney; }
-    void SetMoney(LONG money) { m_nMoney = money; }
+    // The player's money (32-bit) is status field 0: the status notices
+    // and the window records carry it, the buy windows compare prices
+    // against it.
+    LONG GetMoney() const { return m_values.nStatus[0]; }
+    void SetMoney(LONG money) { m_values.nStatus[0] = money; }
+    // The ship values the HUD shows: the second gauge is the durability
+    // against its maximum, status fields 1 and 2 the sailors and the sailor
+    // capacity (as a party member's record carries them), and the first
+    // gauge the action value against its maximum.
+    LONG GetDurability() const { return m_gauge[1].nCurrent; }
+    LONG GetDurabilityMax() const { return m_gauge[1].nMaximum; }
+    LONG GetSailors() const { return m_values.nStatus[1]; }
+    LONG GetSailorCapacity() const { return m_values.nStatus[2]; }
+    LONG GetActionValue() const { return m_gauge[0].nCurrent; }
+    LONG GetActionMax() const { return m_gauge[0].nMaximum; }
     // The company the character belongs to (0 none).
     LONG GetCompanyValue() const { return m_nCompany; }
     void SetCompanyValue(LONG value) { m_nCompany = value; }
@@ -238,7 +249,6 @@ public:
         LONG nMaximum = 0;
     };
     SGauge m_gauge[2];
-    LONG m_nMoney = 0;
     // The own character's flag byte that offers the assistant's menu
     // commands.
     BYTE m_byMenuFlag = 0;

@@ -52,16 +52,14 @@ struct SCharaSkillSlot {
     WORD wValue = 0;
 };
 
-// The own character's values the HUD panels show: the ship's durability
-// and sailors (with a second figure and those in a sea battle), the fatigue
-// in tenths of a percent, the action value against its maximum, the two
-// provisions and condition levels, the days at sea and the extra-action
-// flag of the skill strip.
+// The own character's values the HUD panels show beside those of its
+// status copies and gauges (CCoreCharacter's durability, sailors and action
+// value): the second sailor figure and those in a sea battle, the fatigue
+// in tenths of a percent, the two provisions and condition levels, the days
+// at sea and the extra-action flag of the skill strip.
 struct SCharaHudValues {
-    LONG durability = 0, durabilityMax = 0;
-    LONG sailors = 0, sailorCapacity = 0, sailorsB = 0, battleSailors = 0;
+    LONG sailorsB = 0, battleSailors = 0;
     LONG fatigue = 0;
-    LONG action = 0, actionMax = 0;
     LONG provision[2] = {0, 0};
     LONG condition[2] = {0, 0};
     LONG daysAtSea = 0;

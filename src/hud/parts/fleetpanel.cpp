@@ -298,10 +298,11 @@ BOOL CFleetPanel::BuildSeaView(const CCoreCharacter& own)
     const DWORD days = DWORD(std::max<LONG>(v.daysAtSea, 0));
     m_pLink->AddNumber8Left(days, 24 - 4 * Digits(days), 16, 2, kWhite)->SetId(ID_DAYS);
 
-    CBarQuantity* a = m_pLink->AddBarQuantity(131138, ProvisionDays(v.provision[0], v.sailors), 52, 4, 1, kWhite);
+    CBarQuantity* a =
+        m_pLink->AddBarQuantity(131138, ProvisionDays(v.provision[0], own.GetSailors()), 52, 4, 1, kWhite);
     a->SetId(ID_PROVISION_A);
     CBarQuantity* b =
-        m_pLink->AddBarQuantity(131141, ProvisionDays(v.provision[1], v.sailors), Width(a) + 60, 4, 1, kWhite);
+        m_pLink->AddBarQuantity(131141, ProvisionDays(v.provision[1], own.GetSailors()), Width(a) + 60, 4, 1, kWhite);
     b->SetId(ID_PROVISION_B);
     int x = Width(a) + Width(b) + 68;
     if (v.condition[0] != 0) {
@@ -332,20 +333,20 @@ BOOL CFleetPanel::BuildCommon(const CCoreCharacter& own)
     durability.y = 77;
     durability.width = 102;
     durability.height = 6;
-    durability.maximum = DWORD(std::max<LONG>(v.durabilityMax, 0));
-    durability.value = DWORD(std::max<LONG>(v.durability, 0));
+    durability.maximum = DWORD(std::max<LONG>(own.GetDurabilityMax(), 0));
+    durability.value = DWORD(std::max<LONG>(own.GetDurability(), 0));
     durability.barColour = kDurabilityColour;
     m_pLink->AddBar(durability, 1)->SetId(ID_DURABILITY);
 
     m_pLink->AddSprite(187, 26, 90, 1, kWhite);
-    const DWORD capacity = DWORD(std::max<LONG>(v.sailorCapacity, 0));
+    const DWORD capacity = DWORD(std::max<LONG>(own.GetSailorCapacity(), 0));
     SRySailorBarParam sailors;
     sailors.x = 44;
     sailors.y = 94;
     sailors.width = 102;
     sailors.height = 6;
     sailors.maximum = capacity;
-    sailors.valueA = std::min(DWORD(std::max<LONG>(v.sailors, 0)), capacity);
+    sailors.valueA = std::min(DWORD(std::max<LONG>(own.GetSailors(), 0)), capacity);
     sailors.valueB = std::min(DWORD(std::max<LONG>(v.sailorsB, 0)), capacity);
     sailors.valueC =
         m_pScene->IsHudSeaBattleRunning() ? std::min(DWORD(std::max<LONG>(v.battleSailors, 0)), capacity) : 0;
@@ -356,7 +357,7 @@ BOOL CFleetPanel::BuildCommon(const CCoreCharacter& own)
     fatigue.y = 99;
     fatigue.width = 102;
     fatigue.maximum = 100;
-    fatigue.value = DWORD(std::clamp<LONG>(FatiguePercent(v.fatigue, v.sailors), 0, 100));
+    fatigue.value = DWORD(std::clamp<LONG>(FatiguePercent(v.fatigue, own.GetSailors()), 0, 100));
     m_pLink->AddLassitudeBar(fatigue, 1)->SetId(ID_FATIGUE);
 
     m_pLink->AddSprite(128, 26, 108, 1, kWhite);
@@ -365,8 +366,8 @@ BOOL CFleetPanel::BuildCommon(const CCoreCharacter& own)
     act.y = 113;
     act.width = 102;
     act.height = 6;
-    act.maximum = DWORD(std::max<LONG>(v.actionMax, 0));
-    act.current = DWORD(std::max<LONG>(v.action, 0));
+    act.maximum = DWORD(std::max<LONG>(own.GetActionMax(), 0));
+    act.current = DWORD(std::max<LONG>(own.GetActionValue(), 0));
     m_pLink->AddActBar(act, 1)->SetId(ID_ACTION);
 
     BuildPartyList(own);
@@ -472,13 +473,13 @@ BOOL CFleetPanel::OpenTipFor(const CDrawPrimitive& primitive)
             ? party->FindMember(primitive.GetUserValue())
             : nullptr;
     switch (primitive.GetId()) {
-    case ID_DURABILITY: text = Message(9524, v.durability, v.durabilityMax); break;
+    case ID_DURABILITY: text = Message(9524, own->GetDurability(), own->GetDurabilityMax()); break;
     case ID_SAILORS:
     case ID_FATIGUE:
-        text = Message(9531, std::min(v.sailors, v.sailorCapacity), v.sailorCapacity,
-                       FatiguePercent(v.fatigue, v.sailors));
+        text = Message(9531, std::min(own->GetSailors(), own->GetSailorCapacity()), own->GetSailorCapacity(),
+                       FatiguePercent(v.fatigue, own->GetSailors()));
         break;
-    case ID_ACTION: text = Message(9021, v.action, v.actionMax); break;
+    case ID_ACTION: text = Message(9021, own->GetActionValue(), own->GetActionMax()); break;
     case ID_MEMBER_DURABILITY:
         if (!member) return FALSE;
         text = Message(9524, member->m_wValue[2], member->m_wValue[3]);
@@ -487,8 +488,12 @@ BOOL CFleetPanel::OpenTipFor(const CDrawPrimitive& primitive)
         if (!member) return FALSE;
         text = Message(9530, std::min(member->m_wValue[0], member->m_wValue[1]), member->m_wValue[1]);
         break;
-    case ID_PROVISION_A: text = Message(403, LONG(ProvisionDays(v.provision[0], v.sailors)), v.provision[0]); break;
-    case ID_PROVISION_B: text = Message(404, LONG(ProvisionDays(v.provision[1], v.sailors)), v.provision[1]); break;
+    case ID_PROVISION_A:
+        text = Message(403, LONG(ProvisionDays(v.provision[0], own->GetSailors())), v.provision[0]);
+        break;
+    case ID_PROVISION_B:
+        text = Message(404, LONG(ProvisionDays(v.provision[1], own->GetSailors())), v.provision[1]);
+        break;
     case ID_CONDITION_A: text = Message(405, v.condition[0]); break;
     case ID_CONDITION_B: text = Message(406, v.condition[1]); break;
     case ID_DAYS: {

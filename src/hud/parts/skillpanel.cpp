@@ -205,7 +205,7 @@ void CSkillPanel::BuildSlotList()
     if (!holders || !m_pLink) return;
     m_pLink->RemoveById(ID_LIST_DECORATION, TRUE);
     const CCoreCharacter* own = GetHudOwnCharacter();
-    const WORD action = own ? WORD(own->m_values.hud.action) : 0;
+    const WORD action = own ? WORD(own->GetActionValue()) : 0;
     for (int k = 0; k < holders->slots.GetCount(); ++k) {
         const CSlotInfo* slot = holders->slots.GetAt(k);
         const int x = 44 + 58 * (k / 4);
@@ -268,7 +268,7 @@ void CSkillPanel::BuildSkillList()
     if (!holders || !m_pLink) return;
     m_pLink->RemoveById(ID_LIST_DECORATION, TRUE);
     const CCoreCharacter* own = GetHudOwnCharacter();
-    const WORD action = own ? WORD(own->m_values.hud.action) : 0;
+    const WORD action = own ? WORD(own->GetActionValue()) : 0;
     CTypedPtrList<CPtrList, CSkillInfo*> list;
     holders->skills.ListSorted(list);
     int k = 0;
@@ -471,8 +471,8 @@ void CSkillPanel::UpdateActBar()
     param.y = 4;
     param.width = 100;
     param.height = 4;
-    param.maximum = own ? DWORD(own->m_values.hud.actionMax) : 0;
-    param.current = own ? DWORD(own->m_values.hud.action) : 0;
+    param.maximum = own ? DWORD(own->GetActionMax()) : 0;
+    param.current = own ? DWORD(own->GetActionValue()) : 0;
     param.cost = GetHoverCost();
     CRyActBar* bar = m_pLink->AddActBar(param, 2);
     bar->SetId(ID_ACT_BAR);

@@ -34,6 +34,7 @@
 #include "engine3d/models/modeldata.h"
 #include "engine3d/models/modelobject.h"
 #include "game_server_fixture.h"
+#include "graphics.h"
 #include "hitlist_probe.h"
 #include "numbered_messages.h"
 #include "scenes/endscenes.h"
@@ -557,6 +558,52 @@ TEST_F(MainScenePixelTest, ANotReadyOrDarkSceneDrawsOnlyTheWindowsTheFadeAndTheC
     object.SetModelData(nullptr);
     data->Release();
     box.Destroy();
+}
+
+// The fleet panel in play shows the own ship's values as the server's
+// status change sets them: sailors 20 of 30 (fields 1 and 2), durability
+// 300 of 400 (the second gauge, fields 9 and 10). The durability bar at
+// (44, 77), 102 wide, is filled in its colour over three quarters.
+TEST_F(MainScenePixelTest, TheFleetPanelShowsTheDurabilityTheServersStatusChangeSets)
+{
+    Connect(kFieldScript);
+    ASSERT_NE(EnterField(11), nullptr);
+    CGameCore& core = app->GetGameCore();
+    core.GetMyCharacter()->SetId(0x101);
+    // The own character in the character list, where the notices find it.
+    auto* own = dynamic_cast<CRyCharacter*>(core.FindOrCreateCharacter(0x101));
+    ASSERT_NE(own, nullptr);
+    ASSERT_EQ(static_cast<CCoreCharacter*>(own), core.GetMyCharacter());
+    for (int k : {CRyCharacter::KIND_IDENTITY, CRyCharacter::KIND_STATE, CRyCharacter::KIND_LAND_LOOK,
+                  CRyCharacter::KIND_LAND_STATUS})
+        own->SetHas(k);
+    auto* fleet = dynamic_cast<CFleetPanel*>(GetOperationManager().GetPart(PARTS_FLEET));
+    ASSERT_NE(fleet, nullptr);
+    ASSERT_TRUE(FramesUntil([&] { return !fleet->IsDirty(); }));
+    // 101/10 for 0x101, mask 0x606: 20, 30, 300, 400 (little-endian).
+    ASSERT_TRUE(server.Push({testsupport::Hex("65 0A 00 00 01 01 00 00 06 06 08 14 00 1E 00 2C 01 90 01")}));
+    ASSERT_TRUE(TickUntil([&] { return own->GetDurabilityMax() == 400; }));
+    EXPECT_EQ(own->GetDurability(), 300);
+    EXPECT_EQ(own->GetSailors(), 20);
+    EXPECT_EQ(own->GetSailorCapacity(), 30);
+    EXPECT_TRUE(fleet->IsDirty()) << "the status change redraws the panel";
+    Frame();
+    Frame();
+    const d3d9test::Pixels frame = d3d9test::ReadBackBuffer(app->GetDevice().GetDevice());
+    d3d9test::KeepPng(frame, "mainscene_fleet_durability");
+    // The bar's fill: sprite 93 of the common set tinted by 0xFFFF8080.
+    const DWORD texel = datagen::SpriteColour(0, 93);
+    DWORD fill = 0xFF000000u;
+    for (int shift : {16, 8, 0})
+        fill |= (((texel >> shift) & 0xFF) * ((CFleetPanel::kDurabilityColour >> shift) & 0xFF) / 255) << shift;
+    const auto near = [](DWORD a, DWORD b) {
+        for (int shift : {16, 8, 0})
+            if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > 2) return false;
+        return true;
+    };
+    for (int x : {60, 85, 110}) EXPECT_TRUE(near(frame.at(x, 80), fill)) << x << " " << std::hex << frame.at(x, 80);
+    // Past three quarters of the bar (44 + 76): not filled.
+    EXPECT_FALSE(near(frame.at(135, 80), fill)) << std::hex << frame.at(135, 80);
 }
 
 // ---------------------------------------------------------------------------

@@ -17,14 +17,11 @@ protected:
     {
         HudTest::SetUp();
         if (HasFatalFailure()) return;
-        SCharaHudValues& v = own_->m_values.hud;
-        v.durability = 300;
-        v.durabilityMax = 400;
-        v.sailors = 20;
-        v.sailorCapacity = 30;
-        v.fatigue = 155;
-        v.action = 5;
-        v.actionMax = 9;
+        own_->m_gauge[1] = {300, 400};
+        own_->SetStatusField(1, 20);
+        own_->SetStatusField(2, 30);
+        own_->m_gauge[0] = {5, 9};
+        own_->m_values.hud.fatigue = 155;
         AddMember(77, 1);
         AddMember(88, 2);
         hud_.OpenParts(1u << PARTS_FLEET);

@@ -70,8 +70,8 @@ TEST_F(HudPixelsTest, TheFleetPanelsDurabilityBarAndTheSkillStripAreDrawnInPlace
     // The game screen is the back buffer.
     const d3d9test::Pixels blank = d3d9test::ReadBackBuffer(Device());
     scene_.screen = RECT{0, 0, LONG(blank.width), LONG(blank.height)};
-    own_->m_values.hud.durability = 400;
-    own_->m_values.hud.durabilityMax = 400;
+    own_->m_gauge[1].nCurrent = 400;
+    own_->m_gauge[1].nMaximum = 400;
     hud_.OpenParts(1u << PARTS_FLEET | 1u << PARTS_SKILL);
     hud_.SendPartCommand(PARTS_FLEET, 2, CFleetPanel::VIEW_LAND);
     const d3d9test::Pixels frame = DrawFrames("hud_fleet_and_strip");

@@ -160,8 +160,8 @@ TEST_F(SkillPanelTest, ARightClickClosesAnOpenListOnly)
 
 TEST_F(SkillPanelTest, TheActBarShowsInTheListsWithTheHoveredCost)
 {
-    own_->m_values.hud.action = 40;
-    own_->m_values.hud.actionMax = 90;
+    own_->m_gauge[0].nCurrent = 40;
+    own_->m_gauge[0].nMaximum = 90;
     Step();
     EXPECT_TRUE(WithId(panel_->GetDrawLink(), CSkillPanel::ID_ACT_BAR).empty()) << "strip only";
     FillSkills(3);
