@@ -4,8 +4,10 @@
 // affairs' number pop over the own character.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
+#include "../../platform/d3d9/gl_fixture.h"
 #include "data/clientflags.h"
 #include "engine3d/core/camera.h"
 #include "game/affairs/affairstack.h"
@@ -48,7 +50,10 @@ protected:
     }
 };
 
-TEST_F(OverlaysAppTest, PlatesBalloonsAndPopsShowInTheTown)
+// Drawn on the OpenGL backend: the plates are read back from the frame.
+using OverlaysPixelTest = DrawingPixels<OverlaysAppTest>;
+
+TEST_F(OverlaysPixelTest, PlatesBalloonsAndPopsShowInTheTown)
 {
     Connect();
     ASSERT_NE(EnterField(11), nullptr);
@@ -91,11 +96,31 @@ TEST_F(OverlaysAppTest, PlatesBalloonsAndPopsShowInTheTown)
     EXPECT_EQ(ids[0], own->GetId());
     EXPECT_TRUE(std::find(ids.begin(), ids.end(), kSpeaker) != ids.end());
     EXPECT_GT(plates->GetLayer(CPlateName::LAYER_NAME).GetTriangles(), 0u);
+    RECT speakerPlate{};
     for (const CNameParam& p : plates->GetPlates())
         if (p.id == kSpeaker) {
             const POINT on{(p.nameRect.left + p.nameRect.right) / 2, (p.nameRect.top + p.nameRect.bottom) / 2};
             EXPECT_TRUE(GetAccessoryManager().HitTestNamePlate(kSpeaker, on));
+            speakerPlate = p.nameRect;
         }
+    // In the read-back frame the speaker's plate is drawn: its rectangle
+    // changes once a plate range of 0 takes the others' plates away.
+    ASSERT_GT(speakerPlate.right - speakerPlate.left, 0);
+    const d3d9test::Pixels withPlates = d3d9test::ReadBackBuffer(app->GetDevice().GetDevice());
+    d3d9test::KeepPng(withPlates, "overlays_town_plates");
+    for (int entry = 0; entry < CLIENTFLAGS_RANGE_COUNT; ++entry) flags.SetRangeValue(entry, 0);
+    Frame();
+    Frame();
+    const d3d9test::Pixels withoutPlates = d3d9test::ReadBackBuffer(app->GetDevice().GetDevice());
+    d3d9test::KeepPng(withoutPlates, "overlays_town_no_plates");
+    int changed = 0;
+    for (LONG y = std::max<LONG>(speakerPlate.top, 0); y < speakerPlate.bottom && y < LONG(withPlates.height); ++y)
+        for (LONG x = std::max<LONG>(speakerPlate.left, 0); x < speakerPlate.right && x < LONG(withPlates.width); ++x)
+            if (withPlates.at(UINT(x), UINT(y)) != withoutPlates.at(UINT(x), UINT(y))) ++changed;
+    EXPECT_GT(changed, 20) << "the speaker's plate is not in the frame";
+    for (int entry = 0; entry < CLIENTFLAGS_RANGE_COUNT; ++entry) flags.SetRangeValue(entry, 300);
+    Frame();
+    Frame();
 
     // A say line of character 7 "A" with the balloon flag: "hi".
     ASSERT_TRUE(server.Push({Hex("68 01 00 80 00 00 00 00 00 00 07 00 00 00 00 01 41 00 00 02 68 69")}));
