@@ -500,3 +500,50 @@ TEST_F(MailEditTest, CompanyMailGoesToTheCompanyUnderItsOwnName)
 }
 
 }  // namespace
+
+namespace {
+
+// Real pixels on the OpenGL backend: the blue line under the tabs in its
+// graphic's own colour while the mail window takes input, and greyed
+// (0xFFA6A6A6 over that colour) while the edit window is open over it. The
+// line is read near its left end, where the edit window does not cover it.
+// RYO_PIXEL_DIR keeps the frames as PNGs.
+using MailEditPixelsTest = draw2dtest::OnOpenGL<MailEditTest>;
+
+TEST_F(MailEditPixelsTest, TheBlueLineReadsGreyWhileTheEditWindowIsOpen)
+{
+    const auto lineStart = [&](const d3d9test::Pixels& frame, const CDxWindow* over) {
+        RECT client{};
+        mail_window_->GetClientScreenRect(&client);
+        const auto line =
+            uitest::Drawn(mail_window_->GetDrawLink(CRyBaseWindow::LIST_CLIENT), CMailWindow::PRIM_BLUE_LINE);
+        EXPECT_EQ(line.size(), 1u);
+        if (line.empty()) return 0u;
+        const RECT& r = line[0].rect;
+        const POINT at{client.left + r.left + 24, client.top + (r.top + r.bottom) / 2};
+        if (over) {
+            RECT cover{};
+            over->GetWindowRect(&cover);
+            EXPECT_FALSE(at.x >= cover.left && at.x < cover.right && at.y >= cover.top && at.y < cover.bottom)
+                << "the edit window covers the point read";
+        }
+        return frame.at(UINT(at.x), UINT(at.y));
+    };
+    // The middle graphic of the line, as generated, and greyed.
+    const std::uint32_t own = datagen::SpriteColour(0, 88);
+    std::uint32_t grey = 0xFF000000u;
+    for (int shift : {0, 8, 16}) grey |= (((own >> shift) & 0xFF) * 0xA6 / 255) << shift;
+    auto near = [](std::uint32_t a, std::uint32_t b) {
+        for (int shift : {0, 8, 16})
+            if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > 2) return false;
+        return true;
+    };
+    const std::uint32_t enabled = lineStart(DrawWindowFrames(2, "mail_blue_line_enabled", 0xFF000000), nullptr);
+    EXPECT_TRUE(near(enabled, own)) << std::hex << enabled << " " << own;
+    CMailEditWindow* edit = Edit(Draft({u"Ann"}), FALSE);
+    ASSERT_NE(edit, nullptr);
+    const std::uint32_t editing = lineStart(DrawWindowFrames(2, "mail_blue_line_editing", 0xFF000000), edit);
+    EXPECT_TRUE(near(editing, grey)) << std::hex << editing << " " << grey;
+}
+
+}  // namespace
