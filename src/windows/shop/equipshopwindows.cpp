@@ -200,6 +200,12 @@ void CSelectEquipItemBuyWindow::OnCreate()
     if (CDxWindow* close = GetDlgItem(ID_CLOSE)) close->SetFocus();
 }
 
+void CSelectEquipItemBuyWindow::OnDestroy()
+{
+    if (m_try.HasParentOrChild()) m_try.Destroy();
+    CEquipShopWindowBase::OnDestroy();
+}
+
 void CSelectEquipItemBuyWindow::Build()
 {
     m_goodsList.Create(RECT{16, 40, 292, 328}, 0x60, ID_GOODS, this);

@@ -68,6 +68,7 @@ public:
     using CCommandBaseWindow::Create;
     BOOL Create(CDxWindow* parent);
     void OnCreate() override;
+    void OnDestroy() override;
     void OnCommand(int id, int code, int value) override;
     BOOL OnWindowAnswer(const SCommandWindowAnswer& answer) override;
 

@@ -207,8 +207,8 @@ const CGameCore* CEquipTryWindow::Core() const
     return m_pCore ? m_pCore : CDataContext::Current().GetGameCore();
 }
 
-BOOL CEquipTryWindow::Create(const CEquipData (&worn)[equipslots::SLOTS], const CEquipDataList& candidates,
-                             DWORD value, CDxWindow* owner)
+BOOL CEquipTryWindow::Create(const CEquipData* worn, const CEquipDataList& candidates, DWORD value,
+                             CDxWindow* owner)
 {
     m_bBuilt = FALSE;
     for (int slot = 0; slot < equipslots::SLOTS; ++slot) {
@@ -341,8 +341,8 @@ void CEquipTryWindow::OnCommand(int id, int code, int value)
 
 // ---- The owners' side --------------------------------------------------------------------------
 
-BOOL OpenEquipTry(CEquipTryWindow& window, const CEquipData (&worn)[equipslots::SLOTS], const CEquipDataList& list,
-                  DWORD value, CDxWindow& owner)
+BOOL OpenEquipTry(CEquipTryWindow& window, const CEquipData* worn, const CEquipDataList& list, DWORD value,
+                  CDxWindow& owner)
 {
     CEquipDataList equipment;
     equipment.SetSortFlag(FALSE);

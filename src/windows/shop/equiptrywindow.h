@@ -94,13 +94,13 @@ public:
     explicit CEquipTryWindow(const CGameCore* core = nullptr, equipslots::LookIdOf looks = {});
     ~CEquipTryWindow() override;
 
-    // Takes the worn pieces and the candidates (copies, in list order; the
+    // Takes the six worn pieces and the candidates (copies, in list order; the
     // value is kept unused) and creates the window top-level under the
     // owner, to which it reports its closing. The owner shows it.
     using CCommandBaseWindow::Create;
-    BOOL Create(const CEquipData (&worn)[equipslots::SLOTS], const CEquipDataList& candidates, DWORD value,
-                CDxWindow* owner);
+    BOOL Create(const CEquipData* worn, const CEquipDataList& candidates, DWORD value, CDxWindow* owner);
     const char* GetWindowClassName() const override { return "CEquipTryWindow"; }
+    void SetItemLooks(equipslots::LookIdOf looks) { m_lookIdOf = std::move(looks); }
     void OnCreate() override;
     void OnDestroy() override;
     void OnTimer(DWORD ms) override;
@@ -144,11 +144,11 @@ private:
     DWORD m_dwValue = 0;
 };
 
-// The owners' side: the kind-0 pieces of a list tried on in the owner's
-// embedded try-on window (an open one is destroyed first; nothing happens
-// for a list without equipment), the owner hidden; FALSE when nothing
-// opened.
-BOOL OpenEquipTry(CEquipTryWindow& window, const CEquipData (&worn)[equipslots::SLOTS], const CEquipDataList& list,
-                  DWORD value, CDxWindow& owner);
+// The owners' side: the kind-0 pieces of a list tried on over the six worn
+// pieces in the owner's embedded try-on window (an open one is destroyed
+// first; nothing happens for a list without equipment), the owner hidden;
+// FALSE when nothing opened.
+BOOL OpenEquipTry(CEquipTryWindow& window, const CEquipData* worn, const CEquipDataList& list, DWORD value,
+                  CDxWindow& owner);
 // The try-on window closed: it is destroyed and the owner shown again.
 void CloseEquipTry(CEquipTryWindow& window, CDxWindow& owner);
