@@ -1,14 +1,11 @@
 #include "windows/common/equipslots.h"
 
-#include <algorithm>
-#include <cstdio>
-#include <iterator>
-
 #include "data/charalist.h"
 #include "data/formatmsg.h"
 #include "draw2d/rows.h"
 #include "draw2d/stillcache.h"
 #include "windows/common/preview3d.h"
+#include "windows/common/primitivetags.h"
 
 namespace equipslots {
 
@@ -46,10 +43,7 @@ void DrawStatRows(CRyDrawLink& list, const LONG (&totals)[STATS], POINT first, D
 {
     list.RemoveById(id, TRUE);
     for (int row = 0; row < STATS; ++row) {
-        char narrow[16];
-        std::snprintf(narrow, sizeof narrow, "%3d", int(totals[row]));
-        CString text;
-        for (const char* c = narrow; *c; ++c) text += WCHAR(static_cast<unsigned char>(*c));
+        const CString text = windraw::FormatNumber("%3d", int(totals[row]));
         const SIconCaptionRow caption{kFirstStatIcon + DWORD(row), text.GetString(), id, DWORD(row), kWhite, 0};
         AddIconCaptionRow(list, caption, first.x, first.y + kRowStep * row, layer);
     }

@@ -155,7 +155,8 @@ void CChildChangeEquip::Refresh()
 {
     for (int slot = 0; slot < changeequip::SLOTS; ++slot) {
         const CEquipChangeItem& item = m_slots[slot];
-        equipslots::RemakeSlotButton(m_buttons[slot], slot, changeequip::IsEmpty(item) ? 0 : item.m_nItemId, TRUE, this);
+        equipslots::RemakeSlotButton(m_buttons[slot], slot, changeequip::IsEmpty(item) ? 0 : item.m_nItemId, TRUE,
+                                     this);
     }
     BuildTotals();
     GetDetailInfoManager().CloseForOwner(&m_dwTipOwner);

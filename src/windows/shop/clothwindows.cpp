@@ -18,6 +18,7 @@
 #include "ui/screenoverlays.h"
 #include "ui/windowmanager.h"
 #include "windows/common/hoverhelp.h"
+#include "windows/common/primitivetags.h"
 
 IMPLEMENT_DYNAMIC(CGrideTailorChild, CSelectGridChild)
 IMPLEMENT_DYNAMIC(CTailorWindow, CCommandBaseWindow)
@@ -30,13 +31,6 @@ constexpr D3DCOLOR kWhite = 0xFFFFFFFF;
 constexpr DWORD kGridStyle = 0x50060;
 constexpr int kCloseSound = 1537;
 constexpr int kHairPart = 2;
-
-POINT PartAt(CPartedItem& item, int index)
-{
-    POINT at;
-    item.GetPrimPos(&at, index);
-    return at;
-}
 
 const CEquipDataArray* RecordsOf(const SCommandWindowAnswer& answer)
 {
@@ -106,11 +100,12 @@ void CGridTailorItem::BuildParts(const RECT& cell, CRyDrawLink* list)
     const CEquipData& data = *m_pData;
     SStillKey key;
     if (MakeItemStillKey(DWORD(data.m_nItemId), &key))
-        GetPrim(0).primitive = list->AddStillByKeyAt(key, PartAt(*this, 0), 7, kWhite);
-    if (!data.m_nAvailable) GetPrim(1).primitive = list->AddSpriteAt(GRAPHIC_REFUSED, PartAt(*this, 1), 7, kWhite);
+        GetPrim(0).primitive = list->AddStillByKeyAt(key, windraw::PartAt(*this, 0), 7, kWhite);
+    if (!data.m_nAvailable)
+        GetPrim(1).primitive = list->AddSpriteAt(GRAPHIC_REFUSED, windraw::PartAt(*this, 1), 7, kWhite);
     if (data.m_bySlot != EQUIP_NO_SLOT)
-        GetPrim(2).primitive = list->AddSpriteAt(GRAPHIC_WORN, PartAt(*this, 2), 7, kWhite);
-    GetPrim(3).primitive = list->AddSpriteAt(GRAPHIC_FRAME, PartAt(*this, 3), 6, kWhite);
+        GetPrim(2).primitive = list->AddSpriteAt(GRAPHIC_WORN, windraw::PartAt(*this, 2), 7, kWhite);
+    GetPrim(3).primitive = list->AddSpriteAt(GRAPHIC_FRAME, windraw::PartAt(*this, 3), 6, kWhite);
 }
 
 CGrideTailorChild::~CGrideTailorChild()

@@ -12,6 +12,7 @@
 #include "ui/titlewindow.h"
 #include "ui/windowmanager.h"
 #include "windows/common/hoverhelp.h"
+#include "windows/common/primitivetags.h"
 
 IMPLEMENT_DYNAMIC(CChildGridEquipTry, CSelectGridChild)
 IMPLEMENT_DYNAMIC(CChildTryEquip, CRyBaseWindow)
@@ -27,13 +28,6 @@ constexpr DWORD kTriedMark = 207;
 constexpr DWORD kCellFrame = 593;
 constexpr DWORD kGridStyle = 0x110060;
 constexpr int kCloseSound = 1537;
-
-POINT PartAt(CPartedItem& item, int index)
-{
-    POINT at;
-    item.GetPrimPos(&at, index);
-    return at;
-}
 
 }  // namespace
 
@@ -57,10 +51,10 @@ void CChildGridEquipTryItem::BuildParts(const RECT& cell, CRyDrawLink* list)
     const D3DCOLOR colour = tryable ? kWhite : kGrey;
     SStillKey key;
     if (MakeItemStillKey(DWORD(data.m_nItemId), &key))
-        GetPrim(0).primitive = list->AddStillByKeyAt(key, PartAt(*this, 0), 7, colour);
-    if (!tryable) GetPrim(1).primitive = list->AddSpriteAt(kSpecialMark, PartAt(*this, 1), 7, colour);
-    if (m_pItem->m_bTried) GetPrim(2).primitive = list->AddSpriteAt(kTriedMark, PartAt(*this, 2), 7, colour);
-    GetPrim(3).primitive = list->AddSpriteAt(kCellFrame, PartAt(*this, 3), 6, kWhite);
+        GetPrim(0).primitive = list->AddStillByKeyAt(key, windraw::PartAt(*this, 0), 7, colour);
+    if (!tryable) GetPrim(1).primitive = list->AddSpriteAt(kSpecialMark, windraw::PartAt(*this, 1), 7, colour);
+    if (m_pItem->m_bTried) GetPrim(2).primitive = list->AddSpriteAt(kTriedMark, windraw::PartAt(*this, 2), 7, colour);
+    GetPrim(3).primitive = list->AddSpriteAt(kCellFrame, windraw::PartAt(*this, 3), 6, kWhite);
     SetDisabled(!tryable);
 }
 
@@ -113,7 +107,8 @@ void CChildTryEquip::OnCreate()
     CRyDrawLink* list = GetDrawLink(LIST_CLIENT);
     if (!list) return;
     for (int slot = 0; slot < equipslots::SLOTS; ++slot)
-        if (CDrawPrimitive* picture = list->AddSpriteAt(FIRST_PICTURE + DWORD(slot), equipslots::SlotAt(slot), 2, kWhite)) {
+        if (CDrawPrimitive* picture =
+                list->AddSpriteAt(FIRST_PICTURE + DWORD(slot), equipslots::SlotAt(slot), 2, kWhite)) {
             picture->SetId(ID_PICTURE);
             picture->SetUserValue(equipslots::kFirstSlotHelp + DWORD(slot));
         }
@@ -202,13 +197,9 @@ CEquipTryWindow::CEquipTryWindow(const CGameCore* core, equipslots::LookIdOf loo
 
 CEquipTryWindow::~CEquipTryWindow() { EndFromDestructor(); }
 
-const CGameCore* CEquipTryWindow::Core() const
-{
-    return m_pCore ? m_pCore : CDataContext::Current().GetGameCore();
-}
+const CGameCore* CEquipTryWindow::Core() const { return m_pCore ? m_pCore : CDataContext::Current().GetGameCore(); }
 
-BOOL CEquipTryWindow::Create(const CEquipData* worn, const CEquipDataList& candidates, DWORD value,
-                             CDxWindow* owner)
+BOOL CEquipTryWindow::Create(const CEquipData* worn, const CEquipDataList& candidates, DWORD value, CDxWindow* owner)
 {
     m_bBuilt = FALSE;
     for (int slot = 0; slot < equipslots::SLOTS; ++slot) {

@@ -89,27 +89,29 @@ void RegisterShopWindows(CCommandWindowFactory& factory, const CGameCore* core, 
                          return window;
                      });
     RegisterWindow<CHongShopExhibitWindow, CHongShopExhibitData>(factory, "CHongShopExhibitWindow");
-    factory.Register("CBazaarWatchWindow", [itemLooks](const SCommandWindowInit& init) -> std::unique_ptr<ICommandWindow> {
-        const auto* record = std::any_cast<CBazaarWatchData>(&init.record);
-        if (!record) return nullptr;
-        auto window = std::make_unique<CBazaarWatchWindow>(*record);
-        window->GetTryWindow().SetItemLooks(itemLooks);
-        if (!window->Create(CDxWindowManager::GetInstance().GetRootWindow())) return nullptr;
-        return window;
-    });
+    factory.Register("CBazaarWatchWindow",
+                     [itemLooks](const SCommandWindowInit& init) -> std::unique_ptr<ICommandWindow> {
+                         const auto* record = std::any_cast<CBazaarWatchData>(&init.record);
+                         if (!record) return nullptr;
+                         auto window = std::make_unique<CBazaarWatchWindow>(*record);
+                         window->GetTryWindow().SetItemLooks(itemLooks);
+                         if (!window->Create(CDxWindowManager::GetInstance().GetRootWindow())) return nullptr;
+                         return window;
+                     });
     // On the desktop the buy window hands back to nothing: its command ends.
     // Inside the company window it is that window's child and hands back to
     // it with the command code it was given.
-    factory.Register("CHongShopBuyWindow", [itemLooks](const SCommandWindowInit& init) -> std::unique_ptr<ICommandWindow> {
-        const auto* record = std::any_cast<CHongShopBuyData>(&init.record);
-        if (!record) return nullptr;
-        auto window = std::make_unique<CHongShopBuyWindow>();
-        window->GetTryWindow().SetItemLooks(itemLooks);
-        auto* host = dynamic_cast<CDxWindow*>(init.owner);
-        CDxWindow* parent = host ? host : CDxWindowManager::GetInstance().GetRootWindow();
-        if (!window->Create(*record, parent, host ? init.commandCode : 0)) return nullptr;
-        return window;
-    });
+    factory.Register("CHongShopBuyWindow",
+                     [itemLooks](const SCommandWindowInit& init) -> std::unique_ptr<ICommandWindow> {
+                         const auto* record = std::any_cast<CHongShopBuyData>(&init.record);
+                         if (!record) return nullptr;
+                         auto window = std::make_unique<CHongShopBuyWindow>();
+                         window->GetTryWindow().SetItemLooks(itemLooks);
+                         auto* host = dynamic_cast<CDxWindow*>(init.owner);
+                         CDxWindow* parent = host ? host : CDxWindowManager::GetInstance().GetRootWindow();
+                         if (!window->Create(*record, parent, host ? init.commandCode : 0)) return nullptr;
+                         return window;
+                     });
     RegisterWindow<CCompanyBuyHongWindow, SCompanyShopRecord>(factory, "CCompanyBuyHongWindow",
                                                               SHongWindowSources{core, map});
 }

@@ -1,7 +1,8 @@
 // The main road of the command controller in the running client, against
 // the test game server: talking to a character, its command buttons, the
 // command that asks for the equipment shop, the shop window the server's
-// record opens, its submission and the answer that ends the wait; the
+// record opens, the try-on of its cart, its submission and the answer that
+// ends the wait; the
 // shipwright's build offer with the order window's steps and the order,
 // the parts shop's purchase; the command
 // buttons' detail tips. Also the user notices the application handles.
@@ -120,6 +121,26 @@ TEST_F(MainRoadTest, TalkCommandShopWindowAndSubmission)
     }
     ASSERT_EQ(window->GetCart().GetCount(), 2);
     EXPECT_EQ(window->GetCartTotal(), 3000);
+
+    // The cart's two pieces are tried on in the try-on window, which takes
+    // the title and the buy window's place until it closes.
+    window->PostCommand(CSelectEquipItemBuyWindow::ID_TRY, 0, 0);
+    Frame();
+    Frame();
+    CEquipTryWindow& tryOn = window->GetTryWindow();
+    ASSERT_TRUE(tryOn.IsWindowVisible());
+    EXPECT_FALSE(window->IsWindowVisible());
+    EXPECT_EQ(GetTitleWindowImage(), 46);
+    EXPECT_EQ(GetTitleWindowText(), 3802);
+    ASSERT_EQ(tryOn.GetCandidates().size(), 2u);
+    EXPECT_EQ(tryOn.GetCandidates()[1].m_data.m_nItemId, 200002);
+    tryOn.PostCommand(CEquipTryWindow::ID_CLOSE, 0, 0);
+    Frame();
+    Frame();
+    EXPECT_FALSE(tryOn.HasParentOrChild());
+    EXPECT_TRUE(window->IsWindowVisible());
+    EXPECT_EQ(GetTitleWindowImage(), 44);
+    EXPECT_EQ(GetTitleWindowText(), 3801);
     window->PostCommand(CSelectEquipItemBuyWindow::ID_ACT, 0, 0);
     Frame();
     Frame();

@@ -18,10 +18,10 @@ using namespace tradetest;
 using testsupport::Hex;
 using testsupport::ToHex;
 
-constexpr LONG kHat = 100001;     // kind 1
-constexpr LONG kCap = 100002;     // kind 1
-constexpr LONG kRing = 500001;    // kind 5: no part of the look
-constexpr LONG kSail = 600001;    // kind 6: not a piece of clothing
+constexpr LONG kHat = 100001;   // kind 1
+constexpr LONG kCap = 100002;   // kind 1
+constexpr LONG kRing = 500001;  // kind 5: no part of the look
+constexpr LONG kSail = 600001;  // kind 6: not a piece of clothing
 constexpr DWORD kOrder = 0x0A0B0C0D;
 
 // The look id the test's item table gives: 7000 + the item's number within
@@ -325,11 +325,7 @@ TEST_F(ClothWindowTest, ATailorRequestThatCannotBeSentShowsTheErrorInsteadOfWait
 {
     CRySocket offline;
     CCommandController controller(&offline, &core_);
-    controller.SetHost(&host_);
-    controller.SetHud(&host_);
-    controller.SetWorld(&host_);
-    controller.SetCommunity(&host_);
-    controller.Attach(scene_);
+    AttachOffline(controller);
     RegisterShopWindows(host_.factory, nullptr, nullptr, nullptr, &offline, nullptr, LookOf);
     struct Case {
         const char* name;
@@ -383,7 +379,8 @@ TEST_F(ClothWindowTest, TheCurrentHairColourKeepsOrderDisabled)
     sock_.SetRequestSerial(0x0400);
     window->OnCommand(CHairColorWindow::ID_ORDER, 0, 0);
     // 17/4 code 81 on the own character: the order value, the entry id.
-    EXPECT_EQ(TakeSent(), (std::vector<std::string>{ToHex(Hex("11 04 00 51 04 01 00 01 00 00 01 0A 0B 0C 0D 00 00 00 05"))}));
+    EXPECT_EQ(TakeSent(),
+              (std::vector<std::string>{ToHex(Hex("11 04 00 51 04 01 00 01 00 00 01 0A 0B 0C 0D 00 00 00 05"))}));
     EXPECT_FALSE(controller_.IsCommandActive());
 }
 

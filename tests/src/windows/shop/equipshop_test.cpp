@@ -635,7 +635,6 @@ TEST_F(EquipShopTest, ARowThatCanNoLongerBeAddedIsDrawnGrey)
     EXPECT_GT(exactGrey, 10);
 }
 
-
 // ---- Trying on --------------------------------------------------------------------------------------
 
 // The look id the test's item table gives: 7000 + the item's number within
@@ -742,14 +741,14 @@ TEST_F(EquipTryTest, TheBuyWindowTriesTheCartsEquipmentAndTakesOverWhenItCloses)
 
 TEST_F(EquipTryTest, ChoicesFollowTheSlotsAndTheSlotButtons)
 {
-    CEquipTryWindow* window = OpenTry({Piece(kHat, 2, 2, 2, 2), Piece(kHat + 1, 3, 3, 3, 3), Piece(kPart, 9, 9, 9, 9),
-                                       Piece(kShoes, 5, 200, 5, 5)});
+    CEquipTryWindow* window = OpenTry(
+        {Piece(kHat, 2, 2, 2, 2), Piece(kHat + 1, 3, 3, 3, 3), Piece(kPart, 9, 9, 9, 9), Piece(kShoes, 5, 200, 5, 5)});
     ASSERT_NE(window, nullptr);
     struct Step {
         const char* what;
-        int index;      // candidate toggled; -1 - slot: the slot cleared
-        LONG hatShown;  // the item in slot 1
-        bool hatButton; // slot 1's button enabled
+        int index;       // candidate toggled; -1 - slot: the slot cleared
+        LONG hatShown;   // the item in slot 1
+        bool hatButton;  // slot 1's button enabled
     };
     const Step steps[] = {
         {"the first hat", 0, kHat, true},

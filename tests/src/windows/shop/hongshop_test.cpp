@@ -1084,7 +1084,6 @@ TEST_F(BazaarWatchTest, TheStallCountsEveryGoodsEntryAndHeldPairAndLimitsByKey)
     EXPECT_FALSE(controller_.IsCommandActive());
 }
 
-
 // ---- Trying on ----------------------------------------------------------------------------------
 
 class ShopTryOnTest : public BazaarWatchTest {
