@@ -225,7 +225,11 @@ void CEquipTryWindow::OnCreate()
 void CEquipTryWindow::OnDestroy()
 {
     CCommandBaseWindow::OnDestroy();
-    ShowTitleWindow(m_nSavedImage, m_nSavedText, FALSE);
+    // No title before: none after.
+    if (m_nSavedImage < 0 && m_nSavedText < 0)
+        HideTitleWindow();
+    else
+        ShowTitleWindow(m_nSavedImage, m_nSavedText, FALSE);
 }
 
 int CEquipTryWindow::Close(int withSound)
@@ -256,11 +260,14 @@ void CEquipTryWindow::OnTimer(DWORD ms)
 
 void CEquipTryWindow::Build()
 {
+    // A build after the character's detail went missing again draws the
+    // labels anew.
     if (CRyDrawLink* list = GetDrawLink(LIST_CLIENT)) {
-        list->AddLabelBoxXYWH(16, 16, 304, 20, 2, 450, 16, 0, kBlack);
-        list->AddVerticalLine(344, 16, 4, 332, 1, kWhite);
-        list->AddSprite(524, 328, 156, 1, kWhite);
-        list->AddSprite(525, 328, 136, 1, kWhite);
+        list->RemoveById(STATIC_ID, TRUE);
+        list->AddLabelBoxXYWH(16, 16, 304, 20, 2, 450, 16, STATIC_ID, kBlack);
+        windraw::Tag(list->AddVerticalLine(344, 16, 4, 332, 1, kWhite), STATIC_ID);
+        windraw::Tag(list->AddSprite(524, 328, 156, 1, kWhite), STATIC_ID);
+        windraw::Tag(list->AddSprite(525, 328, 136, 1, kWhite), STATIC_ID);
     }
     MakeLook();
     if (!m_preview.HasParentOrChild()) m_preview.CreateAt(POINT{386, 13}, CRy3DWindow::PREVIEW_ID, this);

@@ -832,6 +832,27 @@ TEST_F(EquipTryTest, TheNetWaitShowsUntilTheOwnCharactersDetailIsThere)
     EXPECT_TRUE(window.IsBuilt());
     EXPECT_FALSE(window.GetNetWait().IsWindowVisible());
     EXPECT_EQ(window.GetGrid().GetCount(), 1);
+    const auto statics = [&] {
+        int n = 0;
+        CRyDrawLink* drawn = window.GetDrawLink(CRyBaseWindow::LIST_CLIENT);
+        for (CDrawPrimitive* p = drawn ? drawn->First() : nullptr; p; p = drawn->Next(p))
+            n += p->GetId() == CEquipTryWindow::STATIC_ID ? 1 : 0;
+        return n;
+    };
+    const int drawn = statics();
+    EXPECT_GE(drawn, 4);
+    // The detail goes missing and comes again: the window waits, then
+    // builds once more without doubling what it drew.
+    core_.GetMyCharacter()->MarkDetailRequested(CEquipTryWindow::EXTRA_DETAIL);
+    window.OnTimer(16);
+    EXPECT_FALSE(window.IsBuilt());
+    EXPECT_TRUE(window.GetNetWait().IsWindowVisible());
+    core_.GetMyCharacter()->SetStateFlags(CharaDetailLoadedBit(CEquipTryWindow::EXTRA_DETAIL),
+                                          CharaDetailRequestedBit(CEquipTryWindow::EXTRA_DETAIL));
+    window.OnTimer(16);
+    EXPECT_TRUE(window.IsBuilt());
+    EXPECT_EQ(statics(), drawn);
+    EXPECT_EQ(window.GetGrid().GetCount(), 1);
     window.Destroy();
 }
 
