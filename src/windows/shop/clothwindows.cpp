@@ -410,6 +410,11 @@ int CTailorWindow::OnCandidates(const CItemID& key, const CEquipDataArray& candi
         m_candidates.ShowWindow(SHOW_NOACTIVATE);
         m_candidates.SetArray(candidates);
     }
+    // A choice named a record of the array just replaced.
+    if (m_nChosen >= 0) {
+        m_nChosen = -1;
+        Refresh();
+    }
     return 1;
 }
 

@@ -259,6 +259,17 @@ TEST_F(ClothWindowTest, CandidatesAreAskedOnceAPieceAndAnEmptyAnswerIsAskedAgain
     EXPECT_EQ(window->GetCandidateGrid().GetCount(), 2);
     window->OnCommand(CTailorWindow::ID_PIECES, CSelectGridChild::CODE_SELECT, cap);
     EXPECT_EQ(TakeSent().size(), 1u);
+    DeliverCandidates(2, {{21, kCap + 10}}, 0);
+    EXPECT_EQ(window->GetCache().GetCount(), 2u);
+    // A choice among the shown candidates is dropped when a late answer
+    // replaces them.
+    window->OnCommand(CTailorWindow::ID_PIECES, CSelectGridChild::CODE_SELECT, hat);
+    EXPECT_TRUE(TakeSent().empty());
+    window->ChooseCandidate(0);
+    EXPECT_TRUE(TradeWindowTest::Enabled(*window, CTailorWindow::ID_ORDER));
+    DeliverCandidates(2, {{21, kCap + 10}}, 0);
+    EXPECT_EQ(window->GetChosen(), nullptr);
+    EXPECT_FALSE(TradeWindowTest::Enabled(*window, CTailorWindow::ID_ORDER));
 }
 
 TEST_F(ClothWindowTest, TheShownPieceTakesTheWornOnesPlaceInTheRowsAndTheLook)
