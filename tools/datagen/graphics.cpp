@@ -207,8 +207,10 @@ std::vector<StillEntry> GeneratedStillEntries(int cache)
     if (cache == 0)
         for (std::uint32_t id : kSkillStillIds) out.push_back({0, id, kSkillStillKey, 32, 32});
     if (cache == 1) {
-        // The ship parts of the part slots: two sails, a cannon, armour,
-        // special equipment, a figurehead and an emblem (group = item kind).
+        // The equipment of the shop windows, then the ship parts of the
+        // part slots: two sails, a cannon, armour, special equipment, a
+        // figurehead and an emblem (group = item kind).
+        for (std::uint32_t id : kEquipStillIds) out.push_back({id / 100000, id, 0, 32, 32});
         for (std::uint32_t id : kShipPartStillIds) out.push_back({id / 100000, id, kShipPartStillKey, 32, 32});
         // The trade goods the trade shop's and the market's tests name,
         // then the supplies, in the order of their numbers.

@@ -102,6 +102,9 @@ constexpr std::int32_t kShipTypeStillKey = 11;
 constexpr std::int32_t kShipPartStillKey = 12;
 constexpr std::uint32_t kShipTypeStills = 16;
 constexpr std::uint32_t kShipPartStillIds[] = {600001, 600002, 700001, 800001, 900001, 1000001, 1100001};
+// The equipment the shop, try-on and tailor windows show: one piece or two
+// of each slot's kind (1, item kind, item id), drawn as picture 0.
+constexpr std::uint32_t kEquipStillIds[] = {100001, 100002, 200001, 200003, 300001, 400001, 500001};
 constexpr std::uint32_t kShipTypeStillColour = 0xFF84FFFFu;
 constexpr std::uint32_t kShipPartStillColour = 0xFFFFFF84u;
 constexpr std::uint32_t kOpenWorldIconColour = 0xFF00FF84u;

@@ -581,6 +581,28 @@ std::vector<Message> SampleMessages()
         {522, {Lit(u"Display fee")}},
         {3214, {Lit(u"That is a great deal of gold. Go on?")}},
         {3239, {Lit(u"The display is worth too much.")}},
+        // The equipment shop, the try-on window, the tailor and the hair
+        // windows: titles, labels, slot names and the value rows' help.
+        {427, {Lit(u"Your belongings")}},
+        {3802, {Lit(u"Try it on")}},
+        {432, {Lit(u"Your equipment")}},
+        {4603, {Lit(u"Tailor")}},
+        {4606, {Lit(u"What the tailor can make")}},
+        {4607, {Lit(u"Choose a piece to see what can be made of it.")}},
+        {2905, {Lit(u"Hair colour")}},
+        {3310, {Lit(u"Hair style")}},
+        {9081, {Lit(u"Colour")}},
+        {9082, {Lit(u"Style")}},
+        {9062, {Lit(u"Body")}},
+        {9063, {Lit(u"Head")}},
+        {9064, {Lit(u"Legs")}},
+        {9065, {Lit(u"Hands")}},
+        {9066, {Lit(u"Weapon")}},
+        {9067, {Lit(u"Accessory")}},
+        {9069, {Lit(u"Defence")}},
+        {9071, {Lit(u"Durability")}},
+        {9072, {Lit(u"Attack")}},
+        {9073, {Lit(u"Grace")}},
     };
     AppendCircleMessages(out);
     return out;

@@ -17,6 +17,7 @@
 #include "settings/options.h"
 #include "ui/detailtips.h"
 #include "ui/windowmanager.h"
+#include "windows/common/equipslots.h"
 #include "windows/common/hoverhelp.h"
 
 IMPLEMENT_DYNAMIC(CEquipChangeItemChild, CSelectGridChild)
@@ -123,11 +124,7 @@ BOOL CChildChangeEquip::Create(POINT at, int id, CDxWindow* parent)
     return CDxWindow::Create(RECT{at.x, at.y, at.x + WIDTH, at.y + HEIGHT}, MODE_CHILD, STYLE, id, parent);
 }
 
-POINT CChildChangeEquip::SlotAt(int slot)
-{
-    static constexpr POINT kAt[changeequip::SLOTS] = {{0, 56}, {0, 0}, {0, 168}, {0, 112}, {266, 56}, {266, 112}};
-    return IsSlot(slot) ? kAt[slot] : POINT{0, 0};
-}
+POINT CChildChangeEquip::SlotAt(int slot) { return equipslots::SlotAt(slot); }
 
 void CChildChangeEquip::OnCreate()
 {
@@ -149,38 +146,17 @@ void CChildChangeEquip::SetSlot(int slot, const CEquipChangeItem& item)
 LONG CChildChangeEquip::GetTotal(int value) const
 {
     LONG sum = 0;
-    for (const CEquipChangeItem& slot : m_slots) {
-        if (slot.m_nItemId == 0) continue;
-        switch (value) {
-        case 0: sum += LONG(slot.m_dwAttr3); break;
-        case 1: sum += LONG(slot.m_byAttr4); break;
-        case 2: sum += LONG(slot.m_dwAttr5); break;
-        case 3: sum += LONG(slot.m_dwAttr6); break;
-        default: break;
-        }
-    }
+    for (const CEquipChangeItem& slot : m_slots)
+        if (slot.m_nItemId != 0) sum += equipslots::StatOf(slot, value);
     return sum;
 }
 
 void CChildChangeEquip::Refresh()
 {
     for (int slot = 0; slot < changeequip::SLOTS; ++slot) {
-        CStillShadowLampButton& button = m_buttons[slot];
-        if (button.HasParentOrChild()) button.Destroy();
-        const POINT at = SlotAt(slot);
-        const POINT buttonAt{at.x + 12, at.y - 4};
         const CEquipChangeItem& item = m_slots[slot];
-        if (changeequip::IsEmpty(item)) {
-            if (button.Create(buttonAt, 0x200000, ID_SLOT + slot, this, SStillKey{2, 99, EMPTY_STILL}, 0xFFFFFFFF)) {
-                button.EnableWindow(0);
-                button.ShowWindow(SHOW_NOACTIVATE);
-            }
-            continue;
-        }
-        SStillKey key;
-        if (MakeItemStillKey(DWORD(item.m_nItemId), &key) &&
-            button.Create(buttonAt, 0x2200000, ID_SLOT + slot, this, key, GRAPHIC_LAMP))
-            button.ShowWindow(SHOW_NOACTIVATE);
+        equipslots::RemakeSlotButton(m_buttons[slot], slot, changeequip::IsEmpty(item) ? 0 : item.m_nItemId, TRUE,
+                                     this);
     }
     BuildTotals();
     GetDetailInfoManager().CloseForOwner(&m_dwTipOwner);
@@ -190,24 +166,14 @@ void CChildChangeEquip::BuildTotals()
 {
     CRyDrawLink* list = GetDrawLink(LIST_CLIENT);
     if (!list) return;
-    list->RemoveById(ID_TOTAL, TRUE);
-    for (int row = 0; row < 4; ++row) {
-        char narrow[16];
-        std::snprintf(narrow, sizeof narrow, "%3d", int(GetTotal(row)));
-        CString text;
-        for (const char* c = narrow; *c; ++c) text += WCHAR(static_cast<unsigned char>(*c));
-        const SIconCaptionRow caption{DWORD(130 + row), text.GetString(), ID_TOTAL, DWORD(row), kWhite, 0};
-        AddIconCaptionRow(*list, caption, 280, 198 + 22 * row, 2);
-    }
+    LONG totals[equipslots::STATS];
+    for (int row = 0; row < equipslots::STATS; ++row) totals[row] = GetTotal(row);
+    equipslots::DrawStatRows(*list, totals, POINT{280, 198}, ID_TOTAL, 2);
 }
 
 CString CChildChangeEquip::HelpText(DWORD id, DWORD user)
 {
-    if (id & ID_TOTAL) {
-        static constexpr int kTotalHelp[4] = {9069, 9071, 9072, 9073};
-        if (user >= 4) return CString();
-        return FormatGameMessage(kTotalHelp[user]);
-    }
+    if (id & ID_TOTAL) return equipslots::StatHelp(user);
     if (id & ID_BACKGROUND) return FormatGameMessage(int(user));
     return CString();
 }
@@ -353,15 +319,9 @@ int CChangeEquipWindow::OnItemDetails(const std::vector<CEquipChangeItem>& items
 
 void CChangeEquipWindow::UpdateLook()
 {
-    m_appearance = SCharaAppearance();
-    if (const CCoreCharacter* chara = Character()) CopyPartColors5(*chara, m_appearance);
-    m_look.Init();
-    for (int slot = 0; slot < kLookSlots; ++slot) {
-        const LONG itemId = m_slots[slot].m_nItemId;
-        if (itemId == 0 || !m_lookIdOf) continue;
-        const int look = m_lookIdOf(itemId);
-        if (look >= 0) m_look.m_entry[slot].wNumber = WORD(look);
-    }
+    LONG itemIds[equipslots::SLOTS];
+    for (int slot = 0; slot < equipslots::SLOTS; ++slot) itemIds[slot] = m_slots[slot].m_nItemId;
+    equipslots::MakeLook(Character(), itemIds, m_lookIdOf, m_appearance, m_look);
 }
 
 void CChangeEquipWindow::ShowLook()

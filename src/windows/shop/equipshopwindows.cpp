@@ -176,7 +176,8 @@ void CEquipShopWindowBase::AddStaticRows(int goldRight, int goldBottom, UINT gol
 
 // ---- The buy window -------------------------------------------------------------------------
 
-CSelectEquipItemBuyWindow::CSelectEquipItemBuyWindow(const SCommandWindowInit& init) : CEquipShopWindowBase(init)
+CSelectEquipItemBuyWindow::CSelectEquipItemBuyWindow(const SCommandWindowInit& init, equipslots::LookIdOf looks)
+    : CEquipShopWindowBase(init), m_try(nullptr, std::move(looks))
 {
     if (const auto* data = std::any_cast<CSelectEquipItemBuyData>(&init.record)) m_data = *data;
     m_cart.SetSortFlag(FALSE);
@@ -199,6 +200,12 @@ void CSelectEquipItemBuyWindow::OnCreate()
     if (CDxWindow* close = GetDlgItem(ID_CLOSE)) close->SetFocus();
 }
 
+void CSelectEquipItemBuyWindow::OnDestroy()
+{
+    if (m_try.HasParentOrChild()) m_try.Destroy();
+    CEquipShopWindowBase::OnDestroy();
+}
+
 void CSelectEquipItemBuyWindow::Build()
 {
     m_goodsList.Create(RECT{16, 40, 292, 328}, 0x60, ID_GOODS, this);
@@ -210,6 +217,8 @@ void CSelectEquipItemBuyWindow::Build()
     m_heldGrid.Create(RECT{344, 144, 648, 264}, 0x90020, ID_HELD, this);
     m_heldGrid.ShowWindow(SHOW_NOACTIVATE);
     m_heldGrid.SetList(m_held);
+    static const SButtonDef kTry[] = {{106, ID_TRY, 344, 312, FALSE}};
+    AddButtons(kTry, 1, 0x100000);
     if (CRyDrawLink* list = GetDrawLink(LIST_CLIENT)) {
         list->AddVerticalLine(316, 16, 4, 316, 1, kWhite);
         list->AddSprite(525, 300, 52, 2, kWhite);
@@ -220,6 +229,7 @@ void CSelectEquipItemBuyWindow::Build()
     }
     AddStaticRows(648, 332, 3);
     m_goodsList.SetFocus();
+    UpdateTryButton();
     DrawValues();
 }
 
@@ -240,6 +250,14 @@ void CSelectEquipItemBuyWindow::OnCommand(int id, int code, int value)
         if (code != 0) return;
         SubmitCart();
         CCommandController::Instance().ExecuteCommand(NEXT_COMMAND);
+        return;
+    case ID_TRY:
+        if (code == 0) OpenTryOn();
+        return;
+    case CEquipTryWindow::CLOSED:
+        if (code != 0) return;
+        CloseEquipTry(m_try, *this);
+        DrawValues();
         return;
     case ID_GOODS:
         if (code == CListBaseChild::CODE_CLICK)
@@ -364,6 +382,7 @@ void CSelectEquipItemBuyWindow::AddToCart(const CEquipData* item, LONG amount)
 {
     if (!item || amount < 1) return;
     MergeCopy(m_cart, *item, amount);
+    UpdateTryButton();
     DrawValues();
 }
 
@@ -371,7 +390,23 @@ void CSelectEquipItemBuyWindow::RemoveFromCart(CEquipData* item)
 {
     if (!item || m_cart.IndexOf(item) < 0) return;
     DeleteFrom(m_cart, item);
+    UpdateTryButton();
     DrawValues();
+}
+
+void CSelectEquipItemBuyWindow::UpdateTryButton()
+{
+    if (CDxWindow* tryOn = GetDlgItem(ID_TRY)) tryOn->EnableWindow(CartHoldsEquipment());
+}
+
+void CSelectEquipItemBuyWindow::OpenTryOn()
+{
+    if (CRyDrawLink* list = GetDrawLink(LIST_CLIENT)) {
+        list->RemoveById(TOTAL_ID, TRUE);
+        list->RemoveById(SLOTS_ID, TRUE);
+    }
+    const DWORD value = DWORD(m_cart.GetCount() + SLOT_LIMIT - int(m_data.m_nFirstValue));
+    OpenEquipTry(m_try, m_data.m_equip, m_cart, value, *this);
 }
 
 BOOL CSelectEquipItemBuyWindow::CartHoldsEquipment() const

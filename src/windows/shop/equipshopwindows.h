@@ -10,6 +10,7 @@
 #include "ui/calcwindow.h"
 #include "ui/commandwindow.h"
 #include "windows/shop/equipgrids.h"
+#include "windows/shop/equiptrywindow.h"
 
 // What both windows share: the details road, the hover tip, the close
 // sound and the values' primitives.
@@ -59,12 +60,15 @@ public:
     enum { ID_TRY = 12002, ID_BUY_AND_COMMAND = 12003, ID_GOODS = 20000, ID_CART = 20001, ID_HELD = 20002 };
     enum { CART_LIMIT = 5, NEXT_COMMAND = 17 };
 
-    explicit CSelectEquipItemBuyWindow(const SCommandWindowInit& init);
+    // The try-on window dresses the preview in the looks the item table
+    // gives.
+    explicit CSelectEquipItemBuyWindow(const SCommandWindowInit& init, equipslots::LookIdOf looks = {});
     ~CSelectEquipItemBuyWindow() override;
 
     using CCommandBaseWindow::Create;
     BOOL Create(CDxWindow* parent);
     void OnCreate() override;
+    void OnDestroy() override;
     void OnCommand(int id, int code, int value) override;
     BOOL OnWindowAnswer(const SCommandWindowAnswer& answer) override;
 
@@ -82,6 +86,10 @@ public:
     void DrawValues();
     // The cart to the controller (no list for an empty cart).
     void SubmitCart();
+    // 12002 is enabled while the cart holds equipment.
+    void UpdateTryButton();
+    // The cart's equipment in the try-on window, this window hidden.
+    void OpenTryOn();
 
     const CEquipDataList& GetCart() const { return m_cart; }
     const CEquipDataList& GetShopList() const { return m_shop; }
@@ -90,6 +98,7 @@ public:
     CListEquipChild& GetGoodsList() { return m_goodsList; }
     CGridEquipTradeChild& GetCartGrid() { return m_cartGrid; }
     CGridEquipHaveChild& GetHeldGrid() { return m_heldGrid; }
+    CEquipTryWindow& GetTryWindow() { return m_try; }
 
 protected:
     BOOL LacksDetails() const override;
@@ -104,6 +113,7 @@ private:
     CListEquipChild m_goodsList;
     CGridEquipTradeChild m_cartGrid;
     CGridEquipHaveChild m_heldGrid;
+    CEquipTryWindow m_try;
     CEquipDataList m_cart;
     CEquipDataList m_shop;
     CEquipDataList m_held;

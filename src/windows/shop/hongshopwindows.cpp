@@ -34,6 +34,7 @@ constexpr DWORD kHoldIcon = 188;
 constexpr DWORD kBagIcon = 147;
 constexpr DWORD kEmptyCartFace = 172;
 constexpr DWORD kButtonStyle = 0x100000;
+constexpr DWORD kTryFace = 106;
 constexpr int kSoundClose = 1537;
 constexpr int kGroupGoods = 2;
 constexpr int kGroupCounted = 3;
@@ -154,6 +155,7 @@ void CShopCartWindow::CreateButtons(DWORD buyFace)
 void CShopCartWindow::OnDestroy()
 {
     CloseAmountCalc();
+    if (m_try.HasParentOrChild()) m_try.Destroy();
     Shop().DeleteAll();
     Cart().DeleteAll();
     CCommandBaseWindow::OnDestroy();
@@ -213,8 +215,9 @@ void CShopCartWindow::BuildContents()
 {
     m_bBuilt = TRUE;
     HideNetWait();
-    static const SButtonDef kEmptyCart[] = {{kEmptyCartFace, ID_EMPTY_CART, 576, 16, TRUE}};
-    AddButtons(kEmptyCart, 1, kButtonStyle);
+    static const SButtonDef kButtons[] = {{kEmptyCartFace, ID_EMPTY_CART, 576, 16, TRUE},
+                                          {kTryFace, ID_TRY, 576, 264, TRUE}};
+    AddButtons(kButtons, 2, kButtonStyle);
     CreateChildren();
     DrawStatic();
     Refresh();
@@ -270,6 +273,7 @@ void CShopCartWindow::Refresh()
 {
     DrawValues();
     if (CDxWindow* buy = GetDlgItem(ID_BUY)) buy->EnableWindow(CanBuy());
+    if (CDxWindow* tryOn = GetDlgItem(ID_TRY)) tryOn->EnableWindow(CartHoldsEquipment());
     RefreshList();
     RefreshCartGrid();
 }
@@ -382,6 +386,12 @@ void CShopCartWindow::OnCommand(int id, int code, int value)
         if (code == 0) Close(0);
     } else if (id == ID_EMPTY_CART) {
         if (code == 0) ClearCart();
+    } else if (id == ID_TRY) {
+        if (code == 0) OpenTryOn();
+    } else if (id == CEquipTryWindow::CLOSED) {
+        if (code != 0) return;
+        CloseEquipTry(m_try, *this);
+        Refresh();
     } else if (id == ShopListId()) {
         if (code == CListBaseChild::CODE_CLICK) ChooseShopEntry(DWORD(value));
     } else if (id == CartGridId()) {
@@ -402,6 +412,26 @@ void CShopCartWindow::OnCommand(int id, int code, int value)
     } else if (id == ID_ERROR_BOX) {
         CCommandBaseWindow::OnCommand(id, code, value);
     }
+}
+
+BOOL CShopCartWindow::CartHoldsEquipment() const
+{
+    for (int i = 0; i < Cart().GetCount(); ++i)
+        if (dynamic_cast<const CEquipItem*>(Cart().GetAt(i)) && GetItemKindGroup(Cart().GetAt(i)->GetItemId()) == 0)
+            return TRUE;
+    return FALSE;
+}
+
+void CShopCartWindow::OpenTryOn()
+{
+    CEquipDataList pieces;
+    pieces.SetSortFlag(FALSE);
+    for (int i = 0; i < Cart().GetCount(); ++i)
+        if (const auto* equip = dynamic_cast<const CEquipItem*>(Cart().GetAt(i))) {
+            auto copy = std::make_unique<CEquipData>(equip->GetEquipData());
+            pieces.AddMerge(copy);
+        }
+    OpenEquipTry(m_try, Offer().GetEquipData(), pieces, 0, *this);
 }
 
 // ---- The company shop's buy window ------------------------------------------------------------

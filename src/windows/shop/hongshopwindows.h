@@ -18,6 +18,7 @@
 #include "ui/commandwindow.h"
 #include "ui/messagebox.h"
 #include "windows/common/detailfetch.h"
+#include "windows/shop/equiptrywindow.h"
 #include "windows/shop/hongshopgrids.h"
 
 // What the company shop's buy window and the other-stall window share: the
@@ -26,7 +27,7 @@
 // and the purchase.
 class CShopCartWindow : public CCommandBaseWindow {
 public:
-    enum { ID_BUY = 12000, ID_CLOSE = 12001, ID_EMPTY_CART = 12002, ID_CALC = 20061 };
+    enum { ID_BUY = 12000, ID_CLOSE = 12001, ID_EMPTY_CART = 12002, ID_TRY = 12003, ID_CALC = 20061 };
     enum { MAX_KEYS = 17, BAG_LIMIT = 50, GOODS_KINDS_LIMIT = 15 };
     // The hover elements' user values: gold, hold, bag.
     enum { HOVER_GOLD = 0, HOVER_HOLD = 1, HOVER_BAG = 2 };
@@ -63,8 +64,13 @@ public:
     LONG GetMovableCount(const CItemBaseData& entry) const;
     // Buy: nothing while the button is disabled.
     void SendBuy();
+    // The cart's equipment tried on over the buyer's worn pieces, this
+    // window hidden until the try-on window closes.
+    void OpenTryOn();
+    BOOL CartHoldsEquipment() const;
 
     CRyCalcWin& GetCalculator() { return m_calc; }
+    CEquipTryWindow& GetTryWindow() { return m_try; }
     const CDetailFetch& GetFetch() const { return m_fetch; }
 
 protected:
@@ -98,6 +104,7 @@ protected:
     BOOL m_bBuilt = FALSE;
     CRyCalcWin m_calc;
     CDetailFetch m_fetch{*this, MAX_KEYS};
+    CEquipTryWindow m_try;
 
 private:
     void BuildContents();

@@ -5,6 +5,7 @@
 
 #include "game/commands/commandwindowfactory.h"
 #include "ui/windowmanager.h"
+#include "windows/shop/clothwindows.h"
 #include "windows/shop/companybuyhong.h"
 #include "windows/shop/drinkwindows.h"
 #include "windows/shop/equipshopwindows.h"
@@ -16,7 +17,8 @@
 namespace {
 
 constexpr const char* kClasses[] = {
-    "CTailorWindow", "CHairColorWindow", "CSelectHairTypeWindow", "CBazaarInfoWindow", "CBazaarWatchWindow",
+    "CBazaarInfoWindow",
+    "CBazaarWatchWindow",
 };
 
 // A window of the class made with the opener's record and created as a
@@ -46,7 +48,8 @@ void RegisterWindow(CCommandWindowFactory& factory, const char* windowClass, Ser
 }  // namespace
 
 void RegisterShopWindows(CCommandWindowFactory& factory, const CGameCore* core, SDrinkWindowWords* drinkWords,
-                         const CRecipeManager* recipes, CRySocket* socket, const CRyMap* map)
+                         const CRecipeManager* recipes, CRySocket* socket, const CRyMap* map,
+                         std::function<int(LONG itemId)> itemLooks)
 {
     // The recipe window of the book the opener names.
     factory.Register("CSelectRecipeWindow",
@@ -62,22 +65,53 @@ void RegisterShopWindows(CCommandWindowFactory& factory, const CGameCore* core, 
     factory.Register("CSelectTradeGoodsBuyWindow", MakeTopLevel<CSelectTradeGoodsBuyWindow>);
     factory.Register("CSelectTradeGoodsSellWindow", MakeTopLevel<CSelectTradeGoodsSellWindow>);
     factory.Register("CMarketWindow", MakeTopLevel<CMarketWindow>);
-    factory.Register("CSelectEquipItemBuyWindow", MakeTopLevel<CSelectEquipItemBuyWindow>);
+    // The try-on window of the buy window dresses in the item table's looks.
+    factory.Register("CSelectEquipItemBuyWindow",
+                     [itemLooks](const SCommandWindowInit& init) -> std::unique_ptr<ICommandWindow> {
+                         auto window = std::make_unique<CSelectEquipItemBuyWindow>(init, itemLooks);
+                         if (!window->Create(CDxWindowManager::GetInstance().GetRootWindow())) return nullptr;
+                         return window;
+                     });
     factory.Register("CSelectEquipItemSellWindow", MakeTopLevel<CSelectEquipItemSellWindow>);
+    // The tailor asks for a piece's candidates on the socket itself; the
+    // tailor and hair type previews dress in the item table's looks.
+    factory.Register("CTailorWindow",
+                     [socket, itemLooks](const SCommandWindowInit& init) -> std::unique_ptr<ICommandWindow> {
+                         auto window = std::make_unique<CTailorWindow>(init, socket, itemLooks);
+                         if (!window->Create(CDxWindowManager::GetInstance().GetRootWindow())) return nullptr;
+                         return window;
+                     });
+    factory.Register("CHairColorWindow", MakeTopLevel<CHairColorWindow>);
+    factory.Register("CSelectHairTypeWindow",
+                     [itemLooks](const SCommandWindowInit& init) -> std::unique_ptr<ICommandWindow> {
+                         auto window = std::make_unique<CSelectHairTypeWindow>(init, itemLooks);
+                         if (!window->Create(CDxWindowManager::GetInstance().GetRootWindow())) return nullptr;
+                         return window;
+                     });
     RegisterWindow<CHongShopExhibitWindow, CHongShopExhibitData>(factory, "CHongShopExhibitWindow");
-    RegisterWindow<CBazaarWatchWindow, CBazaarWatchData>(factory, "CBazaarWatchWindow");
+    factory.Register("CBazaarWatchWindow",
+                     [itemLooks](const SCommandWindowInit& init) -> std::unique_ptr<ICommandWindow> {
+                         const auto* record = std::any_cast<CBazaarWatchData>(&init.record);
+                         if (!record) return nullptr;
+                         auto window = std::make_unique<CBazaarWatchWindow>(*record);
+                         window->GetTryWindow().SetItemLooks(itemLooks);
+                         if (!window->Create(CDxWindowManager::GetInstance().GetRootWindow())) return nullptr;
+                         return window;
+                     });
     // On the desktop the buy window hands back to nothing: its command ends.
     // Inside the company window it is that window's child and hands back to
     // it with the command code it was given.
-    factory.Register("CHongShopBuyWindow", [](const SCommandWindowInit& init) -> std::unique_ptr<ICommandWindow> {
-        const auto* record = std::any_cast<CHongShopBuyData>(&init.record);
-        if (!record) return nullptr;
-        auto window = std::make_unique<CHongShopBuyWindow>();
-        auto* host = dynamic_cast<CDxWindow*>(init.owner);
-        CDxWindow* parent = host ? host : CDxWindowManager::GetInstance().GetRootWindow();
-        if (!window->Create(*record, parent, host ? init.commandCode : 0)) return nullptr;
-        return window;
-    });
+    factory.Register("CHongShopBuyWindow",
+                     [itemLooks](const SCommandWindowInit& init) -> std::unique_ptr<ICommandWindow> {
+                         const auto* record = std::any_cast<CHongShopBuyData>(&init.record);
+                         if (!record) return nullptr;
+                         auto window = std::make_unique<CHongShopBuyWindow>();
+                         window->GetTryWindow().SetItemLooks(itemLooks);
+                         auto* host = dynamic_cast<CDxWindow*>(init.owner);
+                         CDxWindow* parent = host ? host : CDxWindowManager::GetInstance().GetRootWindow();
+                         if (!window->Create(*record, parent, host ? init.commandCode : 0)) return nullptr;
+                         return window;
+                     });
     RegisterWindow<CCompanyBuyHongWindow, SCompanyShopRecord>(factory, "CCompanyBuyHongWindow",
                                                               SHongWindowSources{core, map});
 }

@@ -1,10 +1,15 @@
 // The command windows of the shops. The trade goods buy and sell windows,
-// the market window, the tavern's drinks, the company shop's buy and
-// exhibit windows, the trading-house purchase window and the recipe window
-// with its work bench are built; the others (equipment, the tailor and
-// barber and the bazaar) are least windows until theirs are (each keeps
-// what it was opened with and the answers delivered to it).
+// the market window, the tavern's drinks, the equipment shop with its
+// try-on window, the tailor and the hair colour and hair type windows, the
+// company shop's buy and exhibit windows, the trading-house purchase window
+// and the recipe window with its work bench are built; the bazaar's
+// information window is a least window until its own is (it keeps what it
+// was opened with and the answers delivered to it).
 #pragma once
+
+#include <functional>
+
+#include "win32/windef.h"
 
 class CCommandWindowFactory;
 
@@ -19,7 +24,10 @@ struct SDrinkWindowWords;
 // character through the core and keeps its last choices in the words; the
 // recipe window lists the books the recipe manager keeps and sends its
 // production requests on the socket; the trading-house window names its
-// fields through the world map.
+// fields through the world map; the try-on, tailor and hair windows dress
+// their previews in the look ids itemLooks gives (-1: the item table lacks
+// the item).
 void RegisterShopWindows(CCommandWindowFactory& factory, const CGameCore* core = nullptr,
                          SDrinkWindowWords* drinkWords = nullptr, const CRecipeManager* recipes = nullptr,
-                         CRySocket* socket = nullptr, const CRyMap* map = nullptr);
+                         CRySocket* socket = nullptr, const CRyMap* map = nullptr,
+                         std::function<int(LONG itemId)> itemLooks = {});

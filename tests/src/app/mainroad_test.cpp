@@ -1,7 +1,8 @@
 // The main road of the command controller in the running client, against
 // the test game server: talking to a character, its command buttons, the
 // command that asks for the equipment shop, the shop window the server's
-// record opens, its submission and the answer that ends the wait; the
+// record opens, the try-on of its cart, its submission and the answer that
+// ends the wait; the tailor's details, candidates and order; the
 // shipwright's build offer with the order window's steps and the order,
 // the parts shop's purchase; the command
 // buttons' detail tips. Also the user notices the application handles.
@@ -20,6 +21,7 @@
 #include "net/protocol/worldconv.h"
 #include "scenes/seascene.h"
 #include "windows/harbour/departurewindow.h"
+#include "windows/shop/clothwindows.h"
 #include "windows/shop/equipshopwindows.h"
 #include "windows/harbour/newshipwindow.h"
 #include "windows/harbour/shippartshop.h"
@@ -120,6 +122,26 @@ TEST_F(MainRoadTest, TalkCommandShopWindowAndSubmission)
     }
     ASSERT_EQ(window->GetCart().GetCount(), 2);
     EXPECT_EQ(window->GetCartTotal(), 3000);
+
+    // The cart's two pieces are tried on in the try-on window, which takes
+    // the title and the buy window's place until it closes.
+    window->PostCommand(CSelectEquipItemBuyWindow::ID_TRY, 0, 0);
+    Frame();
+    Frame();
+    CEquipTryWindow& tryOn = window->GetTryWindow();
+    ASSERT_TRUE(tryOn.IsWindowVisible());
+    EXPECT_FALSE(window->IsWindowVisible());
+    EXPECT_EQ(GetTitleWindowImage(), 46);
+    EXPECT_EQ(GetTitleWindowText(), 3802);
+    ASSERT_EQ(tryOn.GetCandidates().size(), 2u);
+    EXPECT_EQ(tryOn.GetCandidates()[1].m_data.m_nItemId, 200002);
+    tryOn.PostCommand(CEquipTryWindow::ID_CLOSE, 0, 0);
+    Frame();
+    Frame();
+    EXPECT_FALSE(tryOn.HasParentOrChild());
+    EXPECT_TRUE(window->IsWindowVisible());
+    EXPECT_EQ(GetTitleWindowImage(), 44);
+    EXPECT_EQ(GetTitleWindowText(), 3801);
     window->PostCommand(CSelectEquipItemBuyWindow::ID_ACT, 0, 0);
     Frame();
     Frame();
@@ -131,6 +153,68 @@ TEST_F(MainRoadTest, TalkCommandShopWindowAndSubmission)
     EXPECT_EQ((*bought)[3], 19);
     EXPECT_EQ(testserver::Bytes(bought->begin() + 11, bought->end()),
               (testserver::Bytes{2, 0x00, 0x01, 0x86, 0xA1, 0x00, 0x01, 0x00, 0x03, 0x0D, 0x42, 0x00, 0x01}));
+    ASSERT_TRUE(PollUntil([&] { return !Controller().IsWaiting(); }));
+}
+
+// The tailor's script: the talk offers command 78; its request (17/1) opens
+// the tailor (109/3, type 78: order value 0x0A0B0C0D, totals 100, 50, 30
+// and 20, one piece by key, nothing asked before); the piece's details
+// (17/5, kind 78: the worn hat 100001, values 5); its candidates (17/3: the
+// hat 100002, values 9); the order (17/4) with its answer.
+constexpr const char* kTailorScript =
+    "on 10/62 : 6D 01 00 01 00 00 02 01 00 4E 00 ; 0A 3E {serial} 00 01 01 00 00 03\n"
+    "on 17/1 : 6D 03 {serial} 00 01 00 00 02 00 4E 0A 0B 0C 0D 00 64 00 32 00 1E 00 14 01 00"
+    " 00 00 00 01 00 00 00 00 00 00 00 01\n"
+    "on 17/5 : 11 05 {serial} 00 01 4E 01 00 00 00 01 00 00 00 00 00 00 00 01"
+    " 01 00 01 86 A1 00 00 00 05 05 05 05 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 01 01\n"
+    "on 17/3 : 11 03 {serial} 00 01 00 4E 00 00 00 01 00 00 00 00 00 00 00 01 01"
+    " 01 00 01 86 A2 00 00 00 09 09 09 09 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00\n"
+    "on 17/4 : 11 04 {serial} 00 01 00 4E\n";
+
+TEST_F(MainRoadTest, TheTailorFetchesThePieceAsksItsCandidatesAndOrdersOne)
+{
+    ConnectOnScene11(kTailorScript);
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(Controller().TalkTo(kSailor, TRUE), 1);
+    ASSERT_TRUE(PollUntil([&] { return !Controller().IsWaiting(); }));
+    ASSERT_NE(Controller().FindRequestButtonInfo(78), nullptr);
+    Controller().OnCommandButton(78);
+    ASSERT_TRUE(PollUntil([&] { return Controller().FindWindow(CTailorWindow::WINDOW_ID) != nullptr; }));
+    auto* window = dynamic_cast<CTailorWindow*>(Controller().FindWindow(CTailorWindow::WINDOW_ID));
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(GetTitleWindowImage(), 79);
+    // The details come on request; the window builds from them.
+    ASSERT_TRUE(PollUntil([&] {
+        Frame();
+        return window->IsBuilt() != 0;
+    }));
+    ASSERT_NE(LastOf(17, 5), nullptr);
+    ASSERT_EQ(window->GetEquipment().GetSize(), 1);
+    EXPECT_EQ(window->GetEquipment()[0].m_nItemId, 100001);
+    // The piece asks for its candidates on the socket.
+    window->PostCommand(CTailorWindow::ID_PIECES, CSelectGridChild::CODE_SELECT, 0);
+    Frame();
+    const testserver::Bytes* asked = nullptr;
+    ASSERT_TRUE(PollUntil([&] { return (asked = LastOf(17, 3)) != nullptr; }));
+    EXPECT_EQ((*asked)[3], 78);
+    ASSERT_TRUE(PollUntil([&] {
+        Frame();
+        return window->GetCandidateGrid().GetCount() == 1;
+    }));
+    EXPECT_TRUE(window->IsWindowEnabled());
+    window->PostCommand(CTailorWindow::ID_CANDIDATES, CSelectGridChild::CODE_SELECT, 0);
+    Frame();
+    ASSERT_NE(window->GetChosen(), nullptr);
+    window->PostCommand(CTailorWindow::ID_ORDER, 0, 0);
+    Frame();
+    Frame();
+    EXPECT_EQ(Controller().FindWindow(CTailorWindow::WINDOW_ID), nullptr);
+    const testserver::Bytes* order = nullptr;
+    ASSERT_TRUE(PollUntil([&] { return (order = LastOf(17, 4)) != nullptr; }));
+    EXPECT_EQ((*order)[3], 78);
+    // The order value, the piece's key and the candidate's item id.
+    EXPECT_EQ(testserver::Bytes(order->begin() + 11, order->end()),
+              (testserver::Bytes{0x0A, 0x0B, 0x0C, 0x0D, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 1, 0x00, 0x01, 0x86, 0xA2}));
     ASSERT_TRUE(PollUntil([&] { return !Controller().IsWaiting(); }));
 }
 

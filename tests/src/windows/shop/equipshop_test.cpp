@@ -14,8 +14,10 @@
 #include "user/backend.h"
 #include "user/mfc_winapp.h"
 #include "user/mfc_wnd.h"
+#include "ui/titlewindow.h"
 #include "windows/shop/equipgrids.h"
 #include "windows/shop/equipshopwindows.h"
+#include "windows/shop/equiptrywindow.h"
 
 namespace {
 
@@ -631,6 +633,257 @@ TEST_F(EquipShopTest, ARowThatCanNoLongerBeAddedIsDrawnGrey)
     EXPECT_GT(differing, 10);
     EXPECT_EQ(modulated, differing);
     EXPECT_GT(exactGrey, 10);
+}
+
+// ---- Trying on --------------------------------------------------------------------------------------
+
+// The look id the test's item table gives: 7000 + the item's number within
+// its kind.
+int LookOf(LONG itemId) { return int(7000 + itemId % 100000); }
+
+constexpr LONG kShoes = 300001;  // kind 3
+constexpr LONG kRing = 500001;   // kind 5: no part of the look
+
+// A piece with its four values.
+CEquipData Piece(LONG itemId, DWORD a, BYTE b, DWORD c, DWORD d, BYTE mark = 0)
+{
+    CEquipData piece;
+    piece.m_nItemId = itemId;
+    piece.m_dwAttr3 = a;
+    piece.m_byAttr4 = b;
+    piece.m_dwAttr5 = c;
+    piece.m_dwAttr6 = d;
+    piece.m_byAttr1 = mark;
+    return piece;
+}
+
+class EquipTryTest : public EquipShopTest {
+protected:
+    void SetUp() override
+    {
+        EquipShopTest::SetUp();
+        if (HasFatalFailure()) return;
+        RegisterShopWindows(host_.factory, nullptr, nullptr, nullptr, &sock_, nullptr, LookOf);
+    }
+    // A try-on window under the fixture's owner with the worn pieces (slot
+    // 1: a worn hat, slot 2: a worn coat) and the candidates, built.
+    CEquipTryWindow* OpenTry(const std::vector<CEquipData>& candidates)
+    {
+        CEquipData worn[6];
+        worn[1] = Piece(kHat + 50, 1, 1, 1, 1);
+        worn[2] = Piece(kCoat + 50, 10, 10, 10, 10);
+        CEquipDataList list;
+        list.SetSortFlag(FALSE);
+        for (const CEquipData& c : candidates) {
+            auto copy = std::make_unique<CEquipData>(c);
+            list.AddMerge(copy);
+        }
+        try_ = std::make_unique<CEquipTryWindow>(&core_, LookOf);
+        if (!try_->Create(worn, list, 0, &owner_)) return nullptr;
+        try_->ShowWindow(CDxWindow::SHOW_ACTIVATE);
+        try_->OnTimer(16);
+        return try_->IsBuilt() ? try_.get() : nullptr;
+    }
+    void TearDown() override
+    {
+        if (try_ && try_->HasParentOrChild()) try_->Destroy();
+        try_.reset();
+        EquipShopTest::TearDown();
+    }
+    static bool SlotEnabled(CEquipTryWindow& window, int slot)
+    {
+        CStillShadowLampButton& button = window.GetSlots().GetButton(slot);
+        return button.HasParentOrChild() && button.IsWindowEnabled();
+    }
+    std::unique_ptr<CEquipTryWindow> try_;
+    CTitleWindowHolder titles_;
+};
+
+TEST_F(EquipTryTest, TheBuyWindowTriesTheCartsEquipmentAndTakesOverWhenItCloses)
+{
+    CSelectEquipItemBuyWindow* window = OpenBuiltBuy({{kHat, 100}, {kPotion, 5}, {kCoat, 200}}, {});
+    ASSERT_NE(window, nullptr);
+    // Without equipment in the cart there is nothing to try.
+    EXPECT_FALSE(TradeWindowTest::Enabled(*window, CSelectEquipItemBuyWindow::ID_TRY));
+    Buy(*window, kPotion, 3);
+    EXPECT_FALSE(TradeWindowTest::Enabled(*window, CSelectEquipItemBuyWindow::ID_TRY));
+    Buy(*window, kCoat);
+    Buy(*window, kHat);
+    EXPECT_TRUE(TradeWindowTest::Enabled(*window, CSelectEquipItemBuyWindow::ID_TRY));
+    ShowTitleWindow(33, 4444, FALSE);
+    window->OnCommand(CSelectEquipItemBuyWindow::ID_TRY, 0, 0);
+    CEquipTryWindow& tryOn = window->GetTryWindow();
+    ASSERT_TRUE(tryOn.HasParentOrChild());
+    EXPECT_TRUE(tryOn.IsWindowVisible());
+    EXPECT_FALSE(window->IsWindowVisible());
+    EXPECT_EQ(GetTitleWindowImage(), 46);
+    EXPECT_EQ(GetTitleWindowText(), 3802);
+    // The cart's equipment in cart order; the potions stay out.
+    ASSERT_EQ(tryOn.GetCandidates().size(), 2u);
+    EXPECT_EQ(tryOn.GetCandidates()[0].m_data.m_nItemId, kCoat);
+    EXPECT_EQ(tryOn.GetCandidates()[1].m_data.m_nItemId, kHat);
+    // Cart entries 3 + 50 - 40 free slots.
+    EXPECT_EQ(tryOn.GetValue(), 13u);
+    tryOn.OnTimer(16);
+    ASSERT_TRUE(tryOn.IsBuilt());
+    tryOn.ToggleTry(1);
+    tryOn.OnCommand(CEquipTryWindow::ID_CLOSE, 0, 0);
+    windows_.Update();
+    EXPECT_FALSE(tryOn.HasParentOrChild());
+    EXPECT_TRUE(window->IsWindowVisible());
+    EXPECT_EQ(GetTitleWindowImage(), 33);
+    EXPECT_EQ(GetTitleWindowText(), 4444);
+    // The buy window goes on with its cart.
+    EXPECT_EQ(window->GetCart().GetCount(), 3);
+    EXPECT_EQ(SlotsText(*window), u"13/50");
+    EXPECT_TRUE(controller_.IsCommandActive());
+}
+
+TEST_F(EquipTryTest, ChoicesFollowTheSlotsAndTheSlotButtons)
+{
+    CEquipTryWindow* window = OpenTry(
+        {Piece(kHat, 2, 2, 2, 2), Piece(kHat + 1, 3, 3, 3, 3), Piece(kPart, 9, 9, 9, 9), Piece(kShoes, 5, 200, 5, 5)});
+    ASSERT_NE(window, nullptr);
+    struct Step {
+        const char* what;
+        int index;       // candidate toggled; -1 - slot: the slot cleared
+        LONG hatShown;   // the item in slot 1
+        bool hatButton;  // slot 1's button enabled
+    };
+    const Step steps[] = {
+        {"the first hat", 0, kHat, true},
+        {"the second hat replaces it", 1, kHat + 1, true},
+        {"the tried hat again shows the worn one", 1, kHat + 50, false},
+        {"a part of kind 6 is ignored", 2, kHat + 50, false},
+        {"the first hat again", 0, kHat, true},
+        {"slot 1 cleared", -1 - 1, kHat + 50, false},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        if (s.index >= 0)
+            window->OnCommand(CEquipTryWindow::ID_GRID, 0, s.index);
+        else
+            window->OnCommand(CEquipTryWindow::ID_SLOTS, 0, -1 - s.index);
+        EXPECT_EQ(window->GetSlots().GetShown(1).m_nItemId, s.hatShown);
+        EXPECT_EQ(SlotEnabled(*window, 1), s.hatButton);
+        int tried = 0;
+        for (const CEquipTryItem& c : window->GetCandidates()) tried += c.m_bTried;
+        EXPECT_EQ(tried, s.hatButton ? 1 : 0);
+        // The worn coat's slot has no choice: its button cannot clear it.
+        EXPECT_FALSE(SlotEnabled(*window, 2));
+        EXPECT_EQ(window->GetEquipLook().m_entry[1].wNumber, WORD(LookOf(s.hatShown)));
+    }
+    // The empty slot 0 shows the disabled empty button.
+    EXPECT_TRUE(window->GetSlots().GetButton(0).HasParentOrChild());
+    EXPECT_FALSE(SlotEnabled(*window, 0));
+}
+
+TEST_F(EquipTryTest, TheValueRowsSumTheTriedPiecesAndTheWornOnesOfTheOtherSlots)
+{
+    CEquipTryWindow* window = OpenTry({Piece(kHat, 2, 2, 2, 2), Piece(kShoes, 5, 200, 5, 5)});
+    ASSERT_NE(window, nullptr);
+    // Worn: hat 1 and coat 10 each.
+    for (int stat = 0; stat < 4; ++stat) EXPECT_EQ(window->GetSlots().GetTotal(stat), 11);
+    window->ToggleTry(0);
+    window->ToggleTry(1);
+    // Hat 2 in place of 1, the coat's 10, the shoes' 5 (200 as a byte).
+    const LONG expected[4] = {17, 212, 17, 17};
+    std::vector<std::u16string> rows;
+    CRyDrawLink* list = window->GetSlots().GetDrawLink(CRyBaseWindow::LIST_CLIENT);
+    for (CDrawPrimitive* p = list ? list->First() : nullptr; p; p = list->Next(p))
+        if (auto* text = dynamic_cast<CImageFont*>(p); text && p->GetId() == CChildTryEquip::ID_STATS)
+            rows.push_back(text->GetText());
+    EXPECT_EQ(rows, (std::vector<std::u16string>{u" 17", u"212", u" 17", u" 17"}));
+    for (int stat = 0; stat < 4; ++stat) EXPECT_EQ(window->GetSlots().GetTotal(stat), expected[stat]);
+}
+
+TEST_F(EquipTryTest, SlotFiveNeverChangesTheLookAndMarkedCandidatesCannotBeTried)
+{
+    CEquipTryWindow* window = OpenTry({Piece(kRing, 1, 1, 1, 1), Piece(kShoes, 1, 1, 1, 1, 0x02)});
+    ASSERT_NE(window, nullptr);
+    const SEquipLook before = window->GetEquipLook();
+    window->ToggleTry(0);
+    EXPECT_EQ(window->GetSlots().GetShown(5).m_nItemId, kRing);
+    EXPECT_TRUE(window->GetEquipLook() == before);
+    // The marked shoes are a disabled cell.
+    CSelectGridItem* shoes = window->GetGrid().GetItemAt(1);
+    ASSERT_NE(shoes, nullptr);
+    EXPECT_TRUE(shoes->IsDisabled());
+    EXPECT_FALSE(window->GetGrid().GetItemAt(0)->IsDisabled());
+}
+
+TEST_F(EquipTryTest, TheNetWaitShowsUntilTheOwnCharactersDetailIsThere)
+{
+    core_.GetMyCharacter()->MarkDetailRequested(CEquipTryWindow::EXTRA_DETAIL);
+    CEquipData worn[6];
+    CEquipDataList list;
+    auto hat = std::make_unique<CEquipData>(Piece(kHat, 1, 1, 1, 1));
+    list.AddMerge(hat);
+    CEquipTryWindow window(&core_, LookOf);
+    ASSERT_TRUE(window.Create(worn, list, 0, &owner_));
+    window.ShowWindow(CDxWindow::SHOW_ACTIVATE);
+    window.OnTimer(16);
+    EXPECT_FALSE(window.IsBuilt());
+    EXPECT_TRUE(window.GetNetWait().HasParentOrChild());
+    EXPECT_FALSE(window.GetGrid().HasParentOrChild());
+    core_.GetMyCharacter()->SetStateFlags(CharaDetailLoadedBit(CEquipTryWindow::EXTRA_DETAIL),
+                                          CharaDetailRequestedBit(CEquipTryWindow::EXTRA_DETAIL));
+    window.OnTimer(16);
+    EXPECT_TRUE(window.IsBuilt());
+    EXPECT_FALSE(window.GetNetWait().IsWindowVisible());
+    EXPECT_EQ(window.GetGrid().GetCount(), 1);
+    const auto statics = [&] {
+        int n = 0;
+        CRyDrawLink* drawn = window.GetDrawLink(CRyBaseWindow::LIST_CLIENT);
+        for (CDrawPrimitive* p = drawn ? drawn->First() : nullptr; p; p = drawn->Next(p))
+            n += p->GetId() == CEquipTryWindow::STATIC_ID ? 1 : 0;
+        return n;
+    };
+    const int drawn = statics();
+    EXPECT_GE(drawn, 4);
+    // The detail goes missing and comes again: the window waits, then
+    // builds once more without doubling what it drew.
+    core_.GetMyCharacter()->MarkDetailRequested(CEquipTryWindow::EXTRA_DETAIL);
+    window.OnTimer(16);
+    EXPECT_FALSE(window.IsBuilt());
+    EXPECT_TRUE(window.GetNetWait().IsWindowVisible());
+    core_.GetMyCharacter()->SetStateFlags(CharaDetailLoadedBit(CEquipTryWindow::EXTRA_DETAIL),
+                                          CharaDetailRequestedBit(CEquipTryWindow::EXTRA_DETAIL));
+    window.OnTimer(16);
+    EXPECT_TRUE(window.IsBuilt());
+    EXPECT_EQ(statics(), drawn);
+    EXPECT_EQ(window.GetGrid().GetCount(), 1);
+    window.Destroy();
+}
+
+TEST_F(EquipTryTest, AMarkedCandidateIsDrawnGreyAndATryableOneWhite)
+{
+    CEquipTryWindow* window = OpenTry({Piece(kHat, 1, 1, 1, 1), Piece(kHat, 1, 1, 1, 1, 0x01)});
+    ASSERT_NE(window, nullptr);
+    windows_.Update();
+    const d3d9test::Pixels frame = DrawWindowFrames(2, "equip_try_cells");
+    RECT white{};
+    RECT grey{};
+    ASSERT_TRUE(window->GetGrid().GetItemAt(0)->GetScreenRect(&white));
+    ASSERT_TRUE(window->GetGrid().GetItemAt(1)->GetScreenRect(&grey));
+    // Above the special mark both cells show the same still over the same
+    // frame: where they differ the grey one is the white one times
+    // 0x90 / 0xFF.
+    int compared = 0;
+    int exact = 0;
+    for (LONG y = 0; y < 28; ++y)
+        for (LONG x = 0; x < 48; ++x) {
+            const std::uint32_t w = frame.at(UINT(white.left + x), UINT(white.top + y));
+            const std::uint32_t g = frame.at(UINT(grey.left + x), UINT(grey.top + y));
+            if (w == g) continue;
+            ++compared;
+            bool scaled = true;
+            for (int shift : {0, 8, 16})
+                scaled = scaled && std::abs(int(g >> shift & 0xFF) - int(w >> shift & 0xFF) * 0x90 / 0xFF) <= 2;
+            exact += scaled ? 1 : 0;
+        }
+    EXPECT_GT(compared, 100);
+    EXPECT_GT(exact, compared * 9 / 10);
 }
 
 }  // namespace

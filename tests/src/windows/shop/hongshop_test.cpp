@@ -5,6 +5,7 @@
 // window's three-entry rule.
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -1081,6 +1082,76 @@ TEST_F(BazaarWatchTest, TheStallCountsEveryGoodsEntryAndHeldPairAndLimitsByKey)
     window->OnCommand(CBazaarWatchWindow::ID_CLOSE, 0, 0);
     EXPECT_TRUE(TakeSent().empty());
     EXPECT_FALSE(controller_.IsCommandActive());
+}
+
+// ---- Trying on ----------------------------------------------------------------------------------
+
+class ShopTryOnTest : public BazaarWatchTest {
+protected:
+    // The offer's worn pieces: a sword of its own in slot 1.
+    template <class Data>
+    static Data Worn(Data data)
+    {
+        data.GetEquipData()[1].m_nItemId = kSword + 1;
+        return data;
+    }
+    // Puts the letter and then the sword into the cart (row finds an
+    // entry's row), tries them on and closes the try-on window.
+    void TryOn(CShopCartWindow& window, const std::function<int(LONG, DWORD)>& row)
+    {
+        window.OnTimer(16);
+        ASSERT_TRUE(window.IsBuilt());
+        EXPECT_FALSE(TradeWindowTest::Enabled(window, CShopCartWindow::ID_TRY));
+        window.ChooseShopEntry(DWORD(row(kLetter, 2)));
+        EXPECT_FALSE(TradeWindowTest::Enabled(window, CShopCartWindow::ID_TRY));
+        window.ChooseShopEntry(DWORD(row(kSword, 1)));
+        ASSERT_TRUE(TradeWindowTest::Enabled(window, CShopCartWindow::ID_TRY));
+        window.OnCommand(CShopCartWindow::ID_TRY, 0, 0);
+        CEquipTryWindow& tryOn = window.GetTryWindow();
+        ASSERT_TRUE(tryOn.HasParentOrChild());
+        EXPECT_FALSE(window.IsWindowVisible());
+        // Only the sword is tried, over the buyer's own sword.
+        ASSERT_EQ(tryOn.GetCandidates().size(), 1u);
+        EXPECT_EQ(tryOn.GetCandidates()[0].m_data.m_nItemId, kSword);
+        tryOn.OnTimer(16);
+        ASSERT_TRUE(tryOn.IsBuilt());
+        EXPECT_EQ(tryOn.GetSlots().GetShown(1).m_nItemId, kSword + 1);
+        tryOn.ToggleTry(0);
+        EXPECT_EQ(tryOn.GetSlots().GetShown(1).m_nItemId, kSword);
+        tryOn.Close(1);
+        windows_.Update();
+        EXPECT_FALSE(tryOn.HasParentOrChild());
+        EXPECT_TRUE(window.IsWindowVisible());
+        EXPECT_TRUE(window.CartHoldsEquipment());
+        EXPECT_TRUE(TradeWindowTest::Enabled(window, CShopCartWindow::ID_TRY));
+    }
+};
+
+TEST_F(ShopTryOnTest, TheCompanyShopTriesTheCartsEquipmentOnTheBuyersClothes)
+{
+    const std::vector<SEntry> entries = {{1, kSword, 1, 10}, {2, kLetter, 1, 10}};
+    ASSERT_EQ(controller_.OpenHongShopBuyWindow({0, kSailor}, 53, Worn(BuyData(entries, {}))), 1);
+    auto* window = dynamic_cast<CHongShopBuyWindow*>(controller_.FindWindow(CHongShopBuyWindow::WINDOW_ID));
+    ASSERT_NE(window, nullptr);
+    window->OnTimer(16);
+    DeliverShop(entries, window->GetRequestSerial());
+    TryOn(*window, [&](LONG id, DWORD key) { return Row(*window, id, key); });
+}
+
+TEST_F(ShopTryOnTest, TheStallTriesTheCartsEquipmentOnTheBuyersClothes)
+{
+    const std::vector<SEntry> entries = {{1, kSword, 1, 10}, {2, kLetter, 1, 10}};
+    ASSERT_EQ(controller_.OpenBazaarWatchWindow(Worn(BuyData<CBazaarWatchData>(entries, {}, LONG(kSailor)))), 1);
+    auto* window = dynamic_cast<CBazaarWatchWindow*>(controller_.FindWindow(CBazaarWatchWindow::WINDOW_ID));
+    ASSERT_NE(window, nullptr);
+    window->OnTimer(16);
+    DeliverStall(entries, window->GetRequestSerial());
+    TryOn(*window, [&](LONG id, DWORD key) { return StallRow(*window, id, key); });
+    // The command ends with the try-on window open: both go.
+    window->OnCommand(CShopCartWindow::ID_TRY, 0, 0);
+    ASSERT_TRUE(window->GetTryWindow().HasParentOrChild());
+    controller_.EndCommand();
+    EXPECT_EQ(controller_.FindWindow(CBazaarWatchWindow::WINDOW_ID), nullptr);
 }
 
 }  // namespace

@@ -232,6 +232,16 @@ protected:
         window->OnTimer(16);
         return window->IsBuilt() ? window : nullptr;
     }
+    // A controller of the fixture's host and scene on a socket that sends
+    // nothing (every request fails); the caller detaches it before it ends.
+    void AttachOffline(CCommandController& controller)
+    {
+        controller.SetHost(&host_);
+        controller.SetHud(&host_);
+        controller.SetWorld(&host_);
+        controller.SetCommunity(&host_);
+        controller.Attach(scene_);
+    }
     static BOOL Enabled(CDxWindow& window, int id)
     {
         CDxWindow* child = window.GetDlgItem(id);
