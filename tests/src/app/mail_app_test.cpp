@@ -11,6 +11,8 @@
 #include <optional>
 #include <string>
 
+#include "data/formatmsg.h"
+#include "events/flowmanager.h"
 #include "facility_fixture.h"
 #include "settings/options.h"
 #include "test_support.h"
@@ -114,8 +116,15 @@ TEST_F(MailAppTest, TheOwnCommandOpensTheMailBoxAndAKeptMailIsSaved)
     address.PostCommand(CMailAddressWindow::ID_OK, 0, 0);
     ASSERT_TRUE(PollUntil([&] { return !address.HasParentOrChild(); }));
     EXPECT_EQ(edit.GetMessage().m_addressees, (CMailAddressList{{CString(u"Ann")}}));
-    edit.PostCommand(CMailEditWindow::ID_CLOSE, 0, 0);
+    // Sent: the mail goes out as 15/1 and the result notice 4852 says so.
+    edit.GetSubjectEdit().SetText(u"Ahoy");
+    edit.GetBodyEdit().SetText(u"See you at the docks");
+    const int notices = GetFlowManager().GetCount();
+    edit.PostCommand(CMailEditWindow::ID_SEND, 0, 0);
     ASSERT_TRUE(PollUntil([&] { return !edit.HasParentOrChild() && window->IsWindowEnabled(); }));
+    ASSERT_TRUE(PollUntil([&] { return LastOf(15, 1) != nullptr; }));
+    ASSERT_EQ(GetFlowManager().GetCount(), notices + 1);
+    EXPECT_EQ(GetFlowManager().GetNotice(notices)->GetText(), FormatGameMessage(CMailEditWindow::MSG_SENT));
     ASSERT_NE(window->GetSelectedMessage(), nullptr);
 
     // Keep it: the question is the keep-only one; Enter answers yes.
