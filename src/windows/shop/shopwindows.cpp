@@ -5,6 +5,7 @@
 
 #include "game/commands/commandwindowfactory.h"
 #include "ui/windowmanager.h"
+#include "windows/shop/bazaarwindows.h"
 #include "windows/shop/companybuyhong.h"
 #include "windows/shop/drinkwindows.h"
 #include "windows/shop/equipshopwindows.h"
@@ -16,7 +17,7 @@
 namespace {
 
 constexpr const char* kClasses[] = {
-    "CTailorWindow", "CHairColorWindow", "CSelectHairTypeWindow", "CBazaarInfoWindow", "CBazaarWatchWindow",
+    "CTailorWindow", "CHairColorWindow", "CSelectHairTypeWindow",
 };
 
 // A window of the class made with the opener's record and created as a
@@ -66,6 +67,7 @@ void RegisterShopWindows(CCommandWindowFactory& factory, const CGameCore* core, 
     factory.Register("CSelectEquipItemSellWindow", MakeTopLevel<CSelectEquipItemSellWindow>);
     RegisterWindow<CHongShopExhibitWindow, CHongShopExhibitData>(factory, "CHongShopExhibitWindow");
     RegisterWindow<CBazaarWatchWindow, CBazaarWatchData>(factory, "CBazaarWatchWindow");
+    RegisterWindow<CBazaarInfoWindow, CBazaarInfoData>(factory, "CBazaarInfoWindow");
     // On the desktop the buy window hands back to nothing: its command ends.
     // Inside the company window it is that window's child and hands back to
     // it with the command code it was given.
