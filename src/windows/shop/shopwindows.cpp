@@ -17,7 +17,9 @@
 namespace {
 
 constexpr const char* kClasses[] = {
-    "CTailorWindow", "CHairColorWindow", "CSelectHairTypeWindow",
+    "CTailorWindow",
+    "CHairColorWindow",
+    "CSelectHairTypeWindow",
 };
 
 // A window of the class made with the opener's record and created as a
