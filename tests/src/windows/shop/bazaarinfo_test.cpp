@@ -52,8 +52,8 @@ protected:
             }
         return data;
     }
-    void Deliver(const std::vector<SEntry>& stall, const std::vector<SEntry>& first,
-                 const std::vector<SEntry>& second, int serial)
+    void Deliver(const std::vector<SEntry>& stall, const std::vector<SEntry>& first, const std::vector<SEntry>& second,
+                 int serial)
     {
         CBazaarItemList lists[3];
         const std::vector<SEntry>* entries[3] = {&stall, &first, &second};
@@ -131,8 +131,9 @@ protected:
 // The hex of a stall entry: its key (first value), count and unit price.
 std::string StallEntry(BYTE key, WORD count, DWORD price)
 {
-    return " 00 00 00 " + ToHex(Bytes{key}) + " 00 00 00 00 00 00 00 01 " + ToHex(Bytes{BYTE(count >> 8), BYTE(count)}) +
-           " " + ToHex(Bytes{BYTE(price >> 24), BYTE(price >> 16), BYTE(price >> 8), BYTE(price)});
+    return " 00 00 00 " + ToHex(Bytes{key}) + " 00 00 00 00 00 00 00 01 " +
+           ToHex(Bytes{BYTE(count >> 8), BYTE(count)}) + " " +
+           ToHex(Bytes{BYTE(price >> 24), BYTE(price >> 16), BYTE(price >> 8), BYTE(price)});
 }
 
 TEST_F(BazaarInfoTest, TheStallAndBothBelongingsListsAreAskedSeventeenKeysARequestInThatOrder)
@@ -254,9 +255,9 @@ TEST_F(BazaarInfoTest, TheDialogsRangesFollowTheItemsKind)
     const struct {
         LONG itemId;
         LONG held;
-        LONG count;            // the dialog's first count
-        LONGLONG maxPrice;     // the highest unit price OK takes
-        bool countKeys;        // the count can be typed
+        LONG count;         // the dialog's first count
+        LONGLONG maxPrice;  // the highest unit price OK takes
+        bool countKeys;     // the count can be typed
     } cases[] = {
         {kSword, 1, 1, 10000000, false},
         {kPepper, 40, 0, 30000, true},
@@ -365,10 +366,10 @@ TEST_F(BazaarInfoTest, TheCommentMustFitOneLineOfTheBoxAndFortyEightUtf8Bytes)
         DWORD refused;
     } cases[] = {
         {u"", 0},
-        {std::u16string(16, u'a'), 0},                                // 128 pixels
-        {std::u16string(17, u'a'), 861},                              // 136 pixels
-        {std::u16string(8, u'\u6d77'), 0},                            // 24 bytes, 128 pixels
-        {std::u16string(16, u'\u6d77') + u"a", 861},                  // 49 bytes
+        {std::u16string(16, u'a'), 0},                                     // 128 pixels
+        {std::u16string(17, u'a'), 861},                                   // 136 pixels
+        {std::u16string(8, u'\u6d77'), 0},                                 // 24 bytes, 128 pixels
+        {std::u16string(16, u'\u6d77') + u"a", 861},                       // 49 bytes
         {std::u16string(8, u'a') + u"\r\n" + std::u16string(8, u'a'), 0},  // measured as one line
     };
     for (const auto& c : cases) {
