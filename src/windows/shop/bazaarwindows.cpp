@@ -260,9 +260,13 @@ void CBazaarInfoWindow::UpdateTotals()
         const LONGLONG total = SumStall();
         const BOOL large = total > kLargeTotal;
         const CString caption(FormatGameMessage(514));
-        const SIconCaptionGoldRow row{
-            int(total > kLargeTotal - 1 ? kLargeTotal : total), kNoIcon, caption.GetString(), TOTAL_ID, 0, kWhite,
-            large ? kRed : kWhite};
+        const SIconCaptionGoldRow row{int(total > kLargeTotal - 1 ? kLargeTotal : total),
+                                      kNoIcon,
+                                      caption.GetString(),
+                                      TOTAL_ID,
+                                      0,
+                                      kWhite,
+                                      large ? kRed : kWhite};
         AddIconCaptionGoldRowRight(*list, row, 604, 308, 3);
         if (large)
             if (CDrawPrimitive* warning = list->AddMessageText(3239, 372, 243, 3, kRed, -1)) warning->SetId(TOTAL_ID);
