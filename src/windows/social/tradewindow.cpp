@@ -8,14 +8,21 @@
 #include "data/formatmsg.h"
 #include "data/gamecore.h"
 #include "data/rulehelpers.h"
+#include "draw2d/drawmanagers.h"
 #include "draw2d/rows.h"
 #include "draw2d/stillcache.h"
 #include "game/commands/commandcontroller.h"
 #include "hud/tips/detailinfo.h"
+#include "hud/tips/equiptips.h"
+#include "hud/tips/itemtips.h"
+#include "hud/tips/shiptips.h"
+#include "hud/tips/texttips.h"
+#include "hud/tips/tradetips.h"
 #include "net/protocol/rysocket.h"
 #include "settings/keystate.h"
 #include "settings/sound/soundsystem.h"
 #include "ui/titlewindow.h"
+#include "windows/common/shipparttips.h"
 
 IMPLEMENT_DYNAMIC(CGridTradeHoldChild, CSelectGridChild)
 IMPLEMENT_DYNAMIC(CTradeShowButton, CStillShadowButton)
@@ -162,6 +169,18 @@ void CGridTradeHoldChild::Rebuild(const CTradeItemList& belongings, const CTrade
     }
     view.selection = -1;
     SetViewState(view);
+}
+
+void CGridTradeHoldChild::OnHoverItem(CSelectGridItem* item)
+{
+    CDxWindow* panel = GetParent();
+    auto* window = dynamic_cast<CTradeWindow*>(panel ? panel->GetParent() : nullptr);
+    if (!window) return;
+    RECT screen;
+    if (item && item->GetScreenRect(&screen))
+        window->ShowItemDetail(screen, *static_cast<CGridTradeHoldItem*>(item)->GetEntry(), 0);
+    else
+        window->CloseItemDetail();
 }
 
 // ---- The offer panel ----------------------------------------------------------------------------
@@ -380,10 +399,22 @@ void CTradeShowStepChild::OnCommand(int id, int code, int value)
             MoveToOffer(entry, amount);
         return;
     }
-    case ID_OFFER:
-        if (code == 0 && value >= 0 && value < m_window.GetOffer().GetCount())
-            MoveToBelongings(m_window.GetOffer().GetAt(value));
+    case ID_OFFER: {
+        const BOOL held = value >= 0 && value < m_window.GetOffer().GetCount();
+        if (code == 0 && held) MoveToBelongings(m_window.GetOffer().GetAt(value));
+        // The tip of the entry under the button (after a click, the one
+        // that took its place).
+        RECT screen;
+        CDxWindow* button = m_offer.GetDlgItem(CTradeShowChild::FIRST_BUTTON + value);
+        const BOOL shown = value >= 0 && value < m_window.GetOffer().GetCount() && button;
+        if ((code == 0 || code == 1) && shown) {
+            button->GetWindowRect(&screen);
+            m_window.ShowItemDetail(screen, *m_window.GetOffer().GetAt(value), 1);
+        } else if (code != 0 || !shown) {
+            m_window.CloseItemDetail();
+        }
         return;
+    }
     default: CTradeStepChild::OnCommand(id, code, value);
     }
 }
@@ -394,6 +425,24 @@ void CTradeConfirmStepChild::OnCreate()
 {
     CTradeStepChild::OnCreate();
     Refresh();
+}
+
+void CTradeConfirmStepChild::OnTimer(DWORD /*ms*/)
+{
+    if (!IsActive() && !m_window.IsActive()) return;
+    CRyDrawLink* list = GetDrawLink(LIST_CLIENT);
+    if (!list) return;
+    POINT client = GetCursorManager().GetPosition();
+    ScreenToClient(&client);
+    CDrawPrimitive* hit = list->HitTest(client);
+    const DWORD id = hit ? hit->GetId() : 0;
+    if ((id & ~DWORD(0xFF)) != OFFER_ID && (id & ~DWORD(0xFF)) != (OFFER_ID | 0x100)) {
+        m_window.CloseItemDetail();
+        return;
+    }
+    const CTradeItemList& offer = (id & 0x100) != 0 ? m_window.GetPartnerOffer() : m_window.GetOffer();
+    const int index = int(id & 0xFF);
+    if (index < offer.GetCount()) m_window.ShowItemDetail(hit->GetScreenRect(), *offer.GetAt(index), 1);
 }
 
 void CTradeConfirmStepChild::SetOutcomes(const CTradeWarning& own, const CTradeWarning& partner)
@@ -445,12 +494,13 @@ void CTradeConfirmStepChild::DrawOffers()
                 list->AddStill(2, 99, 900, at.x, at.y, 6, kWhite);
                 continue;
             }
-            if (CDrawPrimitive* icon = AddEntryIcon(*list, *entry, at, 6, kWhite)) icon->SetId(OFFER_ID | DWORD(i));
+            const DWORD id = OFFER_ID | (side == 0 ? 0 : 0x100) | DWORD(i);
+            if (CDrawPrimitive* icon = AddEntryIcon(*list, *entry, at, 6, kWhite)) icon->SetId(id);
             if (!entry->IsCountable()) continue;
             const D3DCOLOR colour = refusers[side]->HasId(UINT(entry->GetItemId())) ? kRed : kWhite;
             if (CDrawPrimitive* amount =
                     list->AddNumber8Right(DWORD(entry->GetCount()), at.x + 44, at.y + 44, 7, colour))
-                amount->SetId(OFFER_ID | DWORD(i));
+                amount->SetId(id);
         }
     }
     if (m_own.GetFlags() != 0 || m_partner.GetFlags() != 0) {
@@ -571,6 +621,80 @@ CString CTradeWindow::GetPartnerName() const
     const CCoreCharacter* partner = m_pCore ? m_pCore->FindCharacter(int(m_dwPartner)) : nullptr;
     return partner ? partner->GetName() : CString();
 }
+
+void CTradeWindow::ShowItemDetail(const RECT& screen, const CTradeBaseData& entry, int flag)
+{
+    CDetailInfoManager& tips = GetDetailInfoManager();
+    const DWORD* owner = GetTipOwnerSlot();
+    const LONG id = entry.GetItemId();
+    if (id == 0) {
+        SGoldTipData gold;
+        gold.amount = entry.GetCount();
+        gold.flag = flag ? 1 : 0;
+        tips.OpenDetailInfo(DETAIL_INFO_GOLD, screen, gold, owner);
+        return;
+    }
+    const int kind = GetItemKind(id);
+    if (const auto* equip = dynamic_cast<const CTradeEquipItem*>(&entry)) {
+        tips.OpenDetailInfo(DETAIL_INFO_EQUIP, screen, SEquipTipData(equip->GetEquipData()), owner);
+        return;
+    }
+    if (const auto* part = dynamic_cast<const CTradeShipPartsItem*>(&entry)) {
+        ShowShipPartsDetailInfo(screen, part->GetPartsData(), owner);
+        return;
+    }
+    if (const auto* ship = dynamic_cast<const CTradeShipItem*>(&entry)) {
+        SShipClaimTipData claim;
+        claim.shipName = ship->m_strShipName;
+        claim.shipKindId = ship->m_byThird;
+        std::copy(std::begin(ship->m_wValues), std::end(ship->m_wValues), claim.values);
+        std::copy(std::begin(ship->m_wMore), std::end(ship->m_wMore), claim.values + 5);
+        tips.OpenDetailInfo(DETAIL_INFO_SHIP_CLAIM, screen, claim, owner);
+        return;
+    }
+    const auto* item = dynamic_cast<const CTradeItemData*>(&entry);
+    const WORD extra = item ? item->GetValue() : 0;
+    switch (kind) {
+    case 14: {
+        SSupplyItemTipData supply;
+        supply.itemId = id;
+        // Food and water: the days they last the crew.
+        if (id == kSupplies[0] || id == kSupplies[1])
+            supply.extra = entry.GetCount() * 10 / (m_wSailors ? LONG(m_wSailors) : 1);
+        tips.OpenDetailInfo(DETAIL_INFO_SUPPLY_ITEM, screen, supply, owner);
+        return;
+    }
+    case 16: {
+        STradeTipData goods;
+        goods.goodsId = id;
+        tips.OpenDetailInfo(DETAIL_INFO_TRADE_EXP, screen, goods, owner);
+        return;
+    }
+    case 17: {
+        SItemTipData plain;
+        plain.itemId = id;
+        tips.OpenDetailInfo(DETAIL_INFO_RECOMMEND, screen, plain, owner);
+        return;
+    }
+    case 15:
+    case 18:
+    case 19:
+    case 20:
+    case 21: {
+        static constexpr E_DETAIL_INFO kTips[] = {DETAIL_INFO_CONSU_EXP,         0, 0,
+                                                  DETAIL_INFO_RECIPE_NOTE_EXP,   DETAIL_INFO_TREASURE_MAP_EXP,
+                                                  DETAIL_INFO_TREASURE_BOX_EXP, DETAIL_INFO_LOTTERY_EXP};
+        SItemSkillTipData data;
+        data.itemId = id;
+        data.skillId = extra;
+        tips.OpenDetailInfo(kTips[kind - 15], screen, data, owner);
+        return;
+    }
+    default: return;
+    }
+}
+
+void CTradeWindow::CloseItemDetail() { GetDetailInfoManager().CloseForOwner(GetTipOwnerSlot()); }
 
 BOOL CTradeWindow::IsPartnerNear() const { return m_pCore && m_pCore->FindCharacter(int(m_dwPartner)) != nullptr; }
 

@@ -45,6 +45,8 @@ public:
     // already offered; none while the grid is disabled.
     void Rebuild(const CTradeItemList& belongings, const CTradeItemList& offer);
     CTradeBaseData* GetEntry(DWORD index) const { return index < m_entries.size() ? m_entries[index] : nullptr; }
+    // The hovered cell's tip, owned by the trade window.
+    void OnHoverItem(CSelectGridItem* item) override;
 
 private:
     std::vector<CTradeBaseData*> m_entries;
@@ -131,6 +133,8 @@ public:
     using CTradeStepChild::CTradeStepChild;
     ~CTradeConfirmStepChild() override;
     void OnCreate() override;
+    // Over an offered icon its entry's tip, elsewhere none.
+    void OnTimer(DWORD ms) override;
     void Refresh() override;
     void SetOutcomes(const CTradeWarning& own, const CTradeWarning& partner);
     const CTradeWarning& GetOwnOutcome() const { return m_own; }
@@ -188,6 +192,11 @@ public:
     void SetPartnerOffer(const CTradeItemList& list, const CTradeWarning& own, const CTradeWarning& partner);
     // The offer as the request carries it.
     int SendOffer();
+    // The detail tip of an entry over the screen rectangle, owned by this
+    // window; flag tells an offered entry's gold tip from a held one's.
+    // Entries of kind 13 or above 21 have none.
+    void ShowItemDetail(const RECT& screen, const CTradeBaseData& entry, int flag);
+    void CloseItemDetail();
 
     int GetOwnStage() const { return m_nState; }
     int GetPartnerStage() const { return m_nPartnerState; }

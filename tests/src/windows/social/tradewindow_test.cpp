@@ -58,6 +58,8 @@ TEST(TradeWindow, StepTableAndStepBackMessages)
 
 // ---- The trade window as the controller opens it ------------------------------------------------
 
+#include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -345,6 +347,45 @@ TEST_F(TradeWindowRig, GoldAboveAHundredMillionAfterTheTradeKeepsConfirmDisabled
         controller_.CancelCommand();
         TradeRequests();
     }
+}
+
+TEST_F(TradeWindowRig, AnAmountThePartnerRefusesIsDrawnInTheWarningColour)
+{
+    CTradeWindow* window = OpenLoaded(Entries({{kPotion, 88}}));
+    ASSERT_NE(window, nullptr);
+    Show(*window)->MoveToOffer(Find(window->GetBelongings(), kPotion), 88);
+    CTradeWarning own;
+    own.m_wValueC = 10;
+    CTradeWarning partner = own;
+    CTradeItemList none;
+    // Drawn once with the potion refused and once taken: the same figure,
+    // so every pixel that differs is the white one with green and blue
+    // halved.
+    partner.m_ids = {UINT(kPotion)};
+    window->SetPartnerOffer(none, own, partner);
+    const d3d9test::Pixels red = DrawWindowFrames(2, "trade_confirm_refused");
+    partner.m_ids.clear();
+    window->SetPartnerOffer(none, own, partner);
+    const d3d9test::Pixels white = DrawWindowFrames(2, "trade_confirm_taken");
+    // The own first entry's amount ends at (68, 108) of the panel.
+    POINT corner{68 - 24, 108 - 12};
+    window->GetStepChild()->ClientToScreen(&corner);
+    int changed = 0;
+    int warned = 0;
+    const auto channel = [](std::uint32_t c, int shift) { return int(c >> shift & 0xFF); };
+    const auto near = [](int a, int b) { return std::abs(a - b) <= 3; };
+    for (UINT y = UINT(corner.y); y < UINT(corner.y + 12); ++y)
+        for (UINT x = UINT(corner.x); x < UINT(corner.x + 24); ++x) {
+            const std::uint32_t w = white.at(x, y);
+            const std::uint32_t r = red.at(x, y);
+            if (w == r) continue;
+            ++changed;
+            if (near(channel(r, 16), channel(w, 16)) && near(channel(r, 8), channel(w, 8) * 0x80 / 0xFF) &&
+                near(channel(r, 0), channel(w, 0) * 0x80 / 0xFF))
+                ++warned;
+        }
+    EXPECT_GT(changed, 10);
+    EXPECT_EQ(warned, changed);
 }
 
 TEST_F(TradeWindowRig, TheLeaveRequestGoesOutOnDestructionUnlessTheServerEndedTheTrade)
