@@ -681,9 +681,13 @@ void CTradeWindow::ShowItemDetail(const RECT& screen, const CTradeBaseData& entr
     case 19:
     case 20:
     case 21: {
-        static constexpr E_DETAIL_INFO kTips[] = {DETAIL_INFO_CONSU_EXP,         0, 0,
-                                                  DETAIL_INFO_RECIPE_NOTE_EXP,   DETAIL_INFO_TREASURE_MAP_EXP,
-                                                  DETAIL_INFO_TREASURE_BOX_EXP, DETAIL_INFO_LOTTERY_EXP};
+        static constexpr E_DETAIL_INFO kTips[] = {DETAIL_INFO_CONSU_EXP,
+                                                  0,
+                                                  0,
+                                                  DETAIL_INFO_RECIPE_NOTE_EXP,
+                                                  DETAIL_INFO_TREASURE_MAP_EXP,
+                                                  DETAIL_INFO_TREASURE_BOX_EXP,
+                                                  DETAIL_INFO_LOTTERY_EXP};
         SItemSkillTipData data;
         data.itemId = id;
         data.skillId = extra;

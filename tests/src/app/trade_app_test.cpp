@@ -26,8 +26,9 @@ constexpr const char* kCleanSide = "00 00 00 00 00 00 00 00 00 0A 00 00 00 00 ";
 // 16/4 answers the potion (key 1): available, kind 15, value 0, 5 of it.
 // 16/6 answers and both offers follow with clean outcomes, the partner
 // offering 300 gold. 16/8 answers and the trade ends.
-const std::string kTradeScript = std::string("on 16/4 : 10 04 {serial} 00 01 01 00 00 "
-                                             "00 00 00 01 00 00 00 00 00 00 00 01 01 00 16 E3 61 00 00 00 05\n") +
+const std::string kTradeScript = std::string(
+                                     "on 16/4 : 10 04 {serial} 00 01 01 00 00 "
+                                     "00 00 00 01 00 00 00 00 00 00 00 01 01 00 16 E3 61 00 00 00 05\n") +
                                  "on 16/6 : 10 06 {serial} 00 01 ; 6C 0B 00 00 00 00 " + kCleanSide + kCleanSide +
                                  "00 00 01 2C 00 00 00 00 00 00 00 00 00\n"
                                  "on 16/8 : 10 08 {serial} 00 01 ; 6C 06 00 00 00 00\n";
