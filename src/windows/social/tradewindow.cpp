@@ -344,13 +344,12 @@ void CTradeShowStepChild::MoveToBelongings(CTradeBaseData* entry)
 void CTradeShowStepChild::ChooseEntry(CTradeBaseData* entry)
 {
     if (!entry) return;
-    if (entry->GetCount() <= 1 || !IsSplittable(*entry)) {
+    // One at once, an entry that cannot be split whole, all with Ctrl held;
+    // else the amount is asked.
+    if (entry->GetCount() <= 1 || !IsSplittable(*entry) || IsControlKeyHeld())
         MoveToOffer(entry, entry->GetCount());
-    } else if (IsControlKeyHeld()) {
-        MoveToOffer(entry, entry->GetCount());
-    } else {
+    else
         OpenAmountCalc(entry);
-    }
 }
 
 void CTradeShowStepChild::OpenAmountCalc(CTradeBaseData* entry)
