@@ -3,6 +3,7 @@
 #include "recipe_data.h"
 
 #include "circle_data.h"
+#include "trade_data.h"
 
 #include <cstdio>
 #include <cstring>
@@ -308,6 +309,7 @@ std::vector<StillEntry> GeneratedStillEntries(int cache)
         for (std::uint32_t n = 4; n < 7; ++n) out.push_back({0, n, 0, 32, 32});
     AppendProductionStills(cache, out);
     AppendCircleStills(cache, out);
+    AppendTradeStills(cache, out);
     return out;
 }
 
