@@ -38,11 +38,13 @@ Bytes MakeMapBlockFile(const std::vector<MapBlockEntry>& blocks, std::optional<s
 
 std::uint32_t CompassPixel(int x, int y, int px, int py)
 {
-    // Every channel varies, and some pixels are fully transparent.
-    const std::uint32_t a = (px + py) % 7 == 0 ? 0u : static_cast<std::uint32_t>(0xFF - py);
-    const std::uint32_t r = static_cast<std::uint32_t>((x * 4 + px) & 0xFF);
-    const std::uint32_t g = static_cast<std::uint32_t>((y * 8 + py) & 0xFF);
-    const std::uint32_t b = static_cast<std::uint32_t>((px * 5 + py * 3) & 0xFF);
+    // Every channel varies (in the low bits too), some pixels are fully
+    // transparent, and the rows repeat every eight so the blocks stay small.
+    const int u = px % 8, w = py % 8;
+    const std::uint32_t a = u == w ? 0u : static_cast<std::uint32_t>(0xFF - 17 * w);
+    const std::uint32_t r = static_cast<std::uint32_t>((x * 4 + u) & 0xFF);
+    const std::uint32_t g = static_cast<std::uint32_t>((y * 8 + w) & 0xFF);
+    const std::uint32_t b = static_cast<std::uint32_t>((u * 33 + w * 3) & 0xFF);
     return a << 24 | r << 16 | g << 8 | b;
 }
 

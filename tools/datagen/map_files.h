@@ -18,7 +18,7 @@ namespace datagen {
 // One stored block: its bytes, or an entry only (offset and size as given).
 struct MapBlockEntry {
     Bytes stored;
-    std::optional<std::uint32_t> offset, size;
+    std::optional<std::uint32_t> offset = std::nullopt, size = std::nullopt;
 };
 // A count (countOverride replaces it), the index and the blocks.
 Bytes MakeMapBlockFile(const std::vector<MapBlockEntry>& blocks,
