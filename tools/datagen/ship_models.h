@@ -134,8 +134,8 @@ ShipEffectPositionSpec SampleShipEffectPositions();
 // the end, and a header alone.
 bool WriteShipEffectPositionSeeds(const std::filesystem::path& folder, std::string& error);
 
-// The texture colours of the HUD compasses' card (a needle along z) and
-// body (a rim of four bars).
+// The colours of the HUD compasses' texture sets (the card, a needle along
+// z, and the body, a rim of four bars, are drawn white without textures).
 inline constexpr std::uint32_t kCompassCardColour = 0xFFE02020u;
 inline constexpr std::uint32_t kCompassBodyColour = 0xFF806040u;
 

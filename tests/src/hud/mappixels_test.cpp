@@ -9,7 +9,6 @@
 #include "hud/parts/townmap.h"
 #include "mapparts_fixture.h"
 #include "settings/options.h"
-#include "ship_models.h"
 #include "tree_resources.h"
 
 namespace {
@@ -65,10 +64,13 @@ TEST_F(MapPixelsTest, TheTownPictureIsDrawnTexelForTexelAtTheBottomRight)
     ASSERT_EQ(r.right - r.left, 180);
     ASSERT_EQ(r.bottom - r.top, 140);
     ASSERT_LE(UINT(r.right), frame.width);
+    // The picture's half-texel offsets put texel (x, y) on the pixel centre
+    // of (L + 1 + x, T + 1 + y); the first row and column repeat the
+    // clamped edge texels.
     int mismatches = 0;
     for (int y = 0; y < 140; ++y)
         for (int x = 0; x < 180; ++x) {
-            const DWORD texel = datagen::TownMapPixel(4, x, y);
+            const DWORD texel = datagen::TownMapPixel(4, x > 0 ? x - 1 : 0, y > 0 ? y - 1 : 0);
             // Texels of alpha 16 or less fail the alpha test.
             const DWORD expected = (texel >> 24) > 16 ? (texel | 0xFF000000u) : 0xFF000000u;
             if ((frame.at(UINT(r.left + x), UINT(r.top + y)) | 0xFF000000u) != expected && ++mismatches < 5)
@@ -104,7 +106,8 @@ TEST_F(MapPixelsTest, TheCompassShowsTheCompassMapUnderItsCard)
     ASSERT_EQ(v.right - v.left, 120);
     ASSERT_EQ(v.bottom - v.top, 110);
     int map = 0, card = 0, outside = 0;
-    const DWORD cardColour = datagen::kCompassCardColour | 0xFF000000u;
+    // The card's needle is drawn white.
+    const DWORD cardColour = 0xFFFFFFFFu;
     for (LONG y = v.top; y < v.bottom; ++y)
         for (LONG x = v.left; x < v.right; ++x) {
             const DWORD p = frame.at(UINT(x), UINT(y)) | 0xFF000000u;
