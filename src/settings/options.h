@@ -83,10 +83,10 @@ CSoundOptions& GetSoundOptions();
 struct SGameSettings {
     int softwareCursor = 0;
     int multiTexture = 0;
-    int texture2D = 1;       // "2dtex"
-    int texture3DSize = 1;   // "3dtexsize", 0..2
-    int mipmap = 1;          // "mipmap"
-    int noCompression = 0;   // "dxt"
+    int texture2D = 1;      // "2dtex"
+    int texture3DSize = 1;  // "3dtexsize", 0..2
+    int mipmap = 1;         // "mipmap"
+    int noCompression = 0;  // "dxt"
     int flowDisplay = 1;
     int modelTexture = 25;   // "tex_model", 10..100
     int visibleModels = 50;  // "visible_model", 10..100

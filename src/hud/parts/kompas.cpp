@@ -39,10 +39,9 @@ D3DXMATRIX RotationY(float angle)
 // ---- Spline ----------------------------------------------------------------------
 
 CCubicSpline::CCubicSpline(int segments)
-    : m_n(segments), m_x(size_t(segments) + 1), m_y(size_t(segments) + 1), m_a(size_t(segments)),
-      m_b(size_t(segments)), m_c(size_t(segments)), m_d(size_t(segments))
-{
-}
+    : m_n(segments), m_x(size_t(segments) + 1), m_y(size_t(segments) + 1), m_a(size_t(segments)), m_b(size_t(segments)),
+      m_c(size_t(segments)), m_d(size_t(segments))
+{}
 
 void CCubicSpline::SetKnot(int i, float x, float y)
 {
@@ -144,14 +143,22 @@ void CCompassBase::SetupCamera()
     m_camera.SetEyeTargetUp(GetCompassEye(), GetCompassTarget(), D3DXVECTOR4(0.0f, 1.0f, 0.0f, 0.0f));
 }
 
-RECT CCompassBase::PrepareDraw(C3DDevice*& device, CCamera*& sceneCamera)
+C3DDevice* CCompassBase::BeginCompassDraw(BOOL hidden, CCamera*& sceneCamera)
 {
-    device = DrawDevice();
+    C3DDevice* device = DrawDevice();
     sceneCamera = m_pScene ? m_pScene->GetHudCamera() : nullptr;
-    if (!device || !HasModels() || !sceneCamera) return RECT{0, 0, 0, 0};
+    m_rcLastViewport = RECT{0, 0, 0, 0};
+    if (!device || !HasModels() || !sceneCamera || hidden) return nullptr;
     const RECT viewport = GetCompassViewport(m_pScene->GetHudScreenRect(), m_pScene->IsHudSeaBattleRunning());
     m_rcLastViewport = viewport;
-    return viewport;
+    if (IsRectEmpty(&viewport)) return nullptr;
+    device->SetViewport(DWORD(viewport.left), DWORD(viewport.top), DWORD(viewport.right - viewport.left),
+                        DWORD(viewport.bottom - viewport.top));
+    device->UpdateCamera();
+    if (!BeginDeviceScene(device)) return nullptr;
+    device->SetFogEnable(FALSE);
+    device->SetLighting(FALSE);
+    return device;
 }
 
 void CCompassBase::DrawModel(C3DDevice& device, CMotionModelObject& model)
@@ -291,16 +298,9 @@ void CKompas::BuildFlowQuads(float elapsed)
 
 void CKompas::Draw()
 {
-    C3DDevice* device = nullptr;
     CCamera* sceneCamera = nullptr;
-    const RECT viewport = PrepareDraw(device, sceneCamera);
-    if (IsRectEmpty(&viewport)) return;
-    device->SetViewport(DWORD(viewport.left), DWORD(viewport.top), DWORD(viewport.right - viewport.left),
-                        DWORD(viewport.bottom - viewport.top));
-    device->UpdateCamera();
-    if (!BeginDeviceScene(device)) return;
-    device->SetFogEnable(FALSE);
-    device->SetLighting(FALSE);
+    C3DDevice* device = BeginCompassDraw(FALSE, sceneCamera);
+    if (!device) return;
     const D3DXVECTOR4 turned = GetTurnedEye(m_pScene->GetHudCameraYaw(), GetWobbleAngleNow(), m_fWobble >= 0.0f);
     D3DXMATRIX identity;
     D3DXMatrixIdentity(&identity);
@@ -369,18 +369,10 @@ void CLandKompas::OnClose()
 
 void CLandKompas::Draw()
 {
-    C3DDevice* device = nullptr;
+    // Hidden while a land battle runs.
     CCamera* sceneCamera = nullptr;
-    RECT viewport = PrepareDraw(device, sceneCamera);
-    if (m_pScene && m_pScene->IsHudLandBattleRunning()) viewport = RECT{0, 0, 0, 0};
-    m_rcLastViewport = viewport;
-    if (IsRectEmpty(&viewport)) return;
-    device->SetViewport(DWORD(viewport.left), DWORD(viewport.top), DWORD(viewport.right - viewport.left),
-                        DWORD(viewport.bottom - viewport.top));
-    device->UpdateCamera();
-    if (!BeginDeviceScene(device)) return;
-    device->SetFogEnable(FALSE);
-    device->SetLighting(FALSE);
+    C3DDevice* device = BeginCompassDraw(m_pScene && m_pScene->IsHudLandBattleRunning(), sceneCamera);
+    if (!device) return;
     const D3DXVECTOR4 turned = GetTurnedEye(m_pScene->GetHudCameraYaw(), 0.0f, FALSE);
     device->ClearWithFlags(D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
     device->SetZEnable(TRUE);

@@ -67,8 +67,10 @@ protected:
     BOOL LoadModels(DWORD bodyModel, DWORD bodyTextures, DWORD cardModel, DWORD cardTextures);
     void ReleaseModels();
     void SetupCamera();
-    // The viewport for this frame, or empty when nothing may draw.
-    RECT PrepareDraw(C3DDevice*& device, CCamera*& sceneCamera);
+    // The device with the compass's viewport set, a device scene begun and
+    // fog and lighting off; null when nothing may draw now (no models,
+    // camera or device, hidden, an empty viewport, a failed scene).
+    C3DDevice* BeginCompassDraw(BOOL hidden, CCamera*& sceneCamera);
     void DrawModel(C3DDevice& device, CMotionModelObject& model);
 
     std::unique_ptr<CMotionModelObject> m_pBody;

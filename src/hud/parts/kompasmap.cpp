@@ -193,16 +193,15 @@ void CKompasMap::MarkLandMarks(BYTE* bits, int pitch, const POINT* cells, const 
             const CLandMarkList* list = core.m_landmarks.Lookup(key);
             if (!list) continue;
             for (const CLandMarkMapPoint& point : *list) {
-                if (point.m_nKind != kLandMarkKind || point.m_nNumber <= 0 ||
-                    !core.IsDiscoveryFlagSet(point.m_nNumber))
+                if (point.m_nKind != kLandMarkKind || point.m_nNumber <= 0 || !core.IsDiscoveryFlagSet(point.m_nNumber))
                     continue;
-                const int x = kBlock * c + static_cast<int>(static_cast<long long>(point.m_nCellX) * kBlock /
-                                                            LANDMARK_CELL_SIZE);
-                const int y = kBlock * r + static_cast<int>(static_cast<long long>(point.m_nCellZ) * kBlock /
-                                                            LANDMARK_CELL_SIZE);
+                const int x =
+                    kBlock * c + static_cast<int>(static_cast<long long>(point.m_nCellX) * kBlock / LANDMARK_CELL_SIZE);
+                const int y =
+                    kBlock * r + static_cast<int>(static_cast<long long>(point.m_nCellZ) * kBlock / LANDMARK_CELL_SIZE);
                 StampMark(m_nFormatClass, bits, pitch, x, y);
-                m_landmarks.push_back(SLandMarkStore{static_cast<float>(x) / kTextureSide,
-                                                     static_cast<float>(y) / kTextureSide, &point});
+                m_landmarks.push_back(
+                    SLandMarkStore{static_cast<float>(x) / kTextureSide, static_cast<float>(y) / kTextureSide, &point});
             }
         }
 }

@@ -151,8 +151,8 @@ void CSurvey::WriteGeometry()
 
     const POINT position = m_pScene ? m_pScene->GetHudOwnMapPosition() : POINT{0, 0};
     char text[32];
-    const int length = std::snprintf(text, sizeof text, "%d,%d", static_cast<int>(position.x),
-                                     static_cast<int>(position.y));
+    const int length =
+        std::snprintf(text, sizeof text, "%d,%d", static_cast<int>(position.x), static_cast<int>(position.y));
     const int n = length < kMaxCharacters ? length : kMaxCharacters;
     m_nDigits = n;
     for (int i = 0; i < n; ++i) m_text[i] = static_cast<WCHAR>(text[i]);
@@ -185,8 +185,7 @@ void CSurvey::UpdateTooltips()
     const CRyCharacter* own = OwnShip();
     const POINT cursor = GetHudCursorPosition();
     const RECT r = GetRect();
-    if (!(cursor.x >= r.left + 2 && cursor.x < r.right - 2 && cursor.y >= r.top + 2 && cursor.y < r.bottom - 2))
-        return;
+    if (!(cursor.x >= r.left + 2 && cursor.x < r.right - 2 && cursor.y >= r.top + 2 && cursor.y < r.bottom - 2)) return;
     const SMapWindow w = GetMapWindowUV(own->m_vPosition, kWindowHalf);
     const auto* map = dynamic_cast<const CKompasMap*>(GetOperationManager().GetPart(PARTS_KOMPAS_MAP));
     if (!map) return;
@@ -209,8 +208,7 @@ void CSurvey::Draw()
     C3DDevice* device = DrawDevice();
     CCamera* sceneCamera = m_pScene ? m_pScene->GetHudCamera() : nullptr;
     const RECT r = GetRect();
-    if (!device || !sceneCamera || IsRectEmpty(&r) || !IsAvailable() || !m_quads.GetBuffer() ||
-        !m_overlay.GetBuffer())
+    if (!device || !sceneCamera || IsRectEmpty(&r) || !IsAvailable() || !m_quads.GetBuffer() || !m_overlay.GetBuffer())
         return;
     device->SetViewport(DWORD(r.left), DWORD(r.top), DWORD(r.right - r.left), DWORD(r.bottom - r.top));
     device->UpdateCamera();

@@ -19,7 +19,7 @@ class CSurvey final : public COperationParts, public CDXDeviceMemory {
 public:
     static constexpr UINT kQuadBytes = 12288;
     static constexpr UINT kOverlayBytes = 59904;
-    static constexpr UINT kQuadWrite = 8 * sizeof(SMapQuadVertex);   // 256: the two 3D quads
+    static constexpr UINT kQuadWrite = 8 * sizeof(SMapQuadVertex);     // 256: the two 3D quads
     static constexpr UINT kOverlayWrite = 78 * sizeof(SScreenVertex);  // 1872
     static constexpr int kMaxCharacters = 10;
     static constexpr WORD kSurveySkill = 5;

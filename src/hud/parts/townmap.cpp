@@ -31,7 +31,7 @@ void WriteRows(D3DFORMAT format, const std::vector<BYTE>& pixels, BYTE* bits, in
         const BYTE* from = pixels.data() + static_cast<size_t>(y) * TOWN_MAP_WIDTH * 4;
         BYTE* row = bits + static_cast<ptrdiff_t>(y) * pitch;
         if (formatClass == CKompasMap::FORMAT_8888) {
-            std::memcpy(row, from, TOWN_MAP_WIDTH * 4);
+            std::memcpy(row, from, static_cast<size_t>(TOWN_MAP_WIDTH) * 4);
             continue;
         }
         for (int x = 0; x < TOWN_MAP_WIDTH; ++x) {
@@ -108,7 +108,8 @@ BOOL CTownMap::CreateBuffers()
 {
     C3DDevice* device = SceneDevice();
     if (!device) return FALSE;
-    if (!m_picture.GetBuffer() && !m_picture.Create(device, kPictureBytes, SCREEN_COLOUR_FVF, sizeof(SScreenColourVertex)))
+    if (!m_picture.GetBuffer() &&
+        !m_picture.Create(device, kPictureBytes, SCREEN_COLOUR_FVF, sizeof(SScreenColourVertex)))
         return FALSE;
     void* data = nullptr;
     if (!m_picture.Write(kPictureBytes, &data)) return FALSE;
@@ -175,7 +176,8 @@ BOOL CTownMap::CreateCompressedTexture(const std::vector<BYTE>& pixels)
     IDirect3DSurface9* from = nullptr;
     IDirect3DSurface9* to = nullptr;
     if (compressed && SUCCEEDED(staging->GetSurfaceLevel(0, &from)) && SUCCEEDED(compressed->GetSurfaceLevel(0, &to)))
-        filled = SUCCEEDED(D3DXLoadSurfaceFromSurface(to, nullptr, nullptr, from, nullptr, nullptr, D3DX_FILTER_NONE, 0));
+        filled =
+            SUCCEEDED(D3DXLoadSurfaceFromSurface(to, nullptr, nullptr, from, nullptr, nullptr, D3DX_FILTER_NONE, 0));
     if (from) from->Release();
     if (to) to->Release();
     staging->Release();

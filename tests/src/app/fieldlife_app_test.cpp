@@ -99,6 +99,8 @@ TEST_F(FieldLifeTest, EachFieldOpensItsHudPartsAndAttachesItsOverlays)
         EXPECT_EQ(dynamic_cast<CSurvey*>(hud.GetPart(PARTS_SURVEY)) != nullptr, r.scene == 12);
         EXPECT_EQ(dynamic_cast<CKompasMap*>(hud.GetPart(PARTS_KOMPAS_MAP)) != nullptr, r.scene == 12);
         EXPECT_EQ(dynamic_cast<CTownMap*>(hud.GetPart(PARTS_TOWN_MAP)) != nullptr, r.scene == 11);
+        // The generated town's picture (image 4 of the town-map file).
+        if (auto* town = dynamic_cast<CTownMap*>(hud.GetPart(PARTS_TOWN_MAP))) EXPECT_NE(town->GetTexture(), nullptr);
         std::vector<int> kinds;
         for (int kind = 0; kind < ACCESSORY_COUNT; ++kind)
             if (overlays.GetAccessory(kind)) kinds.push_back(kind);

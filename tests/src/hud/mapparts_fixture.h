@@ -32,7 +32,8 @@ public:
     {
         if (!ship || !world) return FALSE;
         const int r = n / 2;
-        const int cx = int(std::floor(ship->m_vPosition[0] / kCell)), cz = int(std::floor(ship->m_vPosition[2] / kCell));
+        const int cx = int(std::floor(ship->m_vPosition[0] / kCell)),
+                  cz = int(std::floor(ship->m_vPosition[2] / kCell));
         int k = 0;
         for (int i = -r; i <= r; ++i)
             for (int j = -r; j <= r; ++j) out[k++] = POINT{((cx + j) % 64 + 64) % 64, cz + i};

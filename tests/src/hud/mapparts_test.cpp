@@ -46,8 +46,7 @@ TEST_F(MapPartsTest, TheNorthernEdgeIsHalfBlackAndTheWindowWrapsAtColumnZero)
     EXPECT_EQ(map->GetLastCell().x, 62);
     EXPECT_EQ(map->GetLastCell().y, -2);
     for (int y : {0, 50, 95})
-        for (int x : {0, 100, 239})
-            EXPECT_EQ(Texel(map->GetTexture(), x, y), 0x80000000u) << x << "," << y;
+        for (int x : {0, 100, 239}) EXPECT_EQ(Texel(map->GetTexture(), x, y), 0x80000000u) << x << "," << y;
     // Window columns 0 and 1 are world columns 62 and 63, then 0, 1, 2.
     struct Sample {
         int column, row, worldX, worldY;
@@ -130,12 +129,12 @@ TEST_F(MapPartsTest, DiscoveredLandmarksOfKindSixAreMarkedInsideTheTexture)
         bool marked;
     };
     const Mark marks[] = {
-        {40, 6, 5, 10 * 2560000, 3 * 2560000 + 1280000, true},           // left edge of window column 0
+        {40, 6, 5, 10 * 2560000, 3 * 2560000 + 1280000, true},            // left edge of window column 0
         {41, 6, 6, 14 * 2560000 + 2559999, 6 * 2560000 + 2559999, true},  // far corner of the window
-        {42, 5, 7, 12 * 2560000 + 100, 4 * 2560000 + 100, false},          // another kind
-        {43, 6, 0, 12 * 2560000 + 100, 4 * 2560000 + 200, false},          // id 0
-        {44, 6, 8, 12 * 2560000 + 100, 4 * 2560000 + 300, false},          // not discovered
-        {45, 6, 9, 20 * 2560000, 4 * 2560000, false},                      // outside the window
+        {42, 5, 7, 12 * 2560000 + 100, 4 * 2560000 + 100, false},         // another kind
+        {43, 6, 0, 12 * 2560000 + 100, 4 * 2560000 + 200, false},         // id 0
+        {44, 6, 8, 12 * 2560000 + 100, 4 * 2560000 + 300, false},         // not discovered
+        {45, 6, 9, 20 * 2560000, 4 * 2560000, false},                     // outside the window
     };
     for (const Mark& m : marks) sea_.m_landmarks.Add(m.a, m.kind, m.number, m.x, m.z);
     for (LONG n : {5, 6, 7, 9}) sea_.SetDiscoveryFlag(n, TRUE);
@@ -225,11 +224,9 @@ TEST_F(MapPartsTest, FlowCountersWindFadeAndTextureFramesAdvanceWithTime)
         int counter, force, expected;
     };
     const Step steps[] = {
-        {0.0f, 5, 0, 5},
-        {0.016f, 5, 0, 7},
-        {1.0f, 990, 10, 116},   // 126 on from 990
-        {0.5f, 0, 255, 999},    // 1239 held at 999
-        {200.0f, 1, 0, 0},      // 999 on from 1
+        {0.0f, 5, 0, 5},     {0.016f, 5, 0, 7}, {1.0f, 990, 10, 116},  // 126 on from 990
+        {0.5f, 0, 255, 999},                                           // 1239 held at 999
+        {200.0f, 1, 0, 0},                                             // 999 on from 1
     };
     for (const Step& s : steps)
         EXPECT_EQ(CKompas::AdvanceFlowCounter(s.elapsed, s.counter, s.force), s.expected) << s.elapsed;
@@ -359,8 +356,9 @@ TEST_F(MapPartsTest, TheSurveyWritesThePositionFromTheRightAndShowsOnlyWithItsSk
         DWORD kind, id;
         bool shown;
     };
-    for (const Target t : {Target{SCommandTarget::KIND_CHARACTER, 9, false}, Target{SCommandTarget::KIND_OBJECT, 4, false},
-                           Target{SCommandTarget::KIND_CHARACTER, 0, true}, Target{SCommandTarget::KIND_NONE, 9, true}}) {
+    for (const Target t :
+         {Target{SCommandTarget::KIND_CHARACTER, 9, false}, Target{SCommandTarget::KIND_OBJECT, 4, false},
+          Target{SCommandTarget::KIND_CHARACTER, 0, true}, Target{SCommandTarget::KIND_NONE, 9, true}}) {
         controller.SetTarget(SCommandTarget{t.kind, t.id});
         EXPECT_EQ(survey->IsAvailable(), t.shown) << t.kind << " " << t.id;
     }
@@ -390,9 +388,12 @@ TEST_F(MapPartsTest, TwoLandmarksUnderTheCursorShowTheLaterName)
     for (int dy = -12; dy <= 12; ++dy)
         for (int dx = -16; dx <= 16; ++dx) {
             const std::u16string shown = TooltipAt(POINT{centre.x + dx, centre.y + dy});
-            if (shown == u"Cape") ++cape;
-            else if (shown == u"Rock") ++rock;
-            else if (!shown.empty()) ++other;
+            if (shown == u"Cape")
+                ++cape;
+            else if (shown == u"Rock")
+                ++rock;
+            else if (!shown.empty())
+                ++other;
         }
     EXPECT_EQ(rock, 64);
     EXPECT_GT(cape, 0);
@@ -417,11 +418,11 @@ TEST_F(MapPartsTest, TheTownMarkerFollowsPositionDivisorAndRotation)
         float centreX, centreY;
     };
     const Case cases[] = {
-        {0, 0, 1000, 2000, 840, 626},          // divisor 0 acts as 1
-        {0, -5, 1050, 2030, 890, 656},         // a negative divisor too
-        {0, 10, 1500, 2400, 890, 666},         // units per pixel
-        {1, 1, 1000, 2000, 840 + 180, 626},    // rotated: the origin at the top right
-        {1, 1, 1140, 2180, 840, 626 + 140},    // X 140, Z 180 at the bottom left
+        {0, 0, 1000, 2000, 840, 626},        // divisor 0 acts as 1
+        {0, -5, 1050, 2030, 890, 656},       // a negative divisor too
+        {0, 10, 1500, 2400, 890, 666},       // units per pixel
+        {1, 1, 1000, 2000, 840 + 180, 626},  // rotated: the origin at the top right
+        {1, 1, 1140, 2180, 840, 626 + 140},  // X 140, Z 180 at the bottom left
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.rotate << " " << c.divisor << " " << c.x << "," << c.z);
@@ -474,7 +475,7 @@ TEST_F(MapPartsTest, AFacilityNamesItselfOnlyInsideItsCircle)
     };
     const Case cases[] = {
         {30, 30, u"Guild"}, {45, 30, u"Guild"}, {46, 46, u""},  // in the square, beyond the radius
-        {100, 60, u"Bank"}, {200, 60, u""},                      // outside the map
+        {100, 60, u"Bank"}, {200, 60, u""},                     // outside the map
     };
     for (const Case& c : cases) EXPECT_EQ(TooltipAt(POINT{r.left + c.x, r.top + c.y}), c.shown) << c.x << "," << c.y;
     // Without a current area nothing is looked at.
