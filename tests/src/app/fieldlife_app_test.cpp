@@ -100,7 +100,9 @@ TEST_F(FieldLifeTest, EachFieldOpensItsHudPartsAndAttachesItsOverlays)
         EXPECT_EQ(dynamic_cast<CKompasMap*>(hud.GetPart(PARTS_KOMPAS_MAP)) != nullptr, r.scene == 12);
         EXPECT_EQ(dynamic_cast<CTownMap*>(hud.GetPart(PARTS_TOWN_MAP)) != nullptr, r.scene == 11);
         // The generated town's picture (image 4 of the town-map file).
-        if (auto* town = dynamic_cast<CTownMap*>(hud.GetPart(PARTS_TOWN_MAP))) EXPECT_NE(town->GetTexture(), nullptr);
+        if (auto* town = dynamic_cast<CTownMap*>(hud.GetPart(PARTS_TOWN_MAP))) {
+            EXPECT_NE(town->GetTexture(), nullptr);
+        }
         std::vector<int> kinds;
         for (int kind = 0; kind < ACCESSORY_COUNT; ++kind)
             if (overlays.GetAccessory(kind)) kinds.push_back(kind);
@@ -145,10 +147,11 @@ TEST_F(FieldLifeTest, BattleCuesAndThePartyPopReachTheParts)
     IBattleOutlets& outlets = app->GetBattles().outlets;
     SBattleCue open{EBattleCue::HudPartMask, 0, 32, 1};
     outlets.Cue(open);
-    EXPECT_EQ(OpenKinds(hud), (std::vector<int>{0, 1, 2, PARTS_LAND_BATTLE}));
+    // The town's own map (6) stays open beside them.
+    EXPECT_EQ(OpenKinds(hud), (std::vector<int>{0, 1, 2, PARTS_LAND_BATTLE, PARTS_TOWN_MAP}));
     SBattleCue close{EBattleCue::HudPartMask, 0, 32, 0};
     outlets.Cue(close);
-    EXPECT_EQ(OpenKinds(hud), (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(OpenKinds(hud), (std::vector<int>{0, 1, 2, PARTS_TOWN_MAP}));
     // The sea-battle panel's mode is its command 0.
     hud.OpenParts(1u << PARTS_BATTLE);
     CProbePart::s_commands.clear();
