@@ -220,6 +220,7 @@ public:
     CString GetNationName(LONG id) const { return NameIn(m_tables.m_nations, id); }
     CString GetTownName(LONG id) const { return NameIn(m_tables.m_towns, id); }
     CString GetFieldObjectName(LONG id) const { return NameIn(m_tables.m_fieldObjects, id); }
+    CString GetTownFuncName(LONG id) const { return NameIn(m_tables.m_townFuncs, id); }
     CString GetSeaPermitName(LONG id) const { return NameIn(m_tables.m_seaPermits, id); }
     CString GetShipKindName(LONG id) const { return NameIn(m_tables.m_shipKinds, id); }
     CString GetJobName(LONG id) const { return NameIn(m_tables.m_jobs, id); }

@@ -1137,6 +1137,25 @@ BOOL CMainScene::IsHudLandBattleMember(DWORD characterId)
     return land && land->IsActive() && land->Contains(LONG(characterId));
 }
 
+CCamera* CMainScene::GetHudCamera() { return m_pCamera; }
+
+float CMainScene::GetHudCameraYaw() { return m_pCamera ? m_pCamera->GetAngles().y : 0.0f; }
+
+BOOL CMainScene::GetHudTownMap(SHudTownMap& map)
+{
+    map = SHudTownMap{};
+    const CRyMap* rymap = SceneMap();
+    if (!rymap || !rymap->GetCurrentArea()) return FALSE;
+    const CRyTownMap& town = rymap->GetTownMap();
+    map.image = town.imageNumber;
+    map.rotate = town.rotated;
+    map.originX = town.originX;
+    map.originZ = town.originZ;
+    map.divisor = town.unitsPerPixel;
+    map.elements = &town.elements;
+    return TRUE;
+}
+
 BOOL CMainScene::GetHudArea(SHudArea& area)
 {
     const CRyMap* map = SceneMap();

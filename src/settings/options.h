@@ -83,10 +83,11 @@ CSoundOptions& GetSoundOptions();
 struct SGameSettings {
     int softwareCursor = 0;
     int multiTexture = 0;
-    int texture2D = 1;       // "2dtex"
-    int texture3DSize = 1;   // "3dtexsize", 0..2
-    int mipmap = 1;          // "mipmap"
-    int noCompression = 0;   // "dxt"
+    int texture2D = 1;      // "2dtex"
+    int texture3DSize = 1;  // "3dtexsize", 0..2
+    int mipmap = 1;         // "mipmap"
+    int noCompression = 0;  // "dxt"
+    int flowDisplay = 1;
     int modelTexture = 25;   // "tex_model", 10..100
     int visibleModels = 50;  // "visible_model", 10..100
     int particles = 0x7FFFFFFF;
@@ -191,6 +192,9 @@ public:
     int GetMipmap() const { return m_effective.mipmap; }
     void SetMipmap(int value) { m_effective.mipmap = value; }
     int GetNoCompression() const { return m_effective.noCompression; }
+    // The sea compass lays its flow and wind quads under the card.
+    int GetFlowDisplay() const { return m_effective.flowDisplay; }
+    void SetFlowDisplay(int value) { m_effective.flowDisplay = value; }
     void SetNoCompression(int value) { m_effective.noCompression = value; }
     // The video memory in MiB (64 where it cannot be measured).
     int GetVideoMemory() const { return m_nVideoMemory; }

@@ -7,55 +7,16 @@
 #include <map>
 #include <memory>
 
-#include "common/hostregistration.h"
-#include "data/datafile.h"
-#include "datagen.h"
-#include "engine3d/models/modeldata.h"
-#include "engine3d/models/motiondata.h"
-#include "engine3d/resources/textureset.h"
 #include "hud/overlays/targetmarkers.h"
 #include "overlays_fixture.h"
-#include "world/characters/charactermodelhost.h"
+#include "tree_resources.h"
 
 namespace {
 
 constexpr float kPi = 3.14159265f;
 
-// The generator's tree by id; ids in `missing` are not there.
-class TreeFiles : public IFileManager {
-public:
-    void LoadById(DWORD, IFileLoader*) override {}
-    IFile* OpenById(DWORD id) override
-    {
-        if (missing.count(id)) return nullptr;
-        auto& bytes = cache[id] = datagen::TreeEntryContent(id);
-        return new CMemoryBlockFile(bytes.data(), DWORD(bytes.size()));
-    }
-    void CloseFile(IFile* file) override { delete file; }
-    std::map<DWORD, datagen::Bytes> cache;
-    std::map<DWORD, bool> missing;
-};
-
-// Answers only the resources; the markers ask nothing else of the host.
-class MarkerHost : public ICharacterModelHost {
-public:
-    CResourceManager* GetCharacterResources() override { return resources.get(); }
-    C3DResource* LoadResourceNow(DWORD type, DWORD key) override { return resources->GetResource(type, key); }
-    const CCharaPartTables* GetCharaPartTables() override { return nullptr; }
-    BOOL FindEquipWeapon(int, int*, int*) override { return FALSE; }
-    BOOL QueryGroundAt(float, float, SCharaGroundInfo*) override { return FALSE; }
-    BOOL HasGround() override { return FALSE; }
-    void SetCharacterLight(C3DDevice*, const D3DXVECTOR4&, float) override {}
-    CEffectManager* GetCharacterEffectManager() override { return nullptr; }
-    CCamera* GetCurrentCamera() override { return nullptr; }
-    void PlaySoundEffect3D(int, const D3DXVECTOR4&, int) override {}
-    void PlayFootstepSound(int) override {}
-    IModelSoundSlot* AcquireSoundSlot() override { return nullptr; }
-    void ReleaseSoundSlot(IModelSoundSlot*) override {}
-
-    std::unique_ptr<CResourceManager> resources;
-    CHostRegistration<ICharacterModelHost> registration{this};
-};
+using hudtest::TreeFiles;
+using MarkerHost = hudtest::TreeResourceHost;
 
 class MarkerTest : public overlaytest::OverlayTest {
 protected:
