@@ -36,12 +36,12 @@ void CRyOnlineApp::RegisterCommandWindows()
     RegisterHarbourWindows(m_windowFactory, m_shipNamePrompt.get());
     RegisterShopWindows(m_windowFactory, &m_gameCore, &SDrinkWindowWords::Current(), &m_recipeManager, &m_socket,
                         &m_map);
-    RegisterServiceWindows(m_windowFactory, &m_gameCore, &m_map);
     // The equipment previews dress in the item table's look ids.
     const auto itemLooks = [this](LONG itemId) {
         const CItemData* item = m_itemData.Find(itemId);
         return item ? int(item->m_wValue1) : -1;
     };
+    RegisterServiceWindows(m_windowFactory, &m_gameCore, &m_map, itemLooks);
     RegisterInfoWindows(m_windowFactory, &m_gameCore, &m_environmentHost, &m_socket, &m_map, {&m_questRecord, &m_party},
                         itemLooks);
     // The trade messages name the partner.
