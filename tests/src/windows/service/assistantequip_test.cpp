@@ -13,6 +13,7 @@
 
 #include "quest_window_fixture.h"
 #include "windows/service/assistantinfo.h"
+#include "windows/service/assistantrecruit.h"
 #include "windows/service/servicewindows.h"
 
 namespace {
@@ -302,6 +303,24 @@ TEST_F(AssistantEquipTest, ADetailRequestTheSocketRefusesShowsTheErrorAndEndsThe
     window->PostCommand(CCommandBaseWindow::ID_ERROR_BOX, 0, 0);
     Settle();
     EXPECT_EQ(Window<W>(30116), nullptr);
+}
+
+TEST_F(AssistantEquipTest, TheEquipmentDataReachOnlyTheInformationWindow)
+{
+    // The recruit window shares the id 30116: the delivery finds no
+    // information window there and answers 0.
+    CAssistantList recruits;
+    recruits.m_dwCount = 1;
+    recruits.m_entry[0].m_nId = 41;
+    ASSERT_EQ(Open(&CCommandController::OpenAssistantRecruitWindow, 85, recruits), 1);
+    Settle();
+    ASSERT_NE(Window<CAssistantRecruitWindow>(30116), nullptr);
+    CChangeAssistantEquipData data;
+    data.m_entry.m_nId = kAssistant;
+    SCommandWindowAnswer answer;
+    answer.records = {&data};
+    EXPECT_EQ(controller_.DeliverAssistantEquipData(answer), 0);
+    EXPECT_NE(Window<CAssistantRecruitWindow>(30116), nullptr);
 }
 
 }  // namespace
