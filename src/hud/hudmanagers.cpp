@@ -1,6 +1,8 @@
 #include "hud/hudmanagers.h"
 
+#include "hud/parts/battlepanel.h"
 #include "hud/parts/fleetpanel.h"
+#include "hud/parts/landbattlepanel.h"
 #include "hud/parts/seacanvas.h"
 #include "hud/parts/skillpanel.h"
 
@@ -17,6 +19,12 @@ COperationManager::COperationManager()
     };
     m_creators[PARTS_SEA_CANVAS] = [](IOperationScene* scene) -> std::unique_ptr<COperationParts> {
         return std::make_unique<CSeaCanvas>(scene);
+    };
+    m_creators[PARTS_BATTLE] = [](IOperationScene* scene) -> std::unique_ptr<COperationParts> {
+        return std::make_unique<CBattlePanel>(scene);
+    };
+    m_creators[PARTS_LAND_BATTLE] = [](IOperationScene* scene) -> std::unique_ptr<COperationParts> {
+        return std::make_unique<CLandBattlePanel>(scene);
     };
 }
 
