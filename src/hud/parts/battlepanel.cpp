@@ -12,7 +12,6 @@
 #include "hud/parts/skillpanel.h"
 #include "hud/tips/shiptips.h"
 #include "net/protocol/rysocket.h"
-#include "world/characters/rycharacter.h"
 
 namespace {
 constexpr D3DCOLOR kWhite = 0xFFFFFFFF;
@@ -251,10 +250,13 @@ void CBattlePanel::BuildCannonList()
     const size_t count = std::min(ship->cannons.size(), size_t(kCannons));
     for (size_t n = 0; n < count; ++n) {
         const SSeaBattleCannon& cannon = ship->cannons[n];
-        if (cannon.nId == 0 || !CannonRecord(cannon.nValue)) continue;
+        const CDataCannon* record = cannon.nId == 0 ? nullptr : CannonRecord(cannon.nValue);
+        if (!record) continue;
         DWORD icon = 131273;
         POINT iconAt{0, 0}, barAt{73, 0};
-        switch (CRyCharacter::GetCannonType(SCharaCannon{int(cannon.nValue), 0})) {
+        // The record's first value places the cannon: 1 the bow, 2 the
+        // stern, 0 the broadside list.
+        switch (record->m_values[0]) {
         case 1:
             icon = 131272;
             iconAt = POINT{61, 19};

@@ -312,8 +312,7 @@ void CLandBattlePanel::UpdateTip()
         CloseOwnTip();
         return;
     }
-    GetDetailInfoManager().OpenDetailInfo(DETAIL_INFO_TIP, hit->GetScreenRect(), STipTextData(text),
-                                          GetOwnerKeySlot());
+    GetDetailInfoManager().OpenDetailInfo(DETAIL_INFO_TIP, hit->GetScreenRect(), STipTextData(text), GetOwnerKeySlot());
 }
 
 int CLandBattlePanel::OnLButtonDown(UINT flags, POINT point)
