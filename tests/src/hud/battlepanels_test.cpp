@@ -175,7 +175,7 @@ TEST_F(BattlePanelTest, TheModeCommandRebuildsOnlyForANewModeAndMinusOneEmptiesT
 
 TEST_F(BattlePanelTest, CannonsArePlacedByTheirRecordAndThoseWithoutOneLeaveTheirPairEmpty)
 {
-    OwnShip().cannons = {{11, kSide, 0}, {12, kBow, 0}, {0, kSide, 0}, {13, kUnknown, 0},
+    OwnShip().cannons = {{11, kSide, 0},  {12, kBow, 0},  {0, kSide, 0},  {13, kUnknown, 0},
                          {14, kStern, 0}, {15, kSide, 0}, {16, kSide, 0}, {17, kSide, 0}};
     CBattlePanel* panel = OpenSea();
     ASSERT_NE(panel, nullptr);
@@ -183,7 +183,7 @@ TEST_F(BattlePanelTest, CannonsArePlacedByTheirRecordAndThoseWithoutOneLeaveThei
     struct Expect {
         LONG cannon;
         POINT bar;
-    } expected[CBattlePanel::kCannons] = {{11, {73, 50}}, {12, {73, 32}}, {0, {}}, {0, {}},
+    } expected[CBattlePanel::kCannons] = {{11, {73, 50}},  {12, {73, 32}}, {0, {}},       {0, {}},
                                           {14, {73, 116}}, {15, {73, 62}}, {16, {73, 74}}};
     for (int i = 0; i < CBattlePanel::kCannons; ++i) {
         const CBattleCannonBar& bar = panel->GetCannonBar(i);
@@ -321,7 +321,8 @@ TEST_F(BattlePanelTest, TheDuelValuesCarryTheirModifiersAndTheOpponentsSailorsOn
     hud_.SendPartCommand(PARTS_BATTLE, 0, CBattlePanel::MODE_DUEL);
     auto numbers = [&] {
         std::vector<std::pair<DWORD, D3DCOLOR>> out;
-        for (CGold8Poly* g : OfType<CGold8Poly>(panel->GetDrawLink())) out.emplace_back(g->GetValue(), g->GetEffectColour());
+        for (CGold8Poly* g : OfType<CGold8Poly>(panel->GetDrawLink()))
+            out.emplace_back(g->GetValue(), g->GetEffectColour());
         return out;
     };
     using V = std::vector<std::pair<DWORD, D3DCOLOR>>;
@@ -437,8 +438,9 @@ TEST_F(LandPanelTest, HitPointsBelowAFifthAreRedAndTheTargetSideFollowsTheSelect
     land_.SetSelectedTarget(kFoe);
     Step();
     EXPECT_EQ(panel_->GetTargetShown(), kFoe);
-    EXPECT_EQ(Texts(), (T{{u"  19", red}, {u"  30", white}, {u"  40", raised}, {u"  20", white}, {u"   0", white},
-                          {u"   0", white}}));
+    EXPECT_EQ(
+        Texts(),
+        (T{{u"  19", red}, {u"  30", white}, {u"  40", raised}, {u"  20", white}, {u"   0", white}, {u"   0", white}}));
     std::vector<CLandBattleHpBar*> bars = OfType<CLandBattleHpBar>(panel_->GetDrawLink());
     ASSERT_EQ(bars.size(), 2u);
     EXPECT_EQ(bars[1]->GetRect().left, 86);
@@ -537,8 +539,8 @@ TEST_F(BattlePanelTest, TheLandBarsSplitTheGaugeInTwoAndScaleHitPointsTo52Pixels
         float widths[2];
         D3DCOLOR colours[2];
     } gauges[] = {
-        {0, {0.0f, 0.0f}, {0xFFFFFF00, 0xFFFFFF00}},   {2, {1.0f, 0.0f}, {0xFFFFFF00, 0xFFFFFF00}},
-        {99, {24.75f, 0.0f}, {0xFFFFFF00, 0xFFFFFF00}}, {100, {25.0f, 0.0f}, {0xFFFF8080, 0xFFFFFF00}},
+        {0, {0.0f, 0.0f}, {0xFFFFFF00, 0xFFFFFF00}},     {2, {1.0f, 0.0f}, {0xFFFFFF00, 0xFFFFFF00}},
+        {99, {24.75f, 0.0f}, {0xFFFFFF00, 0xFFFFFF00}},  {100, {25.0f, 0.0f}, {0xFFFF8080, 0xFFFFFF00}},
         {150, {25.0f, 12.5f}, {0xFFFF8080, 0xFFFFFF00}}, {250, {25.0f, 25.0f}, {0xFFFF8080, 0xFFFF8080}},
     };
     for (const GaugeCase& c : gauges) {
