@@ -23,7 +23,7 @@
 #include "game/model/battlestate.h"
 #include "world/ships/landbattleres.h"
 
-namespace {
+namespace battlepanels_test {
 
 using Bytes = std::vector<std::uint8_t>;
 constexpr LONG kOwn = 77, kFoe = 88, kBystander = 99;
@@ -566,4 +566,4 @@ TEST_F(BattlePanelTest, TheLandBarsSplitTheGaugeInTwoAndScaleHitPointsTo52Pixels
     }
 }
 
-}  // namespace
+}  // namespace battlepanels_test
