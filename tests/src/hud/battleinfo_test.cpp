@@ -67,8 +67,10 @@ TEST_F(BattleInfoTest, OnlyAnotherParticipantGetsABoxAndOnlyForTheFrameItIsNamed
         const char* name;
         DWORD id;
         bool box;
-    } cases[] = {{"the own ship", kOwn, false}, {"a ship outside the battle", kBystander, false},
-                 {"the foe", kFoe, true}, {"nobody", 0, false}};
+    } cases[] = {{"the own ship", kOwn, false},
+                 {"a ship outside the battle", kBystander, false},
+                 {"the foe", kFoe, true},
+                 {"nobody", 0, false}};
     for (const Case& c : cases) {
         Hover(c.id);
         const RECT box = Ship()->GetBox();
