@@ -584,7 +584,11 @@ void CMainScene::UpdateManagers(float elapsed)
     CSeaBattleState* sea = SeaBattle();
     if (sea && sea->IsActive()) sea->Update(elapsed);
     CLandBattleMembers* land = LandBattle();
-    if (land && land->IsActive()) land->FrameUpdate(elapsed);
+    if (land && land->IsActive()) {
+        land->FrameUpdate(elapsed);
+        // The land battle's panel is kept open while the battle runs.
+        GetOperationManager().OpenMissingParts(1u << PARTS_LAND_BATTLE);
+    }
     if (ISceneHost* host = GetSceneHost()) host->UpdateCardGame(elapsed);
     GetBattleLog().Update(elapsed, sea && sea->IsActive());
     if (land) land->UpdateDelayCommands(elapsed);

@@ -8,6 +8,7 @@
 #include "game/model/battlestate.h"
 #include "hud/overlays/accessorymanager.h"
 #include "world/characters/rycharacter.h"
+#include "hud/overlays/screenlink.h"
 
 namespace {
 constexpr D3DCOLOR kWhite = 0xFFFFFFFF;
@@ -63,20 +64,11 @@ bool CBattleInfoBox::Attach(IAccessoryScene* scene)
 {
     if (!scene || !IsSceneKind(*scene)) return false;
     m_pScene = scene;
-    m_pLink = std::make_unique<CRyDrawLink>();
-    m_pLink->SetScreenRect(scene->GetHudScreenRect());
-    m_pLink->SetOriginXY(0, 0);
-    if (CRestoreManager* restore = GetRestoreManager()) restore->Register(m_pLink.get());
+    m_pLink = NewScreenLink(scene->GetHudScreenRect());
     return true;
 }
 
-void CBattleInfoBox::ReleaseLink()
-{
-    if (!m_pLink) return;
-    m_pLink->RemoveAll(TRUE);
-    if (CRestoreManager* restore = GetRestoreManager()) restore->Unregister(m_pLink.get());
-    m_pLink.reset();
-}
+void CBattleInfoBox::ReleaseLink() { ReleaseScreenLink(m_pLink); }
 
 void CBattleInfoBox::Detach(IAccessoryScene* scene)
 {
