@@ -1,7 +1,9 @@
 #include "hud/hudmanagers.h"
 
+#include "hud/parts/battlepanel.h"
 #include "hud/parts/fleetpanel.h"
 #include "hud/parts/kompas.h"
+#include "hud/parts/landbattlepanel.h"
 #include "hud/parts/seacanvas.h"
 #include "hud/parts/skillpanel.h"
 #include "hud/parts/survey.h"
@@ -31,6 +33,8 @@ COperationManager::COperationManager()
     m_creators[PARTS_SEA_CANVAS] = [](IOperationScene* scene) -> std::unique_ptr<COperationParts> {
         return std::make_unique<CSeaCanvas>(scene);
     };
+    m_creators[PARTS_BATTLE] = &MakePart<CBattlePanel>;
+    m_creators[PARTS_LAND_BATTLE] = &MakePart<CLandBattlePanel>;
     m_creators[PARTS_TOWN_MAP] = &MakePart<CTownMap>;
     m_creators[PARTS_KOMPAS] = &MakePart<CKompas>;
     m_creators[PARTS_SURVEY] = &MakePart<CSurvey>;

@@ -22,6 +22,7 @@
 #include "game/model/party.h"
 #include "game/commands/commandcontroller.h"
 #include "hud/hudmanagers.h"
+#include "hud/overlays/battleinfo.h"
 #include "net/protocol/rysocket.h"
 #include "scenes/magicmanager.h"
 #include "world/field/rymap.h"
@@ -583,7 +584,11 @@ void CMainScene::UpdateManagers(float elapsed)
     CSeaBattleState* sea = SeaBattle();
     if (sea && sea->IsActive()) sea->Update(elapsed);
     CLandBattleMembers* land = LandBattle();
-    if (land && land->IsActive()) land->FrameUpdate(elapsed);
+    if (land && land->IsActive()) {
+        land->FrameUpdate(elapsed);
+        // The land battle's panel is kept open while the battle runs.
+        GetOperationManager().OpenMissingParts(1u << PARTS_LAND_BATTLE);
+    }
     if (ISceneHost* host = GetSceneHost()) host->UpdateCardGame(elapsed);
     GetBattleLog().Update(elapsed, sea && sea->IsActive());
     if (land) land->UpdateDelayCommands(elapsed);
@@ -1080,6 +1085,9 @@ int CMainScene::CursorOverField()
         plates.ShowLandBattleTargetInfo(int(characterId));
         return battle->IsTargetSlot(LONG(characterId)) ? CURSOR_TARGET_CHARACTER : CURSOR_PLAIN;
     }
+    // In a sea battle the ship under the cursor gets its information box.
+    const CSeaBattleState* sea = host ? host->GetSceneSeaBattle() : nullptr;
+    if (sea && sea->IsActive() && characterId) SendBattleInfoShipTarget(characterId);
     if (hits.m_nRangeClass != 1 && hits.m_nRangeClass != 2) return CURSOR_PLAIN;
     // In reach the command target shows its own kind; otherwise the plate
     // of what the cursor points at comes up.

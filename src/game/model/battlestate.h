@@ -25,12 +25,27 @@ struct SSeaBattleCannon {
     BYTE byCount = 0;
 };
 
+// One side of a ship's duel as the detail notice gives it: the picture
+// item and picture number (0: none), the default picture, the second and
+// third duel values and the percentages of the three values (100: normal).
+struct SSeaBattleDuelSide {
+    LONG nPictureItem = 0;
+    LONG nPictureNumber = 0;
+    BYTE byDefaultPicture = 0;
+    WORD wValue[2] = {0, 0};
+    BYTE byModifier[3] = {100, 100, 100};
+};
+
 // What a sea battle keeps of one ship besides the character's own values:
-// its three battle values, its battle target and its cannons.
+// its three battle values, its battle target (in a duel the opponent and
+// the duel time), the two sides of its duel, the duel state and its
+// cannons.
 struct SSeaBattleShip {
     LONG nValue[3] = {0, 0, 0};
     LONG nTargetId = 0;
     LONG nTargetValue = 0;
+    SSeaBattleDuelSide duel[2];
+    BYTE byDuelState = 0;
     std::vector<SSeaBattleCannon> cannons;
 };
 

@@ -80,10 +80,10 @@ public:
     // (kind 1) under the cursor.
     void ShowHoverPlate(int kind, int id);
 
-    // What the battle HUD takes over later: the land battle's target
-    // information of a character is kept until its part exists.
-    void ShowLandBattleTargetInfo(int id) { m_nTargetInfo = id; }
-    int GetLandBattleTargetInfo() const { return m_nTargetInfo; }
+    // The land battle's information box over a character (kind 10), and
+    // the character it holds until its next prepare (0: none).
+    void ShowLandBattleTargetInfo(int id);
+    int GetLandBattleTargetInfo() const;
 
 private:
     void CreateAccessories(DWORD mask);
@@ -102,7 +102,6 @@ private:
     IAccessoryScene* m_pScene = nullptr;
     C3DDevice* m_pDevice = nullptr;
     CParallelLight m_light;
-    int m_nTargetInfo = 0;
 };
 CAccessoryManager& GetAccessoryManager();
 

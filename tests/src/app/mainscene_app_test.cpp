@@ -26,6 +26,8 @@
 #include "game/model/battlestate.h"
 #include "game/commands/commandcontroller.h"
 #include "hud/hudmanagers.h"
+#include "hud/overlays/battleinfo.h"
+#include "hud/parts/landbattlepanel.h"
 #include "hud/overlays/platepop.h"
 #include "hud/parts/fleetpanel.h"
 #include "hud/parts/skillpanel.h"
@@ -971,10 +973,13 @@ TEST_F(MainSceneCharacterPickTest, TheCursorOverTheFieldFollowsTheFrontHitTheTar
         {"an object", onObject, {}, 0x2000000, -1, 7, 1, 8, 0},
         {"the target object", onObject, {SCommandTarget::KIND_OBJECT, 8}, 0, -1, 9, kNone, 0, 0},
         {"a land-battle opponent", centre, {}, 0, a, 8, kNone, 0, a},
-        {"a land-battle bystander", centre, {}, 0, opponent, 0, kNone, 0, a},
+        // A character outside the battle gets no information box.
+        {"a land-battle bystander", centre, {}, 0, opponent, 0, kNone, 0, 0},
     };
     auto* label = dynamic_cast<CPlatePopBalloon*>(plates.GetAccessory(ACCESSORY_PLATE_POP_BALLOON));
     ASSERT_NE(label, nullptr);
+    auto* landBox = dynamic_cast<CLandBattleInfo*>(plates.GetAccessory(ACCESSORY_LAND_BATTLE_INFO));
+    ASSERT_NE(landBox, nullptr);
     for (const Case& c : cases) {
         SetCursorPos(origin.x + c.at.x, origin.y + c.at.y);
         GetCommandController()->SetTarget(c.target);
@@ -986,13 +991,27 @@ TEST_F(MainSceneCharacterPickTest, TheCursorOverTheFieldFollowsTheFrontHitTheTar
         }
         // A prepare ends the request of the frame before.
         label->Prepare(nullptr);
-        plates.ShowLandBattleTargetInfo(0);
+        landBox->Prepare(nullptr);
         scene->UpdateCursor();
         EXPECT_EQ(GetCursorManager().GetCursorKind(), c.kind) << c.name;
         EXPECT_EQ(label->GetTargetKind(), c.plateKind) << c.name;
         EXPECT_EQ(label->GetTargetId(), DWORD(c.plateId)) << c.name;
         EXPECT_EQ(plates.GetLandBattleTargetInfo(), c.targetInfo) << c.name;
     }
+    // While the land battle runs its panel is kept open; a click on its
+    // action button sends 18/3.
+    battle.Reset();
+    battle.Begin(1);
+    ASSERT_TRUE(FramesUntil([] { return GetOperationManager().GetPart(PARTS_LAND_BATTLE) != nullptr; }));
+    auto* panel = dynamic_cast<CLandBattlePanel*>(GetOperationManager().GetPart(PARTS_LAND_BATTLE));
+    ASSERT_NE(panel, nullptr);
+    DrawFrame();
+    ASSERT_NE(panel->GetAction().GetButton(), nullptr);
+    const RECT button = panel->GetDrawLink()->LocalToScreenRect(panel->GetAction().GetButton()->GetBounds());
+    const POINT press{(button.left + button.right) / 2, (button.top + button.bottom) / 2};
+    frame->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(press.x, press.y));
+    frame->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(press.x, press.y));
+    EXPECT_TRUE(TickUntil([&] { return ReceivedMessage(18, 3); }));
     battle.Reset();
     flags.SetFlags(0);
 }
