@@ -166,6 +166,20 @@ Bytes MakeFloorGridSection(const FloorGridDef& grid)
     return out;
 }
 
+std::vector<BoxTreeNode> BuildBoxTree(const std::vector<std::array<float, 6>>& boxes)
+{
+    std::vector<Box> items;
+    std::vector<std::uint32_t> ids;
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+        const auto& b = boxes[i];
+        items.push_back({{b[0], b[1], b[2]}, {b[3], b[4], b[5]}});
+        ids.push_back(std::uint32_t(i));
+    }
+    std::vector<BoxTreeNode> out;
+    for (const TreeNode& n : BuildTree(items, ids)) out.push_back({n.box.min, n.box.max, n.first, n.second});
+    return out;
+}
+
 CollisionSection MakeCollisionSection(const std::vector<CollisionPrimitive>& primitives, bool rectangles, bool withInfo)
 {
     CollisionSection s;

@@ -82,6 +82,15 @@ struct ActionAreaSection {
 };
 ActionAreaSection MakeActionAreaSection(const std::vector<ActionAreaDef>& areas);
 
+// A box tree over item boxes (min x, y, z, max x, y, z) built by halving
+// the items in order: node 0 the root, children after their parent, a leaf's
+// first the item's index and second 0.
+struct BoxTreeNode {
+    std::array<float, 3> min{}, max{};
+    std::uint32_t first = 0, second = 0;
+};
+std::vector<BoxTreeNode> BuildBoxTree(const std::vector<std::array<float, 6>>& boxes);
+
 // Everything the ground reads of its data file.
 struct GroundDataDef {
     std::optional<NavMeshDef> navigation;
