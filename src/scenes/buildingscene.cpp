@@ -22,7 +22,6 @@ int CBuildingScene::Create(C3DDevice* device, CGameMainFrame* frame, int paramet
 
 int CBuildingScene::Destroy()
 {
-    if (m_pGround) m_pGround->Destroy();
     m_pGround.reset();
     m_pShadow.reset();
     ReleaseCharacterModels();
@@ -42,10 +41,7 @@ int CBuildingScene::CreateWorld()
     SFieldEnvironment env;
     if (!ReadEnvironment(SFieldEnvironment::BUILDING, file, env)) return 0;
     for (int i = 0; i < 3; ++i) m_lights[i] = env.lights.lights[i].ToLight();
-    CRyGround* ground = m_pGround.get();
-    m_pointLights.Build(
-        env.pointLightDefs, env.effects, [ground](DWORD id) { return ground->GetEffectNumber(id); },
-        GetGameOptions().GetLightCount());
+    m_pointLights.Build(env.pointLightDefs, env.effects, GetGroundEffectNumber, GetGameOptions().GetLightCount());
     m_pShadow = std::make_unique<CShadow>(env.lights.shadowA, env.lights.shadowB, FALSE);
     if (!PlaceFromFile(env, file, IsFoamOn() != FALSE)) return 0;
     GetAccessoryManager().Attach(this, OVERLAY_MASK);

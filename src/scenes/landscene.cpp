@@ -146,7 +146,7 @@ bool CGroundScene::PlaceFromFile(const SFieldEnvironment& env, CFieldEnvironment
 {
     GetEnvironmentSounds().AddRecords(env.emitters);
     if (!m_pGround) return true;
-    PostPlacedEffects(env.effects, *m_pGround, GetEffectManager(0), GetEffectManager(1), foamOn);
+    PostPlacedEffects(env.effects, GetEffectManager(0), GetEffectManager(1), foamOn);
     // A damaged ground section fails the field as a damaged environment
     // file does.
     return file.GetFile() && m_pGround->LoadDataFile(file.GetHeader(), *file.GetFile());
@@ -209,7 +209,7 @@ void CGroundScene::QueueObjects(CMainRenderer* renderer)
         if (!character || character->IsVisible()) renderer->Add(model);
     });
     QueueFixModels();
-    if (m_pGround) m_pGround->QueueParts(renderer);
+    if (m_pGround) m_pGround->SubmitVisible(m_pDevice, renderer);
 }
 
 // ---------------------------------------------------------------------------
@@ -229,7 +229,6 @@ int CLandScene::Destroy()
 {
     m_pFlare.reset();
     m_env.Release(m_pDevice);
-    if (m_pGround) m_pGround->Destroy();
     m_pGround.reset();
     ReleaseCharacterModels();
     ReleaseMotions();
@@ -363,7 +362,12 @@ void CLandScene::DrawIntoWater(C3DDevice* device, bool gulls)
     if (gulls && m_env.sky) m_env.sky->RenderSky(device);
     C3DObjectRenderer renderer;
     renderer.SetDevice(device);
-    if (m_pGround) m_pGround->QueueParts(&renderer);
+    if (m_pGround) {
+        if (gulls)
+            m_pGround->SubmitVisible(device, &renderer);
+        else
+            m_pGround->SubmitRefraction(device, &renderer);
+    }
     if (gulls) GetSeagulls().AddToRenderer(renderer);
     renderer.Render();
 }
@@ -380,15 +384,21 @@ CLandRenderer::CLandRenderer(CLandScene* scene) : CMainRenderer(scene), m_pLand(
 void CLandRenderer::Prepare()
 {
     BeginChoice();
+    // The ground's occluders among the objects hide characters; they draw
+    // nothing themselves.
+    m_occluders.clear();
+    for (const auto& entry : m_sorted)
+        if (entry.second->IsKindOf(COcclusion::GetClassTypeID()))
+            m_occluders.push_back(static_cast<COcclusion*>(entry.second));
     // Nearest first: the limits keep the characters close to the camera.
     for (auto it = m_sorted.rbegin(); it != m_sorted.rend(); ++it) {
         C3DObject* object = it->second;
+        if (object->IsKindOf(COcclusion::GetClassTypeID())) continue;
         if (auto* model = dynamic_cast<CRyCharacterModel*>(object)) {
             D3DXVECTOR4 low, high;
             model->GetBoundingBox(&low, &high);
-            const D3DXVECTOR3 boxMin(low.x, low.y, low.z), boxMax(high.x, high.y, high.z);
-            const bool hidden = std::any_of(m_occluders.begin(), m_occluders.end(), [&](const COcclusion& o) {
-                return OccluderHidesBox(o, model->GetWorldMatrix(), boxMin, boxMax);
+            const bool hidden = std::any_of(m_occluders.begin(), m_occluders.end(), [&](const COcclusion* o) {
+                return o->HidesBoxTop(low, high, &model->GetWorldMatrix());
             });
             if (!hidden && DecideCharacterVisible(model)) m_drawn.push_back(object);
             continue;
@@ -460,7 +470,10 @@ void DrawCharacterShadows(C3DDevice* device, CShadow& shadow, const std::vector<
 {
     if (own) {
         shadow.SetUpReceiver(device, own);
-        if (ground) ground->DrawReceivers(device);
+        if (auto* model = dynamic_cast<CModelObject*>(own); ground && model) {
+            const D3DXMATRIX& w = model->GetWorldMatrix();
+            ground->DrawShadowReceivers(device, {w._41, w._42, w._43, 1.0f});
+        }
     }
     for (C3DObject* object : drawn) {
         if (object == own || fixedStrength <= 0.0f) continue;

@@ -25,8 +25,8 @@ public:
     explicit CLandRenderer(CLandScene* scene);
     void Prepare() override;
     void Render() override;
-    // Occluders the ground objects give this frame.
-    void AddOccluder(const COcclusion& occluder) { m_occluders.push_back(occluder); }
+    // The ground's occluders among this frame's objects.
+    const std::vector<COcclusion*>& GetOccluders() const { return m_occluders; }
 
 private:
     // The own character's shadow on the ground's receivers, then every
@@ -34,7 +34,7 @@ private:
     void DrawShadows(C3DDevice* device);
 
     CLandScene* m_pLand;
-    std::vector<COcclusion> m_occluders;
+    std::vector<COcclusion*> m_occluders;
     std::vector<C3DObject*> m_lit;
     std::vector<C3DObject*> m_plain;
 };

@@ -100,6 +100,8 @@ struct GroundDataDef {
     std::vector<ActionAreaDef> areas;
     std::optional<std::vector<std::uint8_t>> gridA, gridB;
     std::optional<float> swayScale;
+    // Occluders: Q0, Q1, Q2 (Q1 straight below Q0, Q2 level with Q0).
+    std::vector<std::array<float, 9>> occluders;
 };
 // Appends the sections to a file whose 120-byte header is in place and
 // writes their offsets and counts into the header (bytes 36 to 100).

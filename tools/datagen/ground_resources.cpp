@@ -300,6 +300,8 @@ GroundResourceDef SampleResources(std::uint32_t id, float x0, float z0, bool shi
     if (ships)
         for (std::uint8_t type = 1; type <= 3; ++type)
             g.objects.push_back(BoxObject(0, type, x0 + 600.0f * type, z0 + 1500, 0, 0));
+    // A shed far behind the others (behind the town's two walls).
+    g.objects.push_back(BoxObject(0, 8, x0 + 1500, z0 + 6000, 0x01, 0));
     return g;
 }
 

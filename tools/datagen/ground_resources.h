@@ -89,7 +89,14 @@ std::vector<std::uint16_t> GroundBoxIndices();
 std::array<float, 16> GroundTranslation(float x, float y, float z);
 
 // The samples by ground set: the town (1), the building (2), the harbour
-// (3). Every object is the box of buffer 0 placed by its matrix 0.
+// (3), with objects around (x0, z0) = (2000, 2000), (200, 200) and (5000,
+// 5000): a house without frames at (x0 - 400, z0) drawn from buffer 1, a
+// tree to fade at (x0 + 400, z0) with a collision triangle, a wall at (x0,
+// z0 + 800) facing -z, a plant (animated texture 4 x 2 at 8 a second),
+// laundry, a tent, two flags and a stall along z0 + 400 from x0 + 800 in
+// steps of 400, ships of types 1 to 3 (not in the building) along z0 + 1500,
+// and a shed at (x0 + 1500, z0 + 6000). Every other object is the box of
+// buffer 0 placed by its matrix 0 and drawn from frame 2.
 GroundResourceDef SampleTownResources();
 GroundResourceDef SampleBuildingResources();
 GroundResourceDef SampleHarbourResources();

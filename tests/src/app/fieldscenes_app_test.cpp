@@ -107,7 +107,10 @@ TEST_F(FieldScenesTest, TheTownPlaysWithItsFogLightsOceanAndAmbience)
     ASSERT_TRUE(env.ocean);
     EXPECT_FLOAT_EQ(env.fadeDistance, 8000.0f);
     ASSERT_NE(land->GetGround(), nullptr);
-    EXPECT_EQ(land->GetGround()->GetGroundSet(), 1);
+    // Its resource file: every object of the generated town with its
+    // textures and buffers.
+    EXPECT_EQ(land->GetGround()->GetObjects().size(), 13u);
+    EXPECT_EQ(land->GetGround()->GetTextures().Size(), 3u);
     // The town's ground: the bridge's height over the flat grid, a seat, and
     // the courtyard's mesh the characters walk on.
     EXPECT_EQ(land->GetGroundHeight(1500.0f, 1500.0f), 300.0f);
