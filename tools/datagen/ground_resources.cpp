@@ -258,9 +258,9 @@ std::vector<SectionTextureDef> SampleTextures()
 {
     // A 24-bit chequer with one stored level of seven, a 32-bit gradient
     // with its whole chain, an 8-bit alpha disc with two of five.
-    SectionTextureDef chequer{20, 64, 64, 1, 7, [](int, int x, int y) {
-                                  return ((x / 8 + y / 8) % 2) ? 0xFFC08040u : 0xFF604020u;
-                              }};
+    SectionTextureDef chequer{
+        20, 64, 64, 1, 7, [](int, int x, int y) {
+                                  return ((x / 8 + y / 8) % 2) ? 0xFFC08040u : 0xFF604020u; }};
     SectionTextureDef gradient{21, 32, 32, 6, 6, [](int k, int x, int y) {
                                    return 0xFF000000u | std::uint32_t((x << k) * 8) << 16 |
                                           std::uint32_t((y << k) * 8) << 8 | 0x40u;
@@ -277,8 +277,7 @@ GroundResourceDef SampleResources(std::uint32_t id, float x0, float z0, bool shi
     GroundResourceDef g;
     g.groundId = id;
     g.textures = SampleTextures();
-    g.vertexBuffers = {GroundBoxVertices(kHalf, 0xFFFFFFFFu),
-                       GroundBoxVertices(kHalf, 0xFFA0A0A0u, x0 - 400.0f, z0)};
+    g.vertexBuffers = {GroundBoxVertices(kHalf, 0xFFFFFFFFu), GroundBoxVertices(kHalf, 0xFFA0A0A0u, x0 - 400.0f, z0)};
     g.indexBuffers = {GroundBoxIndices()};
     // A house without frames, a tree to fade (with collision), a wall with
     // its plane facing -z, plants, laundry, a tent, two flags and a stall.

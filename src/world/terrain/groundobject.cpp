@@ -103,8 +103,8 @@ bool CRyGroundObject::Load(CGroundDeviceResource* ground, SGroundSwayState* sway
     if (record.collisionAt != 0) {
         std::uint32_t counts[2] = {};
         m_pCollision = std::make_unique<CGroundModelCollision>();
-        if (stream.Read(counts, sizeof(counts)) != sizeof(counts) || !m_pCollision->Load(stream, counts[0], counts[1]) ||
-            !m_pCollision->HasNodes())
+        if (stream.Read(counts, sizeof(counts)) != sizeof(counts) ||
+            !m_pCollision->Load(stream, counts[0], counts[1]) || !m_pCollision->HasNodes())
             return false;
     }
     m_frames.resize(frameCount);

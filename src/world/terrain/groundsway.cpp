@@ -46,7 +46,8 @@ public:
             if (dt < kStall) {
                 const SGroundWind& w = sway.wind;
                 const float swirl[2] = {w.swirlA, w.swirlB};
-                const float gust[2] = {w.gustX * m_gust[0] + w.gustZ * m_gust[2], w.gustX * m_gust[1] + w.gustZ * m_gust[3]};
+                const float gust[2] = {w.gustX * m_gust[0] + w.gustZ * m_gust[2],
+                                       w.gustX * m_gust[1] + w.gustZ * m_gust[3]};
                 for (int i = 0; i < 2; ++i) {
                     m_velocity[i] += dt * m_acceleration[i];
                     m_displacement[i] += dt * m_velocity[i];
@@ -115,10 +116,7 @@ protected:
 
 class CRyGroundTentModelController : public CGroundSwayController {
 public:
-    explicit CRyGroundTentModelController(CRyGroundObject& o) : CGroundSwayController(o, kClothSpring)
-    {
-        HalveGusts();
-    }
+    explicit CRyGroundTentModelController(CRyGroundObject& o) : CGroundSwayController(o, kClothSpring) { HalveGusts(); }
 
 protected:
     void Place(D3DXMATRIX& m, float px, float pz, float) override
@@ -133,8 +131,7 @@ class CRyGroundHangedFlagModelController : public CGroundSwayController {
 public:
     CRyGroundHangedFlagModelController(CRyGroundObject& o, bool flag)
         : CGroundSwayController(o, kClothSpring), m_bFlag(flag)
-    {
-    }
+    {}
 
 protected:
     void Place(D3DXMATRIX& m, float px, float pz, float) override

@@ -138,8 +138,8 @@ bool COcclusionSet::Load(const BYTE* header, IFile& file)
     m_nodes.resize(nodeCount);
     const auto cornerBytes = static_cast<DWORD>(corners.size() * 4);
     const auto nodeBytes = static_cast<DWORD>(nodeCount * sizeof(SOcclusionNode));
-    bool ok = file.Read(corners.data(), cornerBytes) == cornerBytes &&
-              file.Read(m_nodes.data(), nodeBytes) == nodeBytes;
+    bool ok =
+        file.Read(corners.data(), cornerBytes) == cornerBytes && file.Read(m_nodes.data(), nodeBytes) == nodeBytes;
     // Every node reached once from the root, leaves naming an occluder;
     // the walk recurses, so the depth is bounded.
     std::vector<char> seen(nodeCount, 0);
@@ -176,7 +176,7 @@ void COcclusionSet::Collect(std::uint16_t index, bool test, const D3DXVECTOR4& e
     if (test) {
         int partial = 1;
         if (!m_pContext->GetViewFrustum().ClassifyWorldBox({n.min[0], n.min[1], n.min[2], 1.0f},
-                                                          {n.max[0], n.max[1], n.max[2], 1.0f}, &partial))
+                                                           {n.max[0], n.max[1], n.max[2], 1.0f}, &partial))
             return;
         test = n.second == 0 || partial != 0;
     }

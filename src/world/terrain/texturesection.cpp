@@ -8,8 +8,8 @@
 
 namespace {
 
-constexpr D3DFORMAT kFormats[CTextureSectionReader::kFormatCount] = {
-    D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8, D3DFMT_R5G6B5, D3DFMT_A1R5G5B5, D3DFMT_A4R4G4B4, D3DFMT_DXT3};
+constexpr D3DFORMAT kFormats[CTextureSectionReader::kFormatCount] = {D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8, D3DFMT_R5G6B5,
+                                                                     D3DFMT_A1R5G5B5, D3DFMT_A4R4G4B4, D3DFMT_DXT3};
 
 #pragma pack(push, 1)
 struct STextureHeader {
@@ -196,10 +196,10 @@ bool CTextureSectionReader::LoadTexture(IFile& view, IDirect3DTexture9** out)
         const UINT lw = Side(W, t + i), lh = Side(H, t + i);
         IDirect3DSurface9* surface = nullptr;
         const RECT whole{0, 0, LONG(lw), LONG(lh)};
-        const bool ok = SUCCEEDED(texture->GetSurfaceLevel(UINT(i), &surface)) && surface &&
-                        SUCCEEDED(D3DXLoadSurfaceFromMemory(surface, nullptr, nullptr, m_levels[t + i].data(), source,
-                                                            lw * 4, nullptr, &whole,
-                                                            D3DX_FILTER_NONE | D3DX_FILTER_DITHER, 0));
+        const bool ok =
+            SUCCEEDED(texture->GetSurfaceLevel(UINT(i), &surface)) && surface &&
+            SUCCEEDED(D3DXLoadSurfaceFromMemory(surface, nullptr, nullptr, m_levels[t + i].data(), source, lw * 4,
+                                                nullptr, &whole, D3DX_FILTER_NONE | D3DX_FILTER_DITHER, 0));
         if (surface) surface->Release();
         if (!ok) {
             texture->Release();

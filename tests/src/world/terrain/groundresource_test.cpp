@@ -86,8 +86,8 @@ TEST_F(GroundResourceTest, EveryDamagedFileOfTheCorpusFails)
     testsupport::TempDir seeds;
     std::string error;
     ASSERT_TRUE(datagen::WriteGroundResourceSeeds(seeds.path(), error)) << error;
-    const std::vector<std::string> whole = {"town", "building_level2", "section", "section_short", "blob",
-                                            "blob_sizes"};
+    const std::vector<std::string> whole = {"town", "building_level2", "section", "section_short",
+                                            "blob", "blob_sizes"};
     int damaged = 0;
     for (const auto& entry : std::filesystem::directory_iterator(seeds.path())) {
         const std::string name = entry.path().filename().string();
@@ -201,9 +201,9 @@ TEST_F(GroundResourceTest, AnIgnoreObjectFadesAfter300AndReturnsAfter300)
     // Margins of 2 ms around each limit: across the wrap a span is one
     // less.
     const Step steps[] = {
-        {0, true, 1, 1.0f},    {299, true, 1, 1.0f},   {3, true, 2, 1.0f},     {250, true, 2, 0.65f},
-        {252, true, 3, 0.3f},  {400, true, 3, 0.3f},   {10, false, 4, 0.3f},   {298, false, 4, 0.3f},
-        {4, false, 5, 0.3f},   {250, false, 5, 0.65f}, {252, false, 0, 1.0f},  {100, false, 0, 1.0f},
+        {0, true, 1, 1.0f},   {299, true, 1, 1.0f},   {3, true, 2, 1.0f},    {250, true, 2, 0.65f},
+        {252, true, 3, 0.3f}, {400, true, 3, 0.3f},   {10, false, 4, 0.3f},  {298, false, 4, 0.3f},
+        {4, false, 5, 0.3f},  {250, false, 5, 0.65f}, {252, false, 0, 1.0f}, {100, false, 0, 1.0f},
     };
     // Also across the wrap of the tick count.
     for (DWORD start : {DWORD(1000), DWORD(0xFFFFFE00u)}) {

@@ -190,8 +190,8 @@ TEST_F(TextureSectionTest, AlphaTexturesWithoutA8R8G8B8BecomeA4R4G4B4)
 
 TEST_F(TextureSectionTest, UnsoundTexturesFailWithoutReadingPastTheirData)
 {
-    const datagen::Bytes good = datagen::MakeTextureSection(
-        {{20, 8, 8, 4, 4, Blocks}, {21, 8, 8, 1, 4, Blocks}, {0, 8, 8, 1, 1, Blocks}});
+    const datagen::Bytes good =
+        datagen::MakeTextureSection({{20, 8, 8, 4, 4, Blocks}, {21, 8, 8, 1, 4, Blocks}, {0, 8, 8, 1, 1, Blocks}});
     struct Case {
         const char* name;
         datagen::Bytes bytes;
@@ -203,7 +203,13 @@ TEST_F(TextureSectionTest, UnsoundTexturesFailWithoutReadingPastTheirData)
     std::vector<Case> cases = {
         {"whole", good, 3, 0},
         {"header cut", cut(10), 0, 0},
-        {"count huge", [&] { auto b = good; b[11] = 0x40; return b; }(), 0, 0},
+        {"count huge",
+         [&] {
+             auto b = good;
+             b[11] = 0x40;
+             return b;
+         }(),
+         0, 0},
         {"last texture cut", cut(good.size() - 40), 2, 0},
         {"width 1 at level 2", one({21, 1, 8, 1, 1, Blocks}), 0, 2},
         {"one level at level 2", one({21, 8, 8, 1, 1, Blocks}), 0, 2},
