@@ -42,7 +42,8 @@ int CBuildingScene::CreateWorld()
     if (!ReadEnvironment(SFieldEnvironment::BUILDING, file, env)) return 0;
     for (int i = 0; i < 3; ++i) m_lights[i] = env.lights.lights[i].ToLight();
     m_pointLights.Build(env.pointLightDefs, env.effects, GetGroundEffectNumber, GetGameOptions().GetLightCount());
-    m_pShadow = std::make_unique<CShadow>(env.lights.shadowA, env.lights.shadowB, FALSE);
+    // Blob shadows only.
+    m_pShadow = std::make_unique<CShadow>(m_pDevice, env.lights.shadowA, env.lights.shadowB, TRUE);
     if (!PlaceFromFile(env, file, IsFoamOn() != FALSE)) return 0;
     GetAccessoryManager().Attach(this, OVERLAY_MASK);
     return 1;
@@ -132,7 +133,7 @@ void CBuildingRenderer::Render()
         device->SetAlphaBlendEnable(TRUE);
         device->SetCullMode(D3DCULL_NONE);
         for (auto it = m_plain.rbegin(); it != m_plain.rend(); ++it) (*it)->DrawTranslucent(device);
-        if (CShadow* shadow = m_pBuilding->GetShadow(); shadow && shadow->IsReady()) {
+        if (CShadow* shadow = m_pBuilding->GetShadow()) {
             DrawCharacterShadows(device, *shadow, m_lit, nullptr, nullptr, 1.0f);
         }
         for (auto it = m_lit.rbegin(); it != m_lit.rend(); ++it) (*it)->DrawTranslucent(device);

@@ -40,7 +40,7 @@ bool CLandFieldEnvironment::Apply(const SFieldEnvironment& env, C3DDevice* devic
     fogA = env.fogA;
     fogB = env.fogB;
     for (int i = 0; i < 3; ++i) lights[i] = env.lights.lights[i].ToLight();
-    shadow = std::make_unique<CShadow>(env.lights.shadowA, env.lights.shadowB, FALSE);
+    shadow = std::make_unique<CShadow>(device, env.lights.shadowA, env.lights.shadowB, FALSE);
     sky = CreateFieldSky(device, env.sky);
     if (!sky) return false;
     const D3DXVECTOR4 sun = sky->GetSunDirection();

@@ -290,7 +290,8 @@ int CLandScene::BeginRender(C3DDevice* device)
         m_env.sky->SetOwnHeight(GetOwnHeight());
         m_env.sky->Prepare(device);
     }
-    if (m_env.shadow && m_env.shadow->IsReady()) m_env.shadow->ShadowPass(device, GetMyCharacterModel());
+    if (SShadowCaster caster; m_env.shadow && MakeShadowCaster(GetMyCharacterModel(), &caster))
+        m_env.shadow->RenderShadowMap(device, caster);
     return CMainScene::BeginRender(device);
 }
 
@@ -329,8 +330,10 @@ void CLandScene::SetCharacterLight(C3DDevice* device, const D3DXVECTOR4&, float 
 int CLandScene::ApplyGraphicsSettings(int value)
 {
     if (m_env.shadow) {
-        m_env.shadow->SetSetting(value);
-        m_env.shadow->SetDetail(value);
+        // A changed shadow setting takes effect with the shadow's device
+        // resources made anew.
+        (void)value;
+        m_env.shadow->CreateResources(m_pDevice);
     }
     return 1;
 }
@@ -461,23 +464,43 @@ void CLandRenderer::Render()
 void CLandRenderer::DrawShadows(C3DDevice* device)
 {
     CShadow* shadow = m_pLand->GetEnvironment().shadow.get();
-    if (!shadow || !shadow->IsReady()) return;
+    if (!shadow) return;
     DrawCharacterShadows(device, *shadow, m_lit, m_pLand->GetMyCharacterModel(), m_pLand->GetGround(), 1.0f);
+}
+
+bool MakeShadowCaster(C3DObject* object, SShadowCaster* out)
+{
+    auto* model = dynamic_cast<CRyCharacterModel*>(object);
+    if (!model) return false;
+    out->kind = model->GetBodyType();
+    out->size = model->GetWidth();
+    out->heightOffset = model->GetEyeHeight();
+    out->world = model->GetWorldMatrix();
+    out->position = {out->world._41, out->world._42, out->world._43, 1.0f};
+    out->direction = {out->world._31, out->world._32, out->world._33, 0.0f};
+    model->GetBoundingBox(&out->boxMin, &out->boxMax);
+    out->groundNormal = model->GetGroundNormal();
+    out->fade = model->GetOpacity();
+    out->model = model;
+    return true;
 }
 
 void DrawCharacterShadows(C3DDevice* device, CShadow& shadow, const std::vector<C3DObject*>& drawn, C3DObject* own,
                           CRyGround* ground, float fixedStrength)
 {
-    if (own) {
-        shadow.SetUpReceiver(device, own);
-        if (auto* model = dynamic_cast<CModelObject*>(own); ground && model) {
-            const D3DXMATRIX& w = model->GetWorldMatrix();
-            ground->DrawShadowReceivers(device, {w._41, w._42, w._43, 1.0f});
-        }
+    SShadowCaster caster;
+    // The own character's shadow projected onto the ground near it.
+    const bool projected = own && shadow.HasProjected() && MakeShadowCaster(own, &caster);
+    if (projected) {
+        shadow.BeginProjectedShadow(device, caster);
+        if (ground) ground->DrawShadowReceivers(device, caster.position);
+        shadow.EndProjectedShadow(device);
     }
+    if (fixedStrength <= 0.0f || !shadow.HasBlob()) return;
+    shadow.BeginBlobShadows(device);
     for (C3DObject* object : drawn) {
-        if (object == own || fixedStrength <= 0.0f) continue;
-        shadow.AddShadow(object, fixedStrength);
+        if ((projected && object == own) || !MakeShadowCaster(object, &caster)) continue;
+        shadow.DrawBlobShadow(device, caster, fixedStrength * caster.fade);
     }
-    shadow.Draw(device);
+    shadow.EndBlobShadows(device);
 }

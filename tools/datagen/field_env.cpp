@@ -208,10 +208,12 @@ FieldEnvironment BaseEnvironment(std::int32_t groundSet)
     env.lights = {Light({1.0f, 0.95f, 0.9f, 1.0f}, {0.3f, 0.3f, 0.35f, 1.0f}, {0.0f, -2.0f, 2.0f, 5.0f}),
                   Light({0.6f, 0.6f, 0.55f, 1.0f}, {0.2f, 0.2f, 0.2f, 1.0f}, {1.0f, -1.0f, 0.0f, 0.0f}),
                   Light({0.2f, 0.25f, 0.3f, 1.0f}, {0.1f, 0.1f, 0.1f, 1.0f}, {-1.0f, -1.0f, -1.0f, 0.0f})};
-    for (std::size_t i = 0; i < 16; ++i) {
-        env.shadowA[i] = static_cast<std::uint8_t>(0x10 + i);
-        env.shadowB[i] = static_cast<std::uint8_t>(0x40 + i);
-    }
+    // The shadow's light direction (made unit by the client: (0.6, -0.8,
+    // 0)) and its colour, a half-dark blue-grey.
+    const float shadowLight[4] = {3.0f, -4.0f, 0.0f, 0.0f};
+    const float shadowColour[4] = {0.1f, 0.1f, 0.2f, 0.5f};
+    std::memcpy(env.shadowA.data(), shadowLight, 16);
+    std::memcpy(env.shadowB.data(), shadowColour, 16);
     SetSky(env, 40, 0, 24);
     for (std::size_t i = 0; i < env.groundWords.size(); ++i) env.groundWords[i] = static_cast<std::uint8_t>(0xA0 + i);
     env.oceanLight = {0.9f, 0.85f, 0.8f, 1.0f};

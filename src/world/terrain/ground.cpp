@@ -63,7 +63,12 @@ bool CRyGround::LoadResourceFile(C3DDevice* device, int groundId, DWORD textureF
                                  const std::string& path)
 {
     CDiskFile file;
-    if (!file.Open(path)) return false;
+    return file.Open(path) && LoadResource(device, groundId, textureFlags, textureLevel, file, path);
+}
+
+bool CRyGround::LoadResource(C3DDevice* device, int groundId, DWORD textureFlags, DWORD textureLevel, IFile& file,
+                             const std::string& path)
+{
     SGroundResourceHeader header{};
     if (file.Read(&header, sizeof(header)) != sizeof(header) || header.version != 1 ||
         header.groundId != static_cast<std::uint32_t>(groundId))

@@ -72,6 +72,9 @@ public:
     // not sound.
     bool LoadResourceFile(C3DDevice* device, int groundId, DWORD textureFlags, DWORD textureLevel,
                           const std::string& path);
+    // The same from an open file; the path is kept for a device restore.
+    bool LoadResource(C3DDevice* device, int groundId, DWORD textureFlags, DWORD textureLevel, IFile& file,
+                      const std::string& path);
     // The clock and the wind advance, then every object.
     void Update(float seconds);
     // The objects in view and not hidden by an occluder to the renderer

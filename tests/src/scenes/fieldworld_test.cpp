@@ -61,7 +61,10 @@ TEST_F(LandFieldEnvironment, ATownWithSeaTakesItsWaterLightsAndSky)
     EXPECT_EQ(land.sky->GetFarClouds()->GetBanks().size(), 24u);
     EXPECT_FALSE(land.sky->HasCloudPlane());
     ASSERT_TRUE(land.shadow);
-    EXPECT_EQ(land.shadow->GetSecond()[0], 0x40);
+    // The shadow's light along the town's direction, made unit, and its
+    // colour.
+    EXPECT_NEAR(land.shadow->GetLightDirection().y, -0.8f, 1e-6f);
+    EXPECT_FLOAT_EQ(land.shadow->GetColour().w, 0.5f);
     land.Release(&device);
     EXPECT_FALSE(land.ocean);
 }
