@@ -356,6 +356,9 @@ bool WriteFieldEnvironmentSeeds(const std::filesystem::path& folder, std::string
         {"ground_building_grids_short",
          input(1, With(building, 100, static_cast<std::uint32_t>(building.size()) - 100))},
         {"ground_truncated", input(0, Bytes(town.begin(), town.begin() + GetU32(town, 56) + 20))},
+        {"ground_occluders_huge", input(0, With(town, 72, 0x40000000))},
+        {"ground_occluder_leaf", input(0, With(town, GetU32(town, 68) + 2 * 36 + 28 + 24, 9))},
+        {"ground_occluder_nodes_zero", input(0, With(town, 76, 0))},
     };
     return WriteSeedFiles(folder, seeds, error);
 }

@@ -223,8 +223,10 @@ D3DXMATRIX CShadow::LightView(const D3DXVECTOR3& centre) const
     D3DXVECTOR3 up(0.0f, 1.0f, 0.0f);
     // A light straight down looks along y; take z as up then.
     if (std::fabs(d.y) > 0.999f) up = {0.0f, 0.0f, 1.0f};
+    // Right-handed, as the light's orthographic projection: the caster
+    // lies at depth -1000 within its radius.
     D3DXMATRIX view;
-    D3DXMatrixLookAtLH(&view, &eye, &at, &up);
+    D3DXMatrixLookAtRH(&view, &eye, &at, &up);
     return view;
 }
 

@@ -9,6 +9,7 @@
 #include "../../../platform/d3d9/gl_fixture.h"
 #include "../../engine3d/device/device_fixture.h"
 #include "data/datapath.h"
+#include "engine3d/models/modelobject.h"
 #include "ground_resources.h"
 #include "settings/options.h"
 #include "test_support.h"
@@ -144,6 +145,91 @@ TEST_F(ShadowPixelTest, ABlobDarkensTheGroundByTheShadowColourAndAlpha)
     }
     // Far from the blob the ground stays.
     EXPECT_EQ(p.at(4, 4), kGround);
+}
+
+// A white post 100 wide and 200 high standing at the origin, across z.
+class Post : public C3DObject {
+public:
+    void Update(float) override {}
+    int IsVisible(C3DDevice*, float*) override { return 1; }
+    void DrawOpaque(C3DDevice* device) override
+    {
+        const struct {
+            float x, y, z;
+            DWORD colour;
+        } v[4] = {{0, 0, -50, 0xFFFFFFFF}, {0, 200, -50, 0xFFFFFFFF}, {0, 0, 50, 0xFFFFFFFF}, {0, 200, 50, 0xFFFFFFFF}};
+        D3DXMATRIX identity;
+        D3DXMatrixIdentity(&identity);
+        device->SetWorldMatrix(identity, 0);
+        device->SetCullMode(D3DCULL_NONE);
+        device->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE);
+        device->SetStage(0, D3DTOP_SELECTARG1, D3DTA_DIFFUSE, D3DTA_CURRENT, D3DTOP_SELECTARG1, D3DTA_DIFFUSE,
+                         D3DTA_CURRENT);
+        device->GetDevice()->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(v[0]));
+    }
+    void DrawTranslucent(C3DDevice*) override {}
+    void GetBoundingBox(D3DXVECTOR4* minimum, D3DXVECTOR4* maximum) override
+    {
+        *minimum = {-1, 0, -50, 1};
+        *maximum = {1, 200, 50, 1};
+    }
+    D3DXMATRIX* GetMatrix(D3DXMATRIX* out, int) override { return D3DXMatrixIdentity(out); }
+    D3DXMATRIX* GetRigidMatrix(D3DXMATRIX* out, int) override { return D3DXMatrixIdentity(out); }
+};
+
+TEST_F(ShadowPixelTest, TheProjectedShadowFallsAwayFromTheLightAndEndsAtTheClipPlane)
+{
+    CShadow shadow(&device_, Bytes(kLight), Bytes(kColour), FALSE);
+    ASSERT_TRUE(shadow.HasProjected());
+    Post post;
+    SShadowCaster caster;
+    D3DXMatrixIdentity(&caster.world);
+    post.GetBoundingBox(&caster.boxMin, &caster.boxMax);
+    caster.model = &post;
+    CCamera camera;
+    camera.SetProjection(D3DX_PI / 4.0f, 1.0f, 10.0f, 10000.0f);
+    camera.SetEyeAndTarget({0, 1200, -600, 1}, {0, 0, 0, 1});
+    device_.SetCamera(&camera);
+    device_.UpdateCamera();
+    constexpr D3DCOLOR kGround = 0xFF808080u;
+    Device()->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kGround, 1.0f, 0);
+    Device()->BeginScene();
+    device_.SetDefaultRenderStates();
+    shadow.RenderShadowMap(&device_, caster);
+    device_.SetCamera(&camera);
+    device_.UpdateCamera();
+    // The ground: a grey quad at y = 0 receiving the shadow.
+    const struct {
+        float x, y, z;
+        DWORD colour;
+    } ground[4] = {{-1000, 0, -1000, kGround}, {-1000, 0, 1000, kGround}, {1000, 0, -1000, kGround},
+                   {1000, 0, 1000, kGround}};
+    shadow.BeginProjectedShadow(&device_, caster);
+    D3DXMATRIX identity;
+    D3DXMatrixIdentity(&identity);
+    device_.SetWorldMatrix(identity, 0);
+    device_.SetCullMode(D3DCULL_NONE);
+    device_.SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE);
+    Device()->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, ground, sizeof(ground[0]));
+    shadow.EndProjectedShadow(&device_);
+    Device()->EndScene();
+    const d3d9test::Pixels p = d3d9test::ReadBackBuffer(Device());
+    d3d9test::KeepPng(p, "shadow_projected");
+    // Where a ground point lies on the screen.
+    const auto at = [&](float x, float z) {
+        D3DXVECTOR4 v;
+        const D3DXVECTOR4 w(x, 0, z, 1);
+        D3DXVec4Transform(&v, &w, &device_.GetViewProjection());
+        const float sx = (v.x / v.w + 1.0f) * 0.5f * float(p.width), sy = (1.0f - v.y / v.w) * 0.5f * float(p.height);
+        return p.at(UINT(sx), UINT(sy));
+    };
+    const auto darkened = [&](std::uint32_t c) { return (c & 0xFF) < 0x78; };
+    // The light runs along +x and down (0.6, -0.8): the post's shadow
+    // reaches 150 along +x; toward the light, past the plane at x = -50,
+    // the ground is untouched.
+    EXPECT_TRUE(darkened(at(75, 0)));
+    EXPECT_FALSE(darkened(at(-150, 0)));
+    EXPECT_FALSE(darkened(at(75, 300)));
 }
 
 }  // namespace
