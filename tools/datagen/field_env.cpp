@@ -256,10 +256,12 @@ FieldEnvironment SampleBuildingEnvironment()
     };
     env.emitters = std::vector<EnvEmitter>{{4, 500.0f, 100.0f, 500.0f}, {0x8001, 800.0f, 150.0f, 200.0f}};
     // Effect numbers 4, 31 and 30 light; 35 has no definition; 99 is no light.
+    // Placed effects by kind: 3, 3, 11, 10 and 12 are the effect numbers
+    // 4, 4, 31, 30 and 35; 99 is no kind of the table (56).
     env.effects = std::vector<EnvEffect>{
-        {4, EnvTranslation(100.0f, 200.0f, 100.0f)},  {4, EnvTranslation(900.0f, 200.0f, 100.0f)},
-        {31, EnvTranslation(500.0f, 120.0f, 800.0f)}, {30, EnvTranslation(300.0f, 50.0f, 900.0f)},
-        {35, EnvTranslation(700.0f, 50.0f, 900.0f)},  {99, EnvTranslation(0.0f, 0.0f, 0.0f)}};
+        {3, EnvTranslation(100.0f, 200.0f, 100.0f)},  {3, EnvTranslation(900.0f, 200.0f, 100.0f)},
+        {11, EnvTranslation(500.0f, 120.0f, 800.0f)}, {10, EnvTranslation(300.0f, 50.0f, 900.0f)},
+        {12, EnvTranslation(700.0f, 50.0f, 900.0f)},  {99, EnvTranslation(0.0f, 0.0f, 0.0f)}};
     env.skyAAbsent = true;
     env.ground = SampleBuildingGround();
     return env;

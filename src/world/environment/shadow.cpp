@@ -128,7 +128,7 @@ int CShadow::CreateResources(C3DDevice* device)
                                               std::uint16_t(b + 2),
                                               std::uint16_t(b + 1),
                                               std::uint16_t(b + 3)};
-            std::memcpy(indices + 6 * q, pattern, sizeof(pattern));
+            std::memcpy(indices + std::ptrdiff_t(6) * q, pattern, sizeof(pattern));
         }
         if (SUCCEEDED(d3d->CreateIndexBuffer(sizeof(indices), D3DUSAGE_WRITEONLY, D3DFMT_INDEX16, D3DPOOL_DEFAULT,
                                              &m_pBlurIndices, nullptr)) &&

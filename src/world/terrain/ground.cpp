@@ -1,5 +1,7 @@
 #include "world/terrain/ground.h"
 
+#include "world/terrain/boxtree.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -89,7 +91,7 @@ bool CRyGround::LoadObjects(const SGroundResourceHeader& header, IFile& file)
     if (file.Read(table.data(), static_cast<DWORD>(tableBytes)) != tableBytes) return false;
     bool ok = true;
     for (std::uint32_t i = 0; i < header.objectCount; ++i) {
-        const DWORD offset = table[2 * i], size = table[2 * i + 1];
+        const DWORD offset = table[std::size_t(2) * i], size = table[std::size_t(2) * i + 1];
         SGroundObjectRecord record{};
         if (std::uint64_t(offset) + size > file.GetSize() || size < sizeof(record) || !file.SeekTo(offset) ||
             file.Read(&record, sizeof(record)) != sizeof(record))
@@ -113,28 +115,10 @@ bool CRyGround::LoadObjectTree(const SGroundResourceHeader& header, IFile& file)
     if (header.treeCount > 0xFFFF || !file.SeekTo(header.treeAt) || bytes > Remaining(file)) return false;
     m_tree.resize(header.treeCount);
     if (file.Read(m_tree.data(), static_cast<DWORD>(bytes)) != bytes) return false;
-    // Every node reached once from the root, leaves naming an object; the
-    // walks recurse, so the depth is bounded.
-    std::vector<char> seen(m_tree.size(), 0);
-    std::vector<std::pair<std::uint32_t, int>> stack{{0, 0}};
-    while (!stack.empty()) {
-        const auto [index, depth] = stack.back();
-        stack.pop_back();
-        if (index >= m_tree.size() || seen[index] || depth > kMaxDepth) {
-            m_tree.clear();
-            return false;
-        }
-        seen[index] = 1;
-        const SGroundObjectNode& n = m_tree[index];
-        if (n.second == 0) {
-            if (n.first >= m_objects.size()) {
-                m_tree.clear();
-                return false;
-            }
-        } else {
-            stack.push_back({n.first, depth + 1});
-            stack.push_back({n.second, depth + 1});
-        }
+    const std::size_t objects = m_objects.size();
+    if (!IsSoundBoxTree(m_tree, [objects](std::uint32_t first) { return first < objects; })) {
+        m_tree.clear();
+        return false;
     }
     return true;
 }
@@ -229,25 +213,7 @@ bool CRyGround::LoadActionAreas(IFile& file, std::int32_t offset, std::uint32_t 
     const auto nodeBytes = static_cast<DWORD>(nodeCount * sizeof(SGroundActionAreaNode));
     bool ok =
         file.Read(m_areas.data(), areaBytes) == areaBytes && file.Read(m_areaNodes.data(), nodeBytes) == nodeBytes;
-    // Every node reached once from the root, leaves naming a record.
-    std::vector<char> seen(nodeCount, 0);
-    std::vector<std::pair<std::uint32_t, int>> stack{{0, 0}};
-    while (ok && !stack.empty()) {
-        const auto [index, depth] = stack.back();
-        stack.pop_back();
-        if (index >= nodeCount || seen[index] || depth > kMaxDepth) {
-            ok = false;
-            break;
-        }
-        seen[index] = 1;
-        const SGroundActionAreaNode& n = m_areaNodes[index];
-        if (n.second == 0) {
-            ok = n.first < count;
-        } else {
-            stack.push_back({n.first, depth + 1});
-            stack.push_back({n.second, depth + 1});
-        }
-    }
+    ok = ok && IsSoundBoxTree(m_areaNodes, [count](std::uint32_t first) { return first < count; });
     if (!ok) {
         m_areas.clear();
         m_areaNodes.clear();

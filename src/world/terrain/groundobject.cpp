@@ -204,11 +204,11 @@ int CRyGroundObject::TestVisible(C3DDevice* device, float* depth)
     float key = p.x * m._13 + p.y * m._23 + p.z * m._33 + m._43;
     if (m_record.flags & FLAG_DEPTH_FIRST) key -= kDepthFirst;
     if (depth) *depth = key;
-    if (m_pGround->GetTextureLevel() == 2 || device->GetCaps().MaxSimultaneousTextures < 2)
-        m_dwState &= ~STATE_NEAR;
-    else if (d < kNearDistance || (m_record.flags & FLAG_ALWAYS_NEAR))
+    // Between 9000 and 10000 the state is kept.
+    const bool never = m_pGround->GetTextureLevel() == 2 || device->GetCaps().MaxSimultaneousTextures < 2;
+    if (!never && (d < kNearDistance || (m_record.flags & FLAG_ALWAYS_NEAR)))
         m_dwState |= STATE_NEAR;
-    else if (d > kFarDistance)
+    else if (never || d > kFarDistance)
         m_dwState &= ~STATE_NEAR;
     if (m_pController && SwayOn()) {
         m_dwState = d < kSwayDistance ? (m_dwState | STATE_SWAYING) : (m_dwState & ~STATE_SWAYING);
@@ -353,19 +353,29 @@ void CRyGroundObject::SetSubsetStates(C3DDevice* device, const SGroundSubset& s)
             device->SetAlphaStage(1, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_CURRENT);
         }
     }
+    SetAlphaTest(device, s, plain, 0.8f);
+    if ((s.flags & SUBSET_NEAR_MASK) && !plain && (m_dwState & STATE_NEAR)) {
+        SetNearMaskStages(device, s, false);
+        return;
+    }
+    SetOneStage(device, s);
+}
+
+void CRyGroundObject::SetAlphaTest(C3DDevice* device, const SGroundSubset& s, bool plain, float high)
+{
     if (s.flags & SUBSET_ALPHA_TEST_HIGH) {
         device->SetAlphaTestEnable(TRUE);
-        device->SetAlphaFunc(D3DCMP_GREATER, 0.8f);
+        device->SetAlphaFunc(D3DCMP_GREATER, high);
     } else if ((s.flags & SUBSET_ALPHA_TEST) || plain) {
         device->SetAlphaTestEnable(TRUE);
         device->SetAlphaFunc(D3DCMP_GREATER, 0.0f);
     } else {
         device->SetAlphaTestEnable(FALSE);
     }
-    if ((s.flags & SUBSET_NEAR_MASK) && !plain && (m_dwState & STATE_NEAR)) {
-        SetNearMaskStages(device, s, false);
-        return;
-    }
+}
+
+void CRyGroundObject::SetOneStage(C3DDevice* device, const SGroundSubset& s)
+{
     device->SetFirstStage(1);
     if (s.flags & SUBSET_TEXTURE_ALPHA)
         device->SetAlphaStage(0, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_CURRENT);
@@ -481,15 +491,7 @@ int CGroundIgnoreObject::IsVisible(C3DDevice* device, float* depth)
 void CGroundIgnoreObject::SetSubsetStates(C3DDevice* device, const SGroundSubset& s)
 {
     const bool plain = IsPlain(device), fading = IsFading();
-    if (s.flags & SUBSET_ALPHA_TEST_HIGH) {
-        device->SetAlphaTestEnable(TRUE);
-        device->SetAlphaFunc(D3DCMP_GREATER, plain ? 0.8f : 0.8f * m_fAlpha);
-    } else if ((s.flags & SUBSET_ALPHA_TEST) || plain) {
-        device->SetAlphaTestEnable(TRUE);
-        device->SetAlphaFunc(D3DCMP_GREATER, 0.0f);
-    } else {
-        device->SetAlphaTestEnable(FALSE);
-    }
+    SetAlphaTest(device, s, plain, plain ? 0.8f : 0.8f * m_fAlpha);
     if ((s.flags & SUBSET_NEAR_MASK) && !plain && (m_dwState & STATE_NEAR)) {
         SetNearMaskStages(device, s, fading);
         return;
@@ -507,11 +509,7 @@ void CGroundIgnoreObject::SetSubsetStates(C3DDevice* device, const SGroundSubset
         }
         return;
     }
-    device->SetFirstStage(1);
-    if (s.flags & SUBSET_TEXTURE_ALPHA)
-        device->SetAlphaStage(0, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_CURRENT);
-    else
-        device->SetAlphaStage(0, D3DTOP_SELECTARG1, D3DTA_CURRENT, D3DTA_CURRENT);
+    SetOneStage(device, s);
 }
 
 void CGroundIgnoreObject::DrawOpaque(C3DDevice* device)

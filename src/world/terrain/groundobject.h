@@ -149,6 +149,11 @@ protected:
     void BindGeometry(C3DDevice* device, const SGroundSubset& subset, const SGroundSubset* previous);
     void AnimateTexture(C3DDevice* device, int animation);
     void SetNearMaskStages(C3DDevice* device, const SGroundSubset& subset, bool fading);
+    // Alpha test by the subset's flags (the high reference given), on for
+    // every subset while the ocean's stages are in use.
+    static void SetAlphaTest(C3DDevice* device, const SGroundSubset& subset, bool plain, float high);
+    // One texture stage; alpha from texture and vertex or vertex alone.
+    static void SetOneStage(C3DDevice* device, const SGroundSubset& subset);
     void PlainDrawOpaque(C3DDevice* device);
     void PlainDrawTranslucent(C3DDevice* device);
     int End(int range) const { return m_record.ends[range]; }

@@ -8,6 +8,7 @@
 #include "engine3d/core/camera.h"
 #include "engine3d/device/device.h"
 #include "engine3d/models/objectrenderer.h"
+#include "world/terrain/boxtree.h"
 
 IMPLEMENT_TYPEID_BASE(COcclusion, C3DObject)
 
@@ -15,7 +16,6 @@ namespace {
 
 constexpr std::int32_t kAbsent = -1;
 constexpr float kParallel = 1e-6f;
-constexpr int kMaxDepth = 1000;
 
 std::int32_t Word(const BYTE* header, std::size_t at)
 {
@@ -45,7 +45,7 @@ DWORD GetGroundEffectNumber(DWORD kind) { return kind < 21 ? kEffectNumbers[kind
 
 void COcclusion::SetCorners(const float c[9])
 {
-    for (int i = 0; i < 3; ++i) m_q[i] = {c[3 * i], c[3 * i + 1], c[3 * i + 2], 1.0f};
+    for (std::size_t i = 0; i < 3; ++i) m_q[i] = {c[3 * i], c[3 * i + 1], c[3 * i + 2], 1.0f};
     m_q[3] = {m_q[2].x, m_q[1].y, m_q[2].z, 1.0f};
     m_min = {FLT_MAX, FLT_MAX, FLT_MAX};
     m_max = {-FLT_MAX, -FLT_MAX, -FLT_MAX};
@@ -140,26 +140,7 @@ bool COcclusionSet::Load(const BYTE* header, IFile& file)
     const auto nodeBytes = static_cast<DWORD>(nodeCount * sizeof(SOcclusionNode));
     bool ok =
         file.Read(corners.data(), cornerBytes) == cornerBytes && file.Read(m_nodes.data(), nodeBytes) == nodeBytes;
-    // Every node reached once from the root, leaves naming an occluder;
-    // the walk recurses, so the depth is bounded.
-    std::vector<char> seen(nodeCount, 0);
-    std::vector<std::pair<std::uint32_t, int>> stack{{0, 0}};
-    while (ok && !stack.empty()) {
-        const auto [index, depth] = stack.back();
-        stack.pop_back();
-        if (index >= nodeCount || seen[index] || depth > kMaxDepth) {
-            ok = false;
-            break;
-        }
-        seen[index] = 1;
-        const SOcclusionNode& n = m_nodes[index];
-        if (n.second == 0) {
-            ok = n.first < count;
-        } else {
-            stack.push_back({n.first, depth + 1});
-            stack.push_back({n.second, depth + 1});
-        }
-    }
+    ok = ok && IsSoundBoxTree(m_nodes, [count](std::uint32_t first) { return first < count; });
     if (!ok) {
         Clear();
         return false;

@@ -28,8 +28,8 @@ TEST(ShadowBlob, TheQuadFollowsTheKindAndSize)
         int kind;
         float size;
         int start;
-    } cases[] = {{206, 25, -1}, {150, 25, -1}, {111, 25, -1}, {110, 25, 0}, {110, 30, 4}, {110, 19, 8},
-                 {0, 20, 0},    {200, 0, 12},  {203, 40, 24}, {205, 19, 32}};
+    } cases[] = {{206, 25, -1}, {150, 25, -1}, {111, 25, -1}, {110, 25, 0},  {110, 30, 4},
+                 {110, 19, 8},  {0, 20, 0},    {200, 0, 12},  {203, 40, 24}, {205, 19, 32}};
     for (const Case& c : cases) EXPECT_EQ(CShadow::BlobStartVertex(c.kind, c.size), c.start) << c.kind << ' ' << c.size;
 }
 
@@ -202,8 +202,8 @@ TEST_F(ShadowPixelTest, TheProjectedShadowFallsAwayFromTheLightAndEndsAtTheClipP
     const struct {
         float x, y, z;
         DWORD colour;
-    } ground[4] = {{-1000, 0, -1000, kGround}, {-1000, 0, 1000, kGround}, {1000, 0, -1000, kGround},
-                   {1000, 0, 1000, kGround}};
+    } ground[4] = {
+        {-1000, 0, -1000, kGround}, {-1000, 0, 1000, kGround}, {1000, 0, -1000, kGround}, {1000, 0, 1000, kGround}};
     shadow.BeginProjectedShadow(&device_, caster);
     D3DXMATRIX identity;
     D3DXMatrixIdentity(&identity);

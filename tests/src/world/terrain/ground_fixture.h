@@ -13,29 +13,12 @@
 #include "engine3d/models/objectrenderer.h"
 #include "field_env.h"
 #include "ground_resources.h"
+#include "recording_renderer.h"
 #include "settings/options.h"
 #include "test_support.h"
 #include "world/terrain/ground.h"
 
 namespace groundtest {
-
-// Keeps every object the ground hands it that answers visible.
-class RecordingRenderer : public I3DObjectRenderer {
-public:
-    void SetDevice(C3DDevice* device) override { m_pDevice = device; }
-    void Render() override {}
-    int Add(C3DObject* object) override
-    {
-        float depth = 0.0f;
-        if (!object->IsVisible(m_pDevice, &depth)) return 0;
-        added.push_back(object);
-        return 1;
-    }
-    std::vector<C3DObject*> added;
-
-private:
-    C3DDevice* m_pDevice = nullptr;
-};
 
 class GroundFixture : public enginetest::DeviceFixture {
 protected:

@@ -12,28 +12,8 @@
 #include "data/datafile.h"
 #include "engine3d/core/camera.h"
 #include "world/environment/shadow.h"
+#include "recording_renderer.h"
 #include "world/terrain/ground.h"
-
-namespace {
-
-class Collect : public I3DObjectRenderer {
-public:
-    void SetDevice(C3DDevice* device) override { m_pDevice = device; }
-    void Render() override {}
-    int Add(C3DObject* object) override
-    {
-        float depth = 0.0f;
-        if (!object->IsVisible(m_pDevice, &depth)) return 0;
-        objects.push_back(object);
-        return 1;
-    }
-    std::vector<C3DObject*> objects;
-
-private:
-    C3DDevice* m_pDevice = nullptr;
-};
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -80,11 +60,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         device->SetCamera(&camera);
         device->UpdateCamera();
         ground.Update(0.05f);
-        Collect renderer;
+        groundtest::RecordingRenderer renderer;
         renderer.SetDevice(device);
         ground.SubmitVisible(device, &renderer);
         ground.SubmitRefraction(device, &renderer);
-        for (C3DObject* o : renderer.objects) {
+        for (C3DObject* o : renderer.added) {
             o->DrawOpaque(device);
             o->DrawTranslucent(device);
         }
