@@ -218,6 +218,13 @@ public:
     int GetFarClip() const { return m_effective.farClip; }
     int GetShadow() const { return m_effective.shadow; }
     int GetSway() const { return m_effective.sway; }
+    void SetSway(int on) { m_effective.sway = on; }
+    // The ground's buffers: 4 keeps them in the default pool (rebuilt from
+    // the file after a device reset); "land_r" 4 skips the device check
+    // after the ground's draws.
+    int GetLandMesh() const { return m_effective.landMesh; }
+    void SetLandMesh(int value) { m_effective.landMesh = value; }
+    int GetLandRange() const { return m_effective.landRange; }
     int GetTerrainDetail() const { return m_effective.terrainDetail; }
     int GetShootRange() const { return m_effective.shootRange; }
     void SetShootRange(int value) { m_effective.shootRange = value; }

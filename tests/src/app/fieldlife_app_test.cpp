@@ -233,11 +233,11 @@ TEST_F(FieldLifeTest, TheTownsWaterMirrorsTheSkyTheGroundAndTheGulls)
         ASSERT_TRUE(land->GetEnvironment().CreateOcean(&app->GetDevice(), land));
         // Back to the same corner of the bird's loop every time.
         Frame(4000 - clock.Now() % 4000 + 2000);
-        const DWORD ground = land->GetGround()->GetQueueCount();
+        const DWORD ground = land->GetGround()->GetSubmitCount();
         const DWORD gulls = bird->GetOpaqueDrawCount();
         Frame(4000);
         EXPECT_EQ(domeDraws(), r.clouds);
-        EXPECT_EQ(land->GetGround()->GetQueueCount() - ground, r.ground);
+        EXPECT_EQ(land->GetGround()->GetSubmitCount() - ground, r.ground);
         EXPECT_EQ(bird->GetOpaqueDrawCount() - gulls, r.gulls);
     }
     options.SetLandReflect(0);
