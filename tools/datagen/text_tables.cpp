@@ -581,6 +581,13 @@ std::vector<Message> SampleMessages()
         {522, {Lit(u"Display fee")}},
         {3214, {Lit(u"That is a great deal of gold. Go on?")}},
         {3239, {Lit(u"The display is worth too much.")}},
+        // The land battle's plates over the fighters.
+        {131198, {Lit(u"Escaped")}},
+        {131235, {Lit(u"Challenge!")}},
+        {131236, {Lit(u"Hit")}},
+        {131237, {Lit(u"Counter")}},
+        {131238, {Lit(u"Blow")}},
+        {131239, {Lit(u"Miss")}},
     };
     AppendCircleMessages(out);
     return out;
