@@ -486,10 +486,7 @@ int CAppCommandHost::MeasureNameText(const CString& text)
     return int(rect.right - rect.left);
 }
 
-void CAppCommandHost::CycleLandTarget(BOOL forward)
-{
-    CLandBattleTargets(m_app.GetLandBattle()).CycleTarget(forward);
-}
+void CAppCommandHost::CycleLandTarget(BOOL forward) { CLandBattleTargets(m_app.GetLandBattle()).CycleTarget(forward); }
 
 RECT CAppCommandHost::GetScreenRect()
 {

@@ -302,7 +302,10 @@ void CAppBattleOutlets::SetLifeAndRefresh(LONG id, LONG current, LONG maximum)
     m_app.GetBattles().landActions.SetLifeAndRefresh(id, current, maximum);
 }
 void CAppBattleOutlets::SetDownMark(LONG id, LONG state) { m_app.GetBattles().landActions.SetDownMark(id, state); }
-void CAppBattleOutlets::SetLandAction(LONG id, LONG action) { m_app.GetBattles().landActions.SetLandAction(id, action); }
+void CAppBattleOutlets::SetLandAction(LONG id, LONG action)
+{
+    m_app.GetBattles().landActions.SetLandAction(id, action);
+}
 void CAppBattleOutlets::PlayLandAction(LONG id, LONG target, LONG action)
 {
     m_app.GetBattles().landActions.PlayLandAction(id, target, action);
@@ -364,10 +367,7 @@ LONG CAppLandBattleHooks::GetOwnCharacterId()
     const CCoreCharacter* own = m_app.GetGameCore().GetMyCharacter();
     return own ? LONG(own->GetId()) : 0;
 }
-BOOL CAppLandBattleHooks::IsMemberDrawable(LONG id)
-{
-    return m_app.GetBattles().landActions.IsCharacterDrawable(id);
-}
+BOOL CAppLandBattleHooks::IsMemberDrawable(LONG id) { return m_app.GetBattles().landActions.IsCharacterDrawable(id); }
 void CAppLandBattleHooks::ClearLandCameraShot() { m_app.GetBattles().landActions.ClearLandCameraShot(); }
 
 void CAppLandBattleStage::PopPlate(LONG id, LONG plate, float seconds)
@@ -409,7 +409,8 @@ void CAppLandBattleStage::SetCameraNormalMode()
 }
 void CAppLandBattleStage::SetCameraPoint(const float point[4])
 {
-    if (CLandSceneCamera* camera = LandCamera()) camera->SetFixedPoint(D3DXVECTOR4(point[0], point[1], point[2], point[3]));
+    if (CLandSceneCamera* camera = LandCamera())
+        camera->SetFixedPoint(D3DXVECTOR4(point[0], point[1], point[2], point[3]));
 }
 void CAppLandBattleStage::ClearCameraShot()
 {

@@ -31,7 +31,7 @@ enum class EBattleCue {
     FleetRefresh,
     HudPartMask,  // a = mask, b = 1 open / 0 closed
     ButtonsRebuild,
-    PartyValues,        // id, a current, b maximum, c value1, d value3
+    PartyValues,  // id, a current, b maximum, c value1, d value3
 };
 
 struct SBattleCue {

@@ -62,8 +62,8 @@ void CLandBattleDelayCmdManager::Update(float dt)
         }
         // The run may have queued or dropped entries: the emptied one is
         // found again by its serial and the walk goes on in its place.
-        const auto it = std::find_if(m_entries.begin(), m_entries.end(),
-                                     [serial](const SEntry& e) { return e.serial == serial; });
+        const auto it =
+            std::find_if(m_entries.begin(), m_entries.end(), [serial](const SEntry& e) { return e.serial == serial; });
         if (it != m_entries.end()) {
             i = size_t(it - m_entries.begin());
             m_entries.erase(it);

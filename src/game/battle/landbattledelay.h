@@ -29,15 +29,15 @@ struct CLandBattleDelayCmd {
 class CLandBattleDelayCmdManager : public CCurrentContext<CLandBattleDelayCmdManager> {
 public:
     enum EKind : int {
-        DAMAGE_POP = 1,    // value
-        HEAL_POP = 2,      // value
-        LIFE_UPDATE = 3,   // current, maximum
-        PLATE = 4,         // the plate 131238
-        DEATH_WINDOW = 5,  // the own character's, when it is active
-        LOOK_UP = 6,       // the character looked up, nothing else
-        STATE_EFFECT = 7,  // effect
-        DOWN_FLAG = 8,     // flag (0 or 1)
-        ACTION_CAMERA = 9, // other id, milliseconds
+        DAMAGE_POP = 1,     // value
+        HEAL_POP = 2,       // value
+        LIFE_UPDATE = 3,    // current, maximum
+        PLATE = 4,          // the plate 131238
+        DEATH_WINDOW = 5,   // the own character's, when it is active
+        LOOK_UP = 6,        // the character looked up, nothing else
+        STATE_EFFECT = 7,   // effect
+        DOWN_FLAG = 8,      // flag (0 or 1)
+        ACTION_CAMERA = 9,  // other id, milliseconds
         CAMERA_RETURN = 10,
     };
     static constexpr LONG kPlate = 131238;

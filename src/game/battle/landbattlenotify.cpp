@@ -116,8 +116,11 @@ void CLandBattleHandler::SetOwnValue(LONG id, LONG value)
 void CLandBattleHandler::TakeFighter(const SLandBattleFighter& f, BOOL ownSide)
 {
     if (!f.m_nCharaID || !m_members.AddMember(f.m_nCharaID, ownSide, FALSE)) return;
-    m_members.SetFirstValue(f.m_nCharaID, f.m_nNumber1, f.m_nNumber2);
-    m_members.SetSecondValue(f.m_nCharaID, f.m_nFlags1, f.m_nFlags2);
+    // The two 12-bit values are the life and its maximum, the flagged
+    // numbers the battle values.
+    m_members.SetMemberLife(f.m_nCharaID, f.m_nCellY, f.m_nCellX);
+    m_members.SetFirstValue(f.m_nCharaID, f.m_nNumber1, f.m_nFlags1);
+    m_members.SetSecondValue(f.m_nCharaID, f.m_nNumber2, f.m_nFlags2);
     m_members.SetThirdValue(f.m_nCharaID, f.m_nByteValue);
 }
 
@@ -188,12 +191,13 @@ void CLandBattleHandler::OnTurnResult(const CLandBattleDataNotifyObj& data)
         m_out.SetDownMark(id, kStanceActive);
         if (running && (m_members.FindSlot(id) || m_members.AddMember(id, ownSide, TRUE))) {
             m_members.SetMemberState(id, e.m_nByteValue);
-            m_members.SetFirstValue(id, e.m_nNumber1, e.m_nNumber2);
+            m_members.SetFirstValue(id, e.m_nNumber1, e.m_nFlags1);
+            m_members.SetSecondValue(id, e.m_nNumber2, e.m_nFlags2);
             m_members.SetThirdValue(id, e.m_nSignedValue);
         }
         if (!Find(id)) return;
         m_delays.RemoveKind(id, CLandBattleDelayCmdManager::LIFE_UPDATE);
-        if (running) m_members.SetMemberLife(id, e.m_nFlags2, std::min(e.m_nFlags1, e.m_nFlags2));
+        if (running) m_members.SetMemberLife(id, e.m_nCellY, std::min(e.m_nCellX, e.m_nCellY));
         if (IsOwn(id) || m_members.GetStoredTarget() == id) Cue(EBattleCue::LandPanel, 0, kPanelSelect);
     };
     for (const SLandBattleFighterState& e : data.m_ally) {
@@ -295,7 +299,8 @@ void CLandBattleHandler::OnNotify(int nSubtype, CObject* object)
         }
         break;
     case 18:
-        if (auto* f = dynamic_cast<CLandBattleCharaCharaObj*>(object)) m_out.FaceEachOther(f->m_nCharaID1, f->m_nCharaID2);
+        if (auto* f = dynamic_cast<CLandBattleCharaCharaObj*>(object))
+            m_out.FaceEachOther(f->m_nCharaID1, f->m_nCharaID2);
         break;
     case 19:
         if (auto* w = dynamic_cast<CLandBattleWinResultNotifyObj*>(object)) {
@@ -367,8 +372,8 @@ void CLandBattleHandler::OnNotify(int nSubtype, CObject* object)
             if (m_members.FindSlot(id)) {
                 if (s->m_bFlag && m_members.GetMemberAction(id) == 0) m_out.StartLandStateEffect(id, 199);
                 m_members.SetMemberAction(id, s->m_nStatus);
-                m_members.SetFirstValue(id, s->m_nNumber1, s->m_nNumber2);
-                m_members.SetSecondValue(id, s->m_nFlags1, s->m_nFlags2);
+                m_members.SetFirstValue(id, s->m_nNumber1, s->m_nFlags1);
+                m_members.SetSecondValue(id, s->m_nNumber2, s->m_nFlags2);
             }
             Cue(EBattleCue::LandPanel, 0, kPanelStatus);
         }

@@ -193,6 +193,6 @@ void ReleaseLandBattleTextures()
 
 int CountLandBattleTextures()
 {
-    return static_cast<int>(std::count_if(HeldTextures().begin(), HeldTextures().end(),
-                                          [](const C3DResource* t) { return t != nullptr; }));
+    return static_cast<int>(
+        std::count_if(HeldTextures().begin(), HeldTextures().end(), [](const C3DResource* t) { return t != nullptr; }));
 }

@@ -935,8 +935,8 @@ TEST_F(MainSceneCharacterPickTest, TheCursorOverTheFieldFollowsTheFrontHitTheTar
         flags.SetFlags(c.clientFlags);
         battle.Reset();
         if (c.battleOpponent >= 0) {
-            battle.Begin(1);
-            battle.Slot(CLandBattleMembers::ALLY_SLOTS).nId = c.battleOpponent;
+            battle.Start(1);
+            battle.AddMember(c.battleOpponent, FALSE, FALSE);
         }
         // A prepare ends the request of the frame before.
         label->Prepare(nullptr);
@@ -1249,10 +1249,9 @@ TEST_F(MainSceneTest, ThePlayingFieldUpdatesItsManagersEachFrameAndTheBattlesOnl
     counted = framesCounted(2);
     for (size_t i = 0; i < std::size(counters); ++i) EXPECT_EQ(counted[i], 2) << counters[i].what;
     // While the land battle runs its frame keeps the land battle panel open.
-    GetOperationManager().SetCreator(PARTS_LAND_BATTLE,
-                                     [](IOperationScene* scene) -> std::unique_ptr<COperationParts> {
-                                         return std::make_unique<CountingPart>(scene);
-                                     });
+    GetOperationManager().SetCreator(PARTS_LAND_BATTLE, [](IOperationScene* scene) -> std::unique_ptr<COperationParts> {
+        return std::make_unique<CountingPart>(scene);
+    });
     GetOperationManager().ClosePart(1u << PARTS_LAND_BATTLE);
     Frame();
     EXPECT_NE(GetOperationManager().GetPart(PARTS_LAND_BATTLE), nullptr);

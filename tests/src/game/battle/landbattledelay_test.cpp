@@ -31,10 +31,7 @@ protected:
         Ready(kFoe);
         Ready(kMate);
     }
-    void Ready(LONG id)
-    {
-        core.FindOrCreateCharacter(int(id))->AddStateFlags(CHARA_STATE_ACTIVE | CHARA_STATE_LOADED);
-    }
+    void Ready(LONG id) { core.FindOrCreateCharacter(int(id))->AddStateFlags(CHARA_STATE_ACTIVE | CHARA_STATE_LOADED); }
     // The frame (1-based) in which the first recorded call came, stepping
     // dt at a time; 0 when none came within the frames.
     int FrameOfFirstCall(float dt, int frames)
@@ -143,11 +140,19 @@ TEST_F(LandBattleDelayTest, EachKindDoesWhatItSays)
         {"own death", [](CLandBattleDelayCmdManager& d) { d.AddDeathWindow(kOwn, 0); }, {"death window"}, 0, 0, 0},
         {"other death", [](CLandBattleDelayCmdManager& d) { d.AddDeathWindow(kFoe, 0); }, {}, 0, 0, 0},
         {"look up", [](CLandBattleDelayCmdManager& d) { d.AddLookUp(kOwn, 0); }, {}, 0, 0, 0},
-        {"effect", [](CLandBattleDelayCmdManager& d) { d.AddStateEffect(kFoe, 0, 199); }, {"state effect"}, kFoe,
-         199, 0},
+        {"effect",
+         [](CLandBattleDelayCmdManager& d) { d.AddStateEffect(kFoe, 0, 199); },
+         {"state effect"},
+         kFoe,
+         199,
+         0},
         {"down flag", [](CLandBattleDelayCmdManager& d) { d.AddDownFlag(kFoe, 0, 1); }, {}, 0, 0, 0},
-        {"camera", [](CLandBattleDelayCmdManager& d) { d.AddActionCamera(kOwn, 0, kFoe, 8000); }, {"shot 4"}, kFoe,
-         kOwn, 0},
+        {"camera",
+         [](CLandBattleDelayCmdManager& d) { d.AddActionCamera(kOwn, 0, kFoe, 8000); },
+         {"shot 4"},
+         kFoe,
+         kOwn,
+         0},
         {"return", [](CLandBattleDelayCmdManager& d) { d.AddCameraReturn(0); }, {"camera normal"}, 0, 0, 0},
     };
     for (const Case& c : cases) {

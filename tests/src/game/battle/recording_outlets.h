@@ -130,11 +130,17 @@ public:
     {
         return Record("shot 4", id, other, 0, seconds);
     }
-    BOOL PlayChallengeShot(LONG a, LONG b, float seconds) override { return Record("challenge shot", a, b, 0, seconds); }
+    BOOL PlayChallengeShot(LONG a, LONG b, float seconds) override
+    {
+        return Record("challenge shot", a, b, 0, seconds);
+    }
     BOOL PlayOwnShotKind0(LONG id, float seconds) override { return Record("own shot 0", id, 0, 0, seconds); }
     BOOL PlayOwnShotKind2(LONG id, float seconds) override { return Record("own shot 2", id, 0, 0, seconds); }
     void ResetLandCamera() override { Record("camera normal", 0); }
-    void SetLandCameraPoint(const float point[4]) override { Record("camera point", 0, LONG(point[0]), LONG(point[2])); }
+    void SetLandCameraPoint(const float point[4]) override
+    {
+        Record("camera point", 0, LONG(point[0]), LONG(point[2]));
+    }
     BOOL IsLandCameraShotRunning() override { return shotRunning; }
     void StartLandCameraShotA() override { Record("shot A", 0); }
     std::vector<SLandCall> LandOf(const std::string& op) const
@@ -145,4 +151,3 @@ public:
         return out;
     }
 };
-
