@@ -112,11 +112,7 @@ void CLandBattleMembers::SetMemberState(LONG id, LONG state)
     if (state == STATE_DEAD) slot->nAction = 0;
 }
 
-LONG CLandBattleMembers::GetMemberState(LONG id) const
-{
-    const CLandBattleMember* slot = FindSlot(id);
-    return slot ? slot->nState : 0;
-}
+LONG CLandBattleMembers::GetMemberState(LONG id) const { return Read(id, &CLandBattleMember::nState, 0); }
 
 void CLandBattleMembers::SetMemberLife(LONG id, LONG maximum, LONG current)
 {
@@ -133,17 +129,9 @@ void CLandBattleMembers::GetMemberLife(LONG id, LONG* maximum, LONG* current) co
     if (current) *current = slot ? slot->nLife : 0;
 }
 
-LONG CLandBattleMembers::GetCurrentLife(LONG id) const
-{
-    const CLandBattleMember* slot = FindSlot(id);
-    return slot ? slot->nLife : -1;
-}
+LONG CLandBattleMembers::GetCurrentLife(LONG id) const { return Read(id, &CLandBattleMember::nLife, -1); }
 
-LONG CLandBattleMembers::GetMaximumLife(LONG id) const
-{
-    const CLandBattleMember* slot = FindSlot(id);
-    return slot ? slot->nMaxLife : -1;
-}
+LONG CLandBattleMembers::GetMaximumLife(LONG id) const { return Read(id, &CLandBattleMember::nMaxLife, -1); }
 
 LONG CLandBattleMembers::RateOf(LONG flags)
 {
@@ -152,56 +140,45 @@ LONG CLandBattleMembers::RateOf(LONG flags)
     return 100;
 }
 
-void CLandBattleMembers::SetFirstValue(LONG id, LONG value, LONG flags)
+LONG CLandBattleMembers::Read(LONG id, LONG CLandBattleMember::*field, LONG none) const
+{
+    const CLandBattleMember* slot = FindSlot(id);
+    return slot ? slot->*field : none;
+}
+
+void CLandBattleMembers::SetRated(LONG id, LONG CLandBattleMember::*value, LONG CLandBattleMember::*rate, LONG number,
+                                  LONG flags)
 {
     if (CLandBattleMember* slot = FindSlot(id)) {
-        slot->nFirstValue = value;
-        slot->nFirstRate = RateOf(flags);
+        slot->*value = number;
+        slot->*rate = RateOf(flags);
     }
 }
 
-LONG CLandBattleMembers::GetFirstValue(LONG id) const
+void CLandBattleMembers::SetFirstValue(LONG id, LONG value, LONG flags)
 {
-    const CLandBattleMember* slot = FindSlot(id);
-    return slot ? slot->nFirstValue : -1;
+    SetRated(id, &CLandBattleMember::nFirstValue, &CLandBattleMember::nFirstRate, value, flags);
 }
 
-LONG CLandBattleMembers::GetFirstRate(LONG id) const
-{
-    const CLandBattleMember* slot = FindSlot(id);
-    return slot ? slot->nFirstRate : -1;
-}
+LONG CLandBattleMembers::GetFirstValue(LONG id) const { return Read(id, &CLandBattleMember::nFirstValue, -1); }
+
+LONG CLandBattleMembers::GetFirstRate(LONG id) const { return Read(id, &CLandBattleMember::nFirstRate, -1); }
 
 void CLandBattleMembers::SetSecondValue(LONG id, LONG value, LONG flags)
 {
-    if (CLandBattleMember* slot = FindSlot(id)) {
-        slot->nSecondValue = value;
-        slot->nSecondRate = RateOf(flags);
-    }
+    SetRated(id, &CLandBattleMember::nSecondValue, &CLandBattleMember::nSecondRate, value, flags);
 }
 
-LONG CLandBattleMembers::GetSecondValue(LONG id) const
-{
-    const CLandBattleMember* slot = FindSlot(id);
-    return slot ? slot->nSecondValue : -1;
-}
+LONG CLandBattleMembers::GetSecondValue(LONG id) const { return Read(id, &CLandBattleMember::nSecondValue, -1); }
 
-LONG CLandBattleMembers::GetSecondRate(LONG id) const
-{
-    const CLandBattleMember* slot = FindSlot(id);
-    return slot ? slot->nSecondRate : -1;
-}
+LONG CLandBattleMembers::GetSecondRate(LONG id) const { return Read(id, &CLandBattleMember::nSecondRate, -1); }
 
 void CLandBattleMembers::SetThirdValue(LONG id, LONG value)
 {
     if (CLandBattleMember* slot = FindSlot(id)) slot->nThirdValue = value;
 }
 
-LONG CLandBattleMembers::GetThirdValue(LONG id) const
-{
-    const CLandBattleMember* slot = FindSlot(id);
-    return slot ? slot->nThirdValue : -1;
-}
+LONG CLandBattleMembers::GetThirdValue(LONG id) const { return Read(id, &CLandBattleMember::nThirdValue, -1); }
 
 void CLandBattleMembers::SetMemberAction(LONG id, LONG action)
 {

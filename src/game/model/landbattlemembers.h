@@ -167,6 +167,10 @@ public:
 
 private:
     static LONG RateOf(LONG flags);
+    // A field of the id's slot, or none without a slot.
+    LONG Read(LONG id, LONG CLandBattleMember::*field, LONG none) const;
+    // A value with the rate of its flags.
+    void SetRated(LONG id, LONG CLandBattleMember::*value, LONG CLandBattleMember::*rate, LONG number, LONG flags);
 
     ILandBattleHooks* m_pHooks;
     CNullLandBattleHooks m_nullHooks;
