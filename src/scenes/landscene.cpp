@@ -16,7 +16,7 @@
 #include "world/characters/rycharacter.h"
 #include "world/sea/lensflare.h"
 #include "world/sea/ocean.h"
-#include "world/ships/landbattleres.h"
+#include "world/battle/landbattledeath.h"
 #include "world/characters/characontroller.h"
 
 IMPLEMENT_DYNCREATE(CLandScene, CMainScene)
@@ -232,7 +232,7 @@ int CLandScene::Destroy()
     m_pGround.reset();
     ReleaseCharacterModels();
     ReleaseMotions();
-    GetLandBattleResources().Clear();
+    ReleaseLandBattleTextures();
     return CMainScene::Destroy();
 }
 
@@ -266,7 +266,7 @@ int CLandScene::CreateWorld()
     const CRyMap* map = host ? host->GetSceneMap() : nullptr;
     if (map && (map->IsKind3() || map->IsKind5())) {
         PreloadMotions(MOTIONS_BATTLE);
-        return GetLandBattleResources().Load() ? 1 : 0;
+        return LoadLandBattleTextures() ? 1 : 0;
     }
     PreloadMotions(MOTIONS_TOWN);
     return 1;

@@ -18,6 +18,7 @@
 #include "events/eventmanager.h"
 #include "framework/gameframe.h"
 #include "game/affairs/affairstack.h"
+#include "game/battle/landbattledelay.h"
 #include "game/model/battlestate.h"
 #include "game/model/party.h"
 #include "game/commands/commandcontroller.h"
@@ -37,7 +38,7 @@
 #include "ui/windowmanager.h"
 #include "world/characters/characontroller.h"
 #include "world/characters/rycharacter.h"
-#include "world/ships/landbattleres.h"
+#include "world/battle/landbattledeath.h"
 #include "world/battle/battlelog.h"
 #include "world/battle/battletargetinfo.h"
 #include "world/battle/beffect.h"
@@ -287,7 +288,7 @@ void CMainScene::End()
     if (CEventManager* events = Events(); events && events->IsEventRunning()) events->Stop();
     DetachManagers();
     GetBlackoutControl().Stop();
-    GetLandBattleWindowHolder().End();
+    GetLandBattleWindowHolder().Close();
     EndWarp();
     m_seagulls.Destroy();
     m_lifeSounds.RemoveAll();
@@ -530,7 +531,7 @@ void CMainScene::RunPlay(float elapsed)
     }
     CLandBattleWindowHolder& deathWindow = GetLandBattleWindowHolder();
     GetBlackoutControl().Update();
-    deathWindow.Update(elapsed);
+    deathWindow.Update();
     UpdateWarp();
     const BOOL held = GetBlackoutControl().IsActive() || deathWindow.GetFlag() || IsWarpActive();
     if (m_dwTickPeriod != 0 && m_nState != STATE_LEAVING_FIELD && !held) RunFieldTick(elapsed);
@@ -585,13 +586,13 @@ void CMainScene::UpdateManagers(float elapsed)
     if (sea && sea->IsActive()) sea->Update(elapsed);
     CLandBattleMembers* land = LandBattle();
     if (land && land->IsActive()) {
-        land->FrameUpdate(elapsed);
+        land->Update(elapsed);
         // The land battle's panel is kept open while the battle runs.
         GetOperationManager().OpenMissingParts(1u << PARTS_LAND_BATTLE);
     }
     if (ISceneHost* host = GetSceneHost()) host->UpdateCardGame(elapsed);
     GetBattleLog().Update(elapsed, sea && sea->IsActive());
-    if (land) land->UpdateDelayCommands(elapsed);
+    GetLandBattleDelayCmdManager().Update(elapsed);
 }
 
 void CMainScene::RunFieldTick(float)
@@ -1080,10 +1081,10 @@ int CMainScene::CursorOverField()
     const DWORD characterId = DWORD(hits.GetCharacterId());
     const DWORD objectId = DWORD(hits.GetObjectId());
     ISceneHost* host = GetSceneHost();
-    const CLandBattleMembers* battle = host ? host->GetSceneLandBattle() : nullptr;
+    CLandBattleMembers* battle = host ? host->GetSceneLandBattle() : nullptr;
     if (battle && battle->IsActive() && characterId) {
         plates.ShowLandBattleTargetInfo(int(characterId));
-        return battle->IsTargetSlot(LONG(characterId)) ? CURSOR_TARGET_CHARACTER : CURSOR_PLAIN;
+        return CLandBattleTargets(*battle).Contains(LONG(characterId)) ? CURSOR_TARGET_CHARACTER : CURSOR_PLAIN;
     }
     // In a sea battle the ship under the cursor gets its information box.
     const CSeaBattleState* sea = host ? host->GetSceneSeaBattle() : nullptr;
@@ -1233,7 +1234,7 @@ BOOL CMainScene::IsPlateTargeted(DWORD characterId)
         return commands && commands->IsTargetCharacter(characterId) && sea->IsInSecondSide(LONG(characterId));
     }
     const CLandBattleMembers* land = LandBattle();
-    return land && land->IsActive() && land->GetSelectedTarget() == LONG(characterId);
+    return land && land->IsActive() && land->GetStoredTarget() == LONG(characterId);
 }
 
 BOOL CMainScene::IsValidCannonTarget(DWORD characterId)

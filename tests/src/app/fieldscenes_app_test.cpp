@@ -28,7 +28,7 @@
 #include "world/sea/fieldsky.h"
 #include "world/sea/lensflare.h"
 #include "world/sea/flatocean.h"
-#include "world/ships/landbattleres.h"
+#include "world/battle/landbattledeath.h"
 #include "world/ships/seagull.h"
 #include "recording_sound_player.h"
 
@@ -447,20 +447,16 @@ TEST_F(FieldScenesTest, TheHarboursBirdCirclesTheCameraAndTheTownsGullsFlyTheirP
     EXPECT_TRUE(cried);
 }
 
-TEST_F(FieldScenesTest, TheBattleFieldLoadsTheLandBattleResourcesAndClearsThemWhenLeft)
+TEST_F(FieldScenesTest, TheBattleFieldLoadsTheLandBattleTexturesAndReleasesThemWhenLeft)
 {
-    CLandBattleResources& battle = GetLandBattleResources();
-    const unsigned loads = battle.GetLoadCount(), clears = battle.GetClearCount();
     // The town loads none.
     ASSERT_NE(EnterField(11), nullptr);
-    EXPECT_EQ(battle.GetLoadCount(), loads);
-    // The open land of kind 3.
+    EXPECT_EQ(CountLandBattleTextures(), 0);
+    // The open land of kind 3 holds the eight the generator wrote.
     ASSERT_NE(dynamic_cast<CLandScene*>(EnterField(11, 300)), nullptr);
-    EXPECT_EQ(battle.GetLoadCount(), loads + 1);
-    EXPECT_TRUE(battle.IsLoaded());
+    EXPECT_EQ(CountLandBattleTextures(), 8);
     ASSERT_NE(EnterField(13), nullptr);
-    EXPECT_FALSE(battle.IsLoaded());
-    EXPECT_GE(battle.GetClearCount(), clears + 2);
+    EXPECT_EQ(CountLandBattleTextures(), 0);
 }
 
 }  // namespace

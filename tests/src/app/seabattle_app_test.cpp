@@ -56,20 +56,6 @@ std::string BattleScript()
 
 class SeaBattleRoadTest : public GameServerAppTest {
 protected:
-    // Frames of 50 ms with the network and the server's clock between, until
-    // done.
-    template <class F>
-    bool PlayUntil(F done, int frames = 400)
-    {
-        for (int i = 0; i < frames; ++i) {
-            if (done()) return true;
-            Frame(50);
-            app->StepNetwork();
-            server.Tick(clock.Now());
-            usleep(1000);
-        }
-        return done();
-    }
     int FireRequests() const
     {
         int n = 0;
