@@ -129,16 +129,16 @@ void RegisterAppResetSteps(CRyOnlineApp& app, CGameCore& core)
         return TRUE;
     });
     core.RegisterResetStep(S::LandBattleClearFormation, [&app] {
-        app.GetLandBattle().ClearFormation();
+        app.GetLandBattle().ClearSlots();
         return TRUE;
     });
     core.RegisterResetStep(S::LandBattleDelayCommandsClear, [&app] {
-        app.GetLandBattle().ClearDelayCommands();
+        app.GetBattles().landDelays.Clear();
         return TRUE;
     });
     core.RegisterResetStep(S::BattleTargetReset, [&app] {
         app.GetSeaBattle().SetFireLock(0);
-        app.GetLandBattle().SetSelectedTarget(0);
+        app.GetLandBattle().StoreTarget(0);
         return TRUE;
     });
     core.RegisterResetStep(S::CardGameReset, [&app] {
@@ -486,11 +486,7 @@ int CAppCommandHost::MeasureNameText(const CString& text)
     return int(rect.right - rect.left);
 }
 
-void CAppCommandHost::CycleLandTarget(BOOL forward)
-{
-    if (const LONG next = m_app.GetLandBattle().NextOpponent(forward))
-        m_app.GetBattles().landHandler.SelectLandTarget(next, TRUE);
-}
+void CAppCommandHost::CycleLandTarget(BOOL forward) { CLandBattleTargets(m_app.GetLandBattle()).CycleTarget(forward); }
 
 RECT CAppCommandHost::GetScreenRect()
 {

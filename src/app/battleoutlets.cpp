@@ -12,7 +12,11 @@
 #include "app/mainframe.h"
 #include "game/commands/commandcontroller.h"
 #include "net/protocol/notify_seabattle.h"
+#include "scenes/landcamera.h"
+#include "scenes/landscene.h"
 #include "scenes/seascene.h"
+#include "settings/sound/soundsystem.h"
+#include "world/battle/landbattledeath.h"
 #include "world/battle/battlelog.h"
 
 namespace {
@@ -103,8 +107,9 @@ void CAppBattleOutlets::StartStateEffect(LONG id, int effect)
 }
 
 SAppBattles::SAppBattles(CRyOnlineApp& app, CGameCore* core)
-    : fireOutlet(app), seaHooks(app, mines, fire), sea(&seaHooks), fire(sea, fireOutlet), outlets(app),
-      seaHandler(core, sea, outlets), landHandler(core, land, outlets),
+    : fireOutlet(app), seaHooks(app, mines, fire), sea(&seaHooks), fire(sea, fireOutlet), landHooks(app),
+      land(&landHooks), outlets(app), landStage(app, outlets), landActions(core, land, landStage),
+      landDelays(core, &land, &outlets), seaHandler(core, sea, outlets), landHandler(core, land, landDelays, outlets),
       pokerHandlers(app.GetCardPokerState(), {[&app](int sound, bool ex) {
                         if (ex)
                             app.GetCommandHost().PlaySoundEffectEx(sound, 0, 0);
@@ -280,4 +285,147 @@ LONG CAppCannonFireOutlet::GetCommandTargetCharacter()
     if (!controller) return 0;
     const SCommandTarget& target = controller->GetTarget();
     return target.kind == SCommandTarget::KIND_CHARACTER ? LONG(target.id) : 0;
+}
+
+// ---- The land battle ----------------------------------------------------------------
+
+namespace {
+constexpr DWORD kLandPanelMask = 32;
+}  // namespace
+
+void CAppBattleOutlets::ShowDamagePop(LONG id, LONG value) { m_app.GetBattles().landActions.ShowDamagePop(id, value); }
+void CAppBattleOutlets::ShowHealPop(LONG id, LONG value) { m_app.GetBattles().landActions.ShowHealPop(id, value); }
+void CAppBattleOutlets::ShowPlate(LONG id, LONG plate) { m_app.GetBattles().landActions.ShowPlate(id, plate); }
+void CAppBattleOutlets::ShowRefusal(LONG id) { m_app.GetBattles().landActions.ShowRefusal(id); }
+void CAppBattleOutlets::SetLifeAndRefresh(LONG id, LONG current, LONG maximum)
+{
+    m_app.GetBattles().landActions.SetLifeAndRefresh(id, current, maximum);
+}
+void CAppBattleOutlets::SetDownMark(LONG id, LONG state) { m_app.GetBattles().landActions.SetDownMark(id, state); }
+void CAppBattleOutlets::SetLandAction(LONG id, LONG action)
+{
+    m_app.GetBattles().landActions.SetLandAction(id, action);
+}
+void CAppBattleOutlets::PlayLandAction(LONG id, LONG target, LONG action)
+{
+    m_app.GetBattles().landActions.PlayLandAction(id, target, action);
+}
+void CAppBattleOutlets::StartLandStateEffect(LONG id, int effect)
+{
+    m_app.GetBattles().landActions.StartLandStateEffect(id, effect);
+}
+void CAppBattleOutlets::FaceEachOther(LONG a, LONG b) { m_app.GetBattles().landActions.FaceEachOther(a, b); }
+void CAppBattleOutlets::Challenge(LONG a, LONG b) { m_app.GetBattles().landActions.Challenge(a, b); }
+void CAppBattleOutlets::ShowDeathWindow() { GetLandBattleWindowHolder().Show(nullptr); }
+BOOL CAppBattleOutlets::PlayKillShot(LONG victim, LONG attacker, float seconds)
+{
+    return m_app.GetBattles().landActions.PlayKillShot(victim, attacker, seconds);
+}
+BOOL CAppBattleOutlets::PlayActionCameraKind4(LONG id, LONG other, float seconds)
+{
+    return m_app.GetBattles().landActions.PlayActionCameraKind4(id, other, seconds);
+}
+BOOL CAppBattleOutlets::PlayChallengeShot(LONG a, LONG b, float seconds)
+{
+    return m_app.GetBattles().landActions.PlayChallengeShot(a, b, seconds);
+}
+BOOL CAppBattleOutlets::PlayOwnShotKind0(LONG id, float seconds)
+{
+    return m_app.GetBattles().landActions.PlayOwnShotKind0(id, seconds);
+}
+BOOL CAppBattleOutlets::PlayOwnShotKind2(LONG id, float seconds)
+{
+    return m_app.GetBattles().landActions.PlayOwnShotKind2(id, seconds);
+}
+void CAppBattleOutlets::ResetLandCamera() { m_app.GetBattles().landActions.ResetLandCamera(); }
+void CAppBattleOutlets::SetLandCameraPoint(const float point[4])
+{
+    m_app.GetBattles().landActions.SetLandCameraPoint(point);
+}
+BOOL CAppBattleOutlets::IsLandCameraShotRunning() { return m_app.GetBattles().landActions.IsLandCameraShotRunning(); }
+void CAppBattleOutlets::StartLandCameraShotA() { m_app.GetBattles().landActions.StartLandCameraShotA(); }
+
+void CAppLandBattleHooks::StopMusic(DWORD fadeMs) { GetSoundSystem().StopBgm(fadeMs); }
+void CAppLandBattleHooks::CloseLandPanel() { GetOperationManager().ClosePart(kLandPanelMask); }
+void CAppLandBattleHooks::OpenLandPanel() { GetOperationManager().OpenParts(kLandPanelMask); }
+void CAppLandBattleHooks::OpenMissingLandPanel() { GetOperationManager().OpenMissingParts(kLandPanelMask); }
+void CAppLandBattleHooks::SendPanelCommand(int command, int value)
+{
+    m_app.GetCommandHost().SendHudPartCommand(kHudLandPanel, command, value);
+}
+void CAppLandBattleHooks::ResetCommandController()
+{
+    if (CCommandController* controller = GetCommandController()) controller->Reset();
+}
+void CAppLandBattleHooks::CloseDeathWindow() { GetLandBattleWindowHolder().Close(); }
+void CAppLandBattleHooks::SendSelectTarget(LONG id)
+{
+    if (CRySocket* socket = m_app.GetGameSocket()) socket->SendLandBattleSelectTarget(DWORD(id));
+}
+LONG CAppLandBattleHooks::GetOwnCharacterId()
+{
+    const CCoreCharacter* own = m_app.GetGameCore().GetMyCharacter();
+    return own ? LONG(own->GetId()) : 0;
+}
+BOOL CAppLandBattleHooks::IsMemberDrawable(LONG id) { return m_app.GetBattles().landActions.IsCharacterDrawable(id); }
+void CAppLandBattleHooks::ClearLandCameraShot() { m_app.GetBattles().landActions.ClearLandCameraShot(); }
+
+void CAppLandBattleStage::PopPlate(LONG id, LONG plate, float seconds)
+{
+    m_outlets.Cue({EBattleCue::PopImage, id, plate, 0, 0, 0, seconds});
+}
+void CAppLandBattleStage::PopNumber(LONG id, LONG number, DWORD colour, float seconds)
+{
+    m_outlets.Cue({EBattleCue::PopNumber, id, number, LONG(colour), 0, 0, seconds});
+}
+void CAppLandBattleStage::LandPanelCommand(int command, int value)
+{
+    m_app.GetCommandHost().SendHudPartCommand(kHudLandPanel, command, value);
+}
+void CAppLandBattleStage::PlaySoundEffect(int sound) { m_app.GetCommandHost().PlaySoundEffect(sound); }
+
+namespace {
+
+// The land scene's camera while the current scene is a land scene.
+CLandSceneCamera* LandCamera()
+{
+    CMainFrame* frame = GetMainFrame();
+    auto* scene = frame ? dynamic_cast<CLandScene*>(frame->GetMainScene()) : nullptr;
+    return scene ? dynamic_cast<CLandSceneCamera*>(scene->GetCamera()) : nullptr;
+}
+
+}  // namespace
+
+BOOL CAppLandBattleStage::PlayCameraShot(int kind, LONG second, LONG first, float seconds)
+{
+    CLandSceneCamera* camera = LandCamera();
+    if (!camera) return FALSE;
+    camera->FocusOnPair(kind, int(second), int(first), seconds);
+    return TRUE;
+}
+void CAppLandBattleStage::SetCameraNormalMode()
+{
+    if (CLandSceneCamera* camera = LandCamera()) camera->ResetView();
+}
+void CAppLandBattleStage::SetCameraPoint(const float point[4])
+{
+    if (CLandSceneCamera* camera = LandCamera())
+        camera->SetFixedPoint(D3DXVECTOR4(point[0], point[1], point[2], point[3]));
+}
+void CAppLandBattleStage::ClearCameraShot()
+{
+    if (CLandSceneCamera* camera = LandCamera()) camera->ClearHold();
+}
+void CAppLandBattleStage::SetCameraShotValue(BOOL value)
+{
+    if (CLandSceneCamera* camera = LandCamera()) camera->SetHoldActive(value);
+}
+BOOL CAppLandBattleStage::IsCameraShotRunning()
+{
+    const CLandSceneCamera* camera = LandCamera();
+    return camera && camera->IsHoldOn();
+}
+void CAppLandBattleStage::StartCameraShot(int mode, float seconds)
+{
+    if (CLandSceneCamera* camera = LandCamera()) camera->SetHoldTime(seconds, mode);
 }

@@ -1,6 +1,6 @@
 // The application's battle records and their outlets: the sea battle state,
-// the land battle members, the card poker state's handlers and the
-// handlers of categories 106, 114, 22 and 116.
+// the land battle members, actions and delayed commands, the card poker
+// state's handlers and the handlers of categories 106, 114, 22 and 116.
 //
 // Battle lines go to the sea battle's message list, the HUD panel commands
 // to the HUD and the rebuild of the buttons to the command controller, the
@@ -16,6 +16,7 @@
 #include "game/battle/landbattlenotify.h"
 #include "game/battle/seabattlenotify.h"
 #include "world/battle/cannonfire.h"
+#include "world/battle/landbattleactions.h"
 #include "world/battle/mines.h"
 
 class CRyOnlineApp;
@@ -39,6 +40,29 @@ public:
     void RemoveMine(LONG id) override;
     BOOL TakeMine(LONG id, LONG* size) override;
     void PlayMineExplosion(const float position[4], LONG size) override;
+    // The land battle's actions, played by the application's land battle
+    // actions.
+    void ShowDamagePop(LONG id, LONG value) override;
+    void ShowHealPop(LONG id, LONG value) override;
+    void ShowPlate(LONG id, LONG plate) override;
+    void ShowRefusal(LONG id) override;
+    void SetLifeAndRefresh(LONG id, LONG current, LONG maximum) override;
+    void SetDownMark(LONG id, LONG state) override;
+    void SetLandAction(LONG id, LONG action) override;
+    void PlayLandAction(LONG id, LONG target, LONG action) override;
+    void StartLandStateEffect(LONG id, int effect) override;
+    void FaceEachOther(LONG a, LONG b) override;
+    void Challenge(LONG a, LONG b) override;
+    void ShowDeathWindow() override;
+    BOOL PlayKillShot(LONG victim, LONG attacker, float seconds) override;
+    BOOL PlayActionCameraKind4(LONG id, LONG other, float seconds) override;
+    BOOL PlayChallengeShot(LONG a, LONG b, float seconds) override;
+    BOOL PlayOwnShotKind0(LONG id, float seconds) override;
+    BOOL PlayOwnShotKind2(LONG id, float seconds) override;
+    void ResetLandCamera() override;
+    void SetLandCameraPoint(const float point[4]) override;
+    BOOL IsLandCameraShotRunning() override;
+    void StartLandCameraShotA() override;
     void SetCues(std::unique_ptr<IBattleCues> cues) { m_pCues = std::move(cues); }
 
 private:
@@ -92,6 +116,53 @@ private:
     CRangeParamList m_overlay;
 };
 
+// What a land battle's start and end do in the application: the music,
+// the HUD's land battle panel, the command controller, the death window
+// and the target request.
+class CAppLandBattleHooks : public ILandBattleHooks {
+public:
+    explicit CAppLandBattleHooks(CRyOnlineApp& app) : m_app(app) {}
+
+    void StopMusic(DWORD fadeMs) override;
+    void CloseLandPanel() override;
+    void OpenLandPanel() override;
+    void OpenMissingLandPanel() override;
+    void SendPanelCommand(int command, int value) override;
+    void ResetCommandController() override;
+    void CloseDeathWindow() override;
+    void SendSelectTarget(LONG id) override;
+    LONG GetOwnCharacterId() override;
+    BOOL IsMemberDrawable(LONG id) override;
+    void ClearLandCameraShot() override;
+
+private:
+    CRyOnlineApp& m_app;
+};
+
+// What the land battle's actions reach above the world: the HUD's pop
+// plates and land battle panel, the sound effects and the land scene's
+// camera.
+class CAppLandBattleStage : public ILandBattleStage {
+public:
+    CAppLandBattleStage(CRyOnlineApp& app, IBattleOutlets& outlets) : m_app(app), m_outlets(outlets) {}
+
+    void PopPlate(LONG id, LONG plate, float seconds) override;
+    void PopNumber(LONG id, LONG number, DWORD colour, float seconds) override;
+    void LandPanelCommand(int command, int value) override;
+    void PlaySoundEffect(int sound) override;
+    BOOL PlayCameraShot(int kind, LONG second, LONG first, float seconds) override;
+    void SetCameraNormalMode() override;
+    void SetCameraPoint(const float point[4]) override;
+    void ClearCameraShot() override;
+    void SetCameraShotValue(BOOL value) override;
+    BOOL IsCameraShotRunning() override;
+    void StartCameraShot(int mode, float seconds) override;
+
+private:
+    CRyOnlineApp& m_app;
+    IBattleOutlets& m_outlets;
+};
+
 // The battles and the card table of the application.
 struct SAppBattles {
     explicit SAppBattles(CRyOnlineApp& app, CGameCore* core);
@@ -104,8 +175,12 @@ struct SAppBattles {
     CAppSeaBattleHooks seaHooks;
     CSeaBattleState sea;
     CCannonFire fire;
+    CAppLandBattleHooks landHooks;
     CLandBattleMembers land;
     CAppBattleOutlets outlets;
+    CAppLandBattleStage landStage;
+    CLandBattleActions landActions;
+    CLandBattleDelayCmdManager landDelays;
     CSeaBattleHandler seaHandler;
     CLandBattleHandler landHandler;
     // The handlers of the application's card poker state.

@@ -41,7 +41,7 @@ void CRyOnlineApp::RegisterCommandWindows()
     };
     RegisterShopWindows(m_windowFactory, &m_gameCore, &SDrinkWindowWords::Current(), &m_recipeManager, &m_socket,
                         &m_map, itemLooks);
-    RegisterServiceWindows(m_windowFactory, &m_gameCore, &m_map);
+    RegisterServiceWindows(m_windowFactory, &m_gameCore, &m_map, itemLooks);
     RegisterInfoWindows(m_windowFactory, &m_gameCore, &m_environmentHost, &m_socket, &m_map, {&m_questRecord, &m_party},
                         itemLooks);
     // The trade messages name the partner.

@@ -29,11 +29,11 @@
 #include "windows/info/mapinfowindow.h"
 #include "windows/shop/drinkwords.h"
 #include "world/environment/seaenvironment.h"
-#include "world/ships/landbattleres.h"
 #include "world/ships/shipmodel.h"
 #include "world/battle/battlelog.h"
 #include "world/battle/battletargetinfo.h"
 #include "world/battle/beffect.h"
+#include "world/battle/landbattledeath.h"
 
 struct SAppContextServices {
     // The maker library's hook handles.
@@ -71,7 +71,6 @@ struct SAppContextServices {
     CBattleLog battleLog;
     CBEffectScheduler battleEffects;
     CBattleTargetInfo battleTargets;
-    CLandBattleResources landBattleResources;
     CLandBattleWindowHolder landBattleWindows;
     CAccessoryManager accessories;
     CDetailInfoManager detailTips;

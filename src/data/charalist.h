@@ -86,6 +86,10 @@ public:
     // ---- Name and the values the notices read ---------------------------------
     const CString& GetName() const { return m_strName; }
     void SetName(const CString& name) { m_strName = name; }
+    // The affiliation the character information answer names (empty until
+    // one came).
+    const CString& GetAffiliation() const { return m_strAffiliation; }
+    void SetAffiliation(const CString& text) { m_strAffiliation = text; }
     // The first of the two bytes the base information stores after the name;
     // it chooses the suffix form of the name in format messages.
     BYTE GetFormFlag() const { return m_byFormFlag; }
@@ -410,6 +414,7 @@ private:
     BYTE m_byKind = 0;
     DWORD m_dwState = 0;
     CString m_strName;
+    CString m_strAffiliation;
     BYTE m_byFormFlag = 0;
     BYTE m_byNation = 0;
     int m_nTypeValue = 0;

@@ -220,6 +220,7 @@ public:
     CString GetNationName(LONG id) const { return NameIn(m_tables.m_nations, id); }
     CString GetTownName(LONG id) const { return NameIn(m_tables.m_towns, id); }
     CString GetFieldObjectName(LONG id) const { return NameIn(m_tables.m_fieldObjects, id); }
+    CString GetTownFuncName(LONG id) const { return NameIn(m_tables.m_townFuncs, id); }
     CString GetSeaPermitName(LONG id) const { return NameIn(m_tables.m_seaPermits, id); }
     CString GetShipKindName(LONG id) const { return NameIn(m_tables.m_shipKinds, id); }
     CString GetJobName(LONG id) const { return NameIn(m_tables.m_jobs, id); }
@@ -257,6 +258,18 @@ public:
 
     // ---- Characters and field objects --------------------------------------------
     CCoreCharacter* FindCharacter(int id) const { return m_characters.Lookup(id); }
+    // The land battle actions the player may not take at present (0 to 63;
+    // none until set).
+    BOOL IsActionRestricted(int action) const
+    {
+        return action >= 0 && action < 64 && ((m_qwRestrictedActions >> action) & 1u) != 0;
+    }
+    void SetActionRestricted(int action, BOOL on)
+    {
+        if (action < 0 || action >= 64) return;
+        const unsigned long long bit = 1ull << action;
+        m_qwRestrictedActions = on ? (m_qwRestrictedActions | bit) : (m_qwRestrictedActions & ~bit);
+    }
     // The character of the list, or the own character under its id even
     // before the list holds it (the player never leaves while playing).
     CCoreCharacter* FindCharacterOrOwn(int id) const
@@ -295,6 +308,7 @@ public:
     CLandMarkMap m_landmarks;
 
 private:
+    unsigned long long m_qwRestrictedActions = 0;
     // Runs the steps registered at a place; FALSE when one of them answered
     // FALSE.
     BOOL Step(EGameCoreStep place) const;

@@ -120,6 +120,7 @@ public:
     void Update(C3DDevice* device, BOOL force) override;
     const std::string& GetText() const { return m_text; }
     UINT GetQuadCount() const { return m_nQuadCount; }
+    D3DCOLOR GetEffectColour() const { return m_effectColour; }
 
 protected:
     void SetText(const std::string& text, int x, int y, BOOL rightAligned, D3DCOLOR colour);

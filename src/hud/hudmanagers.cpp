@@ -1,8 +1,23 @@
 #include "hud/hudmanagers.h"
 
+#include "hud/parts/battlepanel.h"
 #include "hud/parts/fleetpanel.h"
+#include "hud/parts/kompas.h"
+#include "hud/parts/landbattlepanel.h"
 #include "hud/parts/seacanvas.h"
 #include "hud/parts/skillpanel.h"
+#include "hud/parts/survey.h"
+#include "hud/parts/townmap.h"
+
+namespace {
+
+template <class T>
+std::unique_ptr<COperationParts> MakePart(IOperationScene* scene)
+{
+    return std::make_unique<T>(scene);
+}
+
+}  // namespace
 
 COperationManager::COperationManager()
 {
@@ -18,6 +33,13 @@ COperationManager::COperationManager()
     m_creators[PARTS_SEA_CANVAS] = [](IOperationScene* scene) -> std::unique_ptr<COperationParts> {
         return std::make_unique<CSeaCanvas>(scene);
     };
+    m_creators[PARTS_BATTLE] = &MakePart<CBattlePanel>;
+    m_creators[PARTS_LAND_BATTLE] = &MakePart<CLandBattlePanel>;
+    m_creators[PARTS_TOWN_MAP] = &MakePart<CTownMap>;
+    m_creators[PARTS_KOMPAS] = &MakePart<CKompas>;
+    m_creators[PARTS_SURVEY] = &MakePart<CSurvey>;
+    m_creators[PARTS_LAND_KOMPAS] = &MakePart<CLandKompas>;
+    m_creators[PARTS_KOMPAS_MAP] = &MakePart<CKompasMap>;
 }
 
 COperationManager::~COperationManager()

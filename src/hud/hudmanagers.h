@@ -9,6 +9,7 @@
 #include "common/currentcontext.h"
 #include "engine3d/device/device.h"
 #include "hud/overlays/accessorymanager.h"
+#include "hud/parts/kompasmap.h"
 #include "hud/parts/operationparts.h"
 
 class CGameScene;
@@ -73,6 +74,9 @@ public:
     std::vector<int> GetMapOrder() const;
     const std::vector<COperationParts*>& GetDrawOrder() const { return m_drawOrder; }
 
+    // The compass map's decoded blocks; they outlive the parts and scenes.
+    CKompasMap::CCacheTable& GetCompassBlockCache() { return m_compassBlocks; }
+
 private:
     int Deliver(int (COperationParts::*handler)(UINT, POINT), UINT flags, int x, int y);
     void Open(DWORD mask, BOOL missingOnly);
@@ -86,5 +90,6 @@ private:
     CSkillHolders* m_pSkillHolders = nullptr;
     C3DDevice* m_pDrawDevice = nullptr;
     BOOL m_bAppActive = TRUE;
+    CKompasMap::CCacheTable m_compassBlocks;
 };
 COperationManager& GetOperationManager();

@@ -22,7 +22,6 @@ int CBuildingScene::Create(C3DDevice* device, CGameMainFrame* frame, int paramet
 
 int CBuildingScene::Destroy()
 {
-    if (m_pGround) m_pGround->Destroy();
     m_pGround.reset();
     m_pShadow.reset();
     ReleaseCharacterModels();
@@ -42,11 +41,9 @@ int CBuildingScene::CreateWorld()
     SFieldEnvironment env;
     if (!ReadEnvironment(SFieldEnvironment::BUILDING, file, env)) return 0;
     for (int i = 0; i < 3; ++i) m_lights[i] = env.lights.lights[i].ToLight();
-    CRyGround* ground = m_pGround.get();
-    m_pointLights.Build(
-        env.pointLightDefs, env.effects, [ground](DWORD id) { return ground->GetEffectNumber(id); },
-        GetGameOptions().GetLightCount());
-    m_pShadow = std::make_unique<CShadow>(env.lights.shadowA, env.lights.shadowB, FALSE);
+    m_pointLights.Build(env.pointLightDefs, env.effects, GetGroundEffectNumber, GetGameOptions().GetLightCount());
+    // Blob shadows only.
+    m_pShadow = std::make_unique<CShadow>(m_pDevice, env.lights.shadowA, env.lights.shadowB, TRUE);
     if (!PlaceFromFile(env, file, IsFoamOn() != FALSE)) return 0;
     GetAccessoryManager().Attach(this, OVERLAY_MASK);
     return 1;
@@ -136,7 +133,7 @@ void CBuildingRenderer::Render()
         device->SetAlphaBlendEnable(TRUE);
         device->SetCullMode(D3DCULL_NONE);
         for (auto it = m_plain.rbegin(); it != m_plain.rend(); ++it) (*it)->DrawTranslucent(device);
-        if (CShadow* shadow = m_pBuilding->GetShadow(); shadow && shadow->IsReady()) {
+        if (CShadow* shadow = m_pBuilding->GetShadow()) {
             DrawCharacterShadows(device, *shadow, m_lit, nullptr, nullptr, 1.0f);
         }
         for (auto it = m_lit.rbegin(); it != m_lit.rend(); ++it) (*it)->DrawTranslucent(device);

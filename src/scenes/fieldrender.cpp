@@ -17,29 +17,11 @@ void ApplyFieldFog(CDXRenderState& device, const SEnvFog& fog)
     device.SetFog(static_cast<DWORD>(fog.mode), fog.start, fog.end, fog.PackedColour());
 }
 
-bool OccluderHidesBox(const COcclusion& occluder, const D3DXMATRIX& world, const D3DXVECTOR3& boxMin,
-                      const D3DXVECTOR3& boxMax)
-{
-    const D3DXVECTOR3 corners[4] = {{boxMin.x, boxMax.y, boxMin.z},
-                                    {boxMax.x, boxMax.y, boxMin.z},
-                                    {boxMin.x, boxMax.y, boxMax.z},
-                                    {boxMax.x, boxMax.y, boxMax.z}};
-    for (const D3DXVECTOR3& c : corners) {
-        const float x = c.x * world._11 + c.y * world._21 + c.z * world._31 + world._41;
-        const float y = c.x * world._12 + c.y * world._22 + c.z * world._32 + world._42;
-        const float z = c.x * world._13 + c.y * world._23 + c.z * world._33 + world._43;
-        for (const D3DXPLANE& p : occluder.planes) {
-            if (p.a * x + p.b * y + p.c * z + p.d > 0.0f) return false;
-        }
-    }
-    return true;
-}
-
-void PostPlacedEffects(const std::vector<SPlacedEffect>& effects, const CRyGround& ground, CEffectManager& manager,
-                       CEffectManager& foam, bool foamOn)
+void PostPlacedEffects(const std::vector<SPlacedEffect>& effects, CEffectManager& manager, CEffectManager& foam,
+                       bool foamOn)
 {
     for (const SPlacedEffect& effect : effects) {
-        const DWORD number = ground.GetEffectNumber(effect.id);
+        const DWORD number = GetGroundEffectNumber(effect.id);
         CEffectManager& to = foamOn && (number == 6 || number == 7) ? foam : manager;
         to.PostToEffect(static_cast<EEffectID>(number), &effect.matrix, 1);
     }

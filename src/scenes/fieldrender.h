@@ -1,6 +1,5 @@
 // What the land, building and harbour renderers share: the field's fog on
-// the device, the occluder test of the land renderer and the land's lens
-// flare elements.
+// the device, the land's lens flare elements and the placed effects.
 #pragma once
 
 #include "d3d9/d3dx9.h"
@@ -14,12 +13,6 @@ class CEffectManager;
 // ARGB (modes other than 1 to 3 switch fog off).
 void ApplyFieldFog(CDXRenderState& device, const SEnvFog& fog);
 
-// Whether the occluder hides a model: the four top corners of its bounding
-// box, taken to the world by its matrix, all lie behind the occluder's four
-// planes (a x + b y + c z + d <= 0 for each plane).
-bool OccluderHidesBox(const COcclusion& occluder, const D3DXMATRIX& world, const D3DXVECTOR3& boxMin,
-                      const D3DXVECTOR3& boxMax);
-
 // One element of a lens flare: kind, place along the flare's axis, two
 // values and colour r, g, b, a.
 struct SFlareElement {
@@ -32,8 +25,8 @@ struct SFlareElement {
 inline constexpr int kLandFlareElementCount = 12;
 extern const SFlareElement kLandFlareElements[kLandFlareElementCount];
 
-// Posts each placed effect, by its number in the ground's effect table, to
+// Posts each placed effect, by the ground's effect number of its kind, to
 // the foam manager when the foam is on and the number is a foam effect (6
 // or 7), else to the effect manager.
-void PostPlacedEffects(const std::vector<SPlacedEffect>& effects, const CRyGround& ground, CEffectManager& manager,
-                       CEffectManager& foam, bool foamOn);
+void PostPlacedEffects(const std::vector<SPlacedEffect>& effects, CEffectManager& manager, CEffectManager& foam,
+                       bool foamOn);

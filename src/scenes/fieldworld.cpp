@@ -9,13 +9,14 @@ std::unique_ptr<CRyGround> CreateFieldGround(C3DDevice* device, int groundSet)
 {
     const CGameOptions& options = GetGameOptions();
     DWORD flags = 0;
-    if (options.GetMipmap()) flags |= CRyGround::OPTION_MIPMAP;
-    if (options.GetNoCompression()) flags |= CRyGround::OPTION_NO_DXT;
-    if (options.GetVideoMemory() <= 32) flags |= CRyGround::OPTION_SMALL_TEXTURES;
+    if (options.GetMipmap()) flags |= TEXTURE_SECTION_MIPMAPS;
+    if (options.GetNoCompression() == 0) flags |= TEXTURE_SECTION_DXT3;
+    if (options.GetVideoMemory() <= 32) flags |= TEXTURE_SECTION_PREFER16;
     std::string path;
-    if (!GroundFilePath(groundSet, path)) return nullptr;
+    if (!device || !GetGroundResourcePath(groundSet, path)) return nullptr;
     auto ground = std::make_unique<CRyGround>();
-    if (!ground->Create(device, groundSet, flags, options.Get3DTextureSize(), path)) return nullptr;
+    if (!ground->LoadResourceFile(device, groundSet, flags, static_cast<DWORD>(options.Get3DTextureSize()), path))
+        return nullptr;
     return ground;
 }
 
@@ -39,7 +40,7 @@ bool CLandFieldEnvironment::Apply(const SFieldEnvironment& env, C3DDevice* devic
     fogA = env.fogA;
     fogB = env.fogB;
     for (int i = 0; i < 3; ++i) lights[i] = env.lights.lights[i].ToLight();
-    shadow = std::make_unique<CShadow>(env.lights.shadowA, env.lights.shadowB, FALSE);
+    shadow = std::make_unique<CShadow>(device, env.lights.shadowA, env.lights.shadowB, FALSE);
     sky = CreateFieldSky(device, env.sky);
     if (!sky) return false;
     const D3DXVECTOR4 sun = sky->GetSunDirection();

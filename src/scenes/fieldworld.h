@@ -14,9 +14,10 @@
 
 class C3DDevice;
 
-// The ground of a ground set, created with the option flags (1 mip-maps
-// on, 2 compressed textures off, 4 a texture budget of 32 or less) and the
-// 3D texture size of the game options; null when it cannot be created.
+// The ground of a ground set with its resource file loaded, its textures
+// made with the texture flags (1 "mipmap" on, 2 "dxt" 0, 4 a video memory
+// of 32 MB or less) and the "3dtexsize" level; null when it cannot be
+// loaded.
 std::unique_ptr<CRyGround> CreateFieldGround(C3DDevice* device, int groundSet);
 
 // The field sky of a field's sky blocks (dome description, cloud record,

@@ -53,6 +53,7 @@ public:
     void SetHoldTime(float seconds, int mode);
     void ClearHold();
     void SetHoldActive(BOOL active) { m_bHoldActive = active; }
+    BOOL IsHoldOn() const { return m_bHoldOn; }
 
     int GetTransitionState() const { return m_nTransition; }
     float GetTurnSpeed() const { return m_fTurnSpeed; }

@@ -16,7 +16,7 @@
 #include "world/characters/rycharacter.h"
 #include "world/sea/lensflare.h"
 #include "world/sea/ocean.h"
-#include "world/ships/landbattleres.h"
+#include "world/battle/landbattledeath.h"
 #include "world/characters/characontroller.h"
 
 IMPLEMENT_DYNCREATE(CLandScene, CMainScene)
@@ -146,7 +146,7 @@ bool CGroundScene::PlaceFromFile(const SFieldEnvironment& env, CFieldEnvironment
 {
     GetEnvironmentSounds().AddRecords(env.emitters);
     if (!m_pGround) return true;
-    PostPlacedEffects(env.effects, *m_pGround, GetEffectManager(0), GetEffectManager(1), foamOn);
+    PostPlacedEffects(env.effects, GetEffectManager(0), GetEffectManager(1), foamOn);
     // A damaged ground section fails the field as a damaged environment
     // file does.
     return file.GetFile() && m_pGround->LoadDataFile(file.GetHeader(), *file.GetFile());
@@ -209,7 +209,7 @@ void CGroundScene::QueueObjects(CMainRenderer* renderer)
         if (!character || character->IsVisible()) renderer->Add(model);
     });
     QueueFixModels();
-    if (m_pGround) m_pGround->QueueParts(renderer);
+    if (m_pGround) m_pGround->SubmitVisible(m_pDevice, renderer);
 }
 
 // ---------------------------------------------------------------------------
@@ -229,11 +229,10 @@ int CLandScene::Destroy()
 {
     m_pFlare.reset();
     m_env.Release(m_pDevice);
-    if (m_pGround) m_pGround->Destroy();
     m_pGround.reset();
     ReleaseCharacterModels();
     ReleaseMotions();
-    GetLandBattleResources().Clear();
+    ReleaseLandBattleTextures();
     return CMainScene::Destroy();
 }
 
@@ -267,7 +266,7 @@ int CLandScene::CreateWorld()
     const CRyMap* map = host ? host->GetSceneMap() : nullptr;
     if (map && (map->IsKind3() || map->IsKind5())) {
         PreloadMotions(MOTIONS_BATTLE);
-        return GetLandBattleResources().Load() ? 1 : 0;
+        return LoadLandBattleTextures() ? 1 : 0;
     }
     PreloadMotions(MOTIONS_TOWN);
     return 1;
@@ -291,7 +290,8 @@ int CLandScene::BeginRender(C3DDevice* device)
         m_env.sky->SetOwnHeight(GetOwnHeight());
         m_env.sky->Prepare(device);
     }
-    if (m_env.shadow && m_env.shadow->IsReady()) m_env.shadow->ShadowPass(device, GetMyCharacterModel());
+    if (SShadowCaster caster; m_env.shadow && MakeShadowCaster(GetMyCharacterModel(), &caster))
+        m_env.shadow->RenderShadowMap(device, caster);
     return CMainScene::BeginRender(device);
 }
 
@@ -330,8 +330,10 @@ void CLandScene::SetCharacterLight(C3DDevice* device, const D3DXVECTOR4&, float 
 int CLandScene::ApplyGraphicsSettings(int value)
 {
     if (m_env.shadow) {
-        m_env.shadow->SetSetting(value);
-        m_env.shadow->SetDetail(value);
+        // A changed shadow setting takes effect with the shadow's device
+        // resources made anew.
+        (void)value;
+        m_env.shadow->CreateResources(m_pDevice);
     }
     return 1;
 }
@@ -363,7 +365,12 @@ void CLandScene::DrawIntoWater(C3DDevice* device, bool gulls)
     if (gulls && m_env.sky) m_env.sky->RenderSky(device);
     C3DObjectRenderer renderer;
     renderer.SetDevice(device);
-    if (m_pGround) m_pGround->QueueParts(&renderer);
+    if (m_pGround) {
+        if (gulls)
+            m_pGround->SubmitVisible(device, &renderer);
+        else
+            m_pGround->SubmitRefraction(device, &renderer);
+    }
     if (gulls) GetSeagulls().AddToRenderer(renderer);
     renderer.Render();
 }
@@ -380,15 +387,21 @@ CLandRenderer::CLandRenderer(CLandScene* scene) : CMainRenderer(scene), m_pLand(
 void CLandRenderer::Prepare()
 {
     BeginChoice();
+    // The ground's occluders among the objects hide characters; they draw
+    // nothing themselves.
+    m_occluders.clear();
+    for (const auto& entry : m_sorted)
+        if (entry.second->IsKindOf(COcclusion::GetClassTypeID()))
+            m_occluders.push_back(static_cast<COcclusion*>(entry.second));
     // Nearest first: the limits keep the characters close to the camera.
     for (auto it = m_sorted.rbegin(); it != m_sorted.rend(); ++it) {
         C3DObject* object = it->second;
+        if (object->IsKindOf(COcclusion::GetClassTypeID())) continue;
         if (auto* model = dynamic_cast<CRyCharacterModel*>(object)) {
             D3DXVECTOR4 low, high;
             model->GetBoundingBox(&low, &high);
-            const D3DXVECTOR3 boxMin(low.x, low.y, low.z), boxMax(high.x, high.y, high.z);
-            const bool hidden = std::any_of(m_occluders.begin(), m_occluders.end(), [&](const COcclusion& o) {
-                return OccluderHidesBox(o, model->GetWorldMatrix(), boxMin, boxMax);
+            const bool hidden = std::any_of(m_occluders.begin(), m_occluders.end(), [&](const COcclusion* o) {
+                return o->HidesBoxTop(low, high, &model->GetWorldMatrix());
             });
             if (!hidden && DecideCharacterVisible(model)) m_drawn.push_back(object);
             continue;
@@ -451,20 +464,43 @@ void CLandRenderer::Render()
 void CLandRenderer::DrawShadows(C3DDevice* device)
 {
     CShadow* shadow = m_pLand->GetEnvironment().shadow.get();
-    if (!shadow || !shadow->IsReady()) return;
+    if (!shadow) return;
     DrawCharacterShadows(device, *shadow, m_lit, m_pLand->GetMyCharacterModel(), m_pLand->GetGround(), 1.0f);
+}
+
+bool MakeShadowCaster(C3DObject* object, SShadowCaster* out)
+{
+    auto* model = dynamic_cast<CRyCharacterModel*>(object);
+    if (!model) return false;
+    out->kind = model->GetBodyType();
+    out->size = model->GetWidth();
+    out->heightOffset = model->GetEyeHeight();
+    out->world = model->GetWorldMatrix();
+    out->position = {out->world._41, out->world._42, out->world._43, 1.0f};
+    out->direction = {out->world._31, out->world._32, out->world._33, 0.0f};
+    model->GetBoundingBox(&out->boxMin, &out->boxMax);
+    out->groundNormal = model->GetGroundNormal();
+    out->fade = model->GetOpacity();
+    out->model = model;
+    return true;
 }
 
 void DrawCharacterShadows(C3DDevice* device, CShadow& shadow, const std::vector<C3DObject*>& drawn, C3DObject* own,
                           CRyGround* ground, float fixedStrength)
 {
-    if (own) {
-        shadow.SetUpReceiver(device, own);
-        if (ground) ground->DrawReceivers(device);
+    SShadowCaster caster;
+    // The own character's shadow projected onto the ground near it.
+    const bool projected = own && shadow.HasProjected() && MakeShadowCaster(own, &caster);
+    if (projected) {
+        shadow.BeginProjectedShadow(device, caster);
+        if (ground) ground->DrawShadowReceivers(device, caster.position);
+        shadow.EndProjectedShadow(device);
     }
+    if (fixedStrength <= 0.0f || !shadow.HasBlob()) return;
+    shadow.BeginBlobShadows(device);
     for (C3DObject* object : drawn) {
-        if (object == own || fixedStrength <= 0.0f) continue;
-        shadow.AddShadow(object, fixedStrength);
+        if ((projected && object == own) || !MakeShadowCaster(object, &caster)) continue;
+        shadow.DrawBlobShadow(device, caster, fixedStrength * caster.fade);
     }
-    shadow.Draw(device);
+    shadow.EndBlobShadows(device);
 }

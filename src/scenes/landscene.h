@@ -25,8 +25,8 @@ public:
     explicit CLandRenderer(CLandScene* scene);
     void Prepare() override;
     void Render() override;
-    // Occluders the ground objects give this frame.
-    void AddOccluder(const COcclusion& occluder) { m_occluders.push_back(occluder); }
+    // The ground's occluders among this frame's objects.
+    const std::vector<COcclusion*>& GetOccluders() const { return m_occluders; }
 
 private:
     // The own character's shadow on the ground's receivers, then every
@@ -34,15 +34,17 @@ private:
     void DrawShadows(C3DDevice* device);
 
     CLandScene* m_pLand;
-    std::vector<COcclusion> m_occluders;
+    std::vector<COcclusion*> m_occluders;
     std::vector<C3DObject*> m_lit;
     std::vector<C3DObject*> m_plain;
 };
 
-// The character shadows: with the own model set up as receiver and the
-// ground's receivers drawn (own given), every other drawn character model
-// adds its shadow with the strength when that is above 0; then they are
-// drawn.
+// What the shadow needs of a character model; false for other objects.
+bool MakeShadowCaster(C3DObject* object, SShadowCaster* out);
+// The character shadows: the own character's projected onto the ground's
+// receivers near it (own given and the shadow projects), then a blob under
+// every other drawn character model (and the own one without the projected
+// shadow) with the strength times its fade, when the strength is above 0.
 void DrawCharacterShadows(C3DDevice* device, CShadow& shadow, const std::vector<C3DObject*>& drawn, C3DObject* own,
                           CRyGround* ground, float fixedStrength);
 
@@ -112,6 +114,7 @@ public:
 
     int Create(C3DDevice* device, CGameMainFrame* frame, int parameter) override;
     int Destroy() override;
+    C3DDevice* GetHudDevice() override { return m_pDevice; }
     int CreateWorld() override;
     void UpdateWorld(float elapsed) override;
     int BeginRender(C3DDevice* device) override;

@@ -18,10 +18,12 @@
 #include "events/eventmanager.h"
 #include "framework/gameframe.h"
 #include "game/affairs/affairstack.h"
+#include "game/battle/landbattledelay.h"
 #include "game/model/battlestate.h"
 #include "game/model/party.h"
 #include "game/commands/commandcontroller.h"
 #include "hud/hudmanagers.h"
+#include "hud/overlays/battleinfo.h"
 #include "net/protocol/rysocket.h"
 #include "scenes/magicmanager.h"
 #include "world/field/rymap.h"
@@ -36,7 +38,7 @@
 #include "ui/windowmanager.h"
 #include "world/characters/characontroller.h"
 #include "world/characters/rycharacter.h"
-#include "world/ships/landbattleres.h"
+#include "world/battle/landbattledeath.h"
 #include "world/battle/battlelog.h"
 #include "world/battle/battletargetinfo.h"
 #include "world/battle/beffect.h"
@@ -286,7 +288,7 @@ void CMainScene::End()
     if (CEventManager* events = Events(); events && events->IsEventRunning()) events->Stop();
     DetachManagers();
     GetBlackoutControl().Stop();
-    GetLandBattleWindowHolder().End();
+    GetLandBattleWindowHolder().Close();
     EndWarp();
     m_seagulls.Destroy();
     m_lifeSounds.RemoveAll();
@@ -529,7 +531,7 @@ void CMainScene::RunPlay(float elapsed)
     }
     CLandBattleWindowHolder& deathWindow = GetLandBattleWindowHolder();
     GetBlackoutControl().Update();
-    deathWindow.Update(elapsed);
+    deathWindow.Update();
     UpdateWarp();
     const BOOL held = GetBlackoutControl().IsActive() || deathWindow.GetFlag() || IsWarpActive();
     if (m_dwTickPeriod != 0 && m_nState != STATE_LEAVING_FIELD && !held) RunFieldTick(elapsed);
@@ -583,10 +585,14 @@ void CMainScene::UpdateManagers(float elapsed)
     CSeaBattleState* sea = SeaBattle();
     if (sea && sea->IsActive()) sea->Update(elapsed);
     CLandBattleMembers* land = LandBattle();
-    if (land && land->IsActive()) land->FrameUpdate(elapsed);
+    if (land && land->IsActive()) {
+        land->Update(elapsed);
+        // The land battle's panel is kept open while the battle runs.
+        GetOperationManager().OpenMissingParts(1u << PARTS_LAND_BATTLE);
+    }
     if (ISceneHost* host = GetSceneHost()) host->UpdateCardGame(elapsed);
     GetBattleLog().Update(elapsed, sea && sea->IsActive());
-    if (land) land->UpdateDelayCommands(elapsed);
+    GetLandBattleDelayCmdManager().Update(elapsed);
 }
 
 void CMainScene::RunFieldTick(float)
@@ -1075,11 +1081,14 @@ int CMainScene::CursorOverField()
     const DWORD characterId = DWORD(hits.GetCharacterId());
     const DWORD objectId = DWORD(hits.GetObjectId());
     ISceneHost* host = GetSceneHost();
-    const CLandBattleMembers* battle = host ? host->GetSceneLandBattle() : nullptr;
+    CLandBattleMembers* battle = host ? host->GetSceneLandBattle() : nullptr;
     if (battle && battle->IsActive() && characterId) {
         plates.ShowLandBattleTargetInfo(int(characterId));
-        return battle->IsTargetSlot(LONG(characterId)) ? CURSOR_TARGET_CHARACTER : CURSOR_PLAIN;
+        return CLandBattleTargets(*battle).Contains(LONG(characterId)) ? CURSOR_TARGET_CHARACTER : CURSOR_PLAIN;
     }
+    // In a sea battle the ship under the cursor gets its information box.
+    const CSeaBattleState* sea = host ? host->GetSceneSeaBattle() : nullptr;
+    if (sea && sea->IsActive() && characterId) SendBattleInfoShipTarget(characterId);
     if (hits.m_nRangeClass != 1 && hits.m_nRangeClass != 2) return CURSOR_PLAIN;
     // In reach the command target shows its own kind; otherwise the plate
     // of what the cursor points at comes up.
@@ -1135,6 +1144,25 @@ BOOL CMainScene::IsHudLandBattleMember(DWORD characterId)
 {
     const CLandBattleMembers* land = LandBattle();
     return land && land->IsActive() && land->Contains(LONG(characterId));
+}
+
+CCamera* CMainScene::GetHudCamera() { return m_pCamera; }
+
+float CMainScene::GetHudCameraYaw() { return m_pCamera ? m_pCamera->GetAngles().y : 0.0f; }
+
+BOOL CMainScene::GetHudTownMap(SHudTownMap& map)
+{
+    map = SHudTownMap{};
+    const CRyMap* rymap = SceneMap();
+    if (!rymap || !rymap->GetCurrentArea()) return FALSE;
+    const CRyTownMap& town = rymap->GetTownMap();
+    map.image = town.imageNumber;
+    map.rotate = town.rotated;
+    map.originX = town.originX;
+    map.originZ = town.originZ;
+    map.divisor = town.unitsPerPixel;
+    map.elements = &town.elements;
+    return TRUE;
 }
 
 BOOL CMainScene::GetHudArea(SHudArea& area)
@@ -1206,7 +1234,7 @@ BOOL CMainScene::IsPlateTargeted(DWORD characterId)
         return commands && commands->IsTargetCharacter(characterId) && sea->IsInSecondSide(LONG(characterId));
     }
     const CLandBattleMembers* land = LandBattle();
-    return land && land->IsActive() && land->GetSelectedTarget() == LONG(characterId);
+    return land && land->IsActive() && land->GetStoredTarget() == LONG(characterId);
 }
 
 BOOL CMainScene::IsValidCannonTarget(DWORD characterId)

@@ -221,6 +221,9 @@ public:
     BOOL GetHudArea(SHudArea& area) override;
     BOOL GetHudPlaceName(DWORD key, CString& name) override;
     BOOL IsHudEventRunning() override;
+    CCamera* GetHudCamera() override;
+    float GetHudCameraYaw() override;
+    BOOL GetHudTownMap(SHudTownMap& map) override;
     // What the overlays ask besides: the camera, the characters a battle
     // names, the battle's key characters and targets, the party and the
     // screenshot modes.

@@ -26,7 +26,6 @@ int CPortScene::Destroy()
 {
     DestroyOcean(m_pOcean.release(), m_pDevice);
     m_env.Release(m_pDevice);
-    if (m_pGround) m_pGround->Destroy();
     m_pGround.reset();
     GetShipModels().DeleteAll();
     return CMainScene::Destroy();
@@ -60,7 +59,7 @@ int CPortScene::CreateWorld()
     if (!m_env.Apply(env, m_pDevice, this)) return Fail("Sky.Create Error");
     CreateOcean(m_pDevice);
     GetEnvironmentSounds().AddRecords(env.emitters);
-    PostPlacedEffects(env.effects, *m_pGround, GetEffectManager(0), GetEffectManager(1), IsFoamOn() != FALSE);
+    PostPlacedEffects(env.effects, GetEffectManager(0), GetEffectManager(1), IsFoamOn() != FALSE);
     if (!file.GetFile() || !m_pGround->LoadDataFile(file.GetHeader(), *file.GetFile())) return 0;
     GetAccessoryManager().Attach(this, OVERLAY_MASK);
     return 1;
@@ -68,6 +67,7 @@ int CPortScene::CreateWorld()
 
 void CPortScene::UpdateWorld(float elapsed)
 {
+    if (m_pGround) m_pGround->Update(elapsed);
     if (m_pOcean) m_pOcean->Update(elapsed);
     if (m_env.sky) m_env.sky->Update(m_pDevice, elapsed);
     CMainScene::UpdateWorld(elapsed);
@@ -86,7 +86,7 @@ int CPortScene::Render3D(C3DDevice* device)
     if (!renderer || !BeginDeviceScene(device)) return 0;
     renderer->SetDevice(device);
     GetShipModels().ForEach([renderer](CModelObject* model) { renderer->Add(model); });
-    if (m_pGround) m_pGround->QueueParts(renderer);
+    if (m_pGround) m_pGround->SubmitVisible(device, renderer);
     renderer->Prepare();
     renderer->Render();
     device->GetDevice()->EndScene();

@@ -15,6 +15,7 @@
 #include "game/model/battlestate.h"
 #include "game/commands/commandcontroller.h"
 #include "hud/hudmanagers.h"
+#include "hud/parts/kompasmap.h"
 #include "scenes/magicmanager.h"
 #include "world/field/rymap.h"
 #include "scenes/scenehost.h"
@@ -340,6 +341,26 @@ D3DXVECTOR4 CSeaScene::GetMapPosition() const
     return {static_cast<float>(x % 1638400) / 100.0f, static_cast<float>(z) / 100.0f, 0.0f, 0.0f};
 }
 
+BOOL CSeaScene::GetHudWorldCells(int n, POINT* out)
+{
+    if (!m_pGrid || !out) return FALSE;
+    const int count = CSeaAreaGrid::CountCellsAround(n);
+    std::vector<SSeaCell> cells(static_cast<size_t>(count));
+    m_pGrid->GetCellsAround(cells.data(), ReadWeather().position, n);
+    for (int i = 0; i < count; ++i) out[i] = POINT{cells[size_t(i)].x, cells[size_t(i)].z};
+    return TRUE;
+}
+
+POINT CSeaScene::GetHudOwnMapPosition()
+{
+    if (!m_pGrid) return POINT{0, 0};
+    const SSeaWeather weather = ReadWeather();
+    const CPosition3D origin = m_pGrid->GetOriginPosition();
+    const long long x = static_cast<long long>((static_cast<double>(origin.x) + weather.position.x) * 0.01);
+    const long long z = static_cast<long long>((static_cast<double>(origin.z) + weather.position.z) * 0.01);
+    return POINT{static_cast<LONG>(x % 1638400 / 100), static_cast<LONG>(z / 100)};
+}
+
 D3DXVECTOR4 CSeaScene::RandomPointAround(float a, float b) const
 {
     if (!m_pSeaCamera || !m_pClouds) return {0.0f, 0.0f, 0.0f, 1.0f};
@@ -519,7 +540,7 @@ void CSeaScene::OnFieldReady()
         GetBEffectScheduler().Start(this);
         GetAccessoryManager().Attach(this, OVERLAY_MASK);
         GetBattleLog().Attach(this, RECT{0, 0, 0, 0}, GetRestoreManager());
-        GetAccessoryManager().RefreshCompassMap();
+        if (auto* map = dynamic_cast<CKompasMap*>(GetOperationManager().GetPart(PARTS_KOMPAS_MAP))) map->Refresh();
     }
 }
 

@@ -107,6 +107,11 @@ public:
     int BeginRender(C3DDevice* device) override;
     void UpdateCursor() override;
     int IsSeaScene() override { return 1; }
+    // The HUD's questions: the world cells around the ship, its map
+    // position and the device.
+    BOOL GetHudWorldCells(int n, POINT* out) override;
+    POINT GetHudOwnMapPosition() override;
+    C3DDevice* GetHudDevice() override { return m_pDevice; }
     BOOL IsSeaCameraAnimating() override { return m_pSeaCamera && m_pSeaCamera->IsTimedMoveRunning() ? TRUE : FALSE; }
     int CreateWorld() override;
     void UpdateWorld(float elapsed) override;

@@ -83,10 +83,11 @@ CSoundOptions& GetSoundOptions();
 struct SGameSettings {
     int softwareCursor = 0;
     int multiTexture = 0;
-    int texture2D = 1;       // "2dtex"
-    int texture3DSize = 1;   // "3dtexsize", 0..2
-    int mipmap = 1;          // "mipmap"
-    int noCompression = 0;   // "dxt"
+    int texture2D = 1;      // "2dtex"
+    int texture3DSize = 1;  // "3dtexsize", 0..2
+    int mipmap = 1;         // "mipmap"
+    int noCompression = 0;  // "dxt"
+    int flowDisplay = 1;
     int modelTexture = 25;   // "tex_model", 10..100
     int visibleModels = 50;  // "visible_model", 10..100
     int particles = 0x7FFFFFFF;
@@ -191,6 +192,9 @@ public:
     int GetMipmap() const { return m_effective.mipmap; }
     void SetMipmap(int value) { m_effective.mipmap = value; }
     int GetNoCompression() const { return m_effective.noCompression; }
+    // The sea compass lays its flow and wind quads under the card.
+    int GetFlowDisplay() const { return m_effective.flowDisplay; }
+    void SetFlowDisplay(int value) { m_effective.flowDisplay = value; }
     void SetNoCompression(int value) { m_effective.noCompression = value; }
     // The video memory in MiB (64 where it cannot be measured).
     int GetVideoMemory() const { return m_nVideoMemory; }
@@ -214,6 +218,13 @@ public:
     int GetFarClip() const { return m_effective.farClip; }
     int GetShadow() const { return m_effective.shadow; }
     int GetSway() const { return m_effective.sway; }
+    void SetSway(int on) { m_effective.sway = on; }
+    // The ground's buffers: 4 keeps them in the default pool (rebuilt from
+    // the file after a device reset); "land_r" 4 skips the device check
+    // after the ground's draws.
+    int GetLandMesh() const { return m_effective.landMesh; }
+    void SetLandMesh(int value) { m_effective.landMesh = value; }
+    int GetLandRange() const { return m_effective.landRange; }
     int GetTerrainDetail() const { return m_effective.terrainDetail; }
     int GetShootRange() const { return m_effective.shootRange; }
     void SetShootRange(int value) { m_effective.shootRange = value; }

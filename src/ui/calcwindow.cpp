@@ -119,8 +119,11 @@ void CRyCalcWin::BuildKeys()
         const SCalcKey& k = kKeys[i];
         const LONG x = origin.x + k.x, y = origin.y + k.y;
         const STextureButtonFace face(k.graphic, k.graphic + 1, k.graphic + 2, k.graphic, k.graphic);
-        if (m_keys[i].Create(RECT{x, y, x + k.w, y + k.h}, kKeyStyle, ID_OK + i, this, face))
+        if (m_keys[i].Create(RECT{x, y, x + k.w, y + k.h}, kKeyStyle, ID_OK + i, this, face)) {
+            // Keys disabled on an earlier creation of this pad take input again.
+            m_keys[i].EnableWindow(1);
             m_keys[i].ShowWindow(SHOW_NOACTIVATE);
+        }
     }
 }
 

@@ -25,6 +25,7 @@
 
 #include "data/datakeys.h"
 #include "item_data.h"
+#include "map_files.h"
 #include "startup_models.h"
 
 namespace datagen {
@@ -351,7 +352,7 @@ bool WriteSeedCorpora(const std::filesystem::path& folder, std::string& error)
     return WriteSeedFiles(folder, seeds, error) && WriteItemDataSeeds(folder, error) &&
            WriteMovieSeeds(folder, error) && WriteMusicSeeds(folder, error) && WriteWaveBankSeeds(folder, error) &&
            WriteEventScriptSeeds(folder, error) && WriteStartupModelSeeds(folder, error) &&
-           WriteProbeSeeds(folder, error) && WriteMailBoxSeeds(folder, error);
+           WriteProbeSeeds(folder, error) && WriteMailBoxSeeds(folder, error) && WriteMapFileSeeds(folder, error);
 }
 
 namespace {

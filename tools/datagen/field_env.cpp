@@ -208,10 +208,12 @@ FieldEnvironment BaseEnvironment(std::int32_t groundSet)
     env.lights = {Light({1.0f, 0.95f, 0.9f, 1.0f}, {0.3f, 0.3f, 0.35f, 1.0f}, {0.0f, -2.0f, 2.0f, 5.0f}),
                   Light({0.6f, 0.6f, 0.55f, 1.0f}, {0.2f, 0.2f, 0.2f, 1.0f}, {1.0f, -1.0f, 0.0f, 0.0f}),
                   Light({0.2f, 0.25f, 0.3f, 1.0f}, {0.1f, 0.1f, 0.1f, 1.0f}, {-1.0f, -1.0f, -1.0f, 0.0f})};
-    for (std::size_t i = 0; i < 16; ++i) {
-        env.shadowA[i] = static_cast<std::uint8_t>(0x10 + i);
-        env.shadowB[i] = static_cast<std::uint8_t>(0x40 + i);
-    }
+    // The shadow's light direction (made unit by the client: (0.6, -0.8,
+    // 0)) and its colour, a half-dark blue-grey.
+    const float shadowLight[4] = {3.0f, -4.0f, 0.0f, 0.0f};
+    const float shadowColour[4] = {0.1f, 0.1f, 0.2f, 0.5f};
+    std::memcpy(env.shadowA.data(), shadowLight, 16);
+    std::memcpy(env.shadowB.data(), shadowColour, 16);
     SetSky(env, 40, 0, 24);
     for (std::size_t i = 0; i < env.groundWords.size(); ++i) env.groundWords[i] = static_cast<std::uint8_t>(0xA0 + i);
     env.oceanLight = {0.9f, 0.85f, 0.8f, 1.0f};
@@ -254,10 +256,12 @@ FieldEnvironment SampleBuildingEnvironment()
     };
     env.emitters = std::vector<EnvEmitter>{{4, 500.0f, 100.0f, 500.0f}, {0x8001, 800.0f, 150.0f, 200.0f}};
     // Effect numbers 4, 31 and 30 light; 35 has no definition; 99 is no light.
+    // Placed effects by kind: 3, 3, 11, 10 and 12 are the effect numbers
+    // 4, 4, 31, 30 and 35; 99 is no kind of the table (56).
     env.effects = std::vector<EnvEffect>{
-        {4, EnvTranslation(100.0f, 200.0f, 100.0f)},  {4, EnvTranslation(900.0f, 200.0f, 100.0f)},
-        {31, EnvTranslation(500.0f, 120.0f, 800.0f)}, {30, EnvTranslation(300.0f, 50.0f, 900.0f)},
-        {35, EnvTranslation(700.0f, 50.0f, 900.0f)},  {99, EnvTranslation(0.0f, 0.0f, 0.0f)}};
+        {3, EnvTranslation(100.0f, 200.0f, 100.0f)},  {3, EnvTranslation(900.0f, 200.0f, 100.0f)},
+        {11, EnvTranslation(500.0f, 120.0f, 800.0f)}, {10, EnvTranslation(300.0f, 50.0f, 900.0f)},
+        {12, EnvTranslation(700.0f, 50.0f, 900.0f)},  {99, EnvTranslation(0.0f, 0.0f, 0.0f)}};
     env.skyAAbsent = true;
     env.ground = SampleBuildingGround();
     return env;
@@ -354,6 +358,9 @@ bool WriteFieldEnvironmentSeeds(const std::filesystem::path& folder, std::string
         {"ground_building_grids_short",
          input(1, With(building, 100, static_cast<std::uint32_t>(building.size()) - 100))},
         {"ground_truncated", input(0, Bytes(town.begin(), town.begin() + GetU32(town, 56) + 20))},
+        {"ground_occluders_huge", input(0, With(town, 72, 0x40000000))},
+        {"ground_occluder_leaf", input(0, With(town, GetU32(town, 68) + 2 * 36 + 28 + 24, 9))},
+        {"ground_occluder_nodes_zero", input(0, With(town, 76, 0))},
     };
     return WriteSeedFiles(folder, seeds, error);
 }

@@ -3,6 +3,7 @@
 #include "recipe_data.h"
 
 #include "circle_data.h"
+#include "trade_data.h"
 
 #include <cstdio>
 #include <cstring>
@@ -255,6 +256,10 @@ std::vector<StillEntry> GeneratedStillEntries(int cache)
         // the nations of the facility windows.
         for (std::uint32_t n = 801; n <= 805; ++n) out.push_back({99, n, kRankStillKey, 32, 32});
         for (std::uint32_t n : {900u, 901u}) out.push_back({99, n, 2, 32, 32});
+        // The battle panels' default pictures: own and opponent of the
+        // default indexes 0 and 1, and the land battle's item pictures
+        // (none, no action).
+        for (std::uint32_t n = 1001; n <= 1005; ++n) out.push_back({99, n, 2, 32, 32});
         // The tavern's sailor kinds 0 to 2.
         for (std::uint32_t n = 1101; n <= 1103; ++n) out.push_back({99, n, kTavernStillKey, 32, 32});
         for (std::uint32_t n = 1201; n <= 1203; ++n) out.push_back({99, n, kTownStillKey, 32, 32});
@@ -267,6 +272,9 @@ std::vector<StillEntry> GeneratedStillEntries(int cache)
         for (std::uint32_t n = 4; n <= 6; ++n) out.push_back({0, n, 0, 32, 32});
         for (std::uint32_t area = 1; area <= 4; ++area)
             for (std::uint32_t tile = 0; tile < 8; ++tile) out.push_back({1, 10 * area - 10 + tile, 1, 24, 24});
+        // The battle panels' backgrounds: the gunnery and duel sides and the
+        // land battle's panel.
+        for (std::uint32_t n = 0; n < 3; ++n) out.push_back({2, n, 2, 32, 32});
     }
     // The button faces of the boxes: the single button by kind (139, 4,
     // 13), yes (139) and no (142), and the start-up information's close
@@ -308,6 +316,7 @@ std::vector<StillEntry> GeneratedStillEntries(int cache)
         for (std::uint32_t n = 4; n < 7; ++n) out.push_back({0, n, 0, 32, 32});
     AppendProductionStills(cache, out);
     AppendCircleStills(cache, out);
+    AppendTradeStills(cache, out);
     return out;
 }
 

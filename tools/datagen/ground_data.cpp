@@ -166,6 +166,20 @@ Bytes MakeFloorGridSection(const FloorGridDef& grid)
     return out;
 }
 
+std::vector<BoxTreeNode> BuildBoxTree(const std::vector<std::array<float, 6>>& boxes)
+{
+    std::vector<Box> items;
+    std::vector<std::uint32_t> ids;
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+        const auto& b = boxes[i];
+        items.push_back({{b[0], b[1], b[2]}, {b[3], b[4], b[5]}});
+        ids.push_back(std::uint32_t(i));
+    }
+    std::vector<BoxTreeNode> out;
+    for (const TreeNode& n : BuildTree(items, ids)) out.push_back({n.box.min, n.box.max, n.first, n.second});
+    return out;
+}
+
 CollisionSection MakeCollisionSection(const std::vector<CollisionPrimitive>& primitives, bool rectangles, bool withInfo)
 {
     CollisionSection s;
@@ -254,10 +268,34 @@ void AppendGroundData(Bytes& file, const GroundDataDef& ground)
     PutU32(file, 60, walls.vertexCount);
     PutU32(file, 64, walls.nodeCount);
     append(walls.bytes);
-    // No occluders.
-    PutU32(file, 68, kAbsent);
-    PutU32(file, 72, 0);
-    PutU32(file, 76, 0);
+    // Occluders, then their tree over the boxes of their corners.
+    PutU32(file, 68, ground.occluders.empty() ? kAbsent : here());
+    PutU32(file, 72, std::uint32_t(ground.occluders.size()));
+    std::vector<std::array<float, 6>> occluderBoxes;
+    for (const auto& q : ground.occluders) {
+        append([&q] {
+            Bytes b;
+            for (float v : q) AppendF(b, v);
+            return b;
+        }());
+        std::array<float, 6> box{q[0], q[1], q[2], q[0], q[1], q[2]};
+        for (std::size_t c = 1; c < 3; ++c)
+            for (std::size_t k = 0; k < 3; ++k) {
+                box[k] = std::min(box[k], q[3 * c + k]);
+                box[k + 3] = std::max(box[k + 3], q[3 * c + k]);
+            }
+        occluderBoxes.push_back(box);
+    }
+    const auto occluderTree = BuildBoxTree(occluderBoxes);
+    PutU32(file, 76, std::uint32_t(occluderTree.size()));
+    for (const BoxTreeNode& n : occluderTree) {
+        Bytes b;
+        for (float v : n.min) AppendF(b, v);
+        for (float v : n.max) AppendF(b, v);
+        AppendU16(b, static_cast<std::uint16_t>(n.first));
+        AppendU16(b, static_cast<std::uint16_t>(n.second));
+        append(b);
+    }
     const ActionAreaSection areas = MakeActionAreaSection(ground.areas);
     PutU32(file, 80, ground.areas.empty() ? kAbsent : here());
     PutU32(file, 84, areas.count);
@@ -316,6 +354,10 @@ GroundDataDef SampleTownGround()
     for (std::size_t i = 0; i < b.size(); ++i) b[i] = std::uint8_t(1 + i % 4);
     g.gridB = b;
     g.swayScale = 0.5f;
+    // Two walls across x 2000 to 5000, one at z 6000 and one behind it at
+    // z 7000, each 1000 high.
+    g.occluders = {{2000, 1000, 6000, 2000, 0, 6000, 5000, 1000, 6000},
+                   {2000, 1000, 7000, 2000, 0, 7000, 5000, 1000, 7000}};
     return g;
 }
 

@@ -82,6 +82,15 @@ struct ActionAreaSection {
 };
 ActionAreaSection MakeActionAreaSection(const std::vector<ActionAreaDef>& areas);
 
+// A box tree over item boxes (min x, y, z, max x, y, z) built by halving
+// the items in order: node 0 the root, children after their parent, a leaf's
+// first the item's index and second 0.
+struct BoxTreeNode {
+    std::array<float, 3> min{}, max{};
+    std::uint32_t first = 0, second = 0;
+};
+std::vector<BoxTreeNode> BuildBoxTree(const std::vector<std::array<float, 6>>& boxes);
+
 // Everything the ground reads of its data file.
 struct GroundDataDef {
     std::optional<NavMeshDef> navigation;
@@ -91,6 +100,8 @@ struct GroundDataDef {
     std::vector<ActionAreaDef> areas;
     std::optional<std::vector<std::uint8_t>> gridA, gridB;
     std::optional<float> swayScale;
+    // Occluders: Q0, Q1, Q2 (Q1 straight below Q0, Q2 level with Q0).
+    std::vector<std::array<float, 9>> occluders;
 };
 // Appends the sections to a file whose 120-byte header is in place and
 // writes their offsets and counts into the header (bytes 36 to 100).

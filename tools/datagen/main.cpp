@@ -20,6 +20,8 @@
 // moon textures, star list).
 // ryo_datagen --cloud-seeds <folder>: the same for the cloud target (cloud
 // packs, plane texture, cloud records).
+// ryo_datagen --ground-resource-seeds <folder>: the ground resource file and
+// texture section targets.
 // ryo_datagen --terrain-seeds <folder>: the terrain targets' seeds in
 // folder/lodworldindex, folder/lodtile and folder/lodpackset.
 #include <cstdio>
@@ -37,6 +39,7 @@
 #include "graphics.h"
 #include "effect_data.h"
 #include "field_env.h"
+#include "ground_resources.h"
 #include "world_map.h"
 #include "sky_data.h"
 #include "terrain_world.h"
@@ -67,6 +70,7 @@ const SeedWriter kSeedWriters[] = {
     {"--sky-seeds", datagen::WriteSkyPackSeeds},
     {"--cloud-seeds", datagen::WriteCloudSeeds},
     {"--terrain-seeds", datagen::WriteTerrainSeeds},
+    {"--ground-resource-seeds", datagen::WriteGroundResourceSeeds},
 };
 
 }  // namespace

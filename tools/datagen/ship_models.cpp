@@ -423,6 +423,33 @@ const TreeEntryRegistration kMarkerTex6(Marker(26), [] { return Texture(0xFFE0E0
 const TreeEntryRegistration kMoveMarkerTex(Marker(29), [] { return Texture(0xFFFFE040u); });
 const TreeEntryRegistration kScopeTex(Marker(30), [] { return Texture(0xFFFF6060u); });
 const TreeEntryRegistration kSeaScopeTex(Marker(31), [] { return Texture(0xFFFF6060u); });
+// The HUD compasses (sea: body 8, card 7; land: body 13, card 12): a rim of
+// four bars around the quads under the card and a needle for the card,
+// drawn without lights (white, untextured).
+Bytes Unlit(XkmdModel m)
+{
+    for (XkmdGroup& g : m.opaque) g.flags |= 0x2000;
+    return MakeXkmd(m);
+}
+Bytes CompassRim()
+{
+    const Bytes lit = Lit(1, 1, 1);
+    return Unlit(BoxModel("BODY",
+                          {{0, -1, 10, 11, 0.5f, 0.7f},
+                           {0, -1, -10, 11, 0.5f, 0.7f},
+                           {10, -1, 0, 0.7f, 0.5f, 11},
+                           {-10, -1, 0, 0.7f, 0.5f, 11}},
+                          {lit, lit, lit, lit}));
+}
+Bytes CompassNeedle() { return Unlit(BoxModel("CARD", {{0, 0.5f, 0, 0.4f, 0.2f, 6}}, {Lit(1, 1, 1)})); }
+const TreeEntryRegistration kCompassBody(Marker(8), CompassRim);
+const TreeEntryRegistration kCompassCard(Marker(7), CompassNeedle);
+const TreeEntryRegistration kLandCompassBody(Marker(13), CompassRim);
+const TreeEntryRegistration kLandCompassCard(Marker(12), CompassNeedle);
+const TreeEntryRegistration kCompassCardTex(Marker(27), [] { return Texture(kCompassCardColour); });
+const TreeEntryRegistration kCompassBodyTex(Marker(28), [] { return Texture(kCompassBodyColour); });
+const TreeEntryRegistration kLandCompassCardTex(Marker(32), [] { return Texture(kCompassCardColour); });
+const TreeEntryRegistration kLandCompassBodyTex(Marker(33), [] { return Texture(kCompassBodyColour); });
 const TreeEntryRegistration kMoveMarkerMotion(Marker(61), [] { return RockMotion(0, 10.0f); });
 const TreeEntryRegistration kScopeMotion(Marker(62), [] { return RockMotion(0, 10.0f); });
 const TreeEntryRegistration kSeaScopeMotion(Marker(63), [] { return RockMotion(0, 10.0f); });

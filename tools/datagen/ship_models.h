@@ -134,4 +134,9 @@ ShipEffectPositionSpec SampleShipEffectPositions();
 // the end, and a header alone.
 bool WriteShipEffectPositionSeeds(const std::filesystem::path& folder, std::string& error);
 
+// The colours of the HUD compasses' texture sets (the card, a needle along
+// z, and the body, a rim of four bars, are drawn white without textures).
+inline constexpr std::uint32_t kCompassCardColour = 0xFFE02020u;
+inline constexpr std::uint32_t kCompassBodyColour = 0xFF806040u;
+
 }  // namespace datagen

@@ -603,6 +603,13 @@ std::vector<Message> SampleMessages()
         {9071, {Lit(u"Durability")}},
         {9072, {Lit(u"Attack")}},
         {9073, {Lit(u"Grace")}},
+        // The land battle's plates over the fighters.
+        {131198, {Lit(u"Escaped")}},
+        {131235, {Lit(u"Challenge!")}},
+        {131236, {Lit(u"Hit")}},
+        {131237, {Lit(u"Counter")}},
+        {131238, {Lit(u"Blow")}},
+        {131239, {Lit(u"Miss")}},
     };
     AppendCircleMessages(out);
     return out;

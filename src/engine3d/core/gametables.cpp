@@ -54,6 +54,8 @@ std::array<SGraphicTableEntry, kEffectTableRows> MakeEffectTable()
     rows[20] = {{-1, 3, 0, 0, 0, -1, 0, -1, 0, -1, 0}};
     // The storm spray's atlas: texture set 4.
     rows[22] = {{-1, 4, 0, 0, 0, -1, 0, -1, 0, -1, 0}};
+    // The land battle's textures: texture sets 5 to 12.
+    for (int r = 245; r <= 252; ++r) rows[r] = {{-1, static_cast<SHORT>(r - 240), 0, 0, 0, -1, 0, -1, 0, -1, 0}};
     return rows;
 }
 

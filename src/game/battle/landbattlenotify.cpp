@@ -8,29 +8,29 @@
 
 namespace {
 
-// Delayed command kinds of the land battle client.
-enum : int { DELAY_RETURN = 0, DELAY_STANCE = 1, DELAY_HIT = 2, DELAY_TURN = 3, DELAY_WARP = 4 };
-constexpr int kStanceActive = 4;
-constexpr int kSoundBegin = 1500;
 constexpr int kSoundEscape = 2314;
-constexpr int kSoundEscaped = 1539;
-constexpr int kHudLandMask = 32;
+constexpr int kSoundRefusal = 1539;
 constexpr LONG kImageCounter = 131237;
 constexpr LONG kImageMiss = 131239;
 constexpr LONG kImageHit = 131236;
-constexpr LONG kImageEscaped = 131198;
 constexpr float kPopSeconds = 5.0f;
 constexpr WORD kAffairWinItems = 300;
 constexpr WORD kAffairLossItems = 301;
-constexpr int kStateEscaped = 2;
-constexpr int kStateDown = 3;
-constexpr int kStateDone = 4;
+constexpr LONG kStateEscaped = 2;
+constexpr LONG kStanceActive = 4;
 constexpr int kMotionWin = 42;
 constexpr int kMotionCounter = 43;
 constexpr int kPanelSelect = 0;
-constexpr int kPanelStored = 1;
+constexpr int kPanelGauge = 1;
 constexpr int kPanelOwnValue = 2;
 constexpr int kPanelStatus = 3;
+// The camera's shots: a kill, a challenge, an escape and the end of a
+// battle, in seconds.
+constexpr float kKillShotSeconds = 1.5f;
+constexpr float kChallengeShotSeconds = 3.0f;
+constexpr float kEscapeShotSeconds = 3.0f;
+constexpr float kEndShotSeconds = 4.0f;
+constexpr LONG kHighestPlayerId = 0xFFFFFF;
 
 int Clamp3(int index) { return std::clamp(index, 0, 2); }
 
@@ -82,64 +82,56 @@ int LandResultEffect(int code)
     }
 }
 
-void CLandBattleHandler::StartResultEffect(LONG id, int code)
-{
-    const int effect = LandResultEffect(code);
-    if (effect != kNoMagic && FindDrawable(id)) m_out.StartStateEffect(id, effect);
-}
-
 void CLandBattleHandler::ShowResultPop(LONG value, LONG id, BOOL flag)
 {
     if (!m_members.Contains(id)) return;
     if (flag)
-        Cue(EBattleCue::PopImage, id, kImageCounter, 0, kPopSeconds);
+        m_out.ShowPlate(id, kImageCounter);
     else if (value == -1)
-        Cue(EBattleCue::PopImage, id, kImageMiss, 0, kPopSeconds);
+        m_out.ShowPlate(id, kImageMiss);
     else if (value == 1)
-        Cue(EBattleCue::PopImage, id, kImageHit, 0, kPopSeconds);
+        m_out.ShowPlate(id, kImageHit);
     else if (value != 0)
         Cue(EBattleCue::PopNumber, id, value, LONG(0xFFFFFFFF), kPopSeconds);
 }
 
 void CLandBattleHandler::ClearMember(LONG id)
 {
-    if (!Find(id)) return;
-    if (SLandBattleSlot* slot = m_members.FindMember(id)) slot->nMemberValue = 0;
+    if (Find(id) && m_members.FindSlot(id)) m_members.SetMemberAction(id, 0);
+}
+
+void CLandBattleHandler::SetOwnStatus(LONG a, BOOL flag)
+{
+    m_members.SetOwnPermissionA(a);
+    if (flag) m_members.SetOwnPermissionB(a);
 }
 
 void CLandBattleHandler::SetOwnValue(LONG id, LONG value)
 {
     if (!IsOwn(id)) return;
-    m_members.SetOwnValue(value);
+    m_members.SetOwnValueC(value);
     Cue(EBattleCue::LandPanel, 0, kPanelOwnValue);
 }
 
-void CLandBattleHandler::BeginBattle(LONG battleId)
+void CLandBattleHandler::TakeFighter(const SLandBattleFighter& f, BOOL ownSide)
 {
-    m_members.Begin(battleId);
-    Cue(EBattleCue::Sound, 0, kSoundBegin);
-    Cue(EBattleCue::HudPartMask, 0, kHudLandMask, 1);
-    Cue(EBattleCue::ButtonsRebuild);
-}
-
-void CLandBattleHandler::EndBattle()
-{
-    m_members.End();
-    Cue(EBattleCue::HudPartMask, 0, kHudLandMask, 0);
-    Cue(EBattleCue::ButtonsRebuild);
+    if (!f.m_nCharaID || !m_members.AddMember(f.m_nCharaID, ownSide, FALSE)) return;
+    // The two 12-bit values are the life and its maximum, the flagged
+    // numbers the battle values.
+    m_members.SetMemberLife(f.m_nCharaID, f.m_nCellY, f.m_nCellX);
+    m_members.SetFirstValue(f.m_nCharaID, f.m_nNumber1, f.m_nFlags1);
+    m_members.SetSecondValue(f.m_nCharaID, f.m_nNumber2, f.m_nFlags2);
+    m_members.SetThirdValue(f.m_nCharaID, f.m_nByteValue);
 }
 
 void CLandBattleHandler::SelectLandTarget(LONG id, BOOL keep)
 {
-    const LONG current = m_members.GetSelectedTarget();
+    const LONG current = m_members.GetStoredTarget();
     if (id == current) return;
-    if (!keep && current != 0 && m_members.IsTargetSlot(current) && FindDrawable(current)) return;
-    m_members.SetSelectedTarget(0);
-    if (id != 0 && FindDrawable(id)) {
-        m_members.SetSelectedTarget(id);
-        Cue(EBattleCue::LandSelectRequest, id);
-        Cue(EBattleCue::LandPanel, 0, kPanelSelect);
-    }
+    CLandBattleTargets targets(m_members);
+    if (!keep && current != 0 && targets.Contains(current) && FindDrawable(current)) return;
+    m_members.StoreTarget(0);
+    if (id != 0 && FindDrawable(id)) targets.SelectTarget(id);
 }
 
 void CLandBattleHandler::ResolveLandAttack(const CLandBattleAttackNotifyObj& a, BOOL counter)
@@ -148,24 +140,24 @@ void CLandBattleHandler::ResolveLandAttack(const CLandBattleAttackNotifyObj& a, 
     const LONG target = a.m_nTargetID;
     const BOOL offensive = a.m_nKind < 2 || a.m_nKind > 4;
     if (offensive) {
-        Cue(EBattleCue::LandStance, attacker, kStanceActive);
-        PlayAction(attacker, target, LandAttackMotion(a.m_nKind, a.m_nFirstDetail));
+        m_out.SetDownMark(attacker, kStanceActive);
+        m_out.PlayLandAction(attacker, target, LandAttackMotion(a.m_nKind, a.m_nFirstDetail));
     }
     if (counter) {
-        PlayAction(target, attacker, kMotionCounter);
-        Delay(target, DELAY_STANCE, 1.0f, 1);
-        if (target <= 0xFFFFFF && !IsOwn(target)) Delay(target, DELAY_RETURN, 7.5f);
-        Cue(EBattleCue::LandCamera, target, 0, attacker, 1.5f);
-        if (IsOwn(target)) Delay(target, DELAY_HIT, 1.2f, attacker, 8000);
-        if (SLandBattleSlot* slot = m_members.FindMember(target)) slot->nState = kStateDown;
+        m_out.PlayLandAction(target, attacker, kMotionCounter);
+        m_delays.AddDownFlag(target, 1.0f, 1);
+        if (target <= kHighestPlayerId && !IsOwn(target)) m_delays.AddDownFlag(target, 7.5f, 0);
+        AfterShot(m_out.PlayKillShot(target, attacker, kKillShotSeconds), kKillShotSeconds);
+        if (IsOwn(target)) m_delays.AddActionCamera(target, 1.2f, attacker, 8000);
+        m_members.SetMemberState(target, CLandBattleMembers::STATE_DEAD);
         if (m_pCore) DropOwnTarget(m_pCore->GetMyCharacterId());
     } else {
-        Cue(EBattleCue::LandStance, target, kStanceActive);
+        m_out.SetDownMark(target, kStanceActive);
         if (a.m_nMode != 1) {
-            if (m_members.Contains(attacker)) Delay(attacker, DELAY_STANCE, 1.2f);
-            PlayAction(target, attacker, 4);
+            if (m_members.Contains(attacker)) m_delays.AddPlate(attacker, 1.2f);
+            m_out.PlayLandAction(target, attacker, 4);
         } else if (a.m_nKind != 3) {
-            PlayAction(target, attacker, offensive ? LandReactionMotion(a.m_nSecondDetail) : 5);
+            m_out.PlayLandAction(target, attacker, offensive ? LandReactionMotion(a.m_nSecondDetail) : 5);
         }
     }
     if (!offensive) StartResultEffect(a.m_nNumber == 358 ? attacker : target, a.m_nNumber);
@@ -179,8 +171,8 @@ void CLandBattleHandler::OnAttack(int nSubtype, const CLandBattleAttackNotifyObj
     case 10:
     case 12:
         if (a.m_nMode != 4) ShowResultPop(a.m_nValue, a.m_nTargetID, FALSE);
-        Delay(a.m_nTargetID, DELAY_HIT, 1.0f, a.m_nByteValue);
-        Delay(a.m_nTargetID, DELAY_TURN, 1.0f, nSubtype == 8 ? a.m_nValue3 : 0, a.m_nValue4);
+        m_delays.AddDamagePop(a.m_nTargetID, 1.0f, a.m_nByteValue);
+        m_delays.AddLifeUpdate(a.m_nTargetID, 1.0f, nSubtype == 8 ? a.m_nValue3 : 0, a.m_nValue4);
         ResolveLandAttack(a, nSubtype == 10);
         if (a.m_nMode != 3 && a.m_nMode != 4) UpdateOwnStatus(1, a.m_nAttackerID, TRUE);
         break;
@@ -193,34 +185,27 @@ void CLandBattleHandler::OnTurnResult(const CLandBattleDataNotifyObj& data)
 {
     const BOOL running = m_members.IsActive() && data.m_nBattleValue == m_members.GetBattleId();
     BOOL ownAlly = FALSE;
-    const auto take = [&](const SLandBattleFighterState& e, int slotIndex) {
-        if (e.m_nCharaID == 0) return;
-        Cue(EBattleCue::LandStance, e.m_nCharaID, kStanceActive);
-        if (running) {
-            SLandBattleSlot& slot = m_members.Slot(slotIndex);
-            slot.nId = e.m_nCharaID;
-            slot.nState = e.m_nByteValue;
-            slot.nStatusA[0] = e.m_nNumber1;
-            slot.nStatusA[1] = e.m_nNumber2;
+    const auto take = [&](const SLandBattleFighterState& e, BOOL ownSide) {
+        const LONG id = e.m_nCharaID;
+        if (id == 0) return;
+        m_out.SetDownMark(id, kStanceActive);
+        if (running && (m_members.FindSlot(id) || m_members.AddMember(id, ownSide, TRUE))) {
+            m_members.SetMemberState(id, e.m_nByteValue);
+            m_members.SetFirstValue(id, e.m_nNumber1, e.m_nFlags1);
+            m_members.SetSecondValue(id, e.m_nNumber2, e.m_nFlags2);
+            m_members.SetThirdValue(id, e.m_nSignedValue);
         }
-        if (CCoreCharacter* c = Find(e.m_nCharaID)) {
-            m_members.RemoveDelayCommands(e.m_nCharaID, DELAY_TURN);
-            if (running) {
-                SLandBattleSlot& slot = m_members.Slot(slotIndex);
-                slot.nHpMaximum = e.m_nFlags2;
-                slot.nHpCurrent = std::min(e.m_nFlags1, e.m_nFlags2);
-            }
-            if (IsOwn(e.m_nCharaID) || m_members.GetSelectedTarget() == e.m_nCharaID)
-                Cue(EBattleCue::LandPanel, 0, kPanelSelect);
-            (void)c;
-        }
+        if (!Find(id)) return;
+        m_delays.RemoveKind(id, CLandBattleDelayCmdManager::LIFE_UPDATE);
+        if (running) m_members.SetMemberLife(id, e.m_nCellY, std::min(e.m_nCellX, e.m_nCellY));
+        if (IsOwn(id) || m_members.GetStoredTarget() == id) Cue(EBattleCue::LandPanel, 0, kPanelSelect);
     };
-    for (int i = 0; i < LB_ALLY_SLOTS; ++i) {
-        take(data.m_ally[i], i);
-        if (IsOwn(data.m_ally[i].m_nCharaID)) ownAlly = TRUE;
+    for (const SLandBattleFighterState& e : data.m_ally) {
+        take(e, TRUE);
+        if (IsOwn(e.m_nCharaID)) ownAlly = TRUE;
     }
-    for (int i = 0; i < LB_OPPONENT_SLOTS; ++i) take(data.m_opponent[i], CLandBattleMembers::ALLY_SLOTS + i);
-    if (ownAlly) Cue(EBattleCue::LandCameraView, 0, 0);
+    for (const SLandBattleFighterState& e : data.m_opponent) take(e, FALSE);
+    if (ownAlly && !m_out.IsLandCameraShotRunning()) m_out.StartLandCameraShotA();
     Cue(EBattleCue::FleetRefresh);
 }
 
@@ -243,27 +228,26 @@ void CLandBattleHandler::OnNotify(int nSubtype, CObject* object)
             BOOL ownAlly = FALSE;
             for (const SLandBattleFighter& f : s->m_ally) ownAlly = ownAlly || IsOwn(f.m_nCharaID);
             if (ownAlly) {
-                BeginBattle(s->m_nBattleValue);
-                for (int i = 0; i < LB_OPPONENT_SLOTS; ++i)
-                    if (s->m_opponent[i].m_nCharaID)
-                        m_members.Slot(CLandBattleMembers::ALLY_SLOTS + i).nId = s->m_opponent[i].m_nCharaID;
-                for (int i = 0; i < LB_ALLY_SLOTS; ++i) {
-                    const LONG id = s->m_ally[i].m_nCharaID;
-                    if (!id) continue;
-                    m_members.Slot(i).nId = id;
-                    UpdateOwnStatus(1, id, TRUE);
+                m_members.Start(s->m_nBattleValue);
+                for (const SLandBattleFighter& f : s->m_opponent) TakeFighter(f, FALSE);
+                for (const SLandBattleFighter& f : s->m_ally) {
+                    TakeFighter(f, TRUE);
+                    UpdateOwnStatus(1, f.m_nCharaID, TRUE);
                 }
             }
             SelectLandTarget(s->m_nSecondValue, TRUE);
-            Cue(EBattleCue::LandCamera, 0, -1);
+            const float point[4] = {s->m_vPosition.x, s->m_vPosition.y, s->m_vPosition.z, s->m_vPosition.w};
+            m_out.SetLandCameraPoint(point);
             Cue(EBattleCue::FleetRefresh);
         }
         break;
     case 2:
+        // The second character takes up the first: a challenge.
         if (auto* e = dynamic_cast<CLandBattleCharaCharaObj*>(object)) {
             if (IsOwn(e->m_nCharaID2)) Cue(EBattleCue::SoundEx, 0, kSoundEscape);
-            Cue(EBattleCue::ChaseStep, e->m_nCharaID2, 0, e->m_nCharaID1);
-            Cue(EBattleCue::LandCamera, e->m_nCharaID1, 1, e->m_nCharaID2, 3.0f);
+            m_out.Challenge(e->m_nCharaID2, e->m_nCharaID1);
+            AfterShot(m_out.PlayChallengeShot(e->m_nCharaID1, e->m_nCharaID2, kChallengeShotSeconds),
+                      kChallengeShotSeconds);
         }
         break;
     case 3:
@@ -272,21 +256,21 @@ void CLandBattleHandler::OnNotify(int nSubtype, CObject* object)
     case 5:
     case 6:
         if (auto* p = dynamic_cast<CLandBattlePower*>(object)) {
-            if (SLandBattleSlot* slot = m_members.FindMember(p->m_nCharaID)) {
-                LONG* status = nSubtype == 5 ? slot->nStatusA : slot->nStatusB;
-                status[0] = p->m_nNumber;
-                status[1] = p->m_nFlags;
-            }
+            if (nSubtype == 5)
+                m_members.SetFirstValue(p->m_nCharaID, p->m_nNumber, p->m_nFlags);
+            else
+                m_members.SetSecondValue(p->m_nCharaID, p->m_nNumber, p->m_nFlags);
             Cue(EBattleCue::LandPanel, 0, kPanelStatus);
         }
         break;
     case 14:
         if (auto* e = dynamic_cast<CLandBattleEscapeNotifyObj*>(object)) {
-            if (SLandBattleSlot* slot = m_members.FindMember(e->m_nCharaID)) slot->nState = kStateEscaped;
+            m_members.SetMemberState(e->m_nCharaID, kStateEscaped);
             DropOwnTarget(e->m_nCharaID);
             SetOwnValue(e->m_nCharaID, 0);
             UpdateOwnStatus(0, e->m_nCharaID, TRUE);
-            if (IsOwn(e->m_nCharaID)) Cue(EBattleCue::LandCameraView, 0, 1);
+            if (IsOwn(e->m_nCharaID))
+                AfterShot(m_out.PlayOwnShotKind0(e->m_nCharaID, kEscapeShotSeconds), kEscapeShotSeconds);
         }
         break;
     case 15:
@@ -294,118 +278,110 @@ void CLandBattleHandler::OnNotify(int nSubtype, CObject* object)
             SetOwnValue(c->m_nCharaID, 0);
             UpdateOwnStatus(1, c->m_nCharaID, TRUE);
             if (m_members.Contains(c->m_nCharaID)) {
-                Cue(EBattleCue::PopImage, c->m_nCharaID, kImageEscaped, 0, kPopSeconds);
-                Cue(EBattleCue::Sound, 0, kSoundEscaped);
-                if (IsOwn(c->m_nCharaID)) Cue(EBattleCue::Sound, 0, kSoundEscaped);
+                m_out.ShowRefusal(c->m_nCharaID);
+                if (IsOwn(c->m_nCharaID)) Cue(EBattleCue::Sound, 0, kSoundRefusal);
             }
         }
         break;
     case 16:
         if (auto* p = dynamic_cast<CLandBattleProvocationObj*>(object)) {
-            PlayAction(p->m_nCharaID1, p->m_nCharaID2, -1);
-            if (FindDrawable(p->m_nCharaID1)) m_out.StartStateEffect(p->m_nCharaID1, 255);
+            m_out.PlayLandAction(p->m_nCharaID1, p->m_nCharaID2, -1);
+            m_out.StartLandStateEffect(p->m_nCharaID1, 255);
             if (IsOwn(p->m_nCharaID2)) SelectLandTarget(p->m_nCharaID1, FALSE);
         }
         break;
     case 17:
         if (auto* e = dynamic_cast<CLandBattleEscapeItemObj*>(object)) {
             for (int i = 0; i < 3; ++i) {
-                if (!FindDrawable(e->m_nValue[i])) continue;
-                Cue(EBattleCue::LandMotion, e->m_nValue[i], 4);
+                m_out.SetLandAction(e->m_nValue[i], 4);
                 StartResultEffect(e->m_nValue[i], e->m_wValue);
             }
         }
         break;
     case 18:
-        if (auto* f = dynamic_cast<CLandBattleCharaCharaObj*>(object)) {
-            const CCoreCharacter* a = FindDrawable(f->m_nCharaID1);
-            const CCoreCharacter* b = FindDrawable(f->m_nCharaID2);
-            if (a && b && (a->m_vPosition[0] != b->m_vPosition[0] || a->m_vPosition[2] != b->m_vPosition[2]))
-                Cue(EBattleCue::FaceTowards, f->m_nCharaID1, 0, f->m_nCharaID2);
-        }
+        if (auto* f = dynamic_cast<CLandBattleCharaCharaObj*>(object))
+            m_out.FaceEachOther(f->m_nCharaID1, f->m_nCharaID2);
         break;
     case 19:
         if (auto* w = dynamic_cast<CLandBattleWinResultNotifyObj*>(object)) {
             if (m_members.IsActive() && w->m_nValue == m_members.GetBattleId()) {
-                for (int i = 0; i < CLandBattleMembers::ALLY_SLOTS; ++i)
-                    if (m_members.Slot(i).IsUsed()) m_members.Slot(i).nState = kStateDone;
+                m_members.SetSideState4(TRUE);
                 SetOwnStatus(0, TRUE);
             }
             const int count = CheckedServerCount(w->m_nCount, LB_WIN_RESULTS, "land battle winner");
             for (int i = 0; i < count; ++i) {
-                Cue(EBattleCue::LandMotion, w->m_nResult[i], kMotionWin);
-                if (IsOwn(w->m_nResult[i])) Cue(EBattleCue::LandCameraView, 0, 2, 0, 4.0f);
+                m_out.SetLandAction(w->m_nResult[i], kMotionWin);
+                if (IsOwn(w->m_nResult[i]))
+                    AfterShot(m_out.PlayOwnShotKind2(w->m_nResult[i], kEndShotSeconds), kEndShotSeconds);
             }
         }
         break;
     case 20:
         if (auto* l = dynamic_cast<CLandBattleLostResultNotifyObj*>(object)) {
             if (m_members.IsActive() && l->m_nValue == m_members.GetBattleId()) {
-                for (int i = CLandBattleMembers::ALLY_SLOTS; i < CLandBattleMembers::SLOTS; ++i)
-                    if (m_members.Slot(i).IsUsed()) m_members.Slot(i).nState = kStateDone;
+                m_members.SetSideState4(FALSE);
                 SetOwnStatus(0, TRUE);
             }
         }
         break;
     case 21:
-        if (auto* c = dynamic_cast<CLandBattleCharacter*>(object))
-            if (SLandBattleSlot* slot = m_members.FindMember(c->m_nCharaID)) {
-                slot->nState = kStateDown;
-                slot->nMemberValue = 0;
-            }
+        if (auto* c = dynamic_cast<CLandBattleCharacter*>(object)) {
+            m_members.SetMemberState(c->m_nCharaID, CLandBattleMembers::STATE_DEAD);
+            m_members.SetMemberAction(c->m_nCharaID, 0);
+        }
         break;
     case 22:
+        // The own character has fallen: its respawn point, the death window
+        // a moment later and a look-up after it.
         if (auto* w = dynamic_cast<CLandBattleCharacterWarp*>(object); w && IsOwn(w->m_nCharaID)) {
             const float p[4] = {w->m_vPosition.x, w->m_vPosition.y, w->m_vPosition.z, w->m_vPosition.w};
             const float d[4] = {w->m_vDirection.x, w->m_vDirection.y, w->m_vDirection.z, w->m_vDirection.w};
-            m_members.SetWarp(p, d, w->m_bFlag);
-            Delay(own, DELAY_WARP, 0.25f);
-            Delay(own, DELAY_WARP, 4.25f);
+            m_members.SetRespawn(p, d, w->m_bFlag);
+            m_delays.AddDeathWindow(own, 0.25f);
+            m_delays.AddLookUp(own, 4.25f);
         }
         break;
     case 23:
     case 31:
         if (auto* c = dynamic_cast<CLandBattleCharacter*>(object)) {
-            if (SLandBattleSlot* slot = m_members.FindMember(c->m_nCharaID)) {
+            if (m_members.FindSlot(c->m_nCharaID)) {
                 ClearMember(c->m_nCharaID);
                 UpdateOwnStatus(0, c->m_nCharaID, TRUE);
-                *slot = SLandBattleSlot();
-                if (IsOwn(c->m_nCharaID)) EndBattle();
+                m_members.ResetMember(c->m_nCharaID);
+                if (IsOwn(c->m_nCharaID)) m_members.End();
             }
             Cue(EBattleCue::FleetRefresh);
         }
         break;
     case 24:
         if (auto* p = dynamic_cast<CLandBattleParam*>(object); p && IsOwn(p->m_nCharaID)) {
-            m_members.SetStoredValue(p->m_nValue);
-            Cue(EBattleCue::LandPanel, 0, kPanelStored);
+            m_members.SetOwnGauge(p->m_nValue);
+            Cue(EBattleCue::LandPanel, 0, kPanelGauge);
         }
         break;
     case 25:
         if (auto* hp = dynamic_cast<CLandBattleCharacterHP*>(object)) {
-            Delay(hp->m_nCharaID, DELAY_HIT, 1.0f, hp->m_nHP, hp->m_nCellX);
-            if (hp->m_nCellY > 0) Delay(hp->m_nCharaID, DELAY_HIT, 1.0f, hp->m_nCellY);
+            m_delays.AddLifeUpdate(hp->m_nCharaID, 1.0f, hp->m_nHP, hp->m_nCellX);
+            if (hp->m_nCellY > 0) m_delays.AddHealPop(hp->m_nCharaID, 1.0f, hp->m_nCellY);
         }
         break;
     case 26:
         if (auto* s = dynamic_cast<CLandBattleCharacterStatus*>(object); s && Find(s->m_nCharaID)) {
-            ClearMember(s->m_nCharaID);
-            if (SLandBattleSlot* slot = m_members.FindMember(s->m_nCharaID)) {
-                if (s->m_bFlag && slot->nMemberValue == 0 && FindDrawable(s->m_nCharaID))
-                    m_out.StartStateEffect(s->m_nCharaID, 199);
-                slot->nMemberValue = s->m_nStatus;
-                slot->nStatusA[0] = s->m_nNumber1;
-                slot->nStatusA[1] = s->m_nNumber2;
-                slot->nStatusB[0] = s->m_nFlags1;
-                slot->nStatusB[1] = s->m_nFlags2;
+            const LONG id = s->m_nCharaID;
+            ClearMember(id);
+            if (m_members.FindSlot(id)) {
+                if (s->m_bFlag && m_members.GetMemberAction(id) == 0) m_out.StartLandStateEffect(id, 199);
+                m_members.SetMemberAction(id, s->m_nStatus);
+                m_members.SetFirstValue(id, s->m_nNumber1, s->m_nFlags1);
+                m_members.SetSecondValue(id, s->m_nNumber2, s->m_nFlags2);
             }
             Cue(EBattleCue::LandPanel, 0, kPanelStatus);
         }
         break;
     case 27:
         if (auto* p = dynamic_cast<CLandBattleParam*>(object); p && IsOwn(p->m_nCharaID)) {
-            if (m_members.GetOwnValue() == p->m_nValue) SetOwnValue(p->m_nCharaID, 0);
-            Cue(EBattleCue::Sound, 0, kSoundEscaped);
+            if (m_members.GetOwnValueC() == p->m_nValue) SetOwnValue(p->m_nCharaID, 0);
+            Cue(EBattleCue::Sound, 0, kSoundRefusal);
             UpdateOwnStatus(1, p->m_nCharaID, FALSE);
         }
         break;
@@ -415,7 +391,7 @@ void CLandBattleHandler::OnNotify(int nSubtype, CObject* object)
         break;
     case 29:
         if (auto* p = dynamic_cast<CLandBattleParam*>(object); p && IsOwn(p->m_nCharaID)) {
-            m_members.SetStoredValue(p->m_nValue);
+            m_members.SetOwnGauge(p->m_nValue);
             SetOwnValue(p->m_nCharaID, 0);
             UpdateOwnStatus(1, p->m_nCharaID, TRUE);
         }
@@ -446,7 +422,7 @@ void CLandBattleHandler::OnNotify(int nSubtype, CObject* object)
         break;
     case 61:
         if (auto* d = dynamic_cast<CLandBattleDataNotifyObj*>(object)) {
-            if (Find(own) && !m_members.IsActive()) BeginBattle(d->m_nBattleValue);
+            if (Find(own) && !m_members.IsActive()) m_members.Start(d->m_nBattleValue);
             OnTurnResult(*d);
         }
         break;
@@ -457,7 +433,6 @@ void CLandBattleHandler::OnNotify(int nSubtype, CObject* object)
             const float p[4] = {m->m_vPosition.x, m->m_vPosition.y, m->m_vPosition.z, m->m_vPosition.w};
             const float d[4] = {m->m_vDirection.x, m->m_vDirection.y, m->m_vDirection.z, m->m_vDirection.w};
             me->MoveTo(p, d, 400.0f, 1);
-            Cue(EBattleCue::MoveTo, own, 0, 0, m->m_fValue);
         }
         break;
     default: break;

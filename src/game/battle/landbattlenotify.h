@@ -1,15 +1,17 @@
 // The land battle notices (category 114): the start, each attack and its
 // outcome, member states and hit points, escapes, provocations, warps, the
 // end and its result, and the player's movement. They keep the land battle
-// members and their delayed commands, and cue the motions, stances, state
-// effects, pop plates and camera steps through IBattleOutlets.
+// members, queue the delayed commands, and start the fighters' actions,
+// state effects, plates and the camera's shots through IBattleOutlets.
 #pragma once
 
 #include "game/battle/battlenotices.h"
+#include "game/battle/landbattledelay.h"
 #include "net/protocol/gamenotify.h"
 
 class CLandBattleAttackNotifyObj;
 class CLandBattleDataNotifyObj;
+struct SLandBattleFighter;
 
 // The motion tables of an attack, by index clamped to 0..2.
 int LandAttackMotion(int attackKind, int strength);
@@ -21,8 +23,9 @@ class CLandBattleHandler : public IGameNotifyHandler {
 public:
     static constexpr int kCategory = 114;
 
-    CLandBattleHandler(CGameCore* core, CLandBattleMembers& members, IBattleOutlets& outlets)
-        : m_pCore(core), m_members(members), m_out(outlets)
+    CLandBattleHandler(CGameCore* core, CLandBattleMembers& members, CLandBattleDelayCmdManager& delays,
+                       IBattleOutlets& outlets)
+        : m_pCore(core), m_members(members), m_delays(delays), m_out(outlets)
     {}
 
     void OnGameNotify(int nEvent, int nCategory, int nSubtype, int nValue, void* pObject) override;
@@ -33,7 +36,9 @@ private:
     void OnNotify(int nSubtype, CObject* object);
     void OnTurnResult(const CLandBattleDataNotifyObj& data);
     void OnAttack(int nSubtype, const CLandBattleAttackNotifyObj& attack);
-    CCoreCharacter* Find(LONG id) const { return m_pCore && id ? m_pCore->FindCharacter(int(id)) : nullptr; }
+    // The character of the list, or the own character (which the list does
+    // not always hold).
+    CCoreCharacter* Find(LONG id) const { return m_pCore && id ? m_pCore->FindCharacterOrOwn(int(id)) : nullptr; }
     CCoreCharacter* FindDrawable(LONG id) const
     {
         CCoreCharacter* c = Find(id);
@@ -44,18 +49,11 @@ private:
     {
         m_out.Cue({kind, id, a, b, 0, 0, f});
     }
-    void Delay(LONG id, int kind, float seconds, LONG v1 = 0, LONG v2 = 0)
-    {
-        m_members.AddDelayCommand({id, kind, seconds, {v1, v2}});
-    }
-    void PlayAction(LONG actor, LONG toward, int motion)
-    {
-        if (FindDrawable(actor)) Cue(EBattleCue::LandAction, actor, motion, toward);
-    }
-    void StartResultEffect(LONG id, int code);
+    void StartResultEffect(LONG id, int code) { m_out.StartLandStateEffect(id, LandResultEffect(code)); }
     void ShowResultPop(LONG value, LONG id, BOOL flag);
     void ClearMember(LONG id);
-    void SetOwnStatus(LONG a, BOOL flag) { m_members.SetOwnStatus(a, flag); }
+    // The own status: the first permission, and with flag the second.
+    void SetOwnStatus(LONG a, BOOL flag);
     void UpdateOwnStatus(LONG a, LONG id, BOOL flag)
     {
         if (IsOwn(id)) SetOwnStatus(a, flag);
@@ -63,12 +61,18 @@ private:
     void SetOwnValue(LONG id, LONG value);
     void DropOwnTarget(LONG id)
     {
-        if (IsOwn(id)) m_members.SetSelectedTarget(0);
+        if (IsOwn(id)) m_members.StoreTarget(0);
     }
-    void BeginBattle(LONG battleId);
-    void EndBattle();
+    // A shot of the land camera played: its return queued after it.
+    void AfterShot(BOOL played, float seconds)
+    {
+        if (played) m_delays.ScheduleCameraReturn(seconds);
+    }
+    // The fighter's values as a notice reports them.
+    void TakeFighter(const SLandBattleFighter& fighter, BOOL ownSide);
 
     CGameCore* m_pCore;
     CLandBattleMembers& m_members;
+    CLandBattleDelayCmdManager& m_delays;
     IBattleOutlets& m_out;
 };

@@ -185,6 +185,18 @@ void CSeaBattleHandler::OnNotify(int nSubtype, CObject* object)
             if (withTarget) {
                 ship.nTargetId = d->m_nValueD;
                 ship.nTargetValue = d->m_nValueE;
+                for (int side = 0; side < 2; ++side) {
+                    const CBFCharaDetailNotifyObj::SGroup& g = d->m_groups[side];
+                    SSeaBattleDuelSide& duel = ship.duel[side];
+                    duel.nPictureItem = g.m_nValue1;
+                    duel.nPictureNumber = g.m_nValue2;
+                    duel.byDefaultPicture = g.m_byFlags;
+                    duel.wValue[0] = g.m_wValue1;
+                    duel.wValue[1] = g.m_wValue2;
+                    duel.byModifier[0] = g.m_byValue1;
+                    duel.byModifier[1] = g.m_byValue2;
+                    duel.byModifier[2] = g.m_byValue3;
+                }
             } else {
                 ship.nTargetId = 0;
                 ship.nTargetValue = 0;

@@ -45,3 +45,10 @@ int CCommandController::SendAutoSail(WORD destination, BYTE route)
     const SCommandTarget own = OwnTarget();
     return m_pSocket->SendUISubmit(97, own.kind, own.id, CUIFields().Word(destination).Byte(route));
 }
+
+int CCommandController::RequestAssistantEquipment(DWORD assistantId)
+{
+    if (!m_pSocket) return -1;
+    const SCommandTarget own = OwnTarget();
+    return m_pSocket->SendUIQuery(92, own.kind, own.id, CUIFields().Dword(assistantId));
+}

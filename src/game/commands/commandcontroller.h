@@ -552,6 +552,9 @@ public:
     int SendAssistantName(DWORD assistantId, const CString& name);
     int SendAssistantPoints(DWORD assistantId, const BYTE (&added)[6]);
     int SendAutoSail(WORD destination, BYTE route);
+    // The equipment of one of the player's assistants and the pieces it
+    // could wear (17/3 code 92); the serial, -1 when not sent.
+    int RequestAssistantEquipment(DWORD assistantId);
     // Null is the root window: the command ends. Another window is told
     // (control 30080, code 1) and the command code becomes code.
     void NotifyHongShopWindow(ICommandWindow* window, int code);

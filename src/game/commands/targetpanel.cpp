@@ -123,10 +123,10 @@ BOOL CCommandController::GetTargetName(CString& text, SCommandTarget& target)
 BOOL CCommandController::GetLandBattleTarget(SLandTargetInfo& info) const
 {
     CLandBattleMembers& land = GetLandBattleMembers();
-    const LONG id = land.GetSelectedTarget();
-    const SLandBattleSlot* slot = land.IsActive() ? land.FindMember(id) : nullptr;
+    const LONG id = CLandBattleTargets(land).GetSelectedTarget();
+    const CLandBattleMember* slot = land.IsActive() ? land.FindSlot(id) : nullptr;
     if (!slot) return FALSE;
-    info = {DWORD(id), slot->nLevel, slot->nHpCurrent, slot->nHpMaximum};
+    info = {DWORD(id), slot->nThirdValue, slot->nLife, slot->nMaxLife};
     return TRUE;
 }
 

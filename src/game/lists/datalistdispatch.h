@@ -115,12 +115,17 @@ private:
 // look bytes (as many as came, at most 16; four to a word, low byte first),
 // then up to five worn-look words from the counted values. look holds nine
 // words and is added to, not cleared.
+inline void PackLookBytes(const BYTE* bytes, int size, const DWORD* worn, DWORD wornCount, DWORD look[9])
+{
+    const int lookBytes = size < 16 ? size : 16;
+    for (int i = 0; i < lookBytes; ++i) look[i / 4] |= DWORD(bytes[i]) << (8 * (i % 4));
+    for (DWORD i = 0; i < wornCount && i < 5; ++i) look[4 + i] = worn[i];
+}
 template <class Record>
 void PackLookWords(const Record& record, DWORD look[9])
 {
-    const int lookBytes = record.m_bytes4.m_bySize < 16 ? record.m_bytes4.m_bySize : 16;
-    for (int i = 0; i < lookBytes; ++i) look[i / 4] |= DWORD(record.m_bytes4.m_by[i]) << (8 * (i % 4));
-    for (DWORD i = 0; i < record.m_array5.m_dwCount && i < 5; ++i) look[4 + i] = record.m_array5.m_dwValue[i];
+    PackLookBytes(record.m_bytes4.m_by, record.m_bytes4.m_bySize, record.m_array5.m_dwValue, record.m_array5.m_dwCount,
+                  look);
 }
 
 // The builders of the equipment windows (buy, sell, change, tailor and the

@@ -8,6 +8,7 @@
 #include "game/commands/commandcontroller.h"
 #include "game/model/equipshopdata.h"
 #include "game/model/itemrecords.h"
+#include "game/model/tavern.h"
 #include "net/protocol/notify_base.h"
 #include "net/protocol/notify_datalist.h"
 #include "net/protocol/notify_ui.h"
@@ -219,20 +220,25 @@ int BuildTailorAnswer(CDataListDispatch& d, const CUIRecvObj& a)
     return 1;
 }
 
-// The assistant's equipment: its id, value and byte value, and the pieces
-// (keys only); the flag is the second of the closing bytes.
+// The assistant's equipment: the assistant (id, nation, name, look from the
+// look bytes and the five worn item ids), its sex byte and the pieces it
+// could wear (keys only); the value is the flag of the second closing byte.
 int BuildAssistantEquipAnswer(CDataListDispatch& d, const CUIRecvObj& a)
 {
     const auto* record = reinterpret_cast<const SUIQuery88*>(a.GetData());
     if (!record || a.GetResult() != 1) return 1;
-    CEquipDataArray list;
+    CChangeAssistantEquipData data;
+    DWORD look[9] = {0, 0, 0, 0, 0, 0, 0, 0, 0};
+    PackLookBytes(record->m_by4, record->m_by4Size, record->m_array5.m_dwValue, record->m_array5.m_dwCount, look);
+    FillAssistant(data.m_entry, LONG(record->m_dw1), record->m_text3.m_szText, look, look + 4, record->m_by2, 0);
+    data.m_bySex = record->m_by6[0];
     for (int i = 0; i < record->m_list7.m_byCount; ++i) {
         CEquipData item = KeyOnly(record->m_list7.m_items[i]);
-        list.Add(item);
+        data.m_equip.Add(item);
     }
     SCommandWindowAnswer delivery = CDataListDispatch::ReplyOf(a);
-    delivery.values = {LONG(record->m_dw1), LONG(record->m_by2), LONG(record->m_by6[0]), record->m_by6[1] ? 1 : 0};
-    delivery.records = {&list};
+    delivery.values = {record->m_by6[1] ? 1 : 0};
+    delivery.records = {&data};
     d.Controller().DeliverAssistantEquipData(std::move(delivery));
     return 1;
 }

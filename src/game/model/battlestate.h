@@ -1,10 +1,11 @@
 // The battle records the application owns: the sea battle state and the
-// land battle members. The sea and land battle handlers keep them in step
-// with the server; the game core's view ranges, the command controller, the
-// frame's shortcuts and the battle notices read them.
+// land battle members (game/model/landbattlemembers.h). The sea and land
+// battle handlers keep them in step with the server; the game core's view
+// ranges, the command controller, the frame's shortcuts and the battle
+// notices read them.
 //
-// The sea battle's panels, mines, music and log go through its hooks; the
-// land battle's models, effects and panels are cues of IBattleOutlets.
+// The sea battle's panels, mines, music and log go through its hooks, and
+// so do the land battle's music, panel and requests.
 #pragma once
 
 #include <map>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "common/currentcontext.h"
+#include "game/model/landbattlemembers.h"
 #include "win32/windef.h"
 
 // A count or index from the server used within a table of the client:
@@ -25,12 +27,27 @@ struct SSeaBattleCannon {
     BYTE byCount = 0;
 };
 
+// One side of a ship's duel as the detail notice gives it: the picture
+// item and picture number (0: none), the default picture, the second and
+// third duel values and the percentages of the three values (100: normal).
+struct SSeaBattleDuelSide {
+    LONG nPictureItem = 0;
+    LONG nPictureNumber = 0;
+    BYTE byDefaultPicture = 0;
+    WORD wValue[2] = {0, 0};
+    BYTE byModifier[3] = {100, 100, 100};
+};
+
 // What a sea battle keeps of one ship besides the character's own values:
-// its three battle values, its battle target and its cannons.
+// its three battle values, its battle target (in a duel the opponent and
+// the duel time), the two sides of its duel, the duel state and its
+// cannons.
 struct SSeaBattleShip {
     LONG nValue[3] = {0, 0, 0};
     LONG nTargetId = 0;
     LONG nTargetValue = 0;
+    SSeaBattleDuelSide duel[2];
+    BYTE byDuelState = 0;
     std::vector<SSeaBattleCannon> cannons;
 };
 
@@ -166,107 +183,4 @@ private:
     ISeaBattleHooks* m_pHooks;
 };
 
-// One slot of a land battle: five allies, then three opponents.
-struct SLandBattleSlot {
-    LONG nId = 0;
-    LONG nState = 0;
-    LONG nMemberValue = 0;
-    LONG nStatusA[2] = {0, 0};
-    LONG nStatusB[2] = {0, 0};
-    LONG nHpCurrent = 0;
-    LONG nHpMaximum = 0;
-    LONG nLevel = 0;
-    BOOL IsUsed() const { return nId != 0; }
-};
-
-// A delayed land battle command: a character, a kind, a delay in seconds
-// and up to two values.
-struct SLandDelayCommand {
-    LONG nCharaId = 0;
-    int nKind = 0;
-    float fDelay = 0.0f;
-    LONG nValue[2] = {0, 0};
-};
-
-// The values of CLandBattleMembers that its reset starts over.
-struct SLandBattleMembersValues {
-    BOOL m_bActive = FALSE;
-    LONG m_nBattleId = 0;
-    SLandBattleSlot m_slots[5 + 3];  // the allies, then the opponents
-    LONG m_nSelected = 0;
-    LONG m_nOwnStatus = 0;
-    LONG m_nOwnStatusShown = 0;
-    LONG m_nOwnValue = 0;
-    LONG m_nStored = 0;
-    float m_vWarpPosition[4] = {0, 0, 0, 1};
-    float m_vWarpDirection[4] = {0, 0, 0, 0};
-    LONG m_nWarpValue = 0;
-    std::vector<SLandDelayCommand> m_delayed;
-    int m_nFrames = 0;
-};
-
-// The application owns the land battle members; GetLandBattleMembers answers
-// the current one.
-class CLandBattleMembers : private SLandBattleMembersValues, public CCurrentContext<CLandBattleMembers> {
-public:
-    CLandBattleMembers() = default;
-    enum { ALLY_SLOTS = 5, OPPONENT_SLOTS = 3, SLOTS = ALLY_SLOTS + OPPONENT_SLOTS };
-
-    // The slots cleared and the battle running (the sound, the HUD part and
-    // the controller's buttons are the handler's).
-    void Begin(LONG battleId);
-    void End();
-    // Everything back to no battle (the game core's reset).
-    void Reset();
-    BOOL IsActive() const { return m_bActive; }
-    LONG GetBattleId() const { return m_nBattleId; }
-    // The field scene's frame work while the battle runs; until the land
-    // battle is drawn it is only counted.
-    void FrameUpdate(float /*elapsed*/) { ++m_nFrames; }
-    int GetFrameCount() const { return m_nFrames; }
-
-    SLandBattleSlot& Slot(int index) { return m_slots[index]; }
-    const SLandBattleSlot& Slot(int index) const { return m_slots[index]; }
-    // The slot of a member; null when it is none.
-    SLandBattleSlot* FindMember(LONG id);
-    BOOL Contains(LONG id) const;
-    BOOL IsAlly(LONG id) const;
-    void ClearFormation();
-
-    LONG GetSelectedTarget() const { return m_nSelected; }
-    void SetSelectedTarget(LONG id) { m_nSelected = id; }
-    // The next used opponent slot after the selection, walking 0, 1, 2
-    // (forward) or 2, 1, 0, else the first of the walk; 0 when that is the
-    // selection already or no opponent is there.
-    LONG NextOpponent(BOOL forward) const;
-    // The member is still one the player may target (an opponent slot).
-    BOOL IsTargetSlot(LONG id) const;
-
-    // The own status (a stored and a displayed value) and the own value.
-    void SetOwnStatus(LONG value, BOOL displayed)
-    {
-        m_nOwnStatus = value;
-        if (displayed) m_nOwnStatusShown = value;
-    }
-    LONG GetOwnStatus() const { return m_nOwnStatus; }
-    LONG GetOwnStatusShown() const { return m_nOwnStatusShown; }
-    void SetOwnValue(LONG value) { m_nOwnValue = value; }
-    LONG GetOwnValue() const { return m_nOwnValue; }
-    void SetStoredValue(LONG value) { m_nStored = value; }
-    LONG GetStoredValue() const { return m_nStored; }
-    void SetWarp(const float position[4], const float direction[4], LONG value);
-    LONG GetWarpValue() const { return m_nWarpValue; }
-
-    // The delayed commands (GetLandBattleDelayCmdManager's queue).
-    void AddDelayCommand(const SLandDelayCommand& command);
-    void RemoveDelayCommands(LONG charaId, int kind);
-    void ClearDelayCommands() { m_delayed.clear(); }
-    const std::vector<SLandDelayCommand>& GetDelayCommands() const { return m_delayed; }
-    // The delayed commands' frame work: each delay runs down by the elapsed
-    // seconds to 0. The commands that come due stay queued until the land
-    // battle's fighters are drawn to carry them out.
-    void UpdateDelayCommands(float elapsed);
-};
-
 inline CSeaBattleState& GetSeaBattleState() { return CSeaBattleState::Current(); }
-inline CLandBattleMembers& GetLandBattleMembers() { return CLandBattleMembers::Current(); }

@@ -240,10 +240,14 @@ struct SAssistantSkillPair {
     BYTE byValue = 0;
 };
 
-// The record of the assistant's equipment window.
+// The record of the assistant's equipment window: the assistant (nation as
+// its value, id, name and look with the five worn item ids), its sex byte
+// and the pieces it could wear (keys only until their details come).
 struct CChangeAssistantEquipData {
     CAssistantEntry m_entry;
+    BYTE m_bySex = 0;
     CEquipDataArray m_equip;
+    CEquipDataArray& GetAssistantEquipList() { return m_equip; }
 };
 
 // One point of an auto-sail route as the notification carries it: the id

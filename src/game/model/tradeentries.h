@@ -126,6 +126,11 @@ public:
     void DeleteAll() { m_entries.clear(); }
     int GetCount() const { return int(m_entries.size()); }
     CTradeBaseData* GetAt(int index) const { return m_entries[std::size_t(index)].get(); }
+    // Appends the entry at the tail, unsorted (null is refused).
+    void Append(std::unique_ptr<CTradeBaseData> entry)
+    {
+        if (entry) m_entries.push_back(std::move(entry));
+    }
     // Removes and deletes the entry; FALSE when the list does not hold it.
     BOOL Remove(const CTradeBaseData* entry);
     LONG SumQuantity14() const;
@@ -190,4 +195,25 @@ public:
     BYTE GetByteD() const { return m_byD; }
     BYTE GetByteE() const { return m_byE; }
     BYTE GetByteF() const { return m_byF; }
+};
+
+// What the trade window opens with: the partner, the partner's ship
+// values, the goods on offer (money and the special base items) and the
+// keys of the player's own offer.
+struct STradeWindowData {
+    DWORD dwPartner = 0;
+    DWORD dwShipId = 0;
+    WORD wHoldLoad = 0;
+    WORD wHoldCapacity = 0;
+    WORD wSailors = 0;
+    CTradeItemList items;
+    CTradeData offer;
+};
+
+// The trade goods lists of both sides with their warnings (108/11).
+struct STradeWarnings {
+    LONG nValue = 0;
+    CTradeWarning own;
+    CTradeWarning partner;
+    CTradeItemList items;
 };

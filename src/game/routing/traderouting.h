@@ -17,27 +17,6 @@ struct STradeContents;
 struct STradeSummary;
 struct STradeState;
 
-// What the trade window opens with: the partner, the partner's ship
-// values, the goods on offer (money and the special base items) and the
-// keys of the player's own offer.
-struct STradeWindowData {
-    DWORD dwPartner = 0;
-    DWORD dwShipId = 0;
-    WORD wHoldLoad = 0;
-    WORD wHoldCapacity = 0;
-    WORD wSailors = 0;
-    CTradeItemList items;
-    CTradeData offer;
-};
-
-// The trade goods lists of both sides with their warnings (108/11).
-struct STradeWarnings {
-    LONG nValue = 0;
-    CTradeWarning own;
-    CTradeWarning partner;
-    CTradeItemList items;
-};
-
 class CTradeRouting : public IGameNotifyHandler {
 public:
     static constexpr int kCategories[] = {16, 108};

@@ -10,6 +10,7 @@
 #include "game/affairs/affairstack.h"
 #include "hud/overlays/plateballoon.h"
 #include "hud/overlays/platename.h"
+#include "hud/overlays/battleinfo.h"
 #include "hud/overlays/battleotherrange.h"
 #include "hud/overlays/battlerange.h"
 #include "hud/overlays/platepop.h"
@@ -48,6 +49,15 @@ CAccessoryManager::CAccessoryManager()
     };
     m_factories[ACCESSORY_TURN_TARGET] = []() -> std::unique_ptr<CAccessory> {
         return std::make_unique<CTurnTarget>();
+    };
+    m_factories[ACCESSORY_SCOPE_TARGET] = []() -> std::unique_ptr<CAccessory> {
+        return std::make_unique<CScopeTarget>();
+    };
+    m_factories[ACCESSORY_BATTLE_INFO_SHIP] = []() -> std::unique_ptr<CAccessory> {
+        return std::make_unique<CBattleInfoShip>();
+    };
+    m_factories[ACCESSORY_LAND_BATTLE_INFO] = []() -> std::unique_ptr<CAccessory> {
+        return std::make_unique<CLandBattleInfo>();
     };
 }
 
@@ -230,6 +240,17 @@ BOOL CAccessoryManager::HitTestNamePlate(int characterId, POINT point) const
 {
     const auto* plates = dynamic_cast<const CPlateName*>(GetAccessory(ACCESSORY_PLATE_NAME));
     return plates && plates->IsPointOnNamePlate(characterId, point);
+}
+
+void CAccessoryManager::ShowLandBattleTargetInfo(int id)
+{
+    SendCommand(ACCESSORY_LAND_BATTLE_INFO, 0, reinterpret_cast<void*>(static_cast<uintptr_t>(DWORD(id))));
+}
+
+int CAccessoryManager::GetLandBattleTargetInfo() const
+{
+    const auto* box = dynamic_cast<const CLandBattleInfo*>(GetAccessory(ACCESSORY_LAND_BATTLE_INFO));
+    return box ? int(box->GetTarget()) : 0;
 }
 
 void CAccessoryManager::ShowHoverPlate(int kind, int id)

@@ -80,13 +80,10 @@ public:
     // (kind 1) under the cursor.
     void ShowHoverPlate(int kind, int id);
 
-    // What the battle HUD and the compass map take over later: the land
-    // battle's target information of a character and the compass map's
-    // refresh are kept until their parts exist.
-    void ShowLandBattleTargetInfo(int id) { m_nTargetInfo = id; }
-    int GetLandBattleTargetInfo() const { return m_nTargetInfo; }
-    void RefreshCompassMap() { ++m_nCompassRefreshes; }
-    unsigned GetCompassRefreshCount() const { return m_nCompassRefreshes; }
+    // The land battle's information box over a character (kind 10), and
+    // the character it holds until its next prepare (0: none).
+    void ShowLandBattleTargetInfo(int id);
+    int GetLandBattleTargetInfo() const;
 
 private:
     void CreateAccessories(DWORD mask);
@@ -105,8 +102,6 @@ private:
     IAccessoryScene* m_pScene = nullptr;
     C3DDevice* m_pDevice = nullptr;
     CParallelLight m_light;
-    int m_nTargetInfo = 0;
-    unsigned m_nCompassRefreshes = 0;
 };
 CAccessoryManager& GetAccessoryManager();
 

@@ -11,6 +11,7 @@
 #include "draw2d/sprite.h"
 #include "draw2d/uitables.h"
 #include "world/characters/rycharacter.h"
+#include "hud/overlays/screenlink.h"
 
 namespace {
 
@@ -391,20 +392,11 @@ bool CPlatePopBalloon::Attach(IAccessoryScene* scene)
 {
     if (!scene) return false;
     m_pScene = scene;
-    m_pLink = std::make_unique<CRyDrawLink>();
-    const RECT screen = scene->GetHudScreenRect();
-    m_pLink->SetScreenRect(screen);
-    if (CRestoreManager* restore = GetRestoreManager()) restore->Register(m_pLink.get());
+    m_pLink = NewScreenLink(scene->GetHudScreenRect());
     return true;
 }
 
-void CPlatePopBalloon::ReleaseLink()
-{
-    if (!m_pLink) return;
-    m_pLink->RemoveAll(TRUE);
-    if (CRestoreManager* restore = GetRestoreManager()) restore->Unregister(m_pLink.get());
-    m_pLink.reset();
-}
+void CPlatePopBalloon::ReleaseLink() { ReleaseScreenLink(m_pLink); }
 
 void CPlatePopBalloon::Detach(IAccessoryScene* scene)
 {

@@ -1,12 +1,18 @@
 #include "hud/overlays/targetmarkers.h"
 
+#include <algorithm>
 #include <cmath>
 
+#include "data/fieldobjectlist.h"
 #include "data/gamecore.h"
+#include "draw2d/uitables.h"
 #include "engine3d/core/math3d.h"
 #include "engine3d/device/device.h"
 #include "engine3d/models/modeldata.h"
 #include "engine3d/resources/resources.h"
+#include "game/commands/commandcontroller.h"
+#include "game/commands/commandwindow.h"
+#include "game/model/battlestate.h"
 #include "hud/overlays/accessorymanager.h"
 #include "settings/sound/soundsystem.h"
 #include "world/characters/charactermodelhost.h"
@@ -30,13 +36,13 @@ CRyCharacter* Own()
     return core ? dynamic_cast<CRyCharacter*>(core->GetMyCharacter()) : nullptr;
 }
 
-// The own ship's size in world units: its kind's length from bow to stern.
-float OwnShipSize(const CRyCharacter& own)
+// A ship's size in world units: its kind's length from bow to stern.
+float ShipSize(const CRyCharacter& character)
 {
     CCharaWorldRegistration* registration = CCharaWorldRegistration::Find();
     ICharaRecords* records = registration ? registration->GetRecords() : nullptr;
     SCharaShipKindSize size;
-    if (!records || !records->GetShipKindSize(own.m_values.byShipLook[0], &size)) return 0.0f;
+    if (!records || !records->GetShipKindSize(character.m_values.byShipLook[0], &size)) return 0.0f;
     return float(size.bow + size.stern) * 100.0f;
 }
 
@@ -278,7 +284,7 @@ void CTurnTarget::Update(float elapsed)
     if (m_fTime <= 0.0f || !m_models[0]) return;
     const CRyCharacter* own = Own();
     if (!own) return;
-    const float c = OwnShipSize(*own), k = c * 0.000125f, h = 700.0f + 660.0f * k;
+    const float c = ShipSize(*own), k = c * 0.000125f, h = 700.0f + 660.0f * k;
     const float* p = own->m_vPosition;
     auto place = [&](int i, const D3DXMATRIX& world) {
         m_world[size_t(i)] = Scaled(world, k);
@@ -324,6 +330,100 @@ void CTurnTarget::DrawSolid(C3DDevice* device)
     DrawMarkers(*device, D3DCULL_NONE, TRUE, [&](auto draw) {
         for (int i = first; i < first + count; ++i) draw(*m_models[size_t(i)]);
     });
+}
+
+// ---------------------------------------------------------------------------
+// The scope
+
+D3DXVECTOR4 GetScopePoint(const CCoreCharacter& character) { return GetCharacterHeadAnchor(character); }
+
+D3DXVECTOR4 GetObjectAnchorPoint(const CCoreFieldObject& object)
+{
+    const short kind = short(object.m_nKindValue);
+    const float height = kind == 0 || kind == 2 ? object.m_fZ2 : 0.6f * object.m_fZ2;
+    return D3DXVECTOR4(object.m_vPosition[0], object.m_vPosition[1] + height, object.m_vPosition[2], 1.0f);
+}
+
+bool CScopeTarget::Attach(IAccessoryScene* scene)
+{
+    const BOOL sea = scene && scene->IsAccessorySeaScene();
+    m_pModel = sea ? LoadMarkerModel(kSeaModel, kSeaTextures, kSeaMotion) : LoadMarkerModel(kModel, kTextures, kMotion);
+    if (!m_pModel) return false;
+    m_pScene = scene;
+    m_nShown = 0;
+    return true;
+}
+
+void CScopeTarget::Detach(IAccessoryScene* scene)
+{
+    if (scene != m_pScene) return;
+    m_pModel.reset();
+    m_pScene = nullptr;
+}
+
+namespace {
+
+// A battle or a card game takes the scope off the characters.
+bool IsCharacterScopeBlocked()
+{
+    const CSeaBattleState* sea = CSeaBattleState::Find();
+    const CLandBattleMembers* land = CLandBattleMembers::Find();
+    ICharaWorld* world = GetCharaWorld();
+    return (sea && sea->IsActive()) || (land && land->IsActive()) || (world && world->IsCardGameRunning());
+}
+
+}  // namespace
+
+void CScopeTarget::Update(float)
+{
+    m_nShown = 0;
+    m_world = Identity();
+    const CCommandController* controller = CCommandController::Find();
+    CGameCore* core = GetAccessoryGameCore();
+    if (!m_pModel || !controller || !controller->IsAttached() || !core) return;
+    const SCommandTarget& target = controller->GetTarget();
+    CRyCharacter* character =
+        target.kind == SCommandTarget::KIND_CHARACTER ? FindAccessoryCharacter(target.id) : nullptr;
+    const CCoreFieldObject* object =
+        target.kind == SCommandTarget::KIND_OBJECT ? core->FindFieldObject(int(target.id)) : nullptr;
+    const CAccessoryManager* manager = CAccessoryManager::Find();
+    if (character && manager && manager->HasOverlay(ACCESSORY_PLATE_BALLOON, target.id)) return;
+    if (object && (short(object->m_nKindValue) & 2)) return;
+    float scale = 1.0f;
+    const bool atSea = core->IsAtSea();
+    if (character) {
+        if (!character->CanBeTargeted() || IsCharacterScopeBlocked()) return;
+        const D3DXVECTOR4 point = GetScopePoint(*character);
+        D3DXMatrixTranslation(&m_world, point.x, point.y, point.z);
+        m_nShown = 1;
+        if (atSea && character->IsDrawable()) scale = std::max(2.0f, ShipSize(*character) / 4000.0f);
+    } else if (object) {
+        const short kind = short(object->m_nKindValue);
+        const D3DXVECTOR4 anchor = GetObjectAnchorPoint(*object);
+        if (kind != 0 && kind != 2) {
+            D3DXMATRIX tilt;
+            D3DXMatrixRotationX(&tilt, 40.0f * kDegree);
+            tilt._41 = 0.0f;
+            tilt._42 = 0.0f;
+            tilt._43 = 30.0f;
+            const D3DXVECTOR4 facing(object->m_vDirection[0], object->m_vDirection[1], object->m_vDirection[2], 0.0f);
+            m_world = tilt * Facing(facing, anchor.x, anchor.y, anchor.z);
+        } else {
+            D3DXMatrixTranslation(&m_world, anchor.x, anchor.y, anchor.z);
+            if (atSea) scale = std::max(2.0f, object->m_fZ2 / 6000.0f);
+        }
+        m_nShown = 1;
+    }
+    if (!m_nShown) return;
+    m_pModel->Update(1.0f / 30.0f);
+    if (scale > 1.0f) m_world = Scaled(m_world, scale);
+    m_pModel->SetWorldMatrix(m_world);
+}
+
+void CScopeTarget::DrawSolid(C3DDevice* device)
+{
+    if (!device || IsHudHiddenByEvent(m_pScene) || !m_pModel || !m_nShown) return;
+    DrawMarkers(*device, D3DCULL_CW, TRUE, [this](auto draw) { draw(*m_pModel); });
 }
 
 // ---------------------------------------------------------------------------

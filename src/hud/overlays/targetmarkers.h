@@ -1,8 +1,9 @@
 // The markers of the 3D scene: the spinning model where the own character
-// was ordered to walk (kind 5) and the own ship's heading indicator (kind 6):
+// was ordered to walk (kind 5), the own ship's heading indicator (kind 6):
 // an arrow along the shown heading, a spinning marker and four compass
 // markers around the ship, which can animate a turn from one heading to
-// another. Both are model objects drawn in the first lit pass.
+// another, and the scope over the command controller's target (kind 7). All
+// are model objects drawn in the first lit pass.
 #pragma once
 
 #include <array>
@@ -110,6 +111,44 @@ private:
     float m_fTurnTimer = -1.0f;
     int m_nSense = 0;
 };
+
+// The scope over the command controller's target: a character that may be
+// targeted outside the battles and card games, or a field object.
+class CScopeTarget : public CAccessory {
+public:
+    static constexpr DWORD kSeaModel = 0x400000B, kSeaTextures = 0x400001F, kSeaMotion = 0x400003F;
+    static constexpr DWORD kModel = 0x400000A, kTextures = 0x400001E, kMotion = 0x400003E;
+
+    bool Attach(IAccessoryScene* scene) override;
+    void Detach(IAccessoryScene* scene) override;
+    void Update(float elapsed) override;
+    void Prepare(C3DDevice*) override {}
+    void DrawSolid(C3DDevice* device) override;
+    void DrawBlended(C3DDevice*) override {}
+    void DrawOverEffects(C3DDevice*) override {}
+    void DrawScreen(C3DDevice*) override {}
+    void OnLostDevice(C3DDevice*) override {}
+    bool OnResetDevice(C3DDevice*) override { return true; }
+    void OnDestroyDevice(C3DDevice*) override {}
+
+    int GetShown() const { return m_nShown; }
+    const D3DXMATRIX& GetWorld() const { return m_world; }
+    const CMotionModelObject* GetModel() const { return m_pModel.get(); }
+
+private:
+    IAccessoryScene* m_pScene = nullptr;
+    std::unique_ptr<CMotionModelObject> m_pModel;
+    D3DXMATRIX m_world{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    int m_nShown = 0;
+};
+
+class CCoreCharacter;
+class CCoreFieldObject;
+// Where the scope marks a character (its plate anchor) and a field object:
+// its point raised by its height (the second size), the whole height for
+// the upright kinds 0 and 2, 0.6 of it for the others.
+D3DXVECTOR4 GetScopePoint(const CCoreCharacter& character);
+D3DXVECTOR4 GetObjectAnchorPoint(const CCoreFieldObject& object);
 
 // The entry points: the move marker at a world point; the heading shown,
 // a turn animated and the indicator let go.

@@ -10,6 +10,9 @@
 #include "mfc/string.h"
 
 class CGameScene;
+class CRyTownMapArray;
+class CCamera;
+class C3DDevice;
 
 // The kinds of the HUD parts; bit n of a part mask stands for kind n.
 enum E_PARTS : int {
@@ -36,6 +39,14 @@ struct SHudArea {
     BOOL marker = FALSE;
 };
 
+// The current area's town map as the town map part reads it.
+struct SHudTownMap {
+    DWORD image = 0;
+    LONG rotate = 0, originX = 0, originZ = 0, divisor = 0;
+    // The facility spots (null without a current area).
+    const CRyTownMapArray* elements = nullptr;
+};
+
 // What a part asks of the main scene it was made for (a main scene
 // implements it; the HUD sits below the scenes).
 class IOperationScene {
@@ -56,6 +67,23 @@ public:
     virtual BOOL GetHudPlaceName(DWORD key, CString& name) = 0;
     // Whether the event manager runs an event script now.
     virtual BOOL IsHudEventRunning() = 0;
+    // The n x n world cells (column, row) around the own ship's cell, row
+    // after row from the top, columns wrapped and rows not; false without a
+    // world map (the sea scene's).
+    virtual BOOL GetHudWorldCells(int, POINT*) { return FALSE; }
+    // The own ship's position on the world map (the sea scene's).
+    virtual POINT GetHudOwnMapPosition() { return POINT{0, 0}; }
+    // The scene's main camera (null without one) and its yaw (radians).
+    virtual CCamera* GetHudCamera() { return nullptr; }
+    virtual float GetHudCameraYaw() { return 0.0f; }
+    // The device the scene draws on (null without one).
+    virtual C3DDevice* GetHudDevice() { return nullptr; }
+    // The current area's town map; false (and zeros) without a current area.
+    virtual BOOL GetHudTownMap(SHudTownMap& map)
+    {
+        map = SHudTownMap{};
+        return FALSE;
+    }
 };
 
 // The base of every HUD part.
@@ -94,6 +122,8 @@ protected:
     void CloseOwnTip() const;
     // The device the parts draw with (null without one).
     static C3DDevice* DrawDevice();
+    // The scene's device (null without a scene or device).
+    C3DDevice* SceneDevice() const { return m_pScene ? m_pScene->GetHudDevice() : nullptr; }
     // A new draw list over the rectangle, origin (0, 0), known to the
     // restore manager; and its end.
     static CRyDrawLink* NewDrawLink(const RECT& screen);

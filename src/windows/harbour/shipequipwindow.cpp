@@ -10,6 +10,7 @@
 #include "game/commands/commandcontroller.h"
 #include "settings/options.h"
 #include "windows/common/hoverhelp.h"
+#include "windows/harbour/shiplook.h"
 #include "windows/harbour/shiprows.h"
 #include "windows/harbour/shipoutline.h"
 
@@ -183,7 +184,14 @@ int CShipEquipWindow::MergePartDetails(const CShipPartsArray& records, int seria
 
 void CShipEquipWindow::SetLookItem(int slot, LONG itemId)
 {
-    if (slot >= 0 && slot < SHIP_PART_SLOT_POSITIONS) m_look.m_nPartItems[slot] = itemId;
+    if (slot < 0 || slot >= SHIP_PART_SLOT_POSITIONS) return;
+    m_look.m_nPartItems[slot] = itemId;
+    if (slot != kEmblemSlot) return;
+    // The preview draws the emblem item with its byte: the player's own
+    // emblem byte for the own ship's emblem item, else 0.
+    const CShipInfo own = shiplook::OwnLook();
+    m_look.m_dwValues[0] = DWORD(itemId);
+    m_look.m_byBytes[4] = itemId != 0 && DWORD(itemId) == own.m_dwValues[0] ? own.m_byBytes[4] : BYTE(0);
 }
 
 void CShipEquipWindow::Build()

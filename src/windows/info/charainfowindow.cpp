@@ -130,9 +130,7 @@ void CCharaInfoSetChild::OnCreate()
         company->SetId(kTipRow);
         company->SetUserValue(3);
     }
-    // The affiliation is not carried by the information answer: the pane
-    // shows the "none" text for it.
-    const CString affiliation;
+    const CString& affiliation = chara->GetAffiliation();
     if (affiliation.IsEmpty())
         list->AddMessageText(2918, 28, 44, kLayer, kGrey, -1);
     else

@@ -31,6 +31,13 @@ CString Number(const char* format, int value)
     return out;
 }
 
+std::array<BYTE, 36> LookBytes(const DWORD (&look)[9])
+{
+    std::array<BYTE, 36> bytes{};
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = BYTE(look[i / 4] >> (8 * (i % 4)));
+    return bytes;
+}
+
 CString AptitudeText(int aptitude)
 {
     return aptitude == -1 ? CString(FormatGameMessage(kNoValueText)) : Number("%3d", aptitude);

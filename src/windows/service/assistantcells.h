@@ -8,6 +8,7 @@
 #include "mfc/string.h"
 #include "win32/windef.h"
 
+#include <array>
 #include <vector>
 
 class CGameCore;
@@ -48,6 +49,11 @@ LONG OwnGold(const CGameCore* core);
 
 // "%d" formatting as a window text.
 CString Number(const char* format, int value);
+
+// An assistant's look words as the previews read them: the packed
+// appearance bytes, then the five worn item ids from byte 16, each word low
+// byte first.
+std::array<BYTE, 36> LookBytes(const DWORD (&look)[9]);
 
 }  // namespace assistantcells
 

@@ -452,9 +452,13 @@ void CAssistantInfoStateChild::OnTimer(DWORD ms)
 
 // ---- Window --------------------------------------------------------------------------------------
 
-CAssistantInfoWindow::CAssistantInfoWindow(const CGameCore* core, const CAssistantInfoData& data)
+CAssistantInfoWindow::CAssistantInfoWindow(const CGameCore* core, const CAssistantInfoData& data,
+                                           CRy3DAssistantWindow::LookIdOf looks)
     : m_pCore(core), m_data(data)
-{}
+{
+    m_preview.SetItemLooks(looks);
+    m_equip.SetItemLooks(std::move(looks));
+}
 
 CAssistantInfoWindow::~CAssistantInfoWindow() { EndFromDestructor(); }
 
@@ -507,9 +511,6 @@ void CAssistantInfoWindow::OnCreate()
         const CCoreCharacter* own = Own(m_pCore);
         if (CDxWindow* dismiss = GetDlgItem(ID_DISMISS); dismiss && own && own->m_nCachedValue[0] == 0)
             dismiss->EnableWindow(0);
-        // The equipment change window is not built yet: its button stays
-        // off rather than doing nothing.
-        if (CDxWindow* equip = GetDlgItem(ID_EQUIP)) equip->EnableWindow(0);
     }
     if (CRyDrawLink* list = GetDrawLink(LIST_CLIENT)) {
         if (CDrawPrimitive* line = list->AddBlueLine(0, 20, m_nWidth - 4, 4, 1, kLine)) line->SetId(ID_BLUE_LINE);
@@ -545,6 +546,9 @@ void CAssistantInfoWindow::Refresh()
 {
     const CAssistantDetail* record = Selected();
     if (!record) return;
+    const std::array<BYTE, 36> look = assistantcells::LookBytes(record->m_entry.m_dwLook);
+    m_preview.SetAssistantLook(look.data());
+    m_preview.CreateInRect(RECT{8, 32, 312, 358}, this);
     if (m_set.HasParentOrChild()) {
         m_set.SetRecord(*record);
     } else if (m_set.CreateWith(m_pCore, *record, this)) {
@@ -639,6 +643,16 @@ void CAssistantInfoWindow::PointsAnswered()
     EnableWindow(0);
 }
 
+void CAssistantInfoWindow::OpenEquipment()
+{
+    const CAssistantDetail* record = Selected();
+    if (!record || m_equip.HasParentOrChild()) return;
+    if (!m_equip.Create(this, record->m_entry.m_nId)) return;
+    m_equip.ShowWindow(SHOW_ACTIVATE);
+    EnableWindow(0);
+    ShowWindow(SHOW_HIDE);
+}
+
 void CAssistantInfoWindow::Ask(CYesNoWindow& box, int id, const WCHAR* text) { box.AskOver(id, this, text); }
 
 void CAssistantInfoWindow::OnCommand(int id, int code, int value)
@@ -670,6 +684,16 @@ void CAssistantInfoWindow::OnCommand(int id, int code, int value)
             m_points.ShowWindow(SHOW_ACTIVATE);
             EnableWindow(0);
         }
+        return;
+    case ID_EQUIP:
+        if (code == 0 && record) OpenEquipment();
+        return;
+    case CChangeAssistantEquipWindow::WINDOW_ID:
+        // The equipment window closed: this window takes over again.
+        if (code != 0) return;
+        if (m_equip.HasParentOrChild()) m_equip.Destroy();
+        Reopen();
+        ShowWindow(SHOW_ACTIVATE);
         return;
     case ID_DISMISS:
         if (code != 0 || !record) return;
@@ -783,6 +807,18 @@ BOOL CAssistantInfoWindow::OnWindowAnswer(const SCommandWindowAnswer& answer)
         const auto* pairs = std::any_cast<std::array<SAssistantSkillPair, 15>*>(&answer.records[1]);
         if (!bytes || !*bytes || !pairs || !*pairs) return FALSE;
         return OnPointsAnswer(answer.values[0], answer.values[1], (*bytes)->data(), (*pairs)->data());
+    }
+    // The equipment window's data and details reach it through this window.
+    if (operation == "DeliverAssistantEquipData" && !answer.records.empty()) {
+        const auto* data = std::any_cast<CChangeAssistantEquipData*>(&answer.records[0]);
+        if (data && *data) m_equip.SetData(**data);
+        return TRUE;
+    }
+    if (operation == "DeliverAssistantCheck") {
+        const auto* items = answer.records.empty() ? nullptr : std::any_cast<CEquipDataArray*>(&answer.records[0]);
+        const CEquipDataArray none;
+        return m_equip.OnEquipItemsAnswer(items && *items ? **items : none, answer.serial, answer.result) ? TRUE
+                                                                                                          : FALSE;
     }
     return CCommandBaseWindow::OnWindowAnswer(answer);
 }

@@ -12,7 +12,9 @@
 #include "ui/commandwindow.h"
 #include "ui/ryeditbox.h"
 #include "ui/ryscroll.h"
+#include "windows/common/preview3d.h"
 #include "windows/service/assistantcells.h"
+#include "windows/service/assistantequip.h"
 
 class CGameCore;
 
@@ -167,7 +169,10 @@ public:
     static constexpr D3DCOLOR kLine = 0xFFFFFFFF;
     static constexpr D3DCOLOR kLineDisabled = 0xFFA6A6A6;
 
-    CAssistantInfoWindow(const CGameCore* core, const CAssistantInfoData& data);
+    // looks gives the item table's look id of an item id (-1: none) to the
+    // previews.
+    CAssistantInfoWindow(const CGameCore* core, const CAssistantInfoData& data,
+                         CRy3DAssistantWindow::LookIdOf looks = {});
     ~CAssistantInfoWindow() override;
 
     using CCommandBaseWindow::Create;
@@ -195,6 +200,8 @@ public:
     CYesNoWindow& GetFirstQuestion() { return m_first; }
     CYesNoWindow& GetSecondQuestion() { return m_second; }
     CConfirmWindow& GetInfoErrorBox() { return m_error; }
+    CRy3DAssistantWindow& GetPreview() { return m_preview; }
+    CChangeAssistantEquipWindow& GetEquipWindow() { return m_equip; }
 
 private:
     const CAssistantDetail* Selected() const;
@@ -205,6 +212,7 @@ private:
     void ShowInfoError(DWORD text);
     void Ask(CYesNoWindow& box, int id, const WCHAR* text);
     void Reopen();
+    void OpenEquipment();
     void RenameAnswered();
     void PointsAnswered();
     BOOL OnRenameAnswer(int serial, LONG status, LONG assistantId, const CString& name);
@@ -214,6 +222,7 @@ private:
     BOOL m_bRefreshed = FALSE;
     int m_nWidth = 0;
     CAssistantInfoData m_data;
+    CRy3DAssistantWindow m_preview;
     CYesNoWindow m_first;
     CYesNoWindow m_second;
     CAssistantNameWindow m_name;
@@ -221,6 +230,7 @@ private:
     CAssistantInfoSetChild m_set;
     CAssistantInfoStateChild m_stateChild;
     CConfirmWindow m_error;
+    CChangeAssistantEquipWindow m_equip;
     CDxWindow* m_pTabs[2] = {nullptr, nullptr};
     int m_nSelected = -1;
 };

@@ -1,6 +1,7 @@
 #include "windows/service/servicewindows.h"
 
 #include <any>
+#include <functional>
 #include <memory>
 
 #include "game/commands/commandwindowfactory.h"
@@ -23,10 +24,6 @@
 #include "windows/service/skillwindows.h"
 
 namespace {
-
-constexpr const char* kLeastClasses[] = {
-    "CChangeAssistantEquipWindow",
-};
 
 // A window of the record's type made from a copy of the opener's record,
 // created top-level under the root window; none for another record.
@@ -88,20 +85,30 @@ void RegisterSkillWindows(CCommandWindowFactory& factory, const CGameCore* core)
 }
 
 // The hired assistant's windows.
-void RegisterAssistantWindows(CCommandWindowFactory& factory, const CGameCore* core)
+void RegisterAssistantWindows(CCommandWindowFactory& factory, const CGameCore* core,
+                              const std::function<int(LONG itemId)>& itemLooks)
 {
     RegisterWindow<CAssistantRecruitWindow, CAssistantList>(factory, "CAssistantRecruitWindow", core);
     RegisterWindow<CAssistantAutosailWindow, CAssistantAutosailData>(factory, "CAssistantAutosailWindow", core);
-    RegisterWindow<CAssistantInfoWindow, CAssistantInfoData>(factory, "CAssistantInfoWindow", core);
+    RegisterMade<CAssistantInfoData>(
+        factory, "CAssistantInfoWindow",
+        [core, itemLooks](const CAssistantInfoData& data, const SCommandWindowInit&) {
+            return std::make_unique<CAssistantInfoWindow>(core, data, itemLooks);
+        },
+        static_cast<BOOL (CAssistantInfoWindow::*)(CDxWindow*)>(&CAssistantInfoWindow::Create));
+    // The equipment window lives inside the information window, which
+    // creates it; the factory never makes one alone.
+    factory.Register("CChangeAssistantEquipWindow",
+                     [](const SCommandWindowInit&) -> std::unique_ptr<ICommandWindow> { return nullptr; });
     RegisterWindow<CAssistantChangePositionWindow, CAssistantPositionData>(factory, "CAssistantChangePositionWindow",
                                                                            core);
 }
 
 }  // namespace
 
-void RegisterServiceWindows(CCommandWindowFactory& factory, const CGameCore* core, CRyMap* map)
+void RegisterServiceWindows(CCommandWindowFactory& factory, const CGameCore* core, CRyMap* map,
+                            const std::function<int(LONG itemId)>& itemLooks)
 {
-    for (const char* windowClass : kLeastClasses) factory.RegisterLeast(windowClass);
     RegisterWindow<CSelectDepositGoldWindow, CSelectDepositGoldData>(factory, "CSelectDepositGoldWindow", core);
     RegisterWindow<CSelectAdviceWindow, CAdviceTownArray>(factory, "CSelectAdviceWindow", core);
     RegisterWindow<CSelectAdviceUnionWindow, CAdviceUnionNationArray>(factory, "CSelectAdviceUnionWindow", core);
@@ -134,7 +141,7 @@ void RegisterServiceWindows(CCommandWindowFactory& factory, const CGameCore* cor
         },
         static_cast<BOOL (CSDBoxWindow::*)(CDxWindow*)>(&CSDBoxWindow::Create));
     RegisterSkillWindows(factory, core);
-    RegisterAssistantWindows(factory, core);
+    RegisterAssistantWindows(factory, core, itemLooks);
     RegisterWindow<CSelectDiscoveryTalkGenreWindow, CDiscoveryGenreDataArray>(factory,
                                                                               "CSelectDiscoveryTalkGenreWindow");
     RegisterWindow<CSelectReportGenreWindow, CDiscoveryGenreDataArray>(factory, "CSelectReportGenreWindow");

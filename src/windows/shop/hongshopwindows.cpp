@@ -17,11 +17,14 @@
 #include "settings/sound/soundsystem.h"
 #include "ui/screenoverlays.h"
 #include "ui/windowmanager.h"
+#include "windows/shop/shopwindowparts.h"
 
 IMPLEMENT_DYNAMIC(CHongShopBuyWindow, CCommandBaseWindow)
 IMPLEMENT_DYNAMIC(CHongShopExhibitWindow, CCommandBaseWindow)
 IMPLEMENT_DYNAMIC(CBazaarWatchWindow, CCommandBaseWindow)
 IMPLEMENT_DYNAMIC(CHongShopSettingWin, CCommandBaseWindow)
+
+using namespace shopparts;
 
 namespace {
 
@@ -39,13 +42,6 @@ constexpr int kSoundClose = 1537;
 constexpr int kGroupGoods = 2;
 constexpr int kGroupCounted = 3;
 
-LONG PlayerGold()
-{
-    CGameCore* core = CDataContext::Current().GetGameCore();
-    const CCoreCharacter* own = core ? core->GetMyCharacter() : nullptr;
-    return own ? own->GetMoney() : 0;
-}
-
 // "%2d/%2d" (or another format of two numbers) as a wide text.
 void FormatPair(WCHAR* out, std::size_t size, const char* format, int a, int b)
 {
@@ -62,16 +58,6 @@ void AddGoldRow(CRyDrawLink& list, int right, int bottom)
     AddIconGoldRowRight(list, row, right, bottom, 2);
 }
 
-// The primitive under the cursor of the window's client list (null: none).
-CDrawPrimitive* HoveredPrimitive(CRyBaseWindow& window)
-{
-    CRyDrawLink* list = window.GetDrawLink(CRyBaseWindow::LIST_CLIENT);
-    if (!list) return nullptr;
-    POINT client = GetCursorManager().GetPosition();
-    window.ScreenToClient(&client);
-    return list->HitTest(client);
-}
-
 // The client rectangle of a list row, for the calculator under it.
 RECT RowRectInParent(CListBaseChild& child, CDxWindow& parent, int index)
 {
@@ -84,24 +70,6 @@ RECT RowRectInParent(CListBaseChild& child, CDxWindow& parent, int index)
     parent.ScreenToClient(&topLeft);
     parent.ScreenToClient(&bottomRight);
     return RECT{topLeft.x, topLeft.y, bottomRight.x, bottomRight.y};
-}
-
-template <class List>
-const List* RecordAt(const SCommandWindowAnswer& answer, std::size_t index)
-{
-    if (answer.records.size() <= index) return nullptr;
-    if (auto* const* p = std::any_cast<List*>(&answer.records[index])) return *p;
-    if (auto* const* p = std::any_cast<const List*>(&answer.records[index])) return *p;
-    return nullptr;
-}
-
-// The state of the first key not yet received, or received (2) when all
-// are.
-int FetchState(const CDetailFetch& fetch)
-{
-    for (int i = 0; i < fetch.GetCount(); ++i)
-        if (fetch.GetState(i) != CDetailFetch::STATE_RECEIVED) return fetch.GetState(i);
-    return CDetailFetch::STATE_RECEIVED;
 }
 
 }  // namespace
@@ -636,7 +604,7 @@ BOOL CHongShopSettingWin::CreateAt(const SHongShopSetting& setting, CDxWindow* p
     CDxWindowManager::GetInstance().GetDesktopRect(&screen);
     const LONG left = (screen.right - screen.left - WIDTH) / 2;
     const LONG top = (screen.bottom - screen.top - AREA_HEIGHT) / 2;
-    return CDxWindow::Create(RECT{left, top, left + WIDTH, top + HEIGHT}, MODE_TOP, 0x10010, WINDOW_ID, parent);
+    return CDxWindow::Create(RECT{left, top, left + WIDTH, top + HEIGHT}, MODE_TOP, 0x10010, m_nWindowId, parent);
 }
 
 void CHongShopSettingWin::OnCreate()
@@ -693,7 +661,13 @@ void CHongShopSettingWin::Update()
 
 void CHongShopSettingWin::Answer(int code)
 {
-    if (CDxWindow* parent = GetParent()) parent->PostCommand(WINDOW_ID, code, 0);
+    if (CDxWindow* parent = GetParent()) parent->PostCommand(m_nWindowId, code, 0);
+}
+
+BOOL CHongShopSettingWin::IsLargeSetting() const
+{
+    const DWORD product = DWORD(m_setting.quantity) * DWORD(m_setting.price);
+    return product >= DWORD(kLargeTotal + 1);
 }
 
 void CHongShopSettingWin::OnCommand(int id, int code, int value)
@@ -707,9 +681,7 @@ void CHongShopSettingWin::OnCommand(int id, int code, int value)
         if (code != 0) return;
         CDxWindow* ok = GetDlgItem(ID_OK);
         if (!ok || !ok->IsWindowEnabled()) return;
-        // The product as the server sums it: 32 bits, unsigned.
-        const DWORD product = DWORD(m_setting.quantity) * DWORD(m_setting.price);
-        if (product >= DWORD(kLargeTotal + 1)) {
+        if (IsLargeSetting()) {
             m_question.AskOver(ID_QUESTION, this, FormatGameMessage(3214));
             return;
         }
@@ -749,13 +721,6 @@ void CHongShopSettingWin::OnTimer(DWORD /*ms*/)
 // ---- The exhibit window -----------------------------------------------------------------------
 
 namespace {
-
-void SetWarePrice(CItemBaseData& ware, LONGLONG price)
-{
-    if (auto* other = dynamic_cast<COtherItem*>(&ware)) other->SetUnitPrice(price);
-    if (auto* equip = dynamic_cast<CEquipItem*>(&ware)) equip->GetEquipData().m_llUnitPrice = price;
-    if (auto* part = dynamic_cast<CShipPartsItem*>(&ware)) part->GetPartsData().SetUnitPrice(price);
-}
 
 // Goods carry the average value of their pieces; other wares none.
 float AverageOf(const CItemBaseData* ware)

@@ -265,6 +265,7 @@ public:
     enum : DWORD { TOTAL_ID = 0x80000000, HELP_ID = 0x10000000 };
     static constexpr LONGLONG kLargeTotal = 100000000;
 
+    CHongShopSettingWin() = default;
     ~CHongShopSettingWin() override;
 
     // Keeps the setting; 336 x 346 centred on a 336 x 470 area.
@@ -282,9 +283,17 @@ public:
     CRyCalcWin& GetPricePad() { return m_price; }
     CYesNoWindow& GetQuestion() { return m_question; }
 
+protected:
+    // A pad of another window id (the stall's).
+    explicit CHongShopSettingWin(int windowId) : m_nWindowId(windowId) {}
+    // OK asks once more first: the product as the server sums it, 32 bits
+    // unsigned, from 100,000,001 on.
+    virtual BOOL IsLargeSetting() const;
+
 private:
     void Answer(int code);
 
+    int m_nWindowId = WINDOW_ID;
     SHongShopSetting m_setting;
     CRyCalcWin m_quantity;
     CRyCalcWin m_price;

@@ -5,6 +5,7 @@
 
 #include "game/commands/commandwindowfactory.h"
 #include "ui/windowmanager.h"
+#include "windows/shop/bazaarwindows.h"
 #include "windows/shop/clothwindows.h"
 #include "windows/shop/companybuyhong.h"
 #include "windows/shop/drinkwindows.h"
@@ -15,11 +16,6 @@
 #include "windows/shop/tradegoodswindows.h"
 
 namespace {
-
-constexpr const char* kClasses[] = {
-    "CBazaarInfoWindow",
-    "CBazaarWatchWindow",
-};
 
 // A window of the class made with the opener's record and created as a
 // top-level window under the root window; null when the creation failed.
@@ -61,7 +57,6 @@ void RegisterShopWindows(CCommandWindowFactory& factory, const CGameCore* core, 
                      });
     RegisterWindow<CSelectDrinkWindow, CDrinkMenuData>(factory, "CSelectDrinkWindow", core, drinkWords);
     RegisterWindow<CDrinkOrderWindow, CDrinkOrderData>(factory, "CDrinkOrderWindow", core);
-    for (const char* windowClass : kClasses) factory.RegisterLeast(windowClass);
     factory.Register("CSelectTradeGoodsBuyWindow", MakeTopLevel<CSelectTradeGoodsBuyWindow>);
     factory.Register("CSelectTradeGoodsSellWindow", MakeTopLevel<CSelectTradeGoodsSellWindow>);
     factory.Register("CMarketWindow", MakeTopLevel<CMarketWindow>);
@@ -98,6 +93,7 @@ void RegisterShopWindows(CCommandWindowFactory& factory, const CGameCore* core, 
                          if (!window->Create(CDxWindowManager::GetInstance().GetRootWindow())) return nullptr;
                          return window;
                      });
+    RegisterWindow<CBazaarInfoWindow, CBazaarInfoData>(factory, "CBazaarInfoWindow");
     // On the desktop the buy window hands back to nothing: its command ends.
     // Inside the company window it is that window's child and hands back to
     // it with the command code it was given.

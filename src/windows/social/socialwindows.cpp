@@ -13,12 +13,6 @@
 
 namespace {
 
-struct SStages {
-    int own;
-    int partner;
-};
-constexpr SStages kStepStages[7] = {{0, 0}, {0, 1}, {1, 0}, {2, 2}, {2, 3}, {3, 2}, {3, 3}};
-
 // A window created top-level under the root window; null when it failed.
 template <class Window>
 std::unique_ptr<ICommandWindow> MadeTopLevel(std::unique_ptr<Window> window)
@@ -41,53 +35,10 @@ void RegisterWindow(CCommandWindowFactory& factory, const char* windowClass, Ser
 
 }  // namespace
 
-CTradeWindow::CTradeWindow(const SCommandWindowInit& init, Announce announce)
-    : CLeastCommandWindow(init), m_announce(std::move(announce))
-{
-    if (init.values.size() > 1) m_dwPartner = DWORD(init.values[1]);
-}
-
-BOOL CTradeWindow::GetStepStages(int step, int& ownStage, int& partnerStage)
-{
-    if (step < 1 || step > 7) return FALSE;
-    ownStage = kStepStages[step - 1].own;
-    partnerStage = kStepStages[step - 1].partner;
-    return TRUE;
-}
-
-int CTradeWindow::GetStepBackMessage(int ownNow, int partnerBefore, int partnerNow)
-{
-    if (partnerNow >= partnerBefore || ownNow < partnerNow) return 0;
-    if (partnerNow <= 1) return 3421;
-    if (partnerNow == 2) return 3422;
-    return 0;
-}
-
-void CTradeWindow::ApplyStep(int step)
-{
-    int own = 0;
-    int partner = 0;
-    if (!GetStepStages(step, own, partner)) return;
-    const int partnerBefore = m_nPartnerStage;
-    m_nOwnStage = own;
-    m_nPartnerStage = partner;
-    const int message = GetStepBackMessage(own, partnerBefore, partner);
-    if (message && m_announce) m_announce(message, m_dwPartner);
-}
-
-BOOL CTradeWindow::OnWindowAnswer(const SCommandWindowAnswer& answer)
-{
-    const BOOL taken = CLeastCommandWindow::OnWindowAnswer(answer);
-    if (std::strcmp(answer.operation, "DeliverTradeStep") == 0 && !answer.values.empty())
-        ApplyStep(int(answer.values[0]));
-    else if (std::strcmp(answer.operation, "EndTrade") == 0)
-        m_bTradeFlag = FALSE;
-    return taken;
-}
-
 void RegisterSocialWindows(CCommandWindowFactory& factory, CTradeWindow::Announce announce, const CGameCore* core,
                            SCompanyWindowServices company)
 {
+    CRySocket* const socket = company.socket;
     RegisterWindow<CSelectEmploySailorWindow, CSelectEmploySailorData>(factory, "CSelectEmploySailorWindow", core);
     RegisterWindow<CSelectFireSailorWindow, CSelectFireSailorData>(factory, "CSelectFireSailorWindow");
     RegisterWindow<CSelectFortuneWindow, CFortuneData>(factory, "CSelectFortuneWindow", core);
@@ -107,7 +58,7 @@ void RegisterSocialWindows(CCommandWindowFactory& factory, CTradeWindow::Announc
     if (!company.core) company.core = core;
     RegisterMailWindows(factory, SMailWindowServices{company.mail, company.lists, company.core});
     RegisterCompanyWindows(factory, std::move(company));
-    factory.Register("CTradeWindow", [announce](const SCommandWindowInit& init) {
-        return std::make_unique<CTradeWindow>(init, announce);
+    factory.Register("CTradeWindow", [announce, core, socket](const SCommandWindowInit& init) {
+        return MadeTopLevel(std::make_unique<CTradeWindow>(init, announce, core, socket));
     });
 }

@@ -162,7 +162,7 @@ BOOL CRyCharacter::IsInCardGame() const
 
 int CRyCharacter::GetLandBattleState() const
 {
-    const SLandBattleSlot* slot = GetLandBattleMembers().FindMember(GetId());
+    const CLandBattleMember* slot = GetLandBattleMembers().FindSlot(GetId());
     return slot ? int(slot->nState) : 0;
 }
 

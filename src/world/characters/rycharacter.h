@@ -264,6 +264,15 @@ public:
     float m_fShapeRadius = 0.0f;
     float m_fShapeHeight = 0.0f;
 
+    // ---- Land battle ------------------------------------------------------------------
+    // The down mark, the two gauge values (each at most 1000) and the time of
+    // the own character's last fall (seconds since 1970).
+    BOOL m_bLandDownMark = FALSE;
+    LONG m_nLandGauge[2] = {0, 0};
+    LONGLONG m_llDeathTime = 0;
+    // The action that plays starts over (the next action code plays anew).
+    void ResetMotion() { ClearActions(); }
+
     // ---- Poses, actions and facing -------------------------------------------------
     int m_nPose = 0;
     int m_nRequestedPose = 0;

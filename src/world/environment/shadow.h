@@ -1,48 +1,97 @@
-// The character shadows of the land and building scenes.
-// Placeholder: until the shadow renderer is built it keeps its two records
-// and settings, reports itself ready and records which models cast a
-// shadow each frame; it draws nothing.
+// The character shadows of the land and building scenes. The blob shadow
+// draws a textured quad under each character, turned to the ground normal
+// and sized by the character's model kind; the projected shadow renders the
+// player's character from the light into a 128 x 128 target, blurs it into
+// a second one and projects that onto the ground drawn after it, faded out
+// on the character's side away from the light. The building scene makes
+// its shadow with the projected technique disabled.
 #pragma once
 
-#include <array>
-#include <utility>
-#include <vector>
+#include "d3d9/d3d9.h"
+#include "d3d9/d3dx9.h"
+#include "engine3d/core/camera.h"
+#include "engine3d/device/device.h"
+#include "world/terrain/texturesection.h"
 
-#include "win32/windef.h"
-
-class C3DDevice;
 class C3DObject;
 
-class CShadow {
+// What the shadow needs of a character model.
+struct SShadowCaster {
+    int kind = 0;
+    // The model table's size value and height offset of the kind.
+    float size = 0.0f;
+    float heightOffset = 0.0f;
+    D3DXVECTOR4 position{0.0f, 0.0f, 0.0f, 1.0f};
+    D3DXVECTOR4 direction{0.0f, 0.0f, 1.0f, 0.0f};
+    D3DXVECTOR4 boxMin{0.0f, 0.0f, 0.0f, 1.0f};
+    D3DXVECTOR4 boxMax{0.0f, 0.0f, 0.0f, 1.0f};
+    D3DXMATRIX world;
+    D3DXVECTOR4 groundNormal{0.0f, 1.0f, 0.0f, 0.0f};
+    float fade = 1.0f;
+    // Draws itself into the shadow map.
+    C3DObject* model = nullptr;
+};
+
+class CShadow : public CDXDeviceMemory {
 public:
-    CShadow(const BYTE* first, const BYTE* second, BOOL flag);
+    static constexpr UINT kTargetSize = 128;
+    static constexpr UINT kBlobVertexCount = 36;
+    static constexpr UINT kBlobStride = 20;
 
-    void SetSetting(int value) { m_nSetting = value; }
-    void SetDetail(int value) { m_nDetail = value; }
-    BOOL IsReady() const { return TRUE; }
-    // The shadow-map pass of the own character's model.
-    void ShadowPass(C3DDevice*, C3DObject* model) { m_pPassModel = model; }
-    void SetUpReceiver(C3DDevice*, C3DObject* model);
-    void AddShadow(C3DObject* model, float strength) { m_frame.emplace_back(model, strength); }
-    // Ends the frame's shadows: they become the last drawn.
-    void Draw(C3DDevice*);
+    // Direction and colour as four floats each (16 bytes apiece).
+    CShadow(C3DDevice* device, const BYTE* lightDirection, const BYTE* shadowColour, BOOL projectedDisabled);
+    ~CShadow() override;
+    CShadow(const CShadow&) = delete;
+    CShadow& operator=(const CShadow&) = delete;
 
-    const std::array<BYTE, 16>& GetFirst() const { return m_first; }
-    const std::array<BYTE, 16>& GetSecond() const { return m_second; }
-    int GetSetting() const { return m_nSetting; }
-    int GetDetail() const { return m_nDetail; }
-    BOOL GetFlag() const { return m_bFlag; }
-    C3DObject* GetReceiverModel() const { return m_pReceiver; }
-    const std::vector<std::pair<C3DObject*, float>>& GetLastDrawn() const { return m_lastDrawn; }
+    // 1 when the blob file was read.
+    int CreateResources(C3DDevice* device);
+    void ReleaseResources();
+    void OnLostDevice(C3DDevice*) override { ReleaseResources(); }
+    int OnResetDevice(C3DDevice* device) override
+    {
+        CreateResources(device);
+        return 1;
+    }
+    void OnDestroyDevice(C3DDevice*) override { ReleaseResources(); }
+
+    // The start vertex of the kind's blob quad; -1 for none.
+    static int BlobStartVertex(int kind, float size);
+
+    bool HasProjected() const { return m_pTargetA && m_pTargetB && m_pBlurIndices && m_pBlurVertices; }
+    bool HasBlob() const { return m_pBlobTexture && m_pBlobVertices; }
+    IDirect3DTexture9* GetBlurredTexture() const { return m_pTargetB; }
+    IDirect3DTexture9* GetClipTexture() const { return m_pClipTexture; }
+    const D3DXVECTOR4& GetLightDirection() const { return m_light; }
+    const D3DXVECTOR4& GetColour() const { return m_colour; }
+
+    void RenderShadowMap(C3DDevice* device, const SShadowCaster& caster);
+    void BeginProjectedShadow(C3DDevice* device, const SShadowCaster& caster);
+    void EndProjectedShadow(C3DDevice* device);
+    void BeginBlobShadows(C3DDevice* device);
+    void DrawBlobShadow(C3DDevice* device, const SShadowCaster& caster, float alpha);
+    void EndBlobShadows(C3DDevice* device);
+
+    // The blob texture and vertices from an open blob file; false, with
+    // neither, when its sizes and offsets reach past it.
+    bool LoadBlob(C3DDevice* device, IFile& file);
 
 private:
-    std::array<BYTE, 16> m_first{};
-    std::array<BYTE, 16> m_second{};
-    BOOL m_bFlag;
-    int m_nSetting = 0;
-    int m_nDetail = 0;
-    C3DObject* m_pPassModel = nullptr;
-    C3DObject* m_pReceiver = nullptr;
-    std::vector<std::pair<C3DObject*, float>> m_frame;
-    std::vector<std::pair<C3DObject*, float>> m_lastDrawn;
+    bool ReadBlobFile(C3DDevice* device);
+    // The caster's bounding sphere: centre and radius.
+    static float Sphere(const SShadowCaster& caster, D3DXVECTOR3* centre);
+    D3DXMATRIX LightView(const D3DXVECTOR3& centre) const;
+
+    IDirect3DTexture9* m_pTargetA = nullptr;
+    IDirect3DTexture9* m_pTargetB = nullptr;
+    IDirect3DTexture9* m_pClipTexture = nullptr;
+    IDirect3DTexture9* m_pBlobTexture = nullptr;
+    IDirect3DIndexBuffer9* m_pBlurIndices = nullptr;
+    IDirect3DVertexBuffer9* m_pBlurVertices = nullptr;
+    IDirect3DVertexBuffer9* m_pBlobVertices = nullptr;
+    D3DXVECTOR4 m_light{0.0f, -1.0f, 0.0f, 0.0f};
+    CCamera m_lightCamera;
+    D3DXVECTOR4 m_colour{0.0f, 0.0f, 0.0f, 1.0f};
+    BOOL m_bProjectedDisabled;
+    bool m_bClipPlanes = false;
 };

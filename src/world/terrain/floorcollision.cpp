@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "engine3d/core/geometry.h"
+#include "world/terrain/boxtree.h"
 
 namespace {
 
@@ -233,27 +234,11 @@ bool CGroundModelCollision::ReadParts(IFile& file, std::uint32_t vertexCount, st
         Reset();
         return false;
     }
-    // Every node reached once from the root, leaves naming whole primitives.
-    std::vector<char> seen(nodeCount, 0);
-    std::vector<std::pair<std::uint32_t, int>> stack{{0, 0}};
-    while (!stack.empty()) {
-        const auto [index, depth] = stack.back();
-        stack.pop_back();
-        if (index >= nodeCount || seen[index] || depth > kMaxDepth) {
-            Reset();
-            return false;
-        }
-        seen[index] = 1;
-        const SCollisionNode& n = m_nodes[index];
-        if (n.second == 0) {
-            if (std::uint64_t(n.first) + 2 >= vertexCount) {
-                Reset();
-                return false;
-            }
-        } else {
-            stack.push_back({n.first, depth + 1});
-            stack.push_back({n.second, depth + 1});
-        }
+    // Leaves name whole primitives.
+    if (!IsSoundBoxTree(m_nodes,
+                        [vertexCount](std::uint32_t first) { return std::uint64_t(first) + 2 < vertexCount; })) {
+        Reset();
+        return false;
     }
     return true;
 }

@@ -1,10 +1,16 @@
 #include "world/terrain/ground.h"
 
+#include "world/terrain/boxtree.h"
+
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 
 #include "data/datapath.h"
+#include "engine3d/core/noise.h"
+#include "engine3d/device/device.h"
+#include "engine3d/models/objectrenderer.h"
 
 namespace {
 
@@ -32,43 +38,161 @@ std::uint64_t Remaining(IFile& file)
 
 }  // namespace
 
-bool GroundFilePath(int groundSet, std::string& path)
+bool GetGroundResourcePath(int groundId, std::string& path)
 {
     std::string format;
     if (!GetDataFilePath(kGroundDataFile, format)) return false;
     char buffer[512];
-    const int n = std::snprintf(buffer, sizeof(buffer), format.c_str(), groundSet + kGroundNumberBase);
+    const int n = std::snprintf(buffer, sizeof(buffer), format.c_str(), groundId + kGroundNumberBase);
     if (n <= 0 || static_cast<std::size_t>(n) >= sizeof(buffer)) return false;
     path = buffer;
     return true;
 }
 
-bool CRyGround::Create(C3DDevice*, int groundSet, DWORD options, int textureSize, const std::string& groundPath)
+CRyGround::CRyGround() : m_pSway(std::make_unique<SGroundSwayState>()) { engine::InitNoiseValues(); }
+
+CRyGround::~CRyGround()
 {
-    m_nGroundSet = groundSet;
-    m_dwOptions = options;
-    m_nTextureSize = textureSize;
-    m_path = groundPath;
-    m_bCreated = true;
+    m_objects.clear();
+    m_meshRegistration.reset();
+    m_registration.reset();
+}
+
+// ---------------------------------------------------------------------------
+// The resource file
+
+bool CRyGround::LoadResourceFile(C3DDevice* device, int groundId, DWORD textureFlags, DWORD textureLevel,
+                                 const std::string& path)
+{
+    CDiskFile file;
+    return file.Open(path) && LoadResource(device, groundId, textureFlags, textureLevel, file, path);
+}
+
+bool CRyGround::LoadResource(C3DDevice* device, int groundId, DWORD textureFlags, DWORD textureLevel, IFile& file,
+                             const std::string& path)
+{
+    SGroundResourceHeader header{};
+    if (file.Read(&header, sizeof(header)) != sizeof(header) || header.version != 1 ||
+        header.groundId != static_cast<std::uint32_t>(groundId))
+        return false;
+    if (!LoadObjects(header, file) || !LoadObjectTree(header, file) ||
+        !Create(device, header, textureFlags, textureLevel, file, path))
+        return false;
+    // The subsets name the buffers and textures just made.
+    return std::all_of(m_objects.begin(), m_objects.end(), [](const auto& o) { return o->CheckSubsets(); });
+}
+
+bool CRyGround::LoadObjects(const SGroundResourceHeader& header, IFile& file)
+{
+    m_objects.clear();
+    const std::uint64_t tableBytes = std::uint64_t(header.objectCount) * 8;
+    if (header.objectCount > 0xFFFF || !file.SeekTo(header.objectsAt) || tableBytes > Remaining(file)) return false;
+    std::vector<std::uint32_t> table(std::size_t(header.objectCount) * 2);
+    if (file.Read(table.data(), static_cast<DWORD>(tableBytes)) != tableBytes) return false;
+    bool ok = true;
+    for (std::uint32_t i = 0; i < header.objectCount; ++i) {
+        const DWORD offset = table[std::size_t(2) * i], size = table[std::size_t(2) * i + 1];
+        SGroundObjectRecord record{};
+        if (std::uint64_t(offset) + size > file.GetSize() || size < sizeof(record) || !file.SeekTo(offset) ||
+            file.Read(&record, sizeof(record)) != sizeof(record))
+            return false;
+        std::unique_ptr<CRyGroundObject> object = CRyGroundObject::Make(record.kind);
+        if (!object) return false;
+        CPartialFile view(&file, offset, size);
+        ok = object->Load(this, m_pSway.get(), record, view) && ok;
+        // Once an object has failed, the later ones get no controller.
+        if (ok) object->SetController(CreateGroundController(record.sway, *object));
+        m_objects.push_back(std::move(object));
+    }
+    return ok;
+}
+
+bool CRyGround::LoadObjectTree(const SGroundResourceHeader& header, IFile& file)
+{
+    m_tree.clear();
+    const std::uint64_t bytes = std::uint64_t(header.treeCount) * sizeof(SGroundObjectNode);
+    if (header.treeCount == 0) return true;
+    if (header.treeCount > 0xFFFF || !file.SeekTo(header.treeAt) || bytes > Remaining(file)) return false;
+    m_tree.resize(header.treeCount);
+    if (file.Read(m_tree.data(), static_cast<DWORD>(bytes)) != bytes) return false;
+    const std::size_t objects = m_objects.size();
+    if (!IsSoundBoxTree(m_tree, [objects](std::uint32_t first) { return first < objects; })) {
+        m_tree.clear();
+        return false;
+    }
     return true;
 }
 
 void CRyGround::Update(float seconds)
 {
-    m_sway.time += seconds;
-    m_sway.elapsed = seconds;
-    ++m_nUpdates;
+    m_pSway->time += seconds;
+    m_pSway->elapsed = seconds;
+    UpdateWind(m_pSway->wind, m_pSway->time);
+    for (const auto& object : m_objects) object->Update(seconds);
 }
 
-void CRyGround::QueueParts(C3DObjectRenderer*) { ++m_nQueues; }
+// ---------------------------------------------------------------------------
+// Submission
 
-void CRyGround::DrawReceivers(C3DDevice*) {}
-
-void CRyGround::Destroy()
+void CRyGround::Walk(std::uint16_t index, bool test, const std::vector<COcclusion*>& occluders)
 {
-    m_bCreated = false;
-    m_meshRegistration.reset();
-    m_registration.reset();
+    const SGroundObjectNode& n = m_tree[index];
+    const D3DXVECTOR4 mn(n.min[0], n.min[1], n.min[2], 1.0f), mx(n.max[0], n.max[1], n.max[2], 1.0f);
+    if (test) {
+        int partial = 1;
+        if (!m_pPassDevice->GetViewFrustum().ClassifyWorldBox(mn, mx, &partial)) return;
+        test = partial != 0;
+    }
+    if (std::any_of(occluders.begin(), occluders.end(), [&](const COcclusion* o) { return o->HidesBoxTop(mn, mx); }))
+        return;
+    if (n.second != 0) {
+        Walk(n.first, test, occluders);
+        Walk(n.second, test, occluders);
+        return;
+    }
+    CRyGroundObject* object = m_objects[n.first].get();
+    object->SetRefraction(m_bRefraction != 0);
+    m_pRenderer->Add(object);
+}
+
+void CRyGround::Submit(C3DDevice* device, I3DObjectRenderer* renderer, bool refraction)
+{
+    m_pPassDevice = device;
+    m_pRenderer = renderer;
+    m_bRefraction = refraction ? 1 : 0;
+    ++m_nSubmits;
+    std::vector<COcclusion*> occluders;
+    if (!refraction) {
+        m_occlusion.GetOccludersInView(device, renderer, occluders);
+        m_lastOccluders = occluders;
+    }
+    if (!m_tree.empty() && device && renderer) Walk(0, true, occluders);
+}
+
+void CRyGround::SubmitVisible(C3DDevice* device, I3DObjectRenderer* renderer) { Submit(device, renderer, false); }
+
+void CRyGround::SubmitRefraction(C3DDevice* device, I3DObjectRenderer* renderer) { Submit(device, renderer, true); }
+
+void CRyGround::WalkReceivers(std::uint16_t index, const float qmin[3], const float qmax[3])
+{
+    const SGroundObjectNode& n = m_tree[index];
+    for (int k = 0; k < 3; ++k)
+        if (!(std::max(n.min[k], qmin[k]) <= std::min(n.max[k], qmax[k]))) return;
+    if (n.second != 0) {
+        WalkReceivers(n.first, qmin, qmax);
+        WalkReceivers(n.second, qmin, qmax);
+        return;
+    }
+    m_objects[n.first]->DrawShadowReceiver(m_pPassDevice);
+}
+
+void CRyGround::DrawShadowReceivers(C3DDevice* device, const D3DXVECTOR4& point)
+{
+    m_pPassDevice = device;
+    if (m_tree.empty() || !device) return;
+    const float qmin[3] = {point.x - kReceiverReach, point.y - kReceiverReach, point.z - kReceiverReach};
+    const float qmax[3] = {point.x + kReceiverReach, point.y + kReceiverReach, point.z + kReceiverReach};
+    WalkReceivers(0, qmin, qmax);
 }
 
 // ---------------------------------------------------------------------------
@@ -89,25 +213,7 @@ bool CRyGround::LoadActionAreas(IFile& file, std::int32_t offset, std::uint32_t 
     const auto nodeBytes = static_cast<DWORD>(nodeCount * sizeof(SGroundActionAreaNode));
     bool ok =
         file.Read(m_areas.data(), areaBytes) == areaBytes && file.Read(m_areaNodes.data(), nodeBytes) == nodeBytes;
-    // Every node reached once from the root, leaves naming a record.
-    std::vector<char> seen(nodeCount, 0);
-    std::vector<std::pair<std::uint32_t, int>> stack{{0, 0}};
-    while (ok && !stack.empty()) {
-        const auto [index, depth] = stack.back();
-        stack.pop_back();
-        if (index >= nodeCount || seen[index] || depth > kMaxDepth) {
-            ok = false;
-            break;
-        }
-        seen[index] = 1;
-        const SGroundActionAreaNode& n = m_areaNodes[index];
-        if (n.second == 0) {
-            ok = n.first < count;
-        } else {
-            stack.push_back({n.first, depth + 1});
-            stack.push_back({n.second, depth + 1});
-        }
-    }
+    ok = ok && IsSoundBoxTree(m_areaNodes, [count](std::uint32_t first) { return first < count; });
     if (!ok) {
         m_areas.clear();
         m_areaNodes.clear();
@@ -150,17 +256,19 @@ bool CRyGround::LoadDataFile(const BYTE* header, IFile& file)
     else
         m_pGroundInfo = std::make_unique<CLandGroundInfo>();
     if (!m_pGroundInfo->Load(header, file)) ok = false;
+    // Occluders.
+    if (!m_occlusion.Load(header, file)) ok = false;
     // The wind of the sway.
-    m_sway.windBaseX = m_sway.windBaseZ = m_sway.scale = 0.0f;
+    m_pSway->wind.baseX = m_pSway->wind.baseZ = m_pSway->scale = 0.0f;
     const std::int32_t windAt = Word(header, 28), scaleAt = Word(header, 36);
     if (windAt != kAbsent && scaleAt != kAbsent) {
         BYTE section[kWindSectionSize];
         float scale = 0.0f;
         if (file.SeekTo(static_cast<DWORD>(windAt)) && file.Read(section, kWindSectionSize) == kWindSectionSize &&
             file.SeekTo(static_cast<DWORD>(scaleAt)) && file.Read(&scale, 4) == 4) {
-            std::memcpy(&m_sway.windBaseX, section + kWindAt, 4);
-            std::memcpy(&m_sway.windBaseZ, section + kWindAt + 4, 4);
-            m_sway.scale = scale;
+            std::memcpy(&m_pSway->wind.baseX, section + kWindAt, 4);
+            std::memcpy(&m_pSway->wind.baseZ, section + kWindAt + 4, 4);
+            m_pSway->scale = scale;
         } else {
             ok = false;
         }

@@ -1,12 +1,11 @@
 // The ground of a land, building or harbour field: what the scene's
 // characters walk and stand on, read from the ground data file (the floor
 // grid and ground info, the floor model and wall collision, the navigation
-// mesh, the action areas where characters sit or lean, and the wind of the
-// sway), and the drawn ground of the resource file.
+// mesh, the occluders, the action areas where characters sit or lean, and
+// the wind of the sway), and the drawn ground of the resource file (the
+// objects under their box tree, the textures and the buffers).
 // The scene owns one CRyGround from its world's creation to its end; while
 // it lives a loaded navigation mesh is the one the characters walk on.
-// The drawn half (objects, textures, occluders) is still a placeholder: it
-// keeps what it is handed, draws nothing and has no effect table.
 #pragma once
 
 #include <cstdint>
@@ -22,28 +21,27 @@
 #include "world/terrain/actionarea.h"
 #include "world/terrain/floorcollision.h"
 #include "world/terrain/groundinfo.h"
+#include "world/terrain/groundobject.h"
+#include "world/terrain/groundresource.h"
+#include "world/terrain/groundsway.h"
 #include "world/terrain/navmesh.h"
+#include "world/terrain/occlusion.h"
 
 class C3DDevice;
-class C3DObjectRenderer;
+class I3DObjectRenderer;
 
-// An occluder of the ground objects: four planes a x + b y + c z + d.
-struct COcclusion {
-    D3DXPLANE planes[4];
+// The resource file of a ground: data file 47 numbered ground id + 0x20000.
+bool GetGroundResourcePath(int groundId, std::string& path);
+
+#pragma pack(push, 1)
+struct SGroundObjectNode {
+    float min[3];
+    float max[3];
+    std::uint16_t first;
+    std::uint16_t second;
 };
-
-// The sway of the ground's plants and flags: the clock and the wind.
-struct SGroundSwayState {
-    float time = 0.0f;
-    float elapsed = 0.0f;
-    float windBaseX = 0.0f;
-    float windBaseZ = 0.0f;
-    float scale = 0.0f;
-};
-
-// The resource file of a ground set: data file 47 numbered ground set +
-// 0x20000.
-bool GroundFilePath(int groundSet, std::string& path);
+#pragma pack(pop)
+static_assert(sizeof(SGroundObjectNode) == 28);
 
 class CRyGround;
 
@@ -58,23 +56,33 @@ private:
     const CRyGround* m_pGround = nullptr;
 };
 
-class CRyGround {
+class CRyGround : public CGroundDeviceResource {
 public:
-    // Texture option flags of the resource file.
-    enum : DWORD { OPTION_MIPMAP = 1, OPTION_NO_DXT = 2, OPTION_SMALL_TEXTURES = 4 };
+    // Shadow receivers within this reach of the character on every axis.
+    static constexpr float kReceiverReach = 500.0f;
 
-    CRyGround() = default;
-    ~CRyGround() { Destroy(); }
+    CRyGround();
+    ~CRyGround() override;
     CRyGround(const CRyGround&) = delete;
     CRyGround& operator=(const CRyGround&) = delete;
 
-    // The drawn half.
-    bool Create(C3DDevice* device, int groundSet, DWORD options, int textureSize, const std::string& groundPath);
+    // The drawn half: the objects (each with the controller of its sway
+    // type), the object tree, the textures and the buffers. False when the
+    // file is missing, of another version or ground, or any part of it is
+    // not sound.
+    bool LoadResourceFile(C3DDevice* device, int groundId, DWORD textureFlags, DWORD textureLevel,
+                          const std::string& path);
+    // The same from an open file; the path is kept for a device restore.
+    bool LoadResource(C3DDevice* device, int groundId, DWORD textureFlags, DWORD textureLevel, IFile& file,
+                      const std::string& path);
+    // The clock and the wind advance, then every object.
     void Update(float seconds);
-    void QueueParts(C3DObjectRenderer* renderer);
-    void DrawReceivers(C3DDevice* device);
-    DWORD GetEffectNumber(DWORD effectId) const { return effectId; }
-    void Destroy();
+    // The objects in view and not hidden by an occluder to the renderer
+    // (the occluders too); the refraction pass without occluders.
+    void SubmitVisible(C3DDevice* device, I3DObjectRenderer* renderer);
+    void SubmitRefraction(C3DDevice* device, I3DObjectRenderer* renderer);
+    // The shadow-receiver subsets of the objects near the point.
+    void DrawShadowReceivers(C3DDevice* device, const D3DXVECTOR4& point);
 
     // Reads the ground's sections of the data file whose header is given
     // (120 bytes); false when any section is damaged (the failed part is
@@ -98,28 +106,32 @@ public:
 
     const CRyGroundInfo* GetGroundInfo() const { return m_pGroundInfo.get(); }
     CNavigationMesh& GetNavigationMesh() { return m_mesh; }
-    const SGroundSwayState& GetSwayState() const { return m_sway; }
-
-    // What it was handed.
-    bool IsCreated() const { return m_bCreated; }
-    int GetGroundSet() const { return m_nGroundSet; }
-    DWORD GetOptions() const { return m_dwOptions; }
-    int GetTextureSize() const { return m_nTextureSize; }
-    const std::string& GetPath() const { return m_path; }
-    DWORD GetUpdateCount() const { return m_nUpdates; }
-    DWORD GetQueueCount() const { return m_nQueues; }
+    const SGroundSwayState& GetSwayState() const { return *m_pSway; }
+    const std::vector<std::unique_ptr<CRyGroundObject>>& GetObjects() const { return m_objects; }
+    const std::vector<SGroundObjectNode>& GetObjectTree() const { return m_tree; }
+    const COcclusionSet& GetOcclusionSet() const { return m_occlusion; }
+    // The occluders chosen by the last main or reflection pass.
+    const std::vector<COcclusion*>& GetLastOccluders() const { return m_lastOccluders; }
+    // Passes submitted so far (main, reflection and refraction).
+    DWORD GetSubmitCount() const { return m_nSubmits; }
 
 private:
+    bool LoadObjects(const SGroundResourceHeader& header, IFile& file);
+    bool LoadObjectTree(const SGroundResourceHeader& header, IFile& file);
+    void Submit(C3DDevice* device, I3DObjectRenderer* renderer, bool refraction);
+    void Walk(std::uint16_t node, bool test, const std::vector<COcclusion*>& occluders);
+    void WalkReceivers(std::uint16_t node, const float qmin[3], const float qmax[3]);
     bool LoadActionAreas(IFile& file, std::int32_t offset, std::uint32_t count, std::uint32_t nodeCount);
     bool FindIn(std::uint16_t node, float x, float z, SGroundActionArea* out, int depth) const;
 
-    bool m_bCreated = false;
-    int m_nGroundSet = 0;
-    DWORD m_dwOptions = 0;
-    int m_nTextureSize = 0;
-    std::string m_path;
-    DWORD m_nUpdates = 0;
-    DWORD m_nQueues = 0;
+    std::vector<std::unique_ptr<CRyGroundObject>> m_objects;
+    std::vector<SGroundObjectNode> m_tree;
+    COcclusionSet m_occlusion;
+    std::vector<COcclusion*> m_lastOccluders;
+    C3DDevice* m_pPassDevice = nullptr;
+    I3DObjectRenderer* m_pRenderer = nullptr;
+    BYTE m_bRefraction = 0;
+    DWORD m_nSubmits = 0;
 
     std::unique_ptr<CRyGroundInfo> m_pGroundInfo;
     CFloorCollisionWithInfo m_floor;
@@ -127,7 +139,7 @@ private:
     CNavigationMesh m_mesh;
     std::vector<SGroundActionArea> m_areas;
     std::vector<SGroundActionAreaNode> m_areaNodes;
-    SGroundSwayState m_sway;
+    std::unique_ptr<SGroundSwayState> m_pSway;
     std::optional<CNavigationMeshRegistration> m_meshRegistration;
     std::optional<CGroundRegistration> m_registration;
 };

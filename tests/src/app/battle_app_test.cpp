@@ -62,7 +62,7 @@ TEST_F(BattleRoadTest, SeaBattleStartAndEndReachTheHostsAndTheReset)
         server.Push({Hex("6A 01 00 00 00 4E 00 00 10 00 00 10 00 00 00 32 00 00 00 64 01 00 00 01 01 00 00 "
                          "02 00 02 01 00 00 01 10 01 00 00 02 20")}));
     ASSERT_TRUE(TickUntil([&] { return host.IsSeaBattleActive() == TRUE; }));
-    app->GetLandBattle().Begin(5);
+    app->GetLandBattle().Start(5);
     app->GetCardPokerState().OpenTable(1, 2, 3, 4, 5);
     // The characters ask the same card table the command controller's host
     // does.

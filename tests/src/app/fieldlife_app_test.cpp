@@ -12,7 +12,11 @@
 #include "field_env.h"
 #include "hud/hudmanagers.h"
 #include "hud/parts/fleetpanel.h"
+#include "hud/parts/kompas.h"
+#include "hud/parts/kompasmap.h"
 #include "hud/parts/seacanvas.h"
+#include "hud/parts/survey.h"
+#include "hud/parts/townmap.h"
 #include "d3d9/d3d9_sim.h"
 #include "scenes/landscene.h"
 #include "settings/options.h"
@@ -63,33 +67,25 @@ TEST_F(FieldLifeTest, EachFieldOpensItsHudPartsAndAttachesItsOverlays)
         std::vector<int> hudKinds;
         int fleetView;
         std::vector<int> overlayKinds;
-        unsigned compassRefreshes;
     };
     // Every field opens the parts of mask 7 (kinds 0, 1, 2); the town (kind
     // 1, with a map image) the town map (6); the sea the kinds of 1416 (3,
-    // 7, 8, 10) and its overlays 7135 with the compass map; the building and
+    // 7, 8, 10) and its overlays 7135; the building and
     // the harbour attach theirs when their world is made. The fleet panel
     // shows the land view, at sea the sea view. The overlay kinds of the
     // masks: land 1215, sea 7135, building 191, harbour 31.
     const Row rows[] = {
-        {11, {0, 1, 2, 6}, CFleetPanel::VIEW_LAND, {0, 1, 2, 3, 4, 5, 7, 10}, 0},
-        {12, {0, 1, 2, 3, 7, 8, 10}, CFleetPanel::VIEW_SEA, {0, 1, 2, 3, 4, 6, 7, 8, 9, 11, 12}, 1},
-        {13, {0, 1, 2}, CFleetPanel::VIEW_LAND, {0, 1, 2, 3, 4, 5, 7}, 0},
-        {14, {0, 1, 2}, CFleetPanel::VIEW_LAND, {0, 1, 2, 3, 4}, 0},
+        {11, {0, 1, 2, 6}, CFleetPanel::VIEW_LAND, {0, 1, 2, 3, 4, 5, 7, 10}},
+        {12, {0, 1, 2, 3, 7, 8, 10}, CFleetPanel::VIEW_SEA, {0, 1, 2, 3, 4, 6, 7, 8, 9, 11, 12}},
+        {13, {0, 1, 2}, CFleetPanel::VIEW_LAND, {0, 1, 2, 3, 4, 5, 7}},
+        {14, {0, 1, 2}, CFleetPanel::VIEW_LAND, {0, 1, 2, 3, 4}},
     };
     COperationManager& hud = GetOperationManager();
-    // The parts not built yet stand in as probes; the sea's sailing panel is
-    // its own.
-    for (int kind : {6, 7, 8, 9, 10})
-        hud.SetCreator(kind, [](IOperationScene* scene) -> std::unique_ptr<COperationParts> {
-            return std::make_unique<CProbePart>(scene);
-        });
     CAccessoryManager& overlays = GetAccessoryManager();
     // The kinds built later stand in as probes.
     for (int kind : {0, 5, 6, 7, 8, 9, 10, 11, 12}) overlays.SetFactory(kind, &apptest::CProbeAccessory::Make);
     for (const Row& r : rows) {
         SCOPED_TRACE(r.scene);
-        const unsigned refreshes = overlays.GetCompassRefreshCount();
         CMainScene* scene = EnterField(r.scene);
         ASSERT_NE(scene, nullptr);
         EXPECT_EQ(OpenKinds(hud), r.hudKinds);
@@ -98,12 +94,20 @@ TEST_F(FieldLifeTest, EachFieldOpensItsHudPartsAndAttachesItsOverlays)
         ASSERT_NE(fleet, nullptr);
         EXPECT_EQ(fleet->GetView(), r.fleetView);
         EXPECT_EQ(dynamic_cast<CSeaCanvas*>(hud.GetPart(PARTS_SEA_CANVAS)) != nullptr, r.scene == 12);
+        // The sea's compass, survey and compass map, the town's map.
+        EXPECT_EQ(dynamic_cast<CKompas*>(hud.GetPart(PARTS_KOMPAS)) != nullptr, r.scene == 12);
+        EXPECT_EQ(dynamic_cast<CSurvey*>(hud.GetPart(PARTS_SURVEY)) != nullptr, r.scene == 12);
+        EXPECT_EQ(dynamic_cast<CKompasMap*>(hud.GetPart(PARTS_KOMPAS_MAP)) != nullptr, r.scene == 12);
+        EXPECT_EQ(dynamic_cast<CTownMap*>(hud.GetPart(PARTS_TOWN_MAP)) != nullptr, r.scene == 11);
+        // The generated town's picture (image 4 of the town-map file).
+        if (auto* town = dynamic_cast<CTownMap*>(hud.GetPart(PARTS_TOWN_MAP))) {
+            EXPECT_NE(town->GetTexture(), nullptr);
+        }
         std::vector<int> kinds;
         for (int kind = 0; kind < ACCESSORY_COUNT; ++kind)
             if (overlays.GetAccessory(kind)) kinds.push_back(kind);
         EXPECT_EQ(kinds, r.overlayKinds);
         EXPECT_EQ(overlays.GetScene(), scene);
-        EXPECT_EQ(overlays.GetCompassRefreshCount() - refreshes, r.compassRefreshes);
     }
     // The open land (field 300, kind 3) opens its own compass (9) instead of
     // the town map.
@@ -113,6 +117,7 @@ TEST_F(FieldLifeTest, EachFieldOpensItsHudPartsAndAttachesItsOverlays)
     hud.ClosePart(1u << PARTS_TOWN_MAP);
     land->OnFieldReady();
     EXPECT_EQ(OpenKinds(hud), (std::vector<int>{0, 1, 2, 9}));
+    EXPECT_NE(dynamic_cast<CLandKompas*>(hud.GetPart(PARTS_LAND_KOMPAS)), nullptr);
 }
 
 TEST_F(FieldLifeTest, LeavingTheFieldDetachesTheHudAndTheOverlays)
@@ -142,10 +147,11 @@ TEST_F(FieldLifeTest, BattleCuesAndThePartyPopReachTheParts)
     IBattleOutlets& outlets = app->GetBattles().outlets;
     SBattleCue open{EBattleCue::HudPartMask, 0, 32, 1};
     outlets.Cue(open);
-    EXPECT_EQ(OpenKinds(hud), (std::vector<int>{0, 1, 2, PARTS_LAND_BATTLE}));
+    // The town's own map (6) stays open beside them.
+    EXPECT_EQ(OpenKinds(hud), (std::vector<int>{0, 1, 2, PARTS_LAND_BATTLE, PARTS_TOWN_MAP}));
     SBattleCue close{EBattleCue::HudPartMask, 0, 32, 0};
     outlets.Cue(close);
-    EXPECT_EQ(OpenKinds(hud), (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(OpenKinds(hud), (std::vector<int>{0, 1, 2, PARTS_TOWN_MAP}));
     // The sea-battle panel's mode is its command 0.
     hud.OpenParts(1u << PARTS_BATTLE);
     CProbePart::s_commands.clear();
@@ -227,11 +233,11 @@ TEST_F(FieldLifeTest, TheTownsWaterMirrorsTheSkyTheGroundAndTheGulls)
         ASSERT_TRUE(land->GetEnvironment().CreateOcean(&app->GetDevice(), land));
         // Back to the same corner of the bird's loop every time.
         Frame(4000 - clock.Now() % 4000 + 2000);
-        const DWORD ground = land->GetGround()->GetQueueCount();
+        const DWORD ground = land->GetGround()->GetSubmitCount();
         const DWORD gulls = bird->GetOpaqueDrawCount();
         Frame(4000);
         EXPECT_EQ(domeDraws(), r.clouds);
-        EXPECT_EQ(land->GetGround()->GetQueueCount() - ground, r.ground);
+        EXPECT_EQ(land->GetGround()->GetSubmitCount() - ground, r.ground);
         EXPECT_EQ(bird->GetOpaqueDrawCount() - gulls, r.gulls);
     }
     options.SetLandReflect(0);

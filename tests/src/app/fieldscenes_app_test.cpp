@@ -14,6 +14,7 @@
 #include "data/datapath.h"
 #include "engine3d/device/renderstate.h"
 #include "field_env.h"
+#include "ground_resources.h"
 #include "hud/hudmanagers.h"
 #include "scenes/buildingscene.h"
 #include "scenes/landcamera.h"
@@ -27,7 +28,7 @@
 #include "world/sea/fieldsky.h"
 #include "world/sea/lensflare.h"
 #include "world/sea/flatocean.h"
-#include "world/ships/landbattleres.h"
+#include "world/battle/landbattledeath.h"
 #include "world/ships/seagull.h"
 #include "recording_sound_player.h"
 
@@ -107,7 +108,10 @@ TEST_F(FieldScenesTest, TheTownPlaysWithItsFogLightsOceanAndAmbience)
     ASSERT_TRUE(env.ocean);
     EXPECT_FLOAT_EQ(env.fadeDistance, 8000.0f);
     ASSERT_NE(land->GetGround(), nullptr);
-    EXPECT_EQ(land->GetGround()->GetGroundSet(), 1);
+    // Its resource file: every object of the generated town with its
+    // textures and buffers.
+    EXPECT_EQ(land->GetGround()->GetObjects().size(), 13u);
+    EXPECT_EQ(land->GetGround()->GetTextures().Size(), 3u);
     // The town's ground: the bridge's height over the flat grid, a seat, and
     // the courtyard's mesh the characters walk on.
     EXPECT_EQ(land->GetGroundHeight(1500.0f, 1500.0f), 300.0f);
@@ -129,6 +133,8 @@ TEST_F(FieldScenesTest, TheTownPlaysWithItsFogLightsOceanAndAmbience)
     EXPECT_EQ(LoopSlots(), 2);
     EXPECT_EQ(land->GetEnvironmentSounds().GetPointSounds().size(), 1u);
     Frame();
+    // The frame submitted the ground's objects in view.
+    EXPECT_GT(land->GetGround()->GetSubmitCount(), 0u);
     // The frame drew with the town's linear fog.
     EXPECT_EQ(app->GetDevice().GetCache().fogType, 3u);
     ExpectWaterDrawn(land->GetEnvironment().ocean.get(), app->GetDevice().GetDevice());
@@ -231,6 +237,11 @@ TEST_F(FieldScenesTest, TheBuildingLightsCharactersWithItsLamps)
     SGroundFloorInfo floor;
     building->GetGround()->GetFloorInfo(700.0f, 100.0f, &floor);
     EXPECT_EQ(floor.kind, 4);
+    // The building's drawn ground and its shadow of blobs only.
+    EXPECT_EQ(building->GetGround()->GetObjects().size(), datagen::SampleBuildingResources().objects.size());
+    ASSERT_NE(building->GetShadow(), nullptr);
+    EXPECT_FALSE(building->GetShadow()->HasProjected());
+    EXPECT_TRUE(building->GetShadow()->HasBlob());
 }
 
 TEST_F(FieldScenesTest, TheHarbourKeepsItsFixedViewAndAsksForTheCompanyMembers)
@@ -247,6 +258,11 @@ TEST_F(FieldScenesTest, TheHarbourKeepsItsFixedViewAndAsksForTheCompanyMembers)
     EXPECT_GT(port->GetEnvironment().sky->GetPlaneRenderer()->GetWrittenPlanes(), 0u);
     EXPECT_FLOAT_EQ(port->GetEnvironment().fadeDistance, 12000.0f);
     EXPECT_EQ(port->GetGroundHeight(5000.0f, 5000.0f), 0.0f);
+    // The harbour's ground, updated and submitted every frame.
+    ASSERT_NE(port->GetGround(), nullptr);
+    EXPECT_EQ(port->GetGround()->GetObjects().size(), datagen::SampleHarbourResources().objects.size());
+    EXPECT_GT(port->GetGround()->GetSubmitCount(), 0u);
+    EXPECT_GT(port->GetGround()->GetSwayState().time, 0.0f);
     D3DXVECTOR4 out;
     EXPECT_EQ(port->PickGround(POINT{10, 10}, &out), 0);
     EXPECT_EQ(LoopSlots(), 2);
@@ -431,20 +447,16 @@ TEST_F(FieldScenesTest, TheHarboursBirdCirclesTheCameraAndTheTownsGullsFlyTheirP
     EXPECT_TRUE(cried);
 }
 
-TEST_F(FieldScenesTest, TheBattleFieldLoadsTheLandBattleResourcesAndClearsThemWhenLeft)
+TEST_F(FieldScenesTest, TheBattleFieldLoadsTheLandBattleTexturesAndReleasesThemWhenLeft)
 {
-    CLandBattleResources& battle = GetLandBattleResources();
-    const unsigned loads = battle.GetLoadCount(), clears = battle.GetClearCount();
     // The town loads none.
     ASSERT_NE(EnterField(11), nullptr);
-    EXPECT_EQ(battle.GetLoadCount(), loads);
-    // The open land of kind 3.
+    EXPECT_EQ(CountLandBattleTextures(), 0);
+    // The open land of kind 3 holds the eight the generator wrote.
     ASSERT_NE(dynamic_cast<CLandScene*>(EnterField(11, 300)), nullptr);
-    EXPECT_EQ(battle.GetLoadCount(), loads + 1);
-    EXPECT_TRUE(battle.IsLoaded());
+    EXPECT_EQ(CountLandBattleTextures(), 8);
     ASSERT_NE(EnterField(13), nullptr);
-    EXPECT_FALSE(battle.IsLoaded());
-    EXPECT_GE(battle.GetClearCount(), clears + 2);
+    EXPECT_EQ(CountLandBattleTextures(), 0);
 }
 
 }  // namespace

@@ -54,6 +54,20 @@ protected:
         ASSERT_EQ(app->GetSocket()->Connect("127.0.0.1", server.Port(), CVESKOnlineGameBaseSocket::MODE_GAME), 0);
         ASSERT_TRUE(TickUntil([&] { return app->GetConnectionState() == 3 && server.HasClient(); }));
     }
+    // Frames of 50 ms with the network and the server's clock between, until
+    // done.
+    template <class F>
+    bool PlayUntil(F done, int frames = 400)
+    {
+        for (int i = 0; i < frames; ++i) {
+            if (done()) return true;
+            Frame(50);
+            app->StepNetwork();
+            server.Tick(clock.Now());
+            usleep(1000);
+        }
+        return done();
+    }
     // The category and subtype of every message the server received.
     std::vector<std::pair<int, int>> Received() const
     {

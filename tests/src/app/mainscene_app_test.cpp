@@ -26,6 +26,8 @@
 #include "game/model/battlestate.h"
 #include "game/commands/commandcontroller.h"
 #include "hud/hudmanagers.h"
+#include "hud/overlays/battleinfo.h"
+#include "hud/parts/landbattlepanel.h"
 #include "hud/overlays/platepop.h"
 #include "hud/parts/fleetpanel.h"
 #include "hud/parts/skillpanel.h"
@@ -49,7 +51,8 @@
 #include "world/characters/characontroller.h"
 #include "world/characters/charactermodel.h"
 #include "world/characters/rycharacter.h"
-#include "world/ships/landbattleres.h"
+#include "game/battle/landbattledelay.h"
+#include "world/battle/landbattledeath.h"
 #include "net/protocol/notify_chara.h"
 #include "world/battle/battletargetinfo.h"
 
@@ -971,28 +974,45 @@ TEST_F(MainSceneCharacterPickTest, TheCursorOverTheFieldFollowsTheFrontHitTheTar
         {"an object", onObject, {}, 0x2000000, -1, 7, 1, 8, 0},
         {"the target object", onObject, {SCommandTarget::KIND_OBJECT, 8}, 0, -1, 9, kNone, 0, 0},
         {"a land-battle opponent", centre, {}, 0, a, 8, kNone, 0, a},
-        {"a land-battle bystander", centre, {}, 0, opponent, 0, kNone, 0, a},
+        // A character outside the battle gets no information box.
+        {"a land-battle bystander", centre, {}, 0, opponent, 0, kNone, 0, 0},
     };
     auto* label = dynamic_cast<CPlatePopBalloon*>(plates.GetAccessory(ACCESSORY_PLATE_POP_BALLOON));
     ASSERT_NE(label, nullptr);
+    auto* landBox = dynamic_cast<CLandBattleInfo*>(plates.GetAccessory(ACCESSORY_LAND_BATTLE_INFO));
+    ASSERT_NE(landBox, nullptr);
     for (const Case& c : cases) {
         SetCursorPos(origin.x + c.at.x, origin.y + c.at.y);
         GetCommandController()->SetTarget(c.target);
         flags.SetFlags(c.clientFlags);
         battle.Reset();
         if (c.battleOpponent >= 0) {
-            battle.Begin(1);
-            battle.Slot(CLandBattleMembers::ALLY_SLOTS).nId = c.battleOpponent;
+            battle.Start(1);
+            battle.AddMember(c.battleOpponent, FALSE, FALSE);
         }
         // A prepare ends the request of the frame before.
         label->Prepare(nullptr);
-        plates.ShowLandBattleTargetInfo(0);
+        landBox->Prepare(nullptr);
         scene->UpdateCursor();
         EXPECT_EQ(GetCursorManager().GetCursorKind(), c.kind) << c.name;
         EXPECT_EQ(label->GetTargetKind(), c.plateKind) << c.name;
         EXPECT_EQ(label->GetTargetId(), DWORD(c.plateId)) << c.name;
         EXPECT_EQ(plates.GetLandBattleTargetInfo(), c.targetInfo) << c.name;
     }
+    // While the land battle runs its panel is kept open; a click on its
+    // action button sends 18/3.
+    battle.Reset();
+    battle.Begin(1);
+    ASSERT_TRUE(FramesUntil([] { return GetOperationManager().GetPart(PARTS_LAND_BATTLE) != nullptr; }));
+    auto* panel = dynamic_cast<CLandBattlePanel*>(GetOperationManager().GetPart(PARTS_LAND_BATTLE));
+    ASSERT_NE(panel, nullptr);
+    DrawFrame();
+    ASSERT_NE(panel->GetAction().GetButton(), nullptr);
+    const RECT button = panel->GetDrawLink()->LocalToScreenRect(panel->GetAction().GetButton()->GetBounds());
+    const POINT press{(button.left + button.right) / 2, (button.top + button.bottom) / 2};
+    frame->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(press.x, press.y));
+    frame->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(press.x, press.y));
+    EXPECT_TRUE(TickUntil([&] { return ReceivedMessage(18, 3); }));
     battle.Reset();
     flags.SetFlags(0);
 }
@@ -1089,13 +1109,13 @@ TEST_F(MainSceneTest, AnIdleOwnCharacterTakesActionThirtyThreeAfterTenMinutes)
         own->StoreActionCode(0);
         if (c.blackout) GetBlackoutControl().Start(nullptr);
         if (c.warp) StartWarp(nullptr);
-        if (c.deathWindow) GetLandBattleWindowHolder().Open();
+        if (c.deathWindow) GetLandBattleWindowHolder().Show(nullptr);
         own->SetActivityTime(now - c.stampAge);
         socket.SetLastRequestTime(now - c.requestAge);
         Frame();
         GetBlackoutControl().Stop();
         EndWarp();
-        GetLandBattleWindowHolder().End();
+        GetLandBattleWindowHolder().Close();
         EXPECT_EQ(own->GetActionCode() == CMainScene::IDLE_ACTION, c.idles) << c.stampAge << " " << c.requestAge;
         if (c.idles) {
             EXPECT_GE(own->GetActivityTime(), now);
@@ -1248,6 +1268,9 @@ TEST_F(MainSceneTest, ThePlayingFieldUpdatesItsManagersEachFrameAndTheBattlesOnl
     };
     CSeaBattleState& sea = app->GetSeaBattle();
     CLandBattleMembers& land = *app->GetSceneLandBattle();
+    CLandBattleDelayCmdManager& delays = GetLandBattleDelayCmdManager();
+    delays.AddPlate(LONG(app->GetGameCore().GetMyCharacterId()), 1000.0f);
+    const auto FarDelayElapsed = [&] { return delays.GetCount() ? delays.GetAt(0).fElapsed : -1.0f; };
     CCardPokerState& cards = app->GetCardPokerState();
     struct Counter {
         const char* what;
@@ -1262,10 +1285,11 @@ TEST_F(MainSceneTest, ThePlayingFieldUpdatesItsManagersEachFrameAndTheBattlesOnl
         {"overlays", [] { return apptest::CProbeAccessory::Record().updates; }, true},
         {"overlays' 2D pass", [] { return apptest::CProbeAccessory::Record().screenPasses; }, true},
         {"HUD parts' 2D pass", [] { return CountingPart::s_draws; }, true},
-        {"death window", [] { return long(GetLandBattleWindowHolder().GetUpdateCount()); }, true},
+        // A far-off delayed command counts the frames the delayed commands
+        // are updated (16 ms each).
+        {"delayed commands", [&] { return std::lround(FarDelayElapsed() / 0.016f); }, true},
         // The sea battle's frames run its fire lock down (16 ms a frame).
         {"sea battle", [&] { return long((kLongLockMs - sea.GetFireLockTime()) / 16); }, false},
-        {"land battle", [&] { return long(land.GetFrameCount()); }, false},
         // An open table runs the answer wait of a request down (16 ms a frame).
         {"card game",
          [&] { return cards.pendingTimer > 0.0f ? std::lround((10.0f - cards.pendingTimer) / 0.016f) : 0L; }, false},
@@ -1285,19 +1309,30 @@ TEST_F(MainSceneTest, ThePlayingFieldUpdatesItsManagersEachFrameAndTheBattlesOnl
     // With both battles and the card table running: all of them.
     sea.Start(1, 1);
     sea.SetFireLock(kLongLockMs);
-    land.Begin(2);
+    land.Start(2);
     cards.OpenTable(1, 2, 3, 4, 5);
     cards.BeginRequest(2);
     counted = framesCounted(2);
     for (size_t i = 0; i < std::size(counters); ++i) EXPECT_EQ(counted[i], 2) << counters[i].what;
-    // The delayed commands run down to 0 and wait there.
-    land.AddDelayCommand({kOther, 1, 1.0f, {0, 0}});
+    // While the land battle runs its frame keeps the land battle panel open.
+    GetOperationManager().SetCreator(PARTS_LAND_BATTLE, [](IOperationScene* scene) -> std::unique_ptr<COperationParts> {
+        return std::make_unique<CountingPart>(scene);
+    });
+    GetOperationManager().ClosePart(1u << PARTS_LAND_BATTLE);
+    Frame();
+    EXPECT_NE(GetOperationManager().GetPart(PARTS_LAND_BATTLE), nullptr);
+    land.End();
+    EXPECT_EQ(GetOperationManager().GetPart(PARTS_LAND_BATTLE), nullptr);
+    Frame();
+    EXPECT_EQ(GetOperationManager().GetPart(PARTS_LAND_BATTLE), nullptr);
+    // A delayed command for a character that is not there waits unchanged.
+    delays.Clear();
+    delays.AddPlate(kOther + 1000, 0.2f);
     Frame(400);
-    ASSERT_EQ(land.GetDelayCommands().size(), 1u);
-    EXPECT_NEAR(land.GetDelayCommands()[0].fDelay, 0.6f, 1e-4f);
-    Frame(1000);
-    ASSERT_EQ(land.GetDelayCommands().size(), 1u);
-    EXPECT_EQ(land.GetDelayCommands()[0].fDelay, 0.0f);
+    Frame(400);
+    ASSERT_EQ(delays.GetCount(), 1);
+    EXPECT_EQ(delays.GetAt(0).fElapsed, 0.0f);
+    delays.Clear();
     // A blackout holds the result notices back, not the event script.
     GetBlackoutControl().Start(u"");
     const float shown = GetFlowManager().GetNotice(0) ? GetFlowManager().GetNotice(0)->GetElapsed() : -1.0f;
@@ -1368,7 +1403,9 @@ TEST_F(MainSceneTest, LeavingTheFieldEndsTheScriptsFieldAndTheDeathWindowAndLets
     EXPECT_EQ(app->GetCardGameHost().GetScene(), field);
     CEventManager& events = *app->GetEventManager();
     CLandBattleWindowHolder& deathWindow = GetLandBattleWindowHolder();
-    deathWindow.Open();
+    app->GetLandBattle().Start(3);
+    deathWindow.Show(u"fallen");
+    ASSERT_TRUE(deathWindow.GetWindow().HasParentOrChild());
     CNotifyOtherBattle watched;
     watched.m_dwBattleID = DWORD(kOther);
     watched.m_arrSide[0].SetSize(1);
@@ -1382,11 +1419,10 @@ TEST_F(MainSceneTest, LeavingTheFieldEndsTheScriptsFieldAndTheDeathWindowAndLets
     Frame();
     ASSERT_TRUE(events.IsEventRunning());
     ASSERT_TRUE(events.GetWindow(CEventManager::WINDOW_MAIN)->IsShown());
-    const unsigned windowEnds = deathWindow.GetEndCount();
     ASSERT_TRUE(frame->ChangeScene(RUNTIME_CLASS(CStartScene), 0, 1));
     EXPECT_FALSE(events.IsEventRunning());
     EXPECT_FALSE(events.GetWindow(CEventManager::WINDOW_MAIN)->HasParentOrChild());
-    EXPECT_EQ(deathWindow.GetEndCount(), windowEnds + 1);
+    EXPECT_FALSE(deathWindow.GetWindow().HasParentOrChild());
     EXPECT_FALSE(deathWindow.GetFlag());
     EXPECT_FALSE(GetBattleTargetInfo().Contains(kOther));
     EXPECT_EQ(GetFlowManager().GetScene(), nullptr);

@@ -17,6 +17,8 @@
 #include "app/mainframe.h"
 #include "app/ryonlineapp.h"
 #include "game/model/battlestate.h"
+#include "hud/hudmanagers.h"
+#include "hud/parts/battlepanel.h"
 #include "game_server_fixture.h"
 #include "scenes/seacamera.h"
 #include "scenes/seascene.h"
@@ -54,20 +56,6 @@ std::string BattleScript()
 
 class SeaBattleRoadTest : public GameServerAppTest {
 protected:
-    // Frames of 50 ms with the network and the server's clock between, until
-    // done.
-    template <class F>
-    bool PlayUntil(F done, int frames = 400)
-    {
-        for (int i = 0; i < frames; ++i) {
-            if (done()) return true;
-            Frame(50);
-            app->StepNetwork();
-            server.Tick(clock.Now());
-            usleep(1000);
-        }
-        return done();
-    }
     int FireRequests() const
     {
         int n = 0;
@@ -142,6 +130,48 @@ TEST_F(SeaBattleRoadTest, TheScriptedBattleFiresStrikesDropsAMineAndEndsClean)
     app->GetBattles().mines.GetModelExtent(&width, &height);
     EXPECT_FLOAT_EQ(width, 2.0f * datagen::kMineHalfWidth);
     EXPECT_FLOAT_EQ(height, 2.0f * datagen::kMineHalfHeight);
+
+    // The start opened the battle panel on its gunnery display. A detail
+    // notice that drops a cannon binds the bars anew, and the reloads the
+    // notices bring follow on them.
+    auto* panel = dynamic_cast<CBattlePanel*>(GetOperationManager().GetPart(PARTS_BATTLE));
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->GetMode(), CBattlePanel::MODE_GUNNERY);
+    battle.Ship(kOwn).cannons = {{0x31, kCulverin, 0}, {0x32, kCulverin, 0}, {0x33, kCulverin, 0}};
+    const std::string slots = " 00 00 00 00 00 00 00 00 00 00";
+    ASSERT_TRUE(server.Push({testsupport::Hex("6A 08 01 00 00 01 00 00 00 31 28 33 FF" + slots)}));
+    ASSERT_TRUE(PlayUntil([&] { return panel->GetCannonBar(0).GetValue() == 40; }));
+    EXPECT_EQ(panel->GetCannonBar(0).GetCannonId(), 0x31);
+    EXPECT_EQ(panel->GetCannonBar(1).GetCannonId(), 0x32);
+    EXPECT_EQ(panel->GetCannonBar(2).GetState(), CBattleCannonBar::STATE_UNBOUND);
+    ASSERT_TRUE(server.Push({testsupport::Hex("6A 08 01 00 00 01 00 00 00 31 78 00 00" + slots)}));
+    ASSERT_TRUE(PlayUntil([&] { return panel->GetCannonBar(0).GetState() == CBattleCannonBar::STATE_READY; }));
+    EXPECT_EQ(panel->GetCannonBar(0).GetValue(), 120);
+    // A duel with the foe (5 units of time): the duel display, whose
+    // action button sends 13/6 once for two quick presses.
+    ASSERT_TRUE(server.Push(
+        {testsupport::Hex("6A 08 01 00 00 01 85 01 00 00 02 64 64 64 00 0C 00 22 00 64 64 64 00 38 00 4E 00")}));
+    ASSERT_TRUE(PlayUntil([&] { return panel->GetMode() == CBattlePanel::MODE_DUEL; }));
+    EXPECT_FLOAT_EQ(panel->GetTimeBar().GetShown(), 5.0f);
+    ASSERT_NE(panel->GetAction().GetButton(), nullptr);
+    const RECT button = panel->GetDrawLink()->LocalToScreenRect(panel->GetAction().GetButton()->GetBounds());
+    const POINT press{(button.left + button.right) / 2, (button.top + button.bottom) / 2};
+    for (int i = 0; i < 2; ++i) {
+        frame->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(press.x, press.y));
+        frame->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(press.x, press.y));
+    }
+    auto panelRequests = [&] {
+        int n = 0;
+        for (const auto& m : server.Messages())
+            if (m.size() > 1 && m[0] == 13 && m[1] == 6) ++n;
+        return n;
+    };
+    ASSERT_TRUE(PlayUntil([&] { return panelRequests() == 1; }));
+    PlayUntil([] { return false; }, 5);
+    EXPECT_EQ(panelRequests(), 1);
+    // The duel over: back to the gunnery display.
+    ASSERT_TRUE(server.Push({testsupport::Hex("6A 08 01 00 00 01 00 00 00" + slots + " 00 00 00 00")}));
+    ASSERT_TRUE(PlayUntil([&] { return panel->GetMode() == CBattlePanel::MODE_GUNNERY; }));
 
     // The own fire key at the foe.
     battle.Ship(kOwn).cannons = {{0x31, kCulverin, 100}, {0x32, kCulverin, 100}};

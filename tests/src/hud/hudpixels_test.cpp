@@ -7,6 +7,8 @@
 
 #include "../../platform/d3d9/gl_fixture.h"
 #include "graphics.h"
+#include "game/model/battlestate.h"
+#include "hud/parts/battlepanel.h"
 #include "hud/parts/fleetpanel.h"
 #include "hud/parts/skillpanel.h"
 #include "hud_fixture.h"
@@ -87,6 +89,34 @@ TEST_F(HudPixelsTest, TheFleetPanelsDurabilityBarAndTheSkillStripAreDrawnInPlace
     EXPECT_PRED2(Near, frame.at(right - 20, 36 + 32 + 6), datagen::SpriteColour(2, 0x33));
     // Left of the strip: black.
     EXPECT_EQ(frame.at(right - 40, 36 + 76 + 8), 0xFF000000u);
+}
+
+TEST_F(HudPixelsTest, TheCannonBarsFillInTheirStateColourFromTheirLeft)
+{
+    const d3d9test::Pixels blank = d3d9test::ReadBackBuffer(Device());
+    scene_.screen = RECT{0, 0, LONG(blank.width), LONG(blank.height)};
+    CSeaBattleState sea;
+    sea.Start(1, 1);
+    // Two broadside cannons (the tree's 700002): one ready, one half loaded.
+    sea.Ship(77).cannons = {{11, 700002, 100}, {12, 700002, 50}};
+    hud_.OpenParts(1u << PARTS_BATTLE);
+    hud_.SendPartCommand(PARTS_BATTLE, 0, CBattlePanel::MODE_GUNNERY);
+    const d3d9test::Pixels frame = DrawFrames("hud_cannon_bars");
+    const auto* panel = Part<CBattlePanel>(PARTS_BATTLE);
+    ASSERT_NE(panel, nullptr);
+    const RECT at = panel->GetPanelRectangle();
+    // The bars at (73, 50) and (73, 62); the fill from 5 right of their
+    // left and 1 below their top, 4 high, over 26 pixels when full. Fill
+    // and frame are graphics of the main set (131279 and 131276).
+    const DWORD fillTexel = datagen::SpriteColour(2, 131279 - 0x20000);
+    const DWORD frameTexel = datagen::SpriteColour(2, 131276 - 0x20000);
+    const LONG x = at.left + 73 + 5, ready = at.top + 50 + 2, loading = at.top + 62 + 2;
+    for (LONG dx : {1, 12, 24}) EXPECT_PRED2(Near, frame.at(UINT(x + dx), UINT(ready)), Tinted(fillTexel, 0xFFFF8080));
+    EXPECT_PRED2(Near, frame.at(UINT(x + 6), UINT(loading)), Tinted(fillTexel, 0xFFFFFF80));
+    // Past half of the second bar only its frame shows.
+    EXPECT_PRED2(Near, frame.at(UINT(x + 20), UINT(loading)), frameTexel);
+    // Below the fill: the frame.
+    EXPECT_PRED2(Near, frame.at(UINT(x + 6), UINT(at.top + 50 + 8)), frameTexel);
 }
 
 }  // namespace

@@ -4,58 +4,24 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <map>
 #include <memory>
 
-#include "common/hostregistration.h"
-#include "data/datafile.h"
-#include "datagen.h"
-#include "engine3d/models/modeldata.h"
-#include "engine3d/models/motiondata.h"
-#include "engine3d/resources/textureset.h"
+#include "data/fieldobjectlist.h"
+#include "draw2d/uitables.h"
+#include "game/commands/commandcontroller.h"
+#include "game/model/battlestate.h"
 #include "hud/overlays/targetmarkers.h"
 #include "overlays_fixture.h"
-#include "world/characters/charactermodelhost.h"
+#include "tree_resources.h"
 
 namespace {
 
 constexpr float kPi = 3.14159265f;
 
-// The generator's tree by id; ids in `missing` are not there.
-class TreeFiles : public IFileManager {
-public:
-    void LoadById(DWORD, IFileLoader*) override {}
-    IFile* OpenById(DWORD id) override
-    {
-        if (missing.count(id)) return nullptr;
-        auto& bytes = cache[id] = datagen::TreeEntryContent(id);
-        return new CMemoryBlockFile(bytes.data(), DWORD(bytes.size()));
-    }
-    void CloseFile(IFile* file) override { delete file; }
-    std::map<DWORD, datagen::Bytes> cache;
-    std::map<DWORD, bool> missing;
-};
-
-// Answers only the resources; the markers ask nothing else of the host.
-class MarkerHost : public ICharacterModelHost {
-public:
-    CResourceManager* GetCharacterResources() override { return resources.get(); }
-    C3DResource* LoadResourceNow(DWORD type, DWORD key) override { return resources->GetResource(type, key); }
-    const CCharaPartTables* GetCharaPartTables() override { return nullptr; }
-    BOOL FindEquipWeapon(int, int*, int*) override { return FALSE; }
-    BOOL QueryGroundAt(float, float, SCharaGroundInfo*) override { return FALSE; }
-    BOOL HasGround() override { return FALSE; }
-    void SetCharacterLight(C3DDevice*, const D3DXVECTOR4&, float) override {}
-    CEffectManager* GetCharacterEffectManager() override { return nullptr; }
-    CCamera* GetCurrentCamera() override { return nullptr; }
-    void PlaySoundEffect3D(int, const D3DXVECTOR4&, int) override {}
-    void PlayFootstepSound(int) override {}
-    IModelSoundSlot* AcquireSoundSlot() override { return nullptr; }
-    void ReleaseSoundSlot(IModelSoundSlot*) override {}
-
-    std::unique_ptr<CResourceManager> resources;
-    CHostRegistration<ICharacterModelHost> registration{this};
-};
+using hudtest::TreeFiles;
+using MarkerHost = hudtest::TreeResourceHost;
 
 class MarkerTest : public overlaytest::OverlayTest {
 protected:
@@ -290,6 +256,114 @@ TEST_F(MarkerTest, TheSpinningMarkerTurnsAQuarterTurnASecondByTheTurnsSenseWithi
     Updates(29, 0.1f);
     EXPECT_GT(Turn()->GetTurnTimer(), 0.0f);
     EXPECT_NEAR(Turn()->GetSpin(), 0.55f * kPi, 1e-4f);
+}
+
+}  // namespace
+
+namespace {
+
+// The scope over the command controller's target: a character or a field
+// object.
+class ScopeTest : public MarkerTest {
+protected:
+    static constexpr int kOther = 300;
+    void SetUp() override
+    {
+        MarkerTest::SetUp();
+        if (HasFatalFailure()) return;
+        other_ = Add(kOther, 200.0f, -300.0f);
+        ASSERT_NE(other_, nullptr);
+        controller_ = std::make_unique<CCommandController>(nullptr, world_.get());
+        controller_->Attach(SceneKey());
+    }
+    void TearDown() override
+    {
+        manager_.Detach(&scene_);
+        if (controller_) controller_->Detach(SceneKey());
+        controller_.reset();
+        MarkerTest::TearDown();
+    }
+    CMainScene* SceneKey() { return reinterpret_cast<CMainScene*>(&scene_); }
+    CScopeTarget* Scope() const { return dynamic_cast<CScopeTarget*>(manager_.GetAccessory(ACCESSORY_SCOPE_TARGET)); }
+
+    CRyCharacter* other_ = nullptr;
+    std::unique_ptr<CCommandController> controller_;
+};
+
+TEST_F(ScopeTest, TheScopeMarksATargetCharacterOutsideBalloonsAndBattlesAtItsPlateAnchor)
+{
+    Attach(1u << ACCESSORY_SCOPE_TARGET | 1u << ACCESSORY_PLATE_BALLOON);
+    ASSERT_NE(Scope(), nullptr);
+    const D3DXVECTOR4 anchor = GetCharacterHeadAnchor(*other_);
+    struct Case {
+        const char* name;
+        std::function<void(CSeaBattleState&, CLandBattleMembers&)> set;
+        int shown;
+    } cases[] = {
+        {"no target", [this](auto&, auto&) { controller_->SetTarget({}); }, 0},
+        {"the character", [](auto&, auto&) {}, 1},
+        {"with a balloon", [](auto&, auto&) { ShowBalloon(DWORD(kOther), 0, u"ahoy"); }, 0},
+        {"in a sea battle", [](CSeaBattleState& sea, auto&) { sea.Start(1, 1); }, 0},
+        {"in a land battle", [](auto&, CLandBattleMembers& land) { land.Begin(1); }, 0},
+    };
+    for (const Case& c : cases) {
+        CSeaBattleState sea;
+        CLandBattleMembers land;
+        controller_->SetTarget({SCommandTarget::KIND_CHARACTER, DWORD(kOther)});
+        manager_.Detach(&scene_);
+        Attach(1u << ACCESSORY_SCOPE_TARGET | 1u << ACCESSORY_PLATE_BALLOON);
+        c.set(sea, land);
+        Updates(1, 0.016f);
+        EXPECT_EQ(Scope()->GetShown(), c.shown) << c.name;
+        if (!c.shown) continue;
+        const D3DXMATRIX& m = Scope()->GetWorld();
+        EXPECT_FLOAT_EQ(m._41, anchor.x) << c.name;
+        EXPECT_FLOAT_EQ(m._42, anchor.y) << c.name;
+        EXPECT_FLOAT_EQ(m._43, anchor.z) << c.name;
+        // On land no scale.
+        EXPECT_FLOAT_EQ(m._11, 1.0f) << c.name;
+    }
+}
+
+TEST_F(ScopeTest, AFieldObjectIsMarkedOverItsAnchorAndTheSceneKindPicksTheModel)
+{
+    CCoreFieldObject* object = world_->FindOrCreateFieldObject(40);
+    ASSERT_NE(object, nullptr);
+    object->m_vPosition[0] = 100.0f;
+    object->m_vPosition[1] = 10.0f;
+    object->m_vPosition[2] = 50.0f;
+    object->m_fZ2 = 80.0f;
+    object->m_vDirection[2] = 1.0f;
+    controller_->SetTarget({SCommandTarget::KIND_OBJECT, 40});
+    // Upright kinds stand on the whole height, the others on 0.6 of it and
+    // tilt 30 units forward; kinds with bit 1 are not marked.
+    struct Case {
+        short kind;
+        int shown;
+        float y, z;
+    } cases[] = {{0, 1, 90.0f, 50.0f}, {1, 1, 58.0f, 80.0f}, {2, 0, 0.0f, 0.0f}, {3, 0, 0.0f, 0.0f}};
+    Attach(1u << ACCESSORY_SCOPE_TARGET);
+    ASSERT_NE(Scope(), nullptr);
+    for (const Case& c : cases) {
+        object->m_nKindValue = c.kind;
+        Updates(1, 0.016f);
+        EXPECT_EQ(Scope()->GetShown(), c.shown) << c.kind;
+        if (!c.shown) continue;
+        EXPECT_NEAR(Scope()->GetWorld()._41, 100.0f, 1e-3f) << c.kind;
+        EXPECT_NEAR(Scope()->GetWorld()._42, c.y, 1e-3f) << c.kind;
+        EXPECT_NEAR(Scope()->GetWorld()._43, c.z, 1e-3f) << c.kind;
+    }
+    // A missing model of the scene's kind leaves the scope out.
+    manager_.Detach(&scene_);
+    files_.missing[CScopeTarget::kSeaModel] = true;
+    NewResources();
+    scene_.seaScene = TRUE;
+    Attach(1u << ACCESSORY_SCOPE_TARGET);
+    EXPECT_EQ(Scope(), nullptr);
+    manager_.Detach(&scene_);
+    scene_.seaScene = FALSE;
+    Attach(1u << ACCESSORY_SCOPE_TARGET);
+    EXPECT_NE(Scope(), nullptr);
 }
 
 }  // namespace

@@ -1,19 +1,20 @@
-// The land renderer's occluder test.
+// The occluder test the land renderer shares with the ground's tree walk:
+// a character box is hidden when its four top corners, placed by its world
+// matrix, lie in the volume a wall hides from the camera.
 #include <gtest/gtest.h>
 
 #include "scenes/fieldrender.h"
 
 namespace {
 
-// A box x in [0, 100], z in [0, 100] behind a wall: everything with z > 200
-// and y < 500 and x in [-1000, 1000] is occluded (planes face out).
+// A wall 2000 wide and 500 high across z = 200, seen from (0, 250, -1000)
+// looking along +z.
 COcclusion Wall()
 {
+    const float corners[9] = {-1000, 500, 200, -1000, 0, 200, 1000, 500, 200};
     COcclusion o;
-    o.planes[0] = {0, 0, -1, 200};    // z >= 200
-    o.planes[1] = {0, 1, 0, -500};    // y <= 500
-    o.planes[2] = {1, 0, 0, -1000};   // x <= 1000
-    o.planes[3] = {-1, 0, 0, -1000};  // x >= -1000
+    o.SetCorners(corners);
+    EXPECT_TRUE(o.BuildVolume({0, 250, -1000, 1}, {0, 0, 1, 0}));
     return o;
 }
 
@@ -29,7 +30,9 @@ D3DXMATRIX Translation(float x, float y, float z)
 
 TEST(LandOccluder, HidesAModelWhoseFourTopCornersAllLieBehindIt)
 {
-    const D3DXVECTOR3 mn(0, 0, 0), mx(100, 180, 100);
+    const D3DXVECTOR4 mn(0, 0, 0, 1), mx(100, 180, 100, 1);
+    // Behind the wall its volume widens: at z = 300 the top edge is seen at
+    // y 520.8 and the side at x 1083.
     struct Case {
         const char* name;
         D3DXMATRIX world;
@@ -39,9 +42,10 @@ TEST(LandOccluder, HidesAModelWhoseFourTopCornersAllLieBehindIt)
         {"one edge in front", Translation(0, 0, 150), false},
         {"head above the wall", Translation(0, 400, 300), false},
         {"just at the wall's side", Translation(900, 0, 300), true},
-        {"a corner past the side", Translation(950, 0, 300), false},
+        {"a corner past the side", Translation(1000, 0, 300), false},
     };
-    for (const Case& c : cases) EXPECT_EQ(OccluderHidesBox(Wall(), c.world, mn, mx), c.hidden) << c.name;
+    const COcclusion wall = Wall();
+    for (const Case& c : cases) EXPECT_EQ(wall.HidesBoxTop(mn, mx, &c.world), c.hidden) << c.name;
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include "../world/sea/cloud_fixture.h"
 #include "engine3d/device/device.h"
 #include "field_env.h"
+#include "ground_resources.h"
+#include "test_support.h"
 #include "scenes/fieldworld.h"
 #include "settings/options.h"
 #include "../world/field/world_fixture.h"
@@ -59,7 +61,10 @@ TEST_F(LandFieldEnvironment, ATownWithSeaTakesItsWaterLightsAndSky)
     EXPECT_EQ(land.sky->GetFarClouds()->GetBanks().size(), 24u);
     EXPECT_FALSE(land.sky->HasCloudPlane());
     ASSERT_TRUE(land.shadow);
-    EXPECT_EQ(land.shadow->GetSecond()[0], 0x40);
+    // The shadow's light along the town's direction, made unit, and its
+    // colour.
+    EXPECT_NEAR(land.shadow->GetLightDirection().y, -0.8f, 1e-6f);
+    EXPECT_FLOAT_EQ(land.shadow->GetColour().w, 0.5f);
     land.Release(&device);
     EXPECT_FALSE(land.ocean);
 }
@@ -113,27 +118,48 @@ TEST_F(HarbourEnvironment, TakesFogsLightsSkyAndWater)
     harbour.Release(&device);
 }
 
-class FieldGround : public WorldTreeTest {};
+// The ground of the generated tree on a device.
+class FieldGround : public enginetest::DeviceFixture {
+protected:
+    void SetUp() override
+    {
+        enginetest::DeviceFixture::SetUp();
+        if (HasFatalFailure()) return;
+        std::string error;
+        ASSERT_TRUE(datagen::WriteDataTree(dir_.path(), error)) << error;
+    }
+    testsupport::TempDir dir_;
+    testsupport::ScopedProgramFolder folder_{dir_.path()};
+};
 
-TEST_F(FieldGround, TakesTheTextureOptionsAndTheGroundFile)
+TEST_F(FieldGround, LoadsTheResourceFileWithTheTextureOptions)
 {
-    C3DDevice device;
     CGameOptions& options = GetGameOptions();
     const int mip = options.GetMipmap(), dxt = options.GetNoCompression(), memory = options.GetVideoMemory();
-    options.SetMipmap(1);
-    options.SetNoCompression(1);
-    options.SetVideoMemory(32);
-    auto ground = CreateFieldGround(&device, 3);
-    ASSERT_TRUE(ground);
-    EXPECT_EQ(ground->GetOptions(), 7u);
-    EXPECT_NE(ground->GetPath().find("0002\\00131075.bin"), std::string::npos) << ground->GetPath();
-    options.SetMipmap(0);
-    options.SetNoCompression(0);
-    options.SetVideoMemory(64);
-    EXPECT_EQ(CreateFieldGround(&device, 3)->GetOptions(), 0u);
+    const int level = options.Get3DTextureSize();
+    struct Case {
+        int mipmap, noCompression, memory, level;
+        DWORD flags;
+    } cases[] = {{1, 1, 32, 1, 5}, {0, 0, 64, 2, 2}};
+    for (const Case& c : cases) {
+        options.SetMipmap(c.mipmap);
+        options.SetNoCompression(c.noCompression);
+        options.SetVideoMemory(c.memory);
+        options.Set3DTextureSize(c.level);
+        auto ground = CreateFieldGround(&device_, 3);
+        ASSERT_TRUE(ground);
+        EXPECT_EQ(ground->GetTextureFlags(), c.flags);
+        EXPECT_EQ(ground->GetTextureLevel(), DWORD(c.level));
+        EXPECT_NE(ground->GetResourcePath().find("0002\\00131075.bin"), std::string::npos);
+        EXPECT_EQ(ground->GetObjects().size(), datagen::SampleHarbourResources().objects.size());
+    }
+    // No resource file, or no device: no ground.
+    EXPECT_FALSE(CreateFieldGround(&device_, 9));
+    EXPECT_FALSE(CreateFieldGround(nullptr, 3));
     options.SetMipmap(mip);
     options.SetNoCompression(dxt);
     options.SetVideoMemory(memory);
+    options.Set3DTextureSize(level);
 }
 
 }  // namespace

@@ -176,6 +176,15 @@ TEST_F(CalcWindowTest, CancelPostsOneAndEscPlaysTheCloseSound)
     // Disabled keys: every key child of the window.
     popup.DisableKeys();
     for (int i = 0; i < CRyCalcWin::KEY_COUNT; ++i) EXPECT_FALSE(popup.GetKey(i).IsWindowEnabled()) << i;
+    // Created again (a dialog that keeps its pad between items), the keys
+    // take input once more; OK follows the value's range.
+    popup.Destroy();
+    ASSERT_TRUE(popup.CreatePopup(POINT{50, 60}, 34, SCalcParam(10, 20, 5, 0), &owner_));
+    for (int i = 0; i < CRyCalcWin::KEY_COUNT; ++i) EXPECT_TRUE(popup.GetKey(i).IsWindowEnabled()) << i;
+    popup.Destroy();
+    ASSERT_TRUE(popup.CreatePopup(POINT{50, 60}, 34, SCalcParam(30, 20, 5, 0), &owner_));
+    EXPECT_FALSE(popup.GetKey(0).IsWindowEnabled());
+    EXPECT_TRUE(popup.GetKey(1).IsWindowEnabled());
 }
 
 TEST_F(CalcWindowTest, ColourChartPicksCellsAndIgnoresBorders)

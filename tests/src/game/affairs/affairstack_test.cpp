@@ -235,8 +235,8 @@ TEST_F(AffairStackTest, BattlesDecideRangeAndWitness)
     EXPECT_FALSE(IsInAffairRange(*other));
     EXPECT_FALSE(IsAffairWitness(*other));  // the battle decides, not the party
     sea.Clear();
-    land.Begin(5);
-    land.Slot(CLandBattleMembers::ALLY_SLOTS).nId = LONG(kOther);
+    land.Start(5);
+    land.AddMember(LONG(kOther), FALSE, FALSE);
     EXPECT_TRUE(IsInAffairRange(*other));
     land.End();
     EXPECT_FALSE(IsInAffairRange(*other));

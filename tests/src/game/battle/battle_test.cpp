@@ -11,6 +11,7 @@
 #include "game/battle/battlenotices.h"
 #include "game/battle/landbattlenotify.h"
 #include "game/battle/seabattlenotify.h"
+#include "recording_outlets.h"
 #include "net/protocol/notify_landbattle.h"
 #include "net/protocol/notify_seabattle.h"
 
@@ -20,91 +21,6 @@ constexpr LONG kOwn = 0x01000001;
 constexpr LONG kFoe = 0x01000002;
 constexpr LONG kMate = 0x01000003;
 
-class RecordingOutlets : public IBattleOutlets {
-public:
-    struct SLine {
-        DWORD id;
-        BOOL system;
-    };
-    std::vector<SLine> lines;
-    std::vector<SBattleCue> cues;
-    DWORD now = 5000;
-
-    void AddBattleLine(DWORD messageId, const CString&, BOOL systemCopy) override
-    {
-        lines.push_back({messageId, systemCopy});
-    }
-    void Cue(const SBattleCue& cue) override { cues.push_back(cue); }
-    int ComputeDirectionNumber(const float[4], const float[4]) override { return 3; }
-    DWORD Now() override { return now; }
-    // The ship and state calls: kind, character and value.
-    enum class Ship { Effect, Sound, Hit, State };
-    struct SShipCall {
-        Ship kind;
-        LONG id;
-        int value;
-    };
-    std::vector<SShipCall> ships;
-    void PlayShipEffect(LONG id, int effect) override { ships.push_back({Ship::Effect, id, effect}); }
-    void PlayShipSound(LONG id, int sound) override { ships.push_back({Ship::Sound, id, sound}); }
-    void AddShipHitEffect(LONG id, int kind) override { ships.push_back({Ship::Hit, id, kind}); }
-    void StartStateEffect(LONG id, int effect) override { ships.push_back({Ship::State, id, effect}); }
-    // The battle effects and the mines, as the world would keep them.
-    std::vector<LONG> broadsides;
-    std::vector<std::pair<LONG, LONG>> rams;
-    struct SMine {
-        LONG size = 0;
-        BOOL dropping = FALSE;
-        LONG state = 0;
-    };
-    std::map<LONG, SMine> mines;
-    std::vector<LONG> explosions;  // the size values
-    void Broadside(const CBFAttackDataNotifyObj& attack) override { broadsides.push_back(attack.GetA()); }
-    void Ram(LONG first, LONG second) override { rams.emplace_back(first, second); }
-    void PlaceMine(const CBFMineNotifyObj& mine, BOOL) override
-    {
-        mines[mine.m_nValue] = {mine.m_nByteValue, mine.m_bHighFlag ? FALSE : TRUE, mine.m_bLowFlag};
-    }
-    BOOL ArmMine(LONG id) override
-    {
-        const auto it = mines.find(id);
-        if (it == mines.end() || it->second.dropping || it->second.state == 1) return FALSE;
-        it->second.state = 1;
-        return TRUE;
-    }
-    void RemoveMine(LONG id) override { mines.erase(id); }
-    BOOL TakeMine(LONG id, LONG* size) override
-    {
-        const auto it = mines.find(id);
-        if (it == mines.end()) return FALSE;
-        *size = it->second.size;
-        mines.erase(it);
-        return TRUE;
-    }
-    void PlayMineExplosion(const float[4], LONG size) override { explosions.push_back(size); }
-    std::vector<SShipCall> Of(Ship kind) const
-    {
-        std::vector<SShipCall> out;
-        for (const SShipCall& c : ships)
-            if (c.kind == kind) out.push_back(c);
-        return out;
-    }
-
-    std::vector<DWORD> LineIds() const
-    {
-        std::vector<DWORD> out;
-        for (const SLine& l : lines) out.push_back(l.id);
-        return out;
-    }
-    std::vector<SBattleCue> Of(EBattleCue kind) const
-    {
-        std::vector<SBattleCue> out;
-        for (const SBattleCue& c : cues)
-            if (c.kind == kind) out.push_back(c);
-        return out;
-    }
-};
-
 class BattleTest : public testing::Test {
 protected:
     CGameCore core;
@@ -112,9 +28,10 @@ protected:
     CSeaBattleState sea;
     CLandBattleMembers land;
     RecordingOutlets out;
+    CLandBattleDelayCmdManager landDelays{&core, &land, &out};
     CBattleNotices notices{&core, sea, out};
     CSeaBattleHandler seaHandler{&core, sea, out};
-    CLandBattleHandler landHandler{&core, land, out};
+    CLandBattleHandler landHandler{&core, land, landDelays, out};
 
     void SetUp() override
     {
@@ -458,10 +375,11 @@ TEST_F(BattleTest, LandAttackTablesClampTheirIndexes)
     attack.m_nKind = 1;
     attack.m_nFirstDetail = 5;
     Land(9, attack);
-    const auto actions = out.Of(EBattleCue::LandAction);
+    const auto actions = out.LandOf("play action");
     ASSERT_FALSE(actions.empty());
     EXPECT_EQ(actions[0].a, 37);
     EXPECT_EQ(actions[0].id, kFoe);
+    EXPECT_EQ(actions[0].b, kMate);
 }
 
 TEST_F(BattleTest, LandResultEffects)
@@ -473,14 +391,16 @@ TEST_F(BattleTest, LandResultEffects)
     attack.m_nMode = 1;
     attack.m_nNumber = 358;
     Land(9, attack);
-    auto effects = out.Of(RecordingOutlets::Ship::State);
+    auto effects = out.LandOf("state effect");
     ASSERT_EQ(effects.size(), 1u);
-    EXPECT_EQ(effects[0].value, 256);
+    EXPECT_EQ(effects[0].a, 256);
     EXPECT_EQ(effects[0].id, kFoe);
-    out.ships.clear();
+    out.landCalls.clear();
+    // 359 has no effect: the action asked for 273, which starts nothing.
     attack.m_nNumber = 359;
     Land(9, attack);
-    EXPECT_TRUE(out.Of(RecordingOutlets::Ship::State).empty());
+    ASSERT_EQ(out.LandOf("state effect").size(), 1u);
+    EXPECT_EQ(out.LandOf("state effect")[0].a, kNoMagic);
 }
 
 TEST_F(BattleTest, LandStartWithoutTheOwnCharacterOnlySelects)
@@ -490,18 +410,24 @@ TEST_F(BattleTest, LandStartWithoutTheOwnCharacterOnlySelects)
     start.m_ally[0].m_nCharaID = kMate;
     start.m_opponent[0].m_nCharaID = kFoe;
     start.m_nSecondValue = kFoe;
+    start.m_vPosition = D3DXVECTOR4(10.0f, 0.0f, 30.0f, 1.0f);
     Land(1, start);
     EXPECT_FALSE(land.IsActive());
-    EXPECT_EQ(land.GetSelectedTarget(), kFoe);
-    EXPECT_TRUE(out.Of(EBattleCue::Sound).empty());
+    // Stored, but no opponent of a running battle.
+    EXPECT_EQ(land.GetStoredTarget(), kFoe);
+    EXPECT_EQ(CLandBattleTargets(land).GetSelectedTarget(), 0);
+    ASSERT_EQ(out.LandOf("camera point").size(), 1u);
+    EXPECT_EQ(out.LandOf("camera point")[0].b, 30);
     EXPECT_EQ(out.Of(EBattleCue::FleetRefresh).size(), 1u);
 
     start.m_ally[1].m_nCharaID = kOwn;
     Land(1, start);
     EXPECT_TRUE(land.IsActive());
-    EXPECT_TRUE(land.IsAlly(kOwn));
-    EXPECT_TRUE(land.IsTargetSlot(kFoe));
-    EXPECT_EQ(out.Of(EBattleCue::Sound).at(0).a, 1500);
+    EXPECT_EQ(land.GetParticipation(), 1);
+    EXPECT_EQ(land.GetSlotId(0), kMate);
+    EXPECT_EQ(land.GetSlotId(1), kOwn);
+    EXPECT_EQ(land.GetSlotId(CLandBattleMembers::OWN_SLOTS), kFoe);
+    EXPECT_EQ(CLandBattleTargets(land).GetSelectedTarget(), kFoe);
 }
 
 TEST_F(BattleTest, LandWinOfAnotherBattleStillPlaysMotion42)
@@ -512,29 +438,14 @@ TEST_F(BattleTest, LandWinOfAnotherBattleStillPlaysMotion42)
     win.m_nResult[0] = kMate;
     win.m_nResult[1] = kFoe;
     Land(19, win);
-    const auto motions = out.Of(EBattleCue::LandMotion);
+    const auto motions = out.LandOf("action");
     ASSERT_EQ(motions.size(), 2u);
     EXPECT_EQ(motions[0].a, 42);
     // A count past the table is held to it.
     win.m_nCount = 99;
-    out.cues.clear();
+    out.landCalls.clear();
     Land(19, win);
-    EXPECT_EQ(out.Of(EBattleCue::LandMotion).size(), size_t(LB_WIN_RESULTS));
-}
-
-TEST_F(BattleTest, LandTargetCyclingWalksTheOpponents)
-{
-    land.Begin(1);
-    land.Slot(5).nId = 50;
-    land.Slot(7).nId = 70;
-    EXPECT_EQ(land.NextOpponent(TRUE), 50);
-    land.SetSelectedTarget(50);
-    EXPECT_EQ(land.NextOpponent(TRUE), 70);
-    EXPECT_EQ(land.NextOpponent(FALSE), 70);  // 2, 1, 0: nothing after 50, the first of the walk
-    land.SetSelectedTarget(70);
-    EXPECT_EQ(land.NextOpponent(TRUE), 50);
-    land.Slot(5).nId = 0;
-    EXPECT_EQ(land.NextOpponent(TRUE), 0);  // only the selection itself
+    EXPECT_EQ(out.LandOf("action").size(), size_t(LB_WIN_RESULTS));
 }
 
 }  // namespace

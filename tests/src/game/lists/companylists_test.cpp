@@ -254,6 +254,7 @@ TEST_F(CompanyListsTest, CharacterInformationWritesTheCharacter)
 
     const CCoreCharacter* sailor = core.FindCharacter(int(kSailor));
     EXPECT_EQ(sailor->GetName(), CString(u"Sailor"));
+    EXPECT_EQ(sailor->GetAffiliation(), CString(u"Sailor"));
     EXPECT_EQ(sailor->m_values.byInfo[1], 2);
     EXPECT_EQ(sailor->m_values.wInfo, 0x1234);
     EXPECT_EQ(sailor->m_values.nLevel[2], 12);

@@ -250,9 +250,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         sea.AddToOwnSide(LONG(kOwn));
         sea.AddToOpposingSide(LONG(kSailor));
         sea.SetKind(1);
-        app.GetLandBattle().Begin(5);
-        app.GetLandBattle().Slot(0).nId = LONG(kOwn);
-        app.GetLandBattle().Slot(5).nId = LONG(kSailor);
+        app.GetLandBattle().Start(5);
+        app.GetLandBattle().AddMember(LONG(kOwn), TRUE, FALSE);
+        app.GetLandBattle().AddMember(LONG(kSailor), FALSE, FALSE);
         app.GetCardPokerState().OpenTable(1, 2, 3, 4, 5);
         RoadSink sink;
         for (int c : {13, 18, 22, 106, 114, 116}) sink.handlers[c] = app.GetNotifyHandlers().Find(c);
@@ -261,7 +261,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::vector<BYTE> message(data, data + size);
         sock.OnGameMessage(message.data(), int(message.size()));
         sock.SetNotifySink(nullptr);
+        // The land battle's delayed commands run their course.
+        for (int frame = 0; frame < 10; ++frame) app.GetBattles().landDelays.Update(1.0f);
         // The records start again for the next input.
+        app.GetBattles().landDelays.Clear();
         sea.Clear();
         app.GetLandBattle().Reset();
         app.GetCardPokerState().CloseTable();

@@ -1,11 +1,53 @@
 // Arbitrary bytes as a land battle notice: the first byte is replaced by
-// the category 114.
+// the category 114. The notice goes to the land battle handler over a
+// running battle of the own character against one opponent, and the
+// delayed commands it queued run their course.
 #include <cstddef>
 #include <cstdint>
 
+#include "../../game/battle/recording_outlets.h"
+#include "data/gamecore.h"
 #include "fuzz_driver.h"
+#include "game/battle/landbattledelay.h"
+#include "game/battle/landbattlenotify.h"
+#include "game/model/landbattlemembers.h"
+
+namespace {
+
+constexpr LONG kOwn = 0x01000001;
+constexpr LONG kFoe = 0x01000002;
+
+// The land battle with its handler and delayed commands.
+class LandBattleSink : public ISocketNotifySink {
+public:
+    LandBattleSink()
+    {
+        core.GetMyCharacter()->SetId(int(kOwn));
+        core.GetMyCharacter()->AddStateFlags(CHARA_STATE_ACTIVE | CHARA_STATE_LOADED);
+        core.FindOrCreateCharacter(int(kFoe))->AddStateFlags(CHARA_STATE_ACTIVE | CHARA_STATE_LOADED);
+        members.Start(5);
+        members.AddMember(kOwn, TRUE, FALSE);
+        members.AddMember(kFoe, FALSE, FALSE);
+    }
+    ~LandBattleSink()
+    {
+        for (int frame = 0; frame < 10; ++frame) delays.Update(1.0f);
+    }
+    void OnSocketNotify(int nEvent, int nCategory, int nSubtype, int nValue, void* pObject) override
+    {
+        handler.OnGameNotify(nEvent, nCategory, nSubtype, nValue, pObject);
+    }
+
+    CGameCore core;
+    CLandBattleMembers members;
+    RecordingOutlets outlets;
+    CLandBattleDelayCmdManager delays{&core, &members, &outlets};
+    CLandBattleHandler handler{&core, members, delays, outlets};
+};
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    return protofuzz::FeedMessage<protofuzz::CountingSink>(data, size, [](BYTE) { return 114; });
+    return protofuzz::FeedMessage<LandBattleSink>(data, size, [](BYTE) { return 114; });
 }

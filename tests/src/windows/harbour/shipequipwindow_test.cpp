@@ -305,12 +305,24 @@ TEST_F(ShipEquipWindowTest, SwappingFittedPartsCostsNothingAndTheEmblemEntersThe
     EXPECT_EQ(SlotKey(*window, 0), 2u);
     EXPECT_EQ(SlotKey(*window, 1), 1u);
     EXPECT_EQ(window->GetFittingCost(), 0);
-    Click(*window, 8);
-    EXPECT_EQ(window->GetLook().m_nPartItems[19], kEmblem);
-    EXPECT_EQ(window->GetPreview().GetLook().m_nPartItems[19], kEmblem);
-    window->PostCommand(CShipEquipWindow::ID_SLOTS, 0, 19);
-    Settle();
-    EXPECT_EQ(window->GetPreview().GetLook().m_nPartItems[19], 0);
+    // The own ship's emblem item carries the own emblem byte (outline byte
+    // 6) into the preview; another emblem carries 0.
+    CCoreCharacter* own = core_.GetMyCharacter();
+    own->m_values.byShipLook[5] = 0x5A;
+    for (LONG ownEmblem : {kEmblem, kEmblem + 1}) {
+        SCOPED_TRACE(ownEmblem);
+        own->m_values.nShipItem[1] = ownEmblem;
+        Click(*window, 8);
+        EXPECT_EQ(window->GetLook().m_nPartItems[19], kEmblem);
+        EXPECT_EQ(window->GetPreview().GetLook().m_nPartItems[19], kEmblem);
+        EXPECT_EQ(window->GetPreview().GetLook().m_dwValues[0], DWORD(kEmblem));
+        EXPECT_EQ(window->GetPreview().GetLook().m_byBytes[4], ownEmblem == kEmblem ? 0x5A : 0);
+        window->PostCommand(CShipEquipWindow::ID_SLOTS, 0, 19);
+        Settle();
+        EXPECT_EQ(window->GetPreview().GetLook().m_nPartItems[19], 0);
+        EXPECT_EQ(window->GetPreview().GetLook().m_dwValues[0], 0u);
+        EXPECT_EQ(window->GetPreview().GetLook().m_byBytes[4], 0);
+    }
 }
 
 TEST_F(ShipEquipWindowTest, ALoadAboveTheCapacityBlocksTheSubmit)

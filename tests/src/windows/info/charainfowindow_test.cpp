@@ -201,6 +201,24 @@ TEST_F(CharaInfoWindowTest, BonusZeroAffiliationAndTheOwnCharactersRows)
     }
 }
 
+TEST_F(CharaInfoWindowTest, TheAffiliationTheAnswerStoredShowsInWhite)
+{
+    CCoreCharacter* chara = core_.FindCharacterOrOwn(int(kFacilityCharacter));
+    ASSERT_NE(chara, nullptr);
+    LookArrived(*chara);
+    chara->SetAffiliation(u"Blue Fleet");
+    CCharaInfoWindow* window = Open(kFacilityCharacter, Data(kFacilityCharacter));
+    ASSERT_NE(window, nullptr);
+    window->OnTimer(0);
+    ASSERT_TRUE(window->IsBuilt());
+    const CRyDrawLink* set = window->GetSetPane().GetDrawLink(CRyBaseWindow::LIST_CLIENT);
+    EXPECT_TRUE(uitest::DrawnMessages(set, 2918).empty());
+    bool named = false;
+    for (const auto& part : uitest::Drawn(set, 0))
+        named = named || (part.text == u"Blue Fleet" && part.colour == 0xFFFFFFFFu && part.rect.left == 28);
+    EXPECT_TRUE(named);
+}
+
 TEST_F(CharaInfoWindowTest, AFortuneWithoutRecordOpensNoTip)
 {
     CCoreCharacter* chara = core_.FindCharacter(int(kFacilityCharacter));

@@ -92,9 +92,27 @@ TEST_F(AssistantInfoTest, AnotherCharactersAssistantsShowTabsAndCloseOnly)
     CAssistantInfoData data = Owned(uitest::kFacilityCharacter);
     // Slot 1 stays empty; the record carries no skills part.
     Fill(data, 0, 5, u"Mara", W::PART_ENTRY | W::PART_LEVELS | W::PART_POINTS, {{261, 0, 4}});
+    // The look's packed bytes 1 to 13, low byte first in its words.
+    const DWORD lookWords[4] = {0x04030201, 0x08070605, 0x0C0B0A09, 0x0000000D};
+    std::copy(lookWords, lookWords + 4, data.m_assistants[0].m_entry.m_dwLook);
     W* window = OpenInfo(data);
     ASSERT_NE(window, nullptr);
     EXPECT_FALSE(window->IsOwn());
+    // The preview at (8, 32) to (312, 358) wears the shown assistant's look.
+    ASSERT_TRUE(window->GetPreview().HasParentOrChild());
+    EXPECT_EQ(window->GetPreview().GetParent(), window);
+    RECT preview{};
+    window->GetPreview().GetWindowRect(&preview);
+    POINT corner{8, 32};
+    window->ClientToScreen(&corner);
+    EXPECT_EQ(preview.left, corner.x);
+    EXPECT_EQ(preview.top, corner.y);
+    EXPECT_EQ(preview.right - preview.left, 304);
+    EXPECT_EQ(preview.bottom - preview.top, 326);
+    SCharaAppearance look;
+    const BYTE packed[13] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13};
+    look.Unpack(packed);
+    EXPECT_EQ(window->GetPreview().GetOwnAppearance(), look);
     for (int action : {W::ID_RENAME, W::ID_POINTS, W::ID_EQUIP, W::ID_DISMISS})
         EXPECT_EQ(window->GetDlgItem(action), nullptr) << action;
     EXPECT_NE(window->GetDlgItem(W::ID_CLOSE), nullptr);

@@ -12,6 +12,7 @@
 #include "game/model/item.h"
 #include "hud/tips/itemtips.h"
 #include "numbered_messages.h"
+#include "shopitems.h"
 #include "trade_fixture.h"
 #include "windows/shop/hongshopwindows.h"
 
@@ -28,32 +29,8 @@ constexpr LONG kPepper = 1600001;  // kind 16: trade goods, into the hold
 constexpr LONG kLetter = 1700001;  // kind 17: a plain bag item
 constexpr LONG kCharm = 2100001;   // kind 21: counted like kind 15
 
-struct SEntry {
-    DWORD key;
-    LONG itemId;
-    LONG count;
-    LONGLONG price;
-};
-
-// Equipment as equipment wrappers, everything else as other items.
-std::unique_ptr<CItemBaseData> MakeItem(const SEntry& e)
-{
-    std::unique_ptr<CItemBaseData> made;
-    if (e.itemId < 600000) {
-        auto equip = std::make_unique<CEquipItem>();
-        equip->GetEquipData().m_nItemId = e.itemId;
-        equip->GetEquipData().m_key = CItemID(e.key, 0, 1);
-        equip->GetEquipData().m_llUnitPrice = e.price;
-        made = std::move(equip);
-    } else {
-        auto item = std::make_unique<COtherItem>(e.itemId);
-        item->SetItemKey(CItemID(e.key, 0, 1));
-        item->SetUnitPrice(e.price);
-        made = std::move(item);
-    }
-    made->SetCount(e.count);
-    return made;
-}
+using shoptest::MakeItem;
+using shoptest::SEntry;
 
 // A window standing for the company window as the controller reaches it:
 // it hosts the buy window the controller hands it, under the command code

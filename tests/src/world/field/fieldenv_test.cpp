@@ -55,8 +55,12 @@ TEST(FieldEnvironmentFile, ReadsEverySectionOfTheTown)
     EXPECT_NEAR(light.direction.z, std::sqrt(0.5f), 1e-6f);
     EXPECT_EQ(light.direction.w, 0.0f);
     EXPECT_FLOAT_EQ(light.ambient.r, 0.3f);
-    EXPECT_EQ(env.lights.shadowA[0], 0x10);
-    EXPECT_EQ(env.lights.shadowB[15], 0x4F);
+    // The shadow's two records as they were written.
+    float shadowLight[4], shadowColour[4];
+    std::memcpy(shadowLight, env.lights.shadowA, 16);
+    std::memcpy(shadowColour, env.lights.shadowB, 16);
+    EXPECT_EQ(shadowLight[1], -4.0f);
+    EXPECT_EQ(shadowColour[3], 0.5f);
 
     const datagen::FieldEnvironment sample = datagen::SampleTownEnvironment();
     EXPECT_EQ(0, std::memcmp(env.sky.blockA, sample.skyA.data(), 68));

@@ -337,8 +337,8 @@ TEST(GroundDataFile, WindNeedsBothSectionsAndOffset24ChoosesTheGroundInfo)
     g.swayScale = 0.5f;
     CRyGround windy;
     ASSERT_TRUE(Load(windy, MakeDataFile(g)));
-    EXPECT_EQ(windy.GetSwayState().windBaseX, 3.0f);
-    EXPECT_EQ(windy.GetSwayState().windBaseZ, -4.0f);
+    EXPECT_EQ(windy.GetSwayState().wind.baseX, 3.0f);
+    EXPECT_EQ(windy.GetSwayState().wind.baseZ, -4.0f);
     EXPECT_EQ(windy.GetSwayState().scale, 0.5f);
     // A land ground answers kind 0 outside its grids.
     EXPECT_EQ(windy.GetGroundInfo()->GetKind(-1000, -1000), 0);
@@ -348,8 +348,8 @@ TEST(GroundDataFile, WindNeedsBothSectionsAndOffset24ChoosesTheGroundInfo)
     g.gridB.reset();
     CRyGround still;
     ASSERT_TRUE(Load(still, MakeDataFile(g, true)));
-    EXPECT_EQ(still.GetSwayState().windBaseX, 0.0f);
-    EXPECT_EQ(still.GetSwayState().windBaseZ, 0.0f);
+    EXPECT_EQ(still.GetSwayState().wind.baseX, 0.0f);
+    EXPECT_EQ(still.GetSwayState().wind.baseZ, 0.0f);
     EXPECT_EQ(still.GetSwayState().scale, 0.0f);
     // A building ground answers kind 10 outside its grids.
     EXPECT_EQ(still.GetGroundInfo()->GetKind(-1000, -1000), 10);

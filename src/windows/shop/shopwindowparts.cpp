@@ -1,0 +1,39 @@
+#include "windows/shop/shopwindowparts.h"
+
+#include "data/datacontext.h"
+#include "data/gamecore.h"
+#include "draw2d/drawmanagers.h"
+
+namespace shopparts {
+
+LONG PlayerGold()
+{
+    CGameCore* core = CDataContext::Current().GetGameCore();
+    const CCoreCharacter* own = core ? core->GetMyCharacter() : nullptr;
+    return own ? own->GetMoney() : 0;
+}
+
+CDrawPrimitive* HoveredPrimitive(CRyBaseWindow& window)
+{
+    CRyDrawLink* list = window.GetDrawLink(CRyBaseWindow::LIST_CLIENT);
+    if (!list) return nullptr;
+    POINT client = GetCursorManager().GetPosition();
+    window.ScreenToClient(&client);
+    return list->HitTest(client);
+}
+
+int FetchState(const CDetailFetch& fetch)
+{
+    for (int i = 0; i < fetch.GetCount(); ++i)
+        if (fetch.GetState(i) != CDetailFetch::STATE_RECEIVED) return fetch.GetState(i);
+    return CDetailFetch::STATE_RECEIVED;
+}
+
+void SetWarePrice(CItemBaseData& ware, LONGLONG price)
+{
+    if (auto* other = dynamic_cast<COtherItem*>(&ware)) other->SetUnitPrice(price);
+    if (auto* equip = dynamic_cast<CEquipItem*>(&ware)) equip->GetEquipData().m_llUnitPrice = price;
+    if (auto* part = dynamic_cast<CShipPartsItem*>(&ware)) part->GetPartsData().SetUnitPrice(price);
+}
+
+}  // namespace shopparts

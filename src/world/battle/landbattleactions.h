@@ -1,0 +1,111 @@
+// What the land battle shows of its fighters: a character turned to face
+// another and playing its action, number and text plates over characters,
+// the life values the HUD shows, state effects, the challenge of one
+// character by another, and the land camera's short action shots around the
+// player's own character. The land battle handler and the delayed commands
+// call them through the application's battle outlets. Each does nothing for
+// a character that is not in the game core's list, or not active and
+// loaded, unless said otherwise.
+#pragma once
+
+#include "win32/windef.h"
+
+class CGameCore;
+class CLandBattleMembers;
+class CRyCharacter;
+
+// What the actions reach above the world: the pop plates and the land
+// battle panel of the HUD, the sound effects, and the land scene's camera.
+class ILandBattleStage {
+public:
+    // A plate by its message number, or a number in a colour, for seconds.
+    virtual void PopPlate(LONG id, LONG plate, float seconds) = 0;
+    virtual void PopNumber(LONG id, LONG number, DWORD colour, float seconds) = 0;
+    // Part 5 of the HUD (the land battle panel): a command with a value.
+    virtual void LandPanelCommand(int command, int value) = 0;
+    virtual void PlaySoundEffect(int sound) = 0;
+    // The land scene's camera: FALSE for each while the current scene is
+    // no land scene with a camera. A shot of a kind on two characters
+    // (second none: 0) for seconds; the normal mode; the fixed point; the
+    // shot's hold (cleared, switched, running, started A or B for seconds).
+    virtual BOOL PlayCameraShot(int kind, LONG second, LONG first, float seconds) = 0;
+    virtual void SetCameraNormalMode() = 0;
+    virtual void SetCameraPoint(const float point[4]) = 0;
+    virtual void ClearCameraShot() = 0;
+    virtual void SetCameraShotValue(BOOL value) = 0;
+    virtual BOOL IsCameraShotRunning() = 0;
+    virtual void StartCameraShot(int mode, float seconds) = 0;
+
+protected:
+    ~ILandBattleStage() = default;
+};
+
+class CLandBattleActions {
+public:
+    static constexpr float kPlateSeconds = 5.0f;
+    static constexpr DWORD kNumberColour = 0xFFFF00FFu;
+    static constexpr int kRefusalSound = 1539;
+    static constexpr LONG kRefusalPlate = 131198;
+    static constexpr LONG kChallengePlate = 131235;
+    static constexpr float kWalkSpeed = 400.0f;
+    static constexpr DWORD kActionShotFlag = 128;
+
+    CLandBattleActions(CGameCore* core, CLandBattleMembers& members, ILandBattleStage& stage)
+        : m_pCore(core), m_members(members), m_stage(stage)
+    {}
+
+    // ---- Plates and sounds -----------------------------------------------------
+    void ShowDamagePop(LONG id, LONG value);
+    void ShowHealPop(LONG id, LONG value);
+    void ShowPlate(LONG id, LONG plate);
+    void ShowRefusal(LONG id);
+    // The refusal sound unless the code's low 16 bits are 0xFFFF.
+    void PlayRefusalSound(DWORD code);
+
+    // ---- Characters -------------------------------------------------------------
+    void SetLifeAndRefresh(LONG id, LONG current, LONG maximum);
+    // The own character's two gauge values, each at most 1000.
+    void SetOwnGaugeValues(LONG id, LONG a, LONG b);
+    void NotifyOwnValueC(LONG id);
+    void SetDownMark(LONG id, LONG state);
+    void SetLandAction(LONG id, LONG action);
+    void PlayLandAction(LONG id, LONG target, LONG action);
+    void StartLandStateEffect(LONG id, int effect);
+    void WalkInto(const float goal[4], LONG id, const float direction[4]);
+    void FaceEachOther(LONG a, LONG b);
+    void Challenge(LONG a, LONG b);
+    BOOL IsCharacterActive(LONG id) const;
+    BOOL IsCharacterDrawable(LONG id) const;
+
+    // ---- The action camera ------------------------------------------------------
+    // Only with client flag 128, the second character there and one of the
+    // two the own character: TRUE when the land scene's camera plays it.
+    BOOL PlayActionCamera(LONG first, int kind, LONG second, float seconds);
+    BOOL PlayKillShot(LONG victim, LONG attacker, float seconds);
+    BOOL PlayActionCameraKind4(LONG id, LONG other, float seconds);
+    BOOL PlayChallengeShot(LONG a, LONG b, float seconds);
+    BOOL PlayOwnShotKind0(LONG id, float seconds);
+    BOOL PlayOwnShotKind2(LONG id, float seconds);
+    void ResetLandCamera() { m_stage.SetCameraNormalMode(); }
+    void SetLandCameraPoint(const float point[4]) { m_stage.SetCameraPoint(point); }
+    void ClearLandCameraShot() { m_stage.ClearCameraShot(); }
+    void SetLandCameraShotValue(BOOL value) { m_stage.SetCameraShotValue(value); }
+    BOOL IsLandCameraShotRunning() { return m_stage.IsCameraShotRunning(); }
+    void StartLandCameraShotA() { StartShot(0); }
+    void StartLandCameraShotB() { StartShot(1); }
+
+private:
+    CRyCharacter* Find(LONG id) const;
+    // Active and loaded.
+    CRyCharacter* FindReady(LONG id) const;
+    BOOL IsOwn(LONG id) const;
+    BOOL IsRestricted(LONG action) const;
+    void StartShot(int mode);
+    // The character turns to face the other (horizontal direction); FALSE
+    // when they stand on one spot.
+    static BOOL TurnTo(CRyCharacter& character, const CRyCharacter& other);
+
+    CGameCore* m_pCore;
+    CLandBattleMembers& m_members;
+    ILandBattleStage& m_stage;
+};
