@@ -17,6 +17,17 @@ class CDrawPrimitive;
 // taken; phases the message does not carry stay 0).
 void BuildContestData(const SUISlotRecord& record, CContestData& data);
 
+// Opens the detail tip of a contest row for owner at the anchor: user 0 and
+// 1 a side's nation and allies with their two values (kind 68), 2 the
+// counts summed over the phases and 3 to 5 one phase's counts (kind 69).
+void OpenContestTip(const CContestData& data, DWORD user, const RECT& anchor, const DWORD* owner);
+
+// Follows the pointer over a client list: a primitive with the tip bit
+// opens its row's tip (once per primitive), anything else closes it.
+// Returns the primitive now hovered.
+const CDrawPrimitive* FollowContestTips(const CRyDrawLink* list, BOOL active, const CDrawPrimitive* hovered,
+                                        const CContestData& data, const DWORD* owner);
+
 class CGNBInfoWindow : public CCommandBaseWindow {
     DECLARE_DYNAMIC(CGNBInfoWindow)
 public:
