@@ -35,11 +35,19 @@ constexpr DWORD kArrow = 525;
 constexpr int kAllyRoom = 4;
 constexpr int kPhases = 3;
 
-int Width(const CString& text) { return MeasureTextWidth(text.GetString()); }
-int MessageWidth(DWORD id) { return Width(CString(FormatGameMessage(id))); }
+using contestrows::MessageWidth;
+using contestrows::Percent;
+int Width(const CString& text) { return contestrows::TextWidth(text); }
+CSprite* AddBox(CRyDrawLink& list, int x, int y, int width) { return contestrows::AddRowFrame(list, x, y, width); }
 
-// A row frame: the frame graphic stretched to the width, 20 high.
-CSprite* AddBox(CRyDrawLink& list, int x, int y, int width)
+}  // namespace
+
+namespace contestrows {
+
+int TextWidth(const CString& text) { return MeasureTextWidth(text.GetString()); }
+int MessageWidth(DWORD id) { return TextWidth(CString(FormatGameMessage(id))); }
+
+CSprite* AddRowFrame(CRyDrawLink& list, int x, int y, int width)
 {
     CSprite* frame = list.AddSprite(kBox, x, y, 2, kWhite);
     if (frame) frame->SetSize(width, 20);
@@ -52,7 +60,7 @@ CString Percent(LONG value)
     return CString(FormatGameMessage(17, &digit));
 }
 
-}  // namespace
+}  // namespace contestrows
 
 void BuildContestData(const SUISlotRecord& record, CContestData& data)
 {

@@ -12,10 +12,21 @@
 
 class CGameCore;
 class CDrawPrimitive;
+class CSprite;
 
 // The board's record from the pushed message (allies past four are not
 // taken; phases the message does not carry stay 0).
 void BuildContestData(const SUISlotRecord& record, CContestData& data);
+
+// Drawing pieces of the contest boards: a row frame (the frame graphic
+// stretched to the width, 20 high, layer 2), a share in percent (message
+// 17), and the widths of a text and of a message.
+namespace contestrows {
+CSprite* AddRowFrame(CRyDrawLink& list, int x, int y, int width);
+CString Percent(LONG value);
+int TextWidth(const CString& text);
+int MessageWidth(DWORD id);
+}  // namespace contestrows
 
 // Opens the detail tip of a contest row for owner at the anchor: user 0 and
 // 1 a side's nation and allies with their two values (kind 68), 2 the

@@ -64,8 +64,7 @@ void CQuestInfoPartyChild::Fill(int entries, int ownStill)
 
 // ---- Window --------------------------------------------------------------------------------------
 
-CQuestInfoWindow::CQuestInfoWindow(const CGameCore* core, CQuestRecord* quest, const CRyParty* party,
-                                   CRySocket* socket)
+CQuestInfoWindow::CQuestInfoWindow(const CGameCore* core, CQuestRecord* quest, const CRyParty* party, CRySocket* socket)
     : m_pCore(core), m_pQuest(quest), m_pParty(party), m_pSocket(socket)
 {}
 

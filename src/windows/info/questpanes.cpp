@@ -43,30 +43,17 @@ constexpr DWORD kVersus = 131271;
 constexpr DWORD kFilledStar = 233;
 constexpr DWORD kEmptyStar = 234;
 constexpr DWORD kArrow = 525;
-constexpr DWORD kRowFrame = 386;
 constexpr DWORD kLamp = 593;
 constexpr int kLevelStars = 10;
 constexpr int kTabTop = 64;
 constexpr DWORD kTextStyle = 104;
 constexpr int kBoardWidth = 612;
 
-int Width(const CString& text) { return MeasureTextWidth(text.GetString()); }
-int MessageWidth(DWORD id) { return Width(CString(FormatGameMessage(id))); }
+using contestrows::AddRowFrame;
+using contestrows::MessageWidth;
+using contestrows::Percent;
+int Width(const CString& text) { return contestrows::TextWidth(text); }
 int GraphicWidth(DWORD id) { return int(GetGraphicSize(id).cx); }
-
-CString Percent(LONG value)
-{
-    CParamDigit digit(value);
-    return CString(FormatGameMessage(17, &digit));
-}
-
-// A row frame: the frame graphic stretched over the contents, 20 high.
-CSprite* AddRowFrame(CRyDrawLink& list, int x, int y, int width)
-{
-    CSprite* frame = list.AddSprite(kRowFrame, x, y, 2, kWhite);
-    if (frame) frame->SetSize(width, 20);
-    return frame;
-}
 
 const CQuestInfoStep* FinalEntry(const CQuestProgress& progress)
 {
@@ -78,8 +65,9 @@ const CQuestInfoStep* FinalEntry(const CQuestProgress& progress)
 int GetQuestProgressKind(const CQuestProgress& progress)
 {
     // The record's modes of an item collection and of a war.
-    return progress.m_dwState == 7 ? QUEST_PROGRESS_WAR : progress.m_dwState == 5 ? QUEST_PROGRESS_ITEMS
-                                                                                  : QUEST_PROGRESS_STEPS;
+    return progress.m_dwState == 7   ? QUEST_PROGRESS_WAR
+           : progress.m_dwState == 5 ? QUEST_PROGRESS_ITEMS
+                                     : QUEST_PROGRESS_STEPS;
 }
 
 DWORD GetQuestItemsHeld(const CQuestProgress& progress)
@@ -521,7 +509,8 @@ void CQuestInfoProgressGnbChild::BuildBoard()
         const int p = row - 1;
         const int y = row == 0 ? 174 : 202 + 22 * p;
         const BOOL shown = row == 0 ? !(phase == 0 && subState <= 1) : IsPhaseShown(p);
-        CSprite* frame = Tag(AddRowFrame(*list, x1 - 2, y - 2, 0), ID_DETAIL, DWORD(row == 0 ? TIP_TOTAL : TIP_PHASE_FIRST + p));
+        CSprite* frame =
+            Tag(AddRowFrame(*list, x1 - 2, y - 2, 0), ID_DETAIL, DWORD(row == 0 ? TIP_TOTAL : TIP_PHASE_FIRST + p));
         list->AddMessageText(row == 0 ? 16 : DWORD(882 + p), x1, y, 3, kWhite, -1);
         int x = x1 + captions + 8;
         for (int s = 0; s < 2; ++s) {
@@ -556,8 +545,7 @@ void CQuestInfoProgressGnbChild::OnTimer(DWORD ms)
 {
     if (IsWindowVisible()) {
         hoverhelp::ShowHelp(*this, ID_TIP, [](DWORD user) { return CString(FormatGameMessage(user)); });
-        m_pHovered =
-            FollowContestTips(GetDrawLink(LIST_CLIENT), IsActive(), m_pHovered, m_contest, &m_dwTipOwner);
+        m_pHovered = FollowContestTips(GetDrawLink(LIST_CLIENT), IsActive(), m_pHovered, m_contest, &m_dwTipOwner);
     }
     CRyBaseWindow::OnTimer(ms);
 }
@@ -586,7 +574,8 @@ void CQuestTabPane::OnCreate()
     for (int t = 0; t < 2; ++t) {
         SIZE size = GetButtonImageSize(kFaces[t]);
         if (size.cx <= 0 || size.cy <= 0) size = SIZE{96, 20};
-        if (m_tabs[t].Create(RECT{x, 40, x + size.cx, 40 + size.cy}, 0x120000, ID_TAB + t, this, SButtonFace(kFaces[t]))) {
+        if (m_tabs[t].Create(RECT{x, 40, x + size.cx, 40 + size.cy}, 0x120000, ID_TAB + t, this,
+                             SButtonFace(kFaces[t]))) {
             m_tabs[t].ShowWindow(SHOW_NOACTIVATE);
             m_tabs[t].EnableWindow(IsNamed() ? 1 : 0);
         }

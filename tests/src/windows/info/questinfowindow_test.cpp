@@ -267,7 +267,8 @@ TEST_F(QuestInfoWindowTest, StepPaneShowsTenPlacesAndSelectsTheLastReached)
         CQuestInfoProgressInfoChild* steps = window->GetStepPane();
         ASSERT_NE(steps, nullptr);
         int buttons = 0;
-        for (int i = 0; i < CQuestInfoWindow::kStepPlaces; ++i) buttons += steps->GetButton(i).HasParentOrChild() ? 1 : 0;
+        for (int i = 0; i < CQuestInfoWindow::kStepPlaces; ++i)
+            buttons += steps->GetButton(i).HasParentOrChild() ? 1 : 0;
         EXPECT_EQ(buttons, c.places);
         EXPECT_EQ(steps->GetButton(c.selected).GetCheck(), 1);
         controller_.EndCommand();

@@ -43,8 +43,9 @@ protected:
         CommandWindowTest::SetUp();
         if (HasFatalFailure()) return;
         static const CFormatMessageMap* const messages = testsupport::MakeNumberedMessages(
-            {12,  13,  15,  16,  17,  18,  20,  523, 524, 610, 620, 625, 742, 749, 750, 752, 753, 755, 764, 765, 766, 791,
-             793, 839, 841, 874, 876, 877, 878, 879, 880, 881, 882, 883, 884, 885, 889, 3112, 30054, 30055, 30056});
+            {12,  13,  15,  16,  17,  18,  20,  523, 524, 610,  620,   625,   742,  749,
+             750, 752, 753, 755, 764, 765, 766, 791, 793, 839,  841,   874,   876,  877,
+             878, 879, 880, 881, 882, 883, 884, 885, 889, 3112, 30054, 30055, 30056});
         CDataContext::Current().SetGameMessageMap(0, messages);
         Factory([&](CCommandWindowFactory& f) {
             RegisterInfoWindows(f, &core_, nullptr, &sock_, nullptr, {&quest_, &party_});
