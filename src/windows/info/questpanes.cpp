@@ -83,7 +83,7 @@ CContestData MakeWarContest(const CQuestProgress& progress)
     const SQuestWar& war = progress.m_counters.m_war;
     CContestData data;
     data.m_dwContest = war.m_dwTheatre;
-    for (int s = 0; s < 2; ++s) {
+    for (std::size_t s = 0; s < 2; ++s) {
         SContestSide& side = data.m_sides[s];
         side.m_dwValue = war.m_dwNation[s];
         side.m_dwMembers = std::min<DWORD>(war.m_dwAllies[s], CONTEST_MEMBERS);

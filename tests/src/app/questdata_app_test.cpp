@@ -100,11 +100,11 @@ constexpr const char* kQuestScript =
 // begun, share 50.
 constexpr const char* kContestPush = "6D 32 00 07 01 00 02 00 01 2C 04 05 00 00 00 00 32 03 E8 07 D0 0B B8 0F A0";
 
-class QuestWindowsAppTest : public FacilityAppTest {};
+class QuestInfoRoadAppTest : public FacilityAppTest {};
 
 }  // namespace
 
-TEST_F(QuestWindowsAppTest, TheOwnMenusQuestIsGivenUpThroughItsQuestion)
+TEST_F(QuestInfoRoadAppTest, TheOwnMenusQuestIsGivenUpThroughItsQuestion)
 {
     ConnectTo(kQuestScript, 0);
     if (HasFatalFailure()) return;
@@ -134,7 +134,7 @@ TEST_F(QuestWindowsAppTest, TheOwnMenusQuestIsGivenUpThroughItsQuestion)
     EXPECT_EQ(app->GetQuestRecord().GetProgress().m_dwState, 3u);
 }
 
-TEST_F(QuestWindowsAppTest, TheContestPushOpensTheRankingBoardWhoseButtonEndsIt)
+TEST_F(QuestInfoRoadAppTest, TheContestPushOpensTheRankingBoardWhoseButtonEndsIt)
 {
     ConnectTo("", 0);
     if (HasFatalFailure()) return;
