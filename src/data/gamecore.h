@@ -219,6 +219,7 @@ public:
     CString GetCharaClassName(LONG id) const { return NameIn(m_tables.m_classes, id); }
     CString GetNationName(LONG id) const { return NameIn(m_tables.m_nations, id); }
     CString GetTownName(LONG id) const { return NameIn(m_tables.m_towns, id); }
+    CString GetSeaName(LONG id) const { return NameIn(m_tables.m_seas, id); }
     CString GetFieldObjectName(LONG id) const { return NameIn(m_tables.m_fieldObjects, id); }
     CString GetTownFuncName(LONG id) const { return NameIn(m_tables.m_townFuncs, id); }
     CString GetSeaPermitName(LONG id) const { return NameIn(m_tables.m_seaPermits, id); }

@@ -534,6 +534,8 @@ public:
     int SendTradeItems(const DWORD* keys, int keyCount, const DWORD* secondKeys, int secondCount, const DWORD* values,
                        int valueCount);
     void SendChatRoomText(const CString& text);
+    // 17/5 code 64: the text of a quest's step; the serial, or -1.
+    int SendQuestStepText(DWORD questId, DWORD stepId);
     int SendShipPartsValue(DWORD value);
     // The ship cargo window's changes for the player's character: goods
     // turned into supplies (code 72), and supplies and goods thrown

@@ -585,6 +585,11 @@ void CCommandController::SendChatRoomText(const CString& text)
     if (m_pSocket) BeginWaiting(m_pSocket->SendRoomCreate(text.GetString()), TIMEOUT_DEFAULT);
 }
 
+int CCommandController::SendQuestStepText(DWORD questId, DWORD stepId)
+{
+    return m_pSocket ? m_pSocket->SendUIQuestProgress(questId, &stepId, 1) : -1;
+}
+
 int CCommandController::SendShipPartsValue(DWORD value)
 {
     const SCommandTarget own = OwnTarget();

@@ -309,6 +309,52 @@ void AddMode7Values(const SDataList64::SMode7& block, CArray<DWORD, DWORD&>& val
     }
 }
 
+// Mode 7 kept in its structure: the own counters, the target seas (those
+// not 0), the theatre and the fourth own counter; the sides with their
+// allies and the phases the block carries; side A's share; the strength
+// bases with the allies' values as the four counter groups.
+void BuildQuestWar(const SDataList64::SMode7& block, CQuestCounters& counters)
+{
+    SQuestWar& war = counters.m_war;
+    war = SQuestWar();
+    for (int k = 0; k < 3; ++k) war.m_dwOwn[k] = block.m_w1[k];
+    for (WORD target : block.m_w2)
+        if (target != 0 && war.m_dwTargets < QUEST_WAR_TARGETS) war.m_dwTarget[war.m_dwTargets++] = target;
+    war.m_dwTheatre = block.m_w3[0];
+    war.m_dwOwn[3] = block.m_w3[1];
+    const BYTE nations[2] = {block.m_by4, block.m_by6};
+    const BYTE counts[2] = {block.m_byCount1, block.m_byCount2};
+    const BYTE* allies[2] = {block.m_byList1, block.m_byList2};
+    const WORD* first[2] = {block.m_wPair1A, block.m_wPair2A};
+    const WORD* second[2] = {block.m_wPair1B, block.m_wPair2B};
+    for (int s = 0; s < 2; ++s) {
+        war.m_dwNation[s] = nations[s];
+        war.m_dwAllies[s] = std::min<DWORD>(counts[s], QUEST_WAR_ALLIES);
+        for (DWORD a = 0; a < war.m_dwAllies[s]; ++a) war.m_dwAlly[s][a] = allies[s][a];
+        for (int which = 0; which < 2; ++which) {
+            SQuestCounterGroup& group = counters.m_groups[2 * s + which];
+            group.m_nMembers = LONG(war.m_dwAllies[s]);
+            group.m_nBase = block.m_w13[2 * s + which];
+            group.m_values.RemoveAll();
+            for (DWORD a = 0; a < war.m_dwAllies[s]; ++a) {
+                LONG value = (which == 0 ? first[s] : second[s])[a];
+                group.m_values.Add(value);
+            }
+        }
+    }
+    war.m_dwPhase = block.m_bySlotCount;
+    war.m_dwSubState = block.m_byExtraFlag;
+    war.m_dwFlags = block.m_by10[0];
+    war.m_dwShare = block.m_by12;
+    for (int p = 0; p < QUEST_WAR_PHASES; ++p) {
+        if (!IsSlotPresent(p, block.m_bySlotCount, block.m_byExtraFlag)) continue;
+        for (int k = 0; k < 3; ++k) {
+            war.m_dwCounts[0][p][k] = block.m_slot[p].m_dwX[k];
+            war.m_dwCounts[1][p][k] = block.m_slot[p].m_dwY[k];
+        }
+    }
+}
+
 CQuestInfoStep* FindQuestEntry(CQuestProgress& progress, DWORD id)
 {
     for (POSITION pos = progress.m_steps.GetHeadPosition(); pos;) {
@@ -415,7 +461,10 @@ void BuildQuestProgress(const SDataList64& record, CQuestProgress& progress)
         AddValue(values, record.m_dwMode4);
         for (int k = 0; k < (record.m_nMode == 4 ? 4 : 2); ++k) AddValue(values, record.m_wMode4[k]);
         break;
-    case 7: AddMode7Values(record.m_mode7, values); break;
+    case 7:
+        AddMode7Values(record.m_mode7, values);
+        BuildQuestWar(record.m_mode7, progress.m_counters);
+        break;
     default: break;
     }
 }

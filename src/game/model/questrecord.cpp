@@ -72,6 +72,7 @@ void CQuestProgress::CopyFrom(const CQuestProgress& other)
         mine.m_nBase = theirs.m_nBase;
         mine.m_values.Copy(theirs.m_values);
     }
+    m_counters.m_war = other.m_counters.m_war;
     m_counters.m_values.Copy(other.m_counters.m_values);
 }
 

@@ -68,8 +68,33 @@ struct SQuestCounterGroup {
     CArray<LONG, LONG&> m_values;
 };
 
+inline constexpr int QUEST_WAR_ALLIES = 4;
+inline constexpr int QUEST_WAR_PHASES = 3;
+inline constexpr int QUEST_WAR_TARGETS = 3;
+
+// A war quest's board: the theatre, the two sides with their allies, the
+// three counters of each side in each phase, the current phase and its
+// sub-state, side A's share in percent, the target seas and the own four
+// counters. The sides' strengths are the four counter groups (side A's
+// first and second, then side B's).
+struct SQuestWar {
+    DWORD m_dwTheatre = 0;
+    DWORD m_dwNation[2] = {};
+    DWORD m_dwAllies[2] = {};  // at most QUEST_WAR_ALLIES
+    DWORD m_dwAlly[2][QUEST_WAR_ALLIES] = {};
+    DWORD m_dwCounts[2][QUEST_WAR_PHASES][3] = {};
+    DWORD m_dwPhase = 0;
+    DWORD m_dwSubState = 0;
+    DWORD m_dwFlags = 0;
+    DWORD m_dwShare = 0;
+    DWORD m_dwTargets = 0;  // at most QUEST_WAR_TARGETS
+    DWORD m_dwTarget[QUEST_WAR_TARGETS] = {};
+    DWORD m_dwOwn[4] = {};
+};
+
 struct CQuestCounters {
     SQuestCounterGroup m_groups[QUEST_COUNTER_GROUPS];
+    SQuestWar m_war;
     CArray<DWORD, DWORD&> m_values;
 };
 

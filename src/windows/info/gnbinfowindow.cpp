@@ -35,11 +35,19 @@ constexpr DWORD kArrow = 525;
 constexpr int kAllyRoom = 4;
 constexpr int kPhases = 3;
 
-int Width(const CString& text) { return MeasureTextWidth(text.GetString()); }
-int MessageWidth(DWORD id) { return Width(CString(FormatGameMessage(id))); }
+using contestrows::MessageWidth;
+using contestrows::Percent;
+int Width(const CString& text) { return contestrows::TextWidth(text); }
+CSprite* AddBox(CRyDrawLink& list, int x, int y, int width) { return contestrows::AddRowFrame(list, x, y, width); }
 
-// A row frame: the frame graphic stretched to the width, 20 high.
-CSprite* AddBox(CRyDrawLink& list, int x, int y, int width)
+}  // namespace
+
+namespace contestrows {
+
+int TextWidth(const CString& text) { return MeasureTextWidth(text.GetString()); }
+int MessageWidth(DWORD id) { return TextWidth(CString(FormatGameMessage(id))); }
+
+CSprite* AddRowFrame(CRyDrawLink& list, int x, int y, int width)
 {
     CSprite* frame = list.AddSprite(kBox, x, y, 2, kWhite);
     if (frame) frame->SetSize(width, 20);
@@ -52,7 +60,7 @@ CString Percent(LONG value)
     return CString(FormatGameMessage(17, &digit));
 }
 
-}  // namespace
+}  // namespace contestrows
 
 void BuildContestData(const SUISlotRecord& record, CContestData& data)
 {
@@ -300,27 +308,27 @@ void CGNBInfoWindow::Draw()
     }
 }
 
-void CGNBInfoWindow::OpenRowTip(DWORD user, const RECT& anchor)
+void OpenContestTip(const CContestData& data, DWORD user, const RECT& anchor, const DWORD* owner)
 {
-    const SContestSide& a = m_data.m_sides[0];
-    const SContestSide& b = m_data.m_sides[1];
-    if (user <= USER_TOTAL_B) {
-        const SContestSide& s = m_data.m_sides[user];
+    const SContestSide& a = data.m_sides[0];
+    const SContestSide& b = data.m_sides[1];
+    if (user <= CGNBInfoWindow::USER_TOTAL_B) {
+        const SContestSide& s = data.m_sides[user];
         SGnbTipData tip;
         tip.elements.push_back(
-            {LONG(s.m_dwValue), LONG(m_data.m_dwBase[1 + 2 * user]), LONG(m_data.m_dwBase[2 + 2 * user])});
+            {LONG(s.m_dwValue), LONG(data.m_dwBase[1 + 2 * user]), LONG(data.m_dwBase[2 + 2 * user])});
         for (DWORD i = 0; i < std::min<DWORD>(s.m_dwMembers, kAllyRoom); ++i)
             tip.elements.push_back({LONG(s.m_dwMember[i]), LONG(s.m_dwScoresA[i]), LONG(s.m_dwScoresB[i])});
-        GetDetailInfoManager().OpenDetailInfo(DETAIL_INFO_GNB, anchor, tip, &m_dwTipOwner);
+        GetDetailInfoManager().OpenDetailInfo(DETAIL_INFO_GNB, anchor, tip, owner);
         return;
     }
     SGnbPhaseTipData tip;
     tip.nationA = LONG(a.m_dwValue);
     tip.nationB = LONG(b.m_dwValue);
-    tip.phaseLimit = LONG(PhaseCount());
-    tip.state = LONG(PhaseState());
-    tip.subIndex = LONG(PhaseFlags());
-    if (user == USER_PHASE_TOTAL) {
+    tip.phaseLimit = LONG(data.m_dwLast[0]);
+    tip.state = LONG(data.m_dwLast[1]);
+    tip.subIndex = LONG(data.m_dwLast[2]);
+    if (user == CGNBInfoWindow::USER_PHASE_TOTAL) {
         tip.currentPhase = 0;
         for (int j = 0; j < 3; ++j)
             for (int ph = 0; ph < kPhases; ++ph) {
@@ -328,32 +336,45 @@ void CGNBInfoWindow::OpenRowTip(DWORD user, const RECT& anchor)
                 tip.valuesB[j] += LONG(b.m_dwRows[ph][j]);
             }
     } else {
-        const int phase = std::min(int(user) - USER_PHASE_FIRST, kPhases - 1);
+        const int phase = std::min(int(user) - CGNBInfoWindow::USER_PHASE_FIRST, kPhases - 1);
         tip.currentPhase = phase;
         for (int j = 0; j < 3; ++j) {
             tip.valuesA[j] = LONG(a.m_dwRows[phase][j]);
             tip.valuesB[j] = LONG(b.m_dwRows[phase][j]);
         }
     }
-    GetDetailInfoManager().OpenDetailInfo(DETAIL_INFO_GNB_PHASE, anchor, tip, &m_dwTipOwner);
+    GetDetailInfoManager().OpenDetailInfo(DETAIL_INFO_GNB_PHASE, anchor, tip, owner);
 }
+
+const CDrawPrimitive* FollowContestTips(const CRyDrawLink* list, BOOL active, const CDrawPrimitive* hovered,
+                                        const CContestData& data, const DWORD* owner)
+{
+    // The row frame under the pointer, whatever its texts and icons lie on.
+    const CDrawPrimitive* hit = nullptr;
+    if (list && active) {
+        const POINT at = list->ScreenToClientPoint(hoverhelp::CursorInFrame());
+        for (const CDrawPrimitive* p = list->First(); p && !hit; p = list->Next(p)) {
+            const RECT r = p->GetRect();
+            if ((p->GetId() & CGNBInfoWindow::ID_TIP_ROW) && at.x >= r.left && at.x < r.right && at.y >= r.top &&
+                at.y < r.bottom)
+                hit = p;
+        }
+    }
+    if (hit == hovered) return hovered;
+    if (hit && (hit->GetId() & CGNBInfoWindow::ID_TIP_ROW)) {
+        OpenContestTip(data, hit->GetUserValue(), hit->GetScreenRect(), owner);
+        return hit;
+    }
+    if (hovered) GetDetailInfoManager().CloseForOwner(owner);
+    return nullptr;
+}
+
+void CGNBInfoWindow::OpenRowTip(DWORD user, const RECT& anchor) { OpenContestTip(m_data, user, anchor, &m_dwTipOwner); }
 
 void CGNBInfoWindow::OnTimer(DWORD ms)
 {
     CCommandBaseWindow::OnTimer(ms);
-    const CRyDrawLink* list = GetDrawLink(LIST_CLIENT);
-    const CDrawPrimitive* hit = nullptr;
-    if (list && IsActive()) hit = list->HitTest(list->ScreenToClientPoint(hoverhelp::CursorInFrame()));
-    if (hit == m_pHovered) return;
-    if (hit && (hit->GetId() & ID_TIP_ROW)) {
-        m_pHovered = hit;
-        OpenRowTip(hit->GetUserValue(), hit->GetScreenRect());
-        return;
-    }
-    if (m_pHovered) {
-        m_pHovered = nullptr;
-        GetDetailInfoManager().CloseForOwner(&m_dwTipOwner);
-    }
+    m_pHovered = FollowContestTips(GetDrawLink(LIST_CLIENT), IsActive(), m_pHovered, m_data, &m_dwTipOwner);
 }
 
 int CGNBInfoWindow::Close(int withSound)

@@ -12,10 +12,32 @@
 
 class CGameCore;
 class CDrawPrimitive;
+class CSprite;
 
 // The board's record from the pushed message (allies past four are not
 // taken; phases the message does not carry stay 0).
 void BuildContestData(const SUISlotRecord& record, CContestData& data);
+
+// Drawing pieces of the contest boards: a row frame (the frame graphic
+// stretched to the width, 20 high, layer 2), a share in percent (message
+// 17), and the widths of a text and of a message.
+namespace contestrows {
+CSprite* AddRowFrame(CRyDrawLink& list, int x, int y, int width);
+CString Percent(LONG value);
+int TextWidth(const CString& text);
+int MessageWidth(DWORD id);
+}  // namespace contestrows
+
+// Opens the detail tip of a contest row for owner at the anchor: user 0 and
+// 1 a side's nation and allies with their two values (kind 68), 2 the
+// counts summed over the phases and 3 to 5 one phase's counts (kind 69).
+void OpenContestTip(const CContestData& data, DWORD user, const RECT& anchor, const DWORD* owner);
+
+// Follows the pointer over a client list: a primitive with the tip bit
+// opens its row's tip (once per primitive), anything else closes it.
+// Returns the primitive now hovered.
+const CDrawPrimitive* FollowContestTips(const CRyDrawLink* list, BOOL active, const CDrawPrimitive* hovered,
+                                        const CContestData& data, const DWORD* owner);
 
 class CGNBInfoWindow : public CCommandBaseWindow {
     DECLARE_DYNAMIC(CGNBInfoWindow)

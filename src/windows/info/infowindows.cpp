@@ -70,10 +70,10 @@ void RegisterInfoWindows(CCommandWindowFactory& factory, const CGameCore* core, 
     });
     // The quest information window, from the answer's party list.
     factory.Register("CQuestInfoWindow",
-                     [core, quest](const SCommandWindowInit& init) -> std::unique_ptr<ICommandWindow> {
+                     [core, quest, socket](const SCommandWindowInit& init) -> std::unique_ptr<ICommandWindow> {
                          const auto* infos = std::any_cast<std::shared_ptr<const CQuestPartyInfoList>>(&init.record);
                          if (!infos || !*infos) return nullptr;
-                         auto window = std::make_unique<CQuestInfoWindow>(core, quest.record, quest.party);
+                         auto window = std::make_unique<CQuestInfoWindow>(core, quest.record, quest.party, socket);
                          if (!window->Create(CDxWindowManager::GetInstance().GetRootWindow())) return nullptr;
                          window->SetPartyInfo(**infos);
                          return window;

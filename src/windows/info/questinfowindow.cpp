@@ -24,24 +24,15 @@ IMPLEMENT_DYNAMIC(CQuestInfoWindow, CCommandBaseWindow)
 
 namespace {
 
-using windraw::FormatNumber;
 using windraw::PartAt;
 using windraw::Tag;
 
 constexpr D3DCOLOR kWhite = 0xFFFFFFFF;
-constexpr D3DCOLOR kGrey = 0xFF909090;
 constexpr DWORD kStyle = 0x10;
 constexpr DWORD kGridStyle = 0x40060;
 constexpr DWORD kCellFrame = 593;
 constexpr DWORD kFinishedGraphic = 131207;
-constexpr DWORD kFilledStar = 233;
-constexpr DWORD kEmptyStar = 234;
-constexpr int kLevelStars = 10;
 constexpr int kPartyCellStill = 500;
-constexpr int kPaneWidth = 612;
-// The record's mode of an item collection and of a war.
-constexpr DWORD kItemsMode = 5;
-constexpr DWORD kWarMode = 7;
 
 }  // namespace
 
@@ -73,13 +64,14 @@ void CQuestInfoPartyChild::Fill(int entries, int ownStill)
 
 // ---- Window --------------------------------------------------------------------------------------
 
-CQuestInfoWindow::CQuestInfoWindow(const CGameCore* core, CQuestRecord* quest, const CRyParty* party)
-    : m_pCore(core), m_pQuest(quest), m_pParty(party)
+CQuestInfoWindow::CQuestInfoWindow(const CGameCore* core, CQuestRecord* quest, const CRyParty* party, CRySocket* socket)
+    : m_pCore(core), m_pQuest(quest), m_pParty(party), m_pSocket(socket)
 {}
 
 CQuestInfoWindow::~CQuestInfoWindow()
 {
     EndFromDestructor();
+    m_pPane.reset();
     if (m_pQuest) ResetQuest(*m_pQuest);
 }
 
@@ -126,147 +118,56 @@ const CQuestPartyInfo* CQuestInfoWindow::FindPartyInfo(DWORD id) const
 
 int CQuestInfoWindow::GetProgressKind() const
 {
-    if (!m_pQuest) return KIND_STEPS;
-    const DWORD mode = m_pQuest->GetProgress().m_dwState;
-    return mode == kWarMode ? KIND_WAR : mode == kItemsMode ? KIND_ITEMS : KIND_STEPS;
+    return m_pQuest ? GetQuestProgressKind(m_pQuest->GetProgress()) : KIND_STEPS;
 }
 
-DWORD CQuestInfoWindow::GetItemsHeld() const
-{
-    if (GetProgressKind() != KIND_ITEMS) return 0;
-    // The item, the needed count, the held count.
-    const CArray<DWORD, DWORD&>& values = m_pQuest->GetProgress().m_counters.m_values;
-    return values.GetSize() > 2 ? values.GetAt(2) : 0;
-}
+DWORD CQuestInfoWindow::GetItemsHeld() const { return m_pQuest ? GetQuestItemsHeld(m_pQuest->GetProgress()) : 0; }
 
 void CQuestInfoWindow::BuildPane()
 {
     CRyDrawLink* list = GetDrawLink(LIST_CLIENT);
     if (list) list->RemoveByMask(ID_PANE, TRUE);
-    m_pGlow = nullptr;
-    m_nPlaces = 0;
-    m_nStep = 0;
+    m_pPane.reset();
     BOOL canGiveUp = FALSE;
     if (m_bOwnView) {
-        const CQuestPartyInfo* entry = FindPartyInfo(GetCommandController()->GetOwnId());
+        SQuestPaneSources sources;
+        sources.core = m_pCore;
+        sources.quest = m_pQuest;
+        sources.entry = FindPartyInfo(GetCommandController()->GetOwnId());
+        sources.party = m_pParty;
+        sources.socket = m_pSocket;
+        sources.ownId = GetCommandController()->GetOwnId();
         // Without the own entry the view has nothing to give up.
-        canGiveUp = entry && !entry->m_dwFlag && !entry->m_strName.IsEmpty();
-        DrawOwnView(entry);
+        canGiveUp = sources.entry && !sources.entry->m_dwFlag && !sources.entry->m_strName.IsEmpty();
+        if (GetProgressKind() == KIND_WAR)
+            m_pPane = std::make_unique<CGnbQuestInfoChild>(sources);
+        else
+            m_pPane = std::make_unique<CCommonQuestInfoChild>(sources);
+        if (m_pPane->CreatePane(POINT{kPaneX, 0}, this))
+            m_pPane->ShowWindow(SHOW_NOACTIVATE);
+        else
+            m_pPane.reset();
     } else {
         DrawMembers();
     }
     if (CDxWindow* giveUp = GetDlgItem(ID_GIVE_UP)) giveUp->EnableWindow(canGiveUp);
 }
 
-void CQuestInfoWindow::DrawOwnView(const CQuestPartyInfo* entry)
+CQuestInfoProgressInfoChild* CQuestInfoWindow::GetStepPane() const
 {
-    CRyDrawLink* list = GetDrawLink(LIST_CLIENT);
-    if (!list) return;
-    const BOOL named = entry && !entry->m_strName.IsEmpty();
-    Tag(list->AddHorizontalLine(kPaneX, 60, kPaneWidth, 4, 1, named ? kWhite : kGrey), ID_PANE);
-    if (!named) {
-        Tag(list->AddMessageText(3112, kPaneX + 20, 16, 3, kWhite, -1), ID_PANE);
-        return;
-    }
-    Tag(list->AddText(entry->m_strName.GetString(), kPaneX + 16, 16, 3, kWhite, -1), ID_PANE);
-    const int right = kPaneX + kPaneWidth - 16;
-    if (entry->m_dwFlag) {
-        Tag(list->AddSprite(kFinishedGraphic, right - 32, 16, 3, kFinishedMark), ID_PANE);
-        m_pGlow = Tag(list->AddSprite(kFinishedGraphic, right - 32, 16, 4, kWhite), ID_PANE);
-        if (m_pGlow) {
-            m_pGlow->SetBlend(D3DBLEND_SRCALPHA, D3DBLEND_ONE);
-            m_pGlow->SetHitTestable(FALSE);
-        }
-    } else {
-        CParamDigit grade(4 - LONG(m_pQuest ? m_pQuest->GetOutline().m_wValue4 : 0));
-        const CString gradeText = FormatGameMessage(841, &grade);
-        const BOOL first =
-            !m_pParty || m_pParty->IsEmpty() || m_pParty->GetLeaderId() == GetCommandController()->GetOwnId();
-        Tag(list->AddTextBottomRight(gradeText.GetString(), right, 32, 3, first ? kWhite : 0xFFA6A6A6, -1), ID_PANE);
-        const LONG value = LONG(entry->m_dwValue);
-        CParamDigit days(value);
-        const CString term = value >= 0 ? CString(FormatGameMessage(620, &days)) : CString(FormatGameMessage(625));
-        Tag(list->AddTextBottomRight(term.GetString(), right - MeasureTextWidth(gradeText.GetString()) - 16, 32, 3,
-                                     kWhite, -1),
-            ID_PANE);
-    }
-    DrawOutline();
-    if (GetProgressKind() == KIND_STEPS) DrawSteps(entry->m_dwFlag != 0);
+    return m_pPane ? dynamic_cast<CQuestInfoProgressInfoChild*>(m_pPane->GetProgress()) : nullptr;
 }
 
-void CQuestInfoWindow::DrawOutline()
+int CQuestInfoWindow::GetStep() const
 {
-    CRyDrawLink* list = GetDrawLink(LIST_CLIENT);
-    if (!list || !m_pQuest) return;
-    const CQuestOutline& outline = m_pQuest->GetOutline();
-    const int top = 64;
-    const CString town = m_pCore ? m_pCore->GetTownName(LONG(outline.m_wValue1)) : CString();
-    Tag(list->AddText(town.GetString(), kPaneX + 28, top + 32, 3, kWhite, -1), ID_PANE);
-    const CString kind = GetQuestKindText(outline.m_byValue2);
-    Tag(list->AddText(kind.GetString(), kPaneX + 28 + MeasureTextWidth(town.GetString()) + 36, top + 32, 3, kWhite, -1),
-        ID_PANE);
-    for (int i = 0; i < kLevelStars; ++i)
-        Tag(list->AddSprite(i < int(outline.m_byValue3) ? kFilledStar : kEmptyStar, kPaneX + 352 + 20 * i, top + 112, 3,
-                            kWhite),
-            ID_PANE);
-    // Each required skill: its id, the required level, the own level.
-    const DWORD skills[3] = {outline.m_key.m_dwKey[0], outline.m_key.m_dwKey[1], outline.m_key.m_dwKey[2]};
-    for (int k = 0; k < 3; ++k) {
-        const DWORD id = skills[k] & 0xFFFFu;
-        if (id == 0) continue;
-        const int required = int(skills[k] >> 16 & 0xFFu), own = int(skills[k] >> 24 & 0xFFu);
-        const int x = kPaneX + 352 + 60 * k;
-        Tag(list->AddStill(0, 0, id, x, top + 168, 3, kWhite), ID_SKILL, id);
-        Tag(list->AddTextBottomRight(FormatNumber("%2d", required).GetString(), x + 48, top + 212, 3,
-                                     own < required ? kShort : kWhite, -1),
-            ID_SKILL, id);
-    }
+    const CQuestInfoProgressInfoChild* steps = GetStepPane();
+    return steps ? std::max(steps->GetStep(), 0) : 0;
 }
 
-const CQuestInfoStep* CQuestInfoWindow::StepAt(int index) const
+int CQuestInfoWindow::GetStepPlaces() const
 {
-    if (!m_pQuest || index < 0) return nullptr;
-    const auto& steps = m_pQuest->GetProgress().m_steps;
-    int i = 0;
-    for (POSITION pos = steps.GetHeadPosition(); pos; ++i) {
-        const CQuestInfoStep& step = steps.GetNext(pos);
-        if (i == index) return &step;
-    }
-    return nullptr;
-}
-
-void CQuestInfoWindow::DrawSteps(BOOL finished)
-{
-    CRyDrawLink* list = GetDrawLink(LIST_CLIENT);
-    if (!list || !m_pQuest) return;
-    const int count = int(m_pQuest->GetProgress().m_steps.GetCount());
-    m_nPlaces = std::min(count, kStepPlaces);
-    if (count > kStepPlaces)
-        tern_log("Note: the quest has %d steps; the step pane shows the first %d\n", count, kStepPlaces);
-    for (int i = 0; i < m_nPlaces; ++i) {
-        const CQuestInfoStep* step = StepAt(i);
-        const int x = kPaneX + 28 + 36 + 56 * (i % 3) - 4, y = 64 + 32 + 40 + 56 * (i / 3) - 4;
-        Tag(list->AddStill(2, 99, DWORD(GetStepDisplayIndex(*step)), x, y, 3, kWhite), ID_PANE, DWORD(i));
-    }
-    // Finished: the last place; else the last reached step (0 for none).
-    int chosen = 0;
-    if (finished) {
-        chosen = m_nPlaces - 1;
-    } else {
-        for (int i = m_nPlaces - 1; i >= 0; --i)
-            if (StepAt(i)->m_byDone) {
-                chosen = i;
-                break;
-            }
-    }
-    if (m_nPlaces > 0) ShowStep(std::max(chosen, 0));
-}
-
-void CQuestInfoWindow::ShowStep(int index)
-{
-    const CQuestInfoStep* step = index < m_nPlaces ? StepAt(index) : nullptr;
-    if (!step) return;
-    m_nStep = index;
+    const CQuestInfoProgressInfoChild* steps = GetStepPane();
+    return steps ? steps->GetPlaces() : 0;
 }
 
 void CQuestInfoWindow::DrawMembers()
@@ -340,8 +241,4 @@ void CQuestInfoWindow::OnCommand(int id, int code, int value)
     }
 }
 
-void CQuestInfoWindow::OnTimer(DWORD ms)
-{
-    CCommandBaseWindow::OnTimer(ms);
-    if (m_pGlow) m_pGlow->SetColour((D3DCOLOR(GetBlinkAlpha() / 2) << 24) | 0x00FFFFFFu);
-}
+void CQuestInfoWindow::OnTimer(DWORD ms) { CCommandBaseWindow::OnTimer(ms); }

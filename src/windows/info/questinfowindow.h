@@ -5,13 +5,17 @@
 // a question; destroying the window clears the quest records.
 #pragma once
 
+#include <memory>
+
 #include "game/model/questrecord.h"
 #include "ui/commandwindow.h"
 #include "ui/messagebox.h"
 #include "ui/selectgrid.h"
+#include "windows/info/questpanes.h"
 
 class CGameCore;
 class CRyParty;
+class CRySocket;
 class CSprite;
 
 // Cell 0 the own view, cell 1 the party view.
@@ -41,17 +45,17 @@ class CQuestInfoWindow : public CCommandBaseWindow {
 public:
     enum { WINDOW_ID = 30083, ID_GIVE_UP = 12000, ID_CLOSE = 12001, ID_GRID = 20023, ID_QUESTION = 10036 };
     // The step places the step pane holds, the final entry included.
-    static constexpr int kStepPlaces = 10;
+    static constexpr int kStepPlaces = CQuestInfoProgressInfoChild::kStepPlaces;
     static constexpr int kPaneX = 96;
-    static constexpr D3DCOLOR kShort = 0xFFFF8080;
-    static constexpr D3DCOLOR kFinishedMark = 0xA0FFFFFF;
-    enum : DWORD { ID_PANE = 0x40000000u, ID_TIP = 0x80000000u, ID_SKILL = 0x20000000u };
+    static constexpr D3DCOLOR kShort = CQuestInfoOutlineChild::kShort;
+    enum : DWORD { ID_PANE = 0x40000000u, ID_SKILL = CQuestInfoOutlineChild::ID_SKILL };
     // Progress kinds.
-    enum { KIND_STEPS = 0, KIND_ITEMS = 1, KIND_WAR = 2 };
+    enum { KIND_STEPS = QUEST_PROGRESS_STEPS, KIND_ITEMS = QUEST_PROGRESS_ITEMS, KIND_WAR = QUEST_PROGRESS_WAR };
 
     // quest: the records the answer refreshed (cleared when the window
-    // goes); party: the player's party (none = no party).
-    CQuestInfoWindow(const CGameCore* core, CQuestRecord* quest, const CRyParty* party);
+    // goes); party: the player's party (none = no party); socket: where
+    // the war board's status request goes.
+    CQuestInfoWindow(const CGameCore* core, CQuestRecord* quest, const CRyParty* party, CRySocket* socket = nullptr);
     ~CQuestInfoWindow() override;
 
     using CCommandBaseWindow::Create;
@@ -66,41 +70,38 @@ public:
     void SetPartyInfo(const CQuestPartyInfoList& list);
     void BuildPane();
     void AskGiveUp();
-    // Shows a step place (the final entry's is the last one).
-    void ShowStep(int index);
 
     // The own character's entry; null when the list lacks it.
     const CQuestPartyInfo* FindPartyInfo(DWORD id) const;
     BOOL IsOwnView() const { return m_bOwnView; }
     BOOL IsQuestionOpen() const { return m_bQuestion; }
-    int GetStep() const { return m_nStep; }
-    // The step places shown: at most kStepPlaces.
-    int GetStepPlaces() const { return m_nPlaces; }
+    // The own view's pane (none in the party view).
+    CQuestTabPane* GetPane() const { return m_pPane.get(); }
+    // The step pane of an ordinary quest; null for other kinds.
+    CQuestInfoProgressInfoChild* GetStepPane() const;
+    // The chosen step place and the places shown (at most kStepPlaces).
+    int GetStep() const;
+    int GetStepPlaces() const;
     // The progress kind the records give.
     int GetProgressKind() const;
     // The held and needed counts of an item collection.
     DWORD GetItemsHeld() const;
     CQuestInfoPartyChild& GetGrid() { return m_grid; }
     CYesNoWindow& GetQuestion() { return m_question; }
-    CSprite* GetFinishedGlow() const { return m_pGlow; }
+    CSprite* GetFinishedGlow() const { return m_pPane ? m_pPane->GetFinishedGlow() : nullptr; }
 
 private:
-    const CQuestInfoStep* StepAt(int index) const;
-    void DrawOwnView(const CQuestPartyInfo* entry);
-    void DrawOutline();
-    void DrawSteps(BOOL finished);
     void DrawMembers();
     int OwnStill() const;
 
     const CGameCore* m_pCore;
     CQuestRecord* m_pQuest;
     const CRyParty* m_pParty;
+    CRySocket* m_pSocket;
     BOOL m_bOwnView = TRUE;
     BOOL m_bQuestion = FALSE;
-    int m_nStep = 0;
-    int m_nPlaces = 0;
     CQuestInfoPartyChild m_grid;
     CQuestPartyInfoList m_list;
     CYesNoWindow m_question;
-    CSprite* m_pGlow = nullptr;
+    std::unique_ptr<CQuestTabPane> m_pPane;
 };

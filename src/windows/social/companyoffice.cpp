@@ -286,7 +286,7 @@ void CCompanyChangeWindow::OnCommand(int id, int code, int value)
 void CCompanyChangeWindow::OnTimer(DWORD ms)
 {
     if (IsErrorShown() || m_error.HasParentOrChild()) return;
-    if (IsRequestPending()) CheckRequestTimeout();
+    WaitOnCompanyRequest(*this);
     CCommandBaseWindow::OnTimer(ms);
 }
 
@@ -353,7 +353,7 @@ void CCompanyApplyWindow::OnTimer(DWORD ms)
         if (CRyDrawLink* list = GetDrawLink(LIST_CLIENT)) list->RemoveById(COMPANY_CAPTION, TRUE);
         break;
     }
-    if (IsRequestPending()) CheckRequestTimeout();
+    WaitOnCompanyRequest(*this);
     CCommandBaseWindow::OnTimer(ms);
 }
 
@@ -627,7 +627,7 @@ void CCompanyCareWindow::OnTimer(DWORD ms)
             return user == 3 || user == 4 ? CString(FormatGameMessage(629, &value)) : CString();
         });
     if (IsErrorShown()) return;
-    if (IsRequestPending()) CheckRequestTimeout();
+    WaitOnCompanyRequest(*this);
     CCommandBaseWindow::OnTimer(ms);
 }
 

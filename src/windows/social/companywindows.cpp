@@ -8,11 +8,15 @@
 #include "data/formatmsg.h"
 #include "data/gamecore.h"
 #include "data/wordcheck.h"
+#include "draw2d/drawmanagers.h"
 #include "draw2d/fontmanager.h"
 #include "draw2d/rows.h"
 #include "draw2d/uitables.h"
 #include "game/commands/commandcontroller.h"
 #include "game/model/charainfo.h"
+#include "hud/tips/detailinfo.h"
+#include "hud/tips/texttips.h"
+#include "hud/tips/worldtips.h"
 #include "net/protocol/notify_company.h"
 #include "net/protocol/rysocket.h"
 #include "settings/options.h"
@@ -41,6 +45,7 @@ constexpr D3DCOLOR kWhite = 0xFFFFFFFF;
 constexpr DWORD kStyle = 0x10;
 constexpr DWORD kChildStyle = 0x10010;
 constexpr int kSoundClose = 1537;
+constexpr int kCursorWait = 5;
 constexpr int kSoundRefused = 1539;
 
 POINT PartAt(CPartedItem& item, int index)
@@ -261,8 +266,58 @@ template class CListCompanyRows<CCompanyMemberElement>;
 template class CListCompanyRows<CCompanyApplyElement>;
 
 CListCompany::~CListCompany() { EndFromDestructor(); }
-CListCompanyMember::~CListCompanyMember() { EndFromDestructor(); }
-CListCompanyApply::~CListCompanyApply() { EndFromDestructor(); }
+CListCompanyMember::~CListCompanyMember()
+{
+    if (m_dwTipOwner) GetDetailInfoManager().CloseForOwner(&m_dwTipOwner);
+    EndFromDestructor();
+}
+CListCompanyApply::~CListCompanyApply()
+{
+    if (m_dwTipOwner) GetDetailInfoManager().CloseForOwner(&m_dwTipOwner);
+    EndFromDestructor();
+}
+
+void ShowPersonRowTip(const SCompanyPersonElement* person, BOOL applicant, CSelectListItem* row, DWORD& owner)
+{
+    RECT screen{};
+    const BOOL placed = row && row->GetScreenRect(&screen);
+    if (placed && person && person->onlineState == 1 && person->IsDetailLoaded()) {
+        SPlayersTipData data;
+        data.name = person->name;
+        data.nation = person->attributes[3];
+        data.jobId = person->attributes[4];
+        data.level = BYTE(person->valueA);
+        data.placeKey = LONG(person->valueB);
+        if (!person->detailText.IsEmpty()) data.comment = person->detailText;
+        owner = person->id;
+        GetDetailInfoManager().OpenDetailInfo(DETAIL_INFO_PLAYERS, screen, data, &owner);
+        return;
+    }
+    if (placed && applicant && person && person->onlineState != 1 && !person->detailText.IsEmpty()) {
+        owner = person->id;
+        GetDetailInfoManager().OpenDetailInfo(DETAIL_INFO_STRING_EX, screen, STextTipData(person->detailText), &owner);
+        return;
+    }
+    if (owner) GetDetailInfoManager().CloseForOwner(&owner);
+    owner = 0;
+}
+
+void CListCompanyMember::OnHoverItem(CSelectListItem* row)
+{
+    ShowPersonRowTip(row ? ElementAt(int(row->GetUserData())) : nullptr, FALSE, row, m_dwTipOwner);
+}
+
+void CListCompanyApply::OnHoverItem(CSelectListItem* row)
+{
+    ShowPersonRowTip(row ? ElementAt(int(row->GetUserData())) : nullptr, TRUE, row, m_dwTipOwner);
+}
+
+void WaitOnCompanyRequest(CCommandBaseWindow& window)
+{
+    if (!window.IsRequestPending()) return;
+    window.CheckRequestTimeout();
+    GetCursorManager().SetCursorKind(kCursorWait);
+}
 
 int CloseStaffWindow(int withSound)
 {
@@ -542,7 +597,7 @@ void CCompanyWindow::OnTimer(DWORD ms)
     case -1: ShowError(FormatGameMessage(1139)); break;
     default: ShowLoading(); break;
     }
-    if (IsRequestPending()) CheckRequestTimeout();
+    WaitOnCompanyRequest(*this);
     CCommandBaseWindow::OnTimer(ms);
 }
 
@@ -856,7 +911,7 @@ void CCompanyMemberWindow::OnTimer(DWORD ms)
     case -1: ShowError(FormatGameMessage(1139)); break;
     default: ShowLoading(); break;
     }
-    if (IsRequestPending()) CheckRequestTimeout();
+    WaitOnCompanyRequest(*this);
     CCommandBaseWindow::OnTimer(ms);
 }
 

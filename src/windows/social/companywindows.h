@@ -128,6 +128,10 @@ private:
 // first row, past the end the last; answers the new index (-1 for none).
 int SyncCompanySelection(int index, int count);
 
+// While a request of the window waits: its time-out, and the busy cursor
+// (kind 5) for this frame.
+void WaitOnCompanyRequest(CCommandBaseWindow& window);
+
 // A window of the officers' tools closing: sound 1537 when asked, then the
 // command ends and the company command runs again; 1.
 int CloseStaffWindow(int withSound);
@@ -190,15 +194,28 @@ class CListCompany : public CListCompanyRows<CCompanyElement> {
 public:
     ~CListCompany() override;
 };
+// The detail tip of a person's row: an online person whose detail has
+// loaded shows the player tip; an applicant who is not online shows the
+// comment (when there is one); anything else closes the owner's tip.
+void ShowPersonRowTip(const SCompanyPersonElement* person, BOOL applicant, CSelectListItem* row, DWORD& owner);
+
 class CListCompanyMember : public CListCompanyRows<CCompanyMemberElement> {
     DECLARE_DYNAMIC(CListCompanyMember)
 public:
     ~CListCompanyMember() override;
+    void OnHoverItem(CSelectListItem* row) override;
+
+private:
+    DWORD m_dwTipOwner = 0;
 };
 class CListCompanyApply : public CListCompanyRows<CCompanyApplyElement> {
     DECLARE_DYNAMIC(CListCompanyApply)
 public:
     ~CListCompanyApply() override;
+    void OnHoverItem(CSelectListItem* row) override;
+
+private:
+    DWORD m_dwTipOwner = 0;
 };
 
 // ---- Directory ------------------------------------------------------------------------------------

@@ -2,9 +2,10 @@
 // server: the player talks to the company clerk and presses the company
 // command, the server's record opens the directory through the
 // application's factory, the list and the names come from the server,
-// keys sent to the main frame choose a company and its detail opens
-// (asked of the server), characters typed into the comment are sent with
-// the application, and the server's acceptance ends the command.
+// keys sent to the main frame choose a company, a click on the detail
+// button opens its detail (asked of the server), a click on apply opens the
+// comment, characters typed into it are sent with the application by a
+// click on OK, and the server's acceptance ends the command.
 #include <string>
 
 #include "facility_fixture.h"
@@ -58,24 +59,19 @@ TEST_F(CompanyWindowsAppTest, AnApplicationIsSentThroughTheRunningClient)
     Key(VK_DOWN);
     for (int i = 0; i < 50 && window->GetSelectedId() != 5u; ++i) Frame();
     ASSERT_EQ(window->GetSelectedId(), 5u);
-    // The generated button set has no faces of the directory's buttons, so
-    // their commands are posted as their clicks post them.
-    window->PostCommand(CCompanyWindow::ID_DETAIL, 0, 0);
-    Frame();
+    Click(window->GetDlgItem(CCompanyWindow::ID_DETAIL));
     CCompanyDetailWindow& detail = window->GetDetailWindow();
     ASSERT_TRUE(detail.HasParentOrChild());
     ASSERT_TRUE(PollUntil([&] {
         CDxWindow* apply = detail.GetDlgItem(CCompanyDetailWindow::ID_APPLY);
         return detail.HasParentOrChild() && apply && apply->IsWindowEnabled();
     }));
-    detail.PostCommand(CCompanyDetailWindow::ID_APPLY, 0, 0);
-    Frame();
+    Click(detail.GetDlgItem(CCompanyDetailWindow::ID_APPLY));
     CApplyCommentWindow& comment = detail.GetCommentWindow();
     ASSERT_TRUE(comment.HasParentOrChild());
     Type("Hi crew");
     ASSERT_EQ(comment.GetEdit().GetText(), u"Hi crew");
-    comment.PostCommand(CApplyCommentWindow::ID_OK, 0, 0);
-    Frame();
+    Click(comment.GetDlgItem(CApplyCommentWindow::ID_OK));
 
     // 20/10: the clerk, company 5, the comment; the acceptance closes.
     ASSERT_TRUE(PollUntil([&] { return LastOf(20, 10) != nullptr; }));

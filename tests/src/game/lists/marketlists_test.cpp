@@ -556,6 +556,44 @@ TEST_F(MarketListsTest, QuestInformationModeSevenKeepsTheBlockInOrder)
     EXPECT_EQ(quest.GetProgress().m_dwState, 7u);
 }
 
+TEST_F(MarketListsTest, QuestInformationModeSevenKeepsTheWarBoard)
+{
+    // The block of the test above: own counters 1 to 3, targets 4 to 6,
+    // theatre 7 and the fourth counter 8; side A nation 9 with allies 10
+    // and 0, side B 11 with ally 12; phase 0 in sub-state 2 (its slot on
+    // the wire), share 21, strength bases 22 to 25 and the allies' pairs.
+    Wire m = QuestInfo(7).U16(1).U16(2).U16(3).U16(4).U16(5).U16(0).U16(7).U16(8).U8(9);
+    m.U8(2).U8(10).U8(0).U8(11).U8(1).U8(12).U8(0).U8(2).U8(13).U8(14);
+    for (DWORD v = 15; v < 21; ++v) m.U32(v);
+    m.U8(21).U16(22).U16(23).U16(24).U16(25).U16(26).U16(27).U16(28).U16(29).U16(30).U16(31);
+    Open<std::shared_ptr<const CQuestPartyInfoList>>(m, "CQuestInfoWindow");
+    const CQuestProgress& progress = quest.GetProgress();
+    const SQuestWar& war = progress.m_counters.m_war;
+    EXPECT_EQ(std::vector<DWORD>(war.m_dwOwn, war.m_dwOwn + 4), (std::vector<DWORD>{1, 2, 3, 8}));
+    // A target of 0 is no target.
+    EXPECT_EQ(std::vector<DWORD>(war.m_dwTarget, war.m_dwTarget + war.m_dwTargets), (std::vector<DWORD>{4, 5}));
+    EXPECT_EQ(war.m_dwTheatre, 7u);
+    EXPECT_EQ(war.m_dwNation[0], 9u);
+    EXPECT_EQ(war.m_dwNation[1], 11u);
+    EXPECT_EQ(std::vector<DWORD>(war.m_dwAlly[0], war.m_dwAlly[0] + war.m_dwAllies[0]), (std::vector<DWORD>{10, 0}));
+    EXPECT_EQ(std::vector<DWORD>(war.m_dwAlly[1], war.m_dwAlly[1] + war.m_dwAllies[1]), (std::vector<DWORD>{12}));
+    EXPECT_EQ(war.m_dwPhase, 0u);
+    EXPECT_EQ(war.m_dwSubState, 2u);
+    EXPECT_EQ(war.m_dwShare, 21u);
+    EXPECT_EQ(std::vector<DWORD>(war.m_dwCounts[0][0], war.m_dwCounts[0][0] + 3), (std::vector<DWORD>{15, 17, 19}));
+    EXPECT_EQ(std::vector<DWORD>(war.m_dwCounts[1][0], war.m_dwCounts[1][0] + 3), (std::vector<DWORD>{16, 18, 20}));
+    EXPECT_EQ(war.m_dwCounts[0][1][0], 0u);
+    // Strengths: the base plus the allies' values.
+    EXPECT_EQ(GetCounterTotal1(progress), 22 + 26 + 28);
+    EXPECT_EQ(GetCounterTotal2(progress), 23 + 27 + 29);
+    EXPECT_EQ(GetCounterTotal3(progress), 24 + 30);
+    EXPECT_EQ(GetCounterTotal4(progress), 25 + 31);
+    // The window keeps a copy of what it was opened with.
+    CQuestProgress copy(progress);
+    EXPECT_EQ(copy.m_counters.m_war.m_dwShare, 21u);
+    EXPECT_EQ(GetCounterTotal3(copy), 24 + 30);
+}
+
 TEST_F(MarketListsTest, QuestEntryTextGoesToTheEntryOfItsId)
 {
     Open<std::shared_ptr<const CQuestPartyInfoList>>(QuestInfo(0), "CQuestInfoWindow");

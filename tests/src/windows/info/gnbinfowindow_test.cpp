@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "game/routing/commandrouting.h"
 #include "hud/tips/detailinfo.h"
 #include "hud/tips/worldtips.h"
+#include "draw2d/gauges.h"
 #include "ui/itemparts.h"
 #include "windows/info/infowindows.h"
 
@@ -298,6 +300,46 @@ TEST_F(GnbInfoWindowTest, ButtonEndsTheCommand)
     window->OnCommand(CGNBInfoWindow::ID_CLOSE, 0, 0);
     windows_.Update();
     EXPECT_EQ(Window<CGNBInfoWindow>(kWindow), nullptr);
+}
+
+TEST_F(GnbInfoWindowTest, RateBarShowsEachSidesShareInItsColourOnOpenGL)
+{
+    SContest contest;
+    contest.share = 30;
+    auto* window = Push(contest);
+    ASSERT_NE(window, nullptr);
+    const CRyDrawLink* list = window->GetDrawLink(CRyBaseWindow::LIST_CLIENT);
+    const CRyRateBar* bar = nullptr;
+    for (CDrawPrimitive* p = list->First(); p && !bar; p = list->Next(p)) bar = dynamic_cast<const CRyRateBar*>(p);
+    ASSERT_NE(bar, nullptr);
+    const RECT rect = bar->GetRect();
+    ASSERT_EQ(rect.right - rect.left, CGNBInfoWindow::kRateBarWidth);
+    ASSERT_EQ(rect.bottom - rect.top, 4);
+    const d3d9test::Pixels p = DrawWindowFrames(2, "windows_gnb_rate_bar");
+    POINT at{rect.left, rect.top + 2};
+    window->ClientToScreen(&at);
+    // The fill sprite tinted by the side's colour: side A over its 30 %
+    // (55 pixels), side B over the rest (read away from the blended edges).
+    const std::uint32_t fill = datagen::SpriteColour(0, CGaugeTile::kFill);
+    const auto tinted = [&](D3DCOLOR colour) {
+        std::uint32_t out = 0;
+        for (int shift : {0, 8, 16}) out |= (((fill >> shift) & 0xFF) * ((colour >> shift) & 0xFF) / 0xFF) << shift;
+        return out;
+    };
+    const auto near = [](std::uint32_t a, std::uint32_t b) {
+        for (int shift : {0, 8, 16})
+            if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > 3) return false;
+        return true;
+    };
+    const int split = CGNBInfoWindow::kRateBarWidth * 30 / 100;
+    for (int x : {split / 3, split / 2, split - 18}) {
+        const std::uint32_t got = p.at(UINT(at.x + x), UINT(at.y)) & 0xFFFFFF;
+        EXPECT_TRUE(near(got, tinted(CGNBInfoWindow::kShareA))) << x << " " << std::hex << got;
+    }
+    for (int x : {split + 18, 120, CGNBInfoWindow::kRateBarWidth - 24}) {
+        const std::uint32_t got = p.at(UINT(at.x + x), UINT(at.y)) & 0xFFFFFF;
+        EXPECT_TRUE(near(got, tinted(CGNBInfoWindow::kShareB))) << x << " " << std::hex << got;
+    }
 }
 
 }  // namespace

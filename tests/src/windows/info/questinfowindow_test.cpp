@@ -71,9 +71,26 @@ protected:
             quest_.GetProgress().AddStep(step);
         }
     }
+    // The window's client list, then its pane's, the outline's and the
+    // progress pane's.
     static std::vector<uitest::SDrawn> Client(CQuestInfoWindow* window)
     {
-        return uitest::ReadDrawList(window->GetDrawLink(CRyBaseWindow::LIST_CLIENT));
+        std::vector<uitest::SDrawn> out = uitest::ReadDrawList(window->GetDrawLink(CRyBaseWindow::LIST_CLIENT));
+        CQuestTabPane* pane = window->GetPane();
+        if (!pane) return out;
+        const CRyBaseWindow* parts[] = {pane, &pane->GetOutline(), pane->GetProgress()};
+        for (const CRyBaseWindow* part : parts) {
+            if (!part) continue;
+            const auto more = uitest::ReadDrawList(part->GetDrawLink(CRyBaseWindow::LIST_CLIENT));
+            out.insert(out.end(), more.begin(), more.end());
+        }
+        return out;
+    }
+    static bool Shows(CQuestInfoWindow* window, int message)
+    {
+        for (const auto& d : Client(window))
+            if (d.message == message) return true;
+        return false;
     }
     static int CountGraphic(const std::vector<uitest::SDrawn>& drawn, int graphic)
     {
@@ -151,7 +168,7 @@ TEST_F(QuestInfoWindowTest, WithoutTheOwnEntryTheViewShowsNoQuest)
 {
     auto* window = Open({{kFriend, u"Theirs", 0}});
     ASSERT_NE(window, nullptr);
-    EXPECT_TRUE(uitest::ShowsMessage(window->GetDrawLink(CRyBaseWindow::LIST_CLIENT), 3112));
+    EXPECT_TRUE(Shows(window, 3112));
     EXPECT_FALSE(GiveUpEnabled(window));
     window->OnCommand(CQuestInfoWindow::ID_GIVE_UP, 0, 0);
     EXPECT_FALSE(window->IsQuestionOpen());
@@ -247,9 +264,13 @@ TEST_F(QuestInfoWindowTest, StepPaneShowsTenPlacesAndSelectsTheLastReached)
         ASSERT_NE(window, nullptr);
         EXPECT_EQ(window->GetStepPlaces(), c.places);
         EXPECT_EQ(window->GetStep(), c.selected);
-        int stills = 0;
-        for (const auto& d : Client(window)) stills += d.id == CQuestInfoWindow::ID_PANE && d.stillGroup == 99 ? 1 : 0;
-        EXPECT_EQ(stills, c.places);
+        CQuestInfoProgressInfoChild* steps = window->GetStepPane();
+        ASSERT_NE(steps, nullptr);
+        int buttons = 0;
+        for (int i = 0; i < CQuestInfoWindow::kStepPlaces; ++i)
+            buttons += steps->GetButton(i).HasParentOrChild() ? 1 : 0;
+        EXPECT_EQ(buttons, c.places);
+        EXPECT_EQ(steps->GetButton(c.selected).GetCheck(), 1);
         controller_.EndCommand();
         windows_.Update();
     }

@@ -17,7 +17,9 @@
 // delivered. A company answer (20) and a care desk answer (17, codes 47 to
 // 52) first find the window they answer open; a production answer (17,
 // codes 77 and 96) finds the recipe window open on its bench; a character
-// answer (10) goes to the command routing's character replies.
+// answer (10) goes to the command routing's character replies. The quest
+// information window's own-view pane hears its tabs, and its progress pane
+// its step buttons and the war board's status button.
 //
 // Input: byte 0 gives the number of input events (byte 0 % 17), then three
 // bytes per event (kind, a, b), then the message.
@@ -47,6 +49,7 @@
 #include "ui/windowmanager.h"
 #include "windows/harbour/harbourwindows.h"
 #include "windows/info/infowindows.h"
+#include "windows/info/questinfowindow.h"
 #include "windows/service/goldwindows.h"
 #include "windows/service/servicewindows.h"
 #include "windows/shop/shopwindows.h"
@@ -75,6 +78,9 @@ constexpr int kControls[] = {12000, 12001, 14000, 20037, 20061, 10036, 13000, 20
                              12030, 12031, 10037, 30063, 30065, int(0x80000000u), int(0x80000001u), int(0x80000002u),
                              // The equipment shop's lists.
                              20000, 20001};
+// The quest panes' controls: the tabs, then the step buttons and the war
+// board's status button.
+constexpr int kPaneControls[] = {12000, 12001, 12002, 12003, 12009, 10060};
 constexpr UINT kKeys[] = {VK_ESCAPE, VK_RETURN, VK_UP,   VK_DOWN,   VK_TAB,  '0',
                           '3',       '9',       VK_BACK, VK_DELETE, VK_LEFT, VK_RIGHT};
 
@@ -259,7 +265,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             case 2:
                 if (auto* gold = dynamic_cast<CGoldWindowBase*>(window)) gold->GetCalc().AppendDigit(event[1] % 10);
                 break;
-            default: break;
+            default:
+                if (auto* quest = dynamic_cast<CQuestInfoWindow*>(window); quest && quest->GetPane()) {
+                    CDxWindow* target = quest->GetPane();
+                    if (event[1] % 2 && quest->GetPane()->GetProgress()) target = quest->GetPane()->GetProgress();
+                    target->PostCommand(kPaneControls[event[2] % std::size(kPaneControls)], 0, 0);
+                }
+                break;
             }
             windows.Update();
         }

@@ -7,7 +7,10 @@
 #include <gtest/gtest.h>
 
 #include "company_fixture.h"
+#include "draw2d/drawmanagers.h"
 #include "game/model/charainfo.h"
+#include "hud/tips/texttips.h"
+#include "hud/tips/worldtips.h"
 #include "ui/dxbutton.h"
 
 namespace {
@@ -125,6 +128,75 @@ TEST_F(CompanyOfficeTest, RowsShowNamesByRankAndStateAndFlagsOfOnlineMembers)
     applicant.flags = LIST_INFO_LOADED | LIST_DETAIL_LOADED;
     applicant.onlineState = 0;
     EXPECT_EQ(GetPersonNameColour(3, applicant), 0xFFA6A6A6u);
+}
+
+TEST_F(CompanyOfficeTest, RowsOfOnlinePeopleOpenThePlayerTipAndAnOfflineApplicantItsComment)
+{
+    ASSERT_TRUE(server_.LoadScript(MemberListScript(kRoster)));
+    auto* window = OpenOfficer<CCompanyMemberWindow>(&CCommandController::OpenCompanyMemberWindow, 44, 30074);
+    ASSERT_NE(window, nullptr);
+    Tick(window, 100, 4);
+    CListCompanyMember& list = window->GetList();
+    const auto rowOf = [&](unsigned id) -> CSelectListItem* {
+        for (int i = 0; i < list.GetCount(); ++i)
+            if (list.ElementAt(i)->id == id) return list.GetItemAt(i);
+        return nullptr;
+    };
+    ASSERT_NE(rowOf(kSub1), nullptr);
+    list.OnHoverItem(rowOf(kSub1));
+    const auto* player = dynamic_cast<const CDetailInfoOf<SPlayersTipData>*>(tips_.GetTip());
+    ASSERT_NE(player, nullptr);
+    EXPECT_TRUE(std::u16string(player->GetData().name.GetString()) == u"Sub");
+    // The rank value the detail carries.
+    EXPECT_EQ(player->GetData().nation, 2);
+    // An offline member has no tip; the one shown closes.
+    list.OnHoverItem(rowOf(kSub2));
+    EXPECT_EQ(tips_.GetTip(), nullptr);
+    list.OnHoverItem(rowOf(kMember));
+    ASSERT_NE(tips_.GetTip(), nullptr);
+    list.OnHoverItem(nullptr);
+    EXPECT_EQ(tips_.GetTip(), nullptr);
+
+    // An applicant off line shows the comment; without one, nothing.
+    DWORD owner = 0;
+    CCompanyApplyElement applicant;
+    applicant.id = kMember;
+    applicant.flags = LIST_INFO_LOADED | LIST_DETAIL_LOADED;
+    applicant.onlineState = 0;
+    applicant.detailText = u"Let me aboard";
+    ShowPersonRowTip(&applicant, TRUE, rowOf(kOwnCharacter), owner);
+    const auto* comment = dynamic_cast<const CDetailInfoOf<STextTipData>*>(tips_.GetTip());
+    ASSERT_NE(comment, nullptr);
+    EXPECT_TRUE(std::u16string(comment->GetData().text.GetString()) == u"Let me aboard");
+    applicant.detailText = CString();
+    ShowPersonRowTip(&applicant, TRUE, rowOf(kOwnCharacter), owner);
+    EXPECT_EQ(tips_.GetTip(), nullptr);
+    // A member off line never shows a comment.
+    applicant.detailText = u"Let me aboard";
+    ShowPersonRowTip(&applicant, FALSE, rowOf(kOwnCharacter), owner);
+    EXPECT_EQ(tips_.GetTip(), nullptr);
+}
+
+TEST_F(CompanyOfficeTest, TheCursorWaitsWhileAnOfficersRequestIsPending)
+{
+    ASSERT_TRUE(server_.LoadScript(MemberListScript(kRoster)));
+    auto* window = OpenOfficer<CCompanyMemberWindow>(&CCommandController::OpenCompanyMemberWindow, 44, 30074);
+    ASSERT_NE(window, nullptr);
+    Tick(window, 100, 4);
+    dir_.Write("0010/0000/00000001.bin", datagen::MakeGeneratedCursorFile());
+    ASSERT_TRUE(GetCursorManager().LoadCursors(device_));
+    ASSERT_GT(GetCursorManager().GetCursorCount(), 5);
+    GetCursorManager().SetCursorKind(0);
+    Tick(window, 100);
+    EXPECT_EQ(GetCursorManager().GetCursorKind(), 0);
+    window->BeginRequest(7);
+    Tick(window, 100);
+    EXPECT_EQ(GetCursorManager().GetCursorKind(), 5);
+    window->EndRequest(TRUE);
+    GetCursorManager().SetCursorKind(0);
+    Tick(window, 100);
+    EXPECT_EQ(GetCursorManager().GetCursorKind(), 0);
+    GetCursorManager().ReleaseCursors();
 }
 
 TEST_F(CompanyOfficeTest, LayoffButtonsAndAnswers)
