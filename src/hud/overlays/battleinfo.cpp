@@ -32,13 +32,10 @@ void AddBoxNumber(CRyDrawLink& link, LONG value, LONG right, LONG bottom)
     link.AddNumber6Right(DWORD(std::max<LONG>(value, 0)), int(right), int(bottom), 1, kWhite);
 }
 
-const SLandBattleSlot* LandSlot(DWORD id)
+const CLandBattleMember* LandSlot(DWORD id)
 {
     const CLandBattleMembers* members = CLandBattleMembers::Find();
-    if (!members || !members->Contains(LONG(id))) return nullptr;
-    for (int i = 0; i < CLandBattleMembers::SLOTS; ++i)
-        if (members->Slot(i).nId == LONG(id)) return &members->Slot(i);
-    return nullptr;
+    return members ? members->FindSlot(LONG(id)) : nullptr;
 }
 
 }  // namespace
@@ -146,11 +143,10 @@ bool CBattleInfoShip::IsSceneKind(IAccessoryScene& scene) const { return scene.I
 
 void CBattleInfoShip::AddContent(const CRyCharacter& character, LONG left, LONG top)
 {
-    const SCharaHudValues& v = character.m_values.hud;
-    AddBoxBar(*m_pLink, left + 4, top + 7, v.durabilityMax, v.durability, 0xFFFF8080);
-    AddBoxNumber(*m_pLink, v.durability, left + 82, top + 16);
-    AddBoxBar(*m_pLink, left + 4, top + 19, v.sailorCapacity, v.sailors, 0xFFAAFF80);
-    AddBoxNumber(*m_pLink, v.sailors, left + 82, top + 28);
+    AddBoxBar(*m_pLink, left + 4, top + 7, character.GetDurabilityMax(), character.GetDurability(), 0xFFFF8080);
+    AddBoxNumber(*m_pLink, character.GetDurability(), left + 82, top + 16);
+    AddBoxBar(*m_pLink, left + 4, top + 19, character.GetSailorCapacity(), character.GetSailors(), 0xFFAAFF80);
+    AddBoxNumber(*m_pLink, character.GetSailors(), left + 82, top + 28);
 }
 
 // ---- The land box --------------------------------------------------------------------
@@ -173,8 +169,8 @@ bool CLandBattleInfo::IsSceneKind(IAccessoryScene& scene) const { return scene.I
 
 void CLandBattleInfo::AddContent(const CRyCharacter& character, LONG left, LONG top)
 {
-    const SLandBattleSlot* slot = LandSlot(DWORD(character.GetId()));
-    const LONG first = slot ? slot->nHpMaximum : 0, second = slot ? slot->nHpCurrent : 0;
+    const CLandBattleMember* slot = LandSlot(DWORD(character.GetId()));
+    const LONG first = slot ? slot->nMaxLife : 0, second = slot ? slot->nLife : 0;
     AddBoxBar(*m_pLink, left + 4, top + 7, first > 0 ? first : 1, std::min(second, first), 0xFFFF00FF);
     AddBoxNumber(*m_pLink, second, left + 82, top + 16);
 }

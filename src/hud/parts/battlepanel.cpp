@@ -41,7 +41,7 @@ SBattleDuel ReadDuel()
     const CCoreCharacter* own = GetHudOwnCharacter();
     const SSeaBattleShip* ship = OwnShip();
     if (!own) return duel;
-    duel.sides[0].values[0] = own->m_values.hud.sailors;
+    duel.sides[0].values[0] = own->GetSailors();
     if (!ship) return duel;
     duel.opponent = ship->nTargetId;
     duel.time = int(ship->nTargetValue);
@@ -59,7 +59,7 @@ SBattleDuel ReadDuel()
     const CGameCore* core = GetAffairStack().GetGameCore();
     const CCoreCharacter* opponent = core && duel.opponent ? core->FindCharacter(int(duel.opponent)) : nullptr;
     duel.opponentFound = opponent != nullptr;
-    if (opponent) duel.sides[1].values[0] = opponent->m_values.hud.sailors;
+    if (opponent) duel.sides[1].values[0] = opponent->GetSailors();
     return duel;
 }
 

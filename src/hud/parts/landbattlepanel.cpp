@@ -12,7 +12,7 @@
 #include "hud/parts/skillpanel.h"
 #include "hud/tips/texttips.h"
 #include "net/protocol/rysocket.h"
-#include "world/ships/landbattleres.h"
+#include "world/battle/landbattledeath.h"
 
 namespace {
 constexpr D3DCOLOR kWhite = 0xFFFFFFFF;
@@ -20,31 +20,23 @@ constexpr D3DCOLOR kBlack = 0xFF000000;
 
 // ---- What the panel reads of the land battle ----------------------------------------
 
-const CLandBattleMembers* Members() { return CLandBattleMembers::Find(); }
-
-// A value's percentage from the flags it was reported with.
-int Modifier(LONG flags)
-{
-    if (flags & 0x4000) return 200;
-    if (flags & 0x8000) return 50;
-    return 100;
-}
+CLandBattleMembers* Members() { return CLandBattleMembers::Find(); }
 
 SLandPanelMember ReadMember(LONG id)
 {
     SLandPanelMember out;
-    const CLandBattleMembers* members = Members();
+    CLandBattleMembers* members = Members();
     if (!members || id == 0) return out;
     for (int i = 0; i < CLandBattleMembers::SLOTS; ++i) {
-        const SLandBattleSlot& slot = members->Slot(i);
+        const CLandBattleMember& slot = members->GetSlot(i);
         if (slot.nId != id) continue;
-        out.hpMaximum = int(slot.nHpMaximum);
-        out.hpCurrent = int(std::min(slot.nHpCurrent, slot.nHpMaximum));
+        out.hpMaximum = int(slot.nMaxLife);
+        out.hpCurrent = int(std::min(slot.nLife, slot.nMaxLife));
         out.hasRecord = TRUE;
-        out.values[0] = int(slot.nStatusA[0]);
-        out.values[1] = int(slot.nStatusB[0]);
-        out.modifiers[0] = Modifier(slot.nStatusA[1]);
-        out.modifiers[1] = Modifier(slot.nStatusB[1]);
+        out.values[0] = int(slot.nFirstValue);
+        out.values[1] = int(slot.nSecondValue);
+        out.modifiers[0] = int(slot.nFirstRate);
+        out.modifiers[1] = int(slot.nSecondRate);
         break;
     }
     return out;
@@ -53,22 +45,22 @@ SLandPanelMember ReadMember(LONG id)
 // The selected target while it is one of the opponent slots, else 0.
 LONG SelectedTarget()
 {
-    const CLandBattleMembers* members = Members();
+    CLandBattleMembers* members = Members();
     if (!members) return 0;
-    const LONG id = members->GetSelectedTarget();
-    return members->IsTargetSlot(id) ? id : 0;
+    const LONG id = members->GetStoredTarget();
+    return CLandBattleTargets(*members).Contains(id) ? id : 0;
 }
 
 int Gauge()
 {
-    const CLandBattleMembers* members = Members();
-    return members ? int(std::clamp<LONG>(members->GetStoredValue(), 0, 200)) : 0;
+    CLandBattleMembers* members = Members();
+    return members ? int(std::clamp<LONG>(members->GetOwnGauge(), 0, 200)) : 0;
 }
 
 LONG OwnItem()
 {
-    const CLandBattleMembers* members = Members();
-    return members ? members->GetOwnValue() : 0;
+    CLandBattleMembers* members = Members();
+    return members ? members->GetOwnValueC() : 0;
 }
 
 BOOL DeathWindowShown()

@@ -1002,7 +1002,7 @@ TEST_F(MainSceneCharacterPickTest, TheCursorOverTheFieldFollowsTheFrontHitTheTar
     // While the land battle runs its panel is kept open; a click on its
     // action button sends 18/3.
     battle.Reset();
-    battle.Begin(1);
+    battle.Start(1);
     ASSERT_TRUE(FramesUntil([] { return GetOperationManager().GetPart(PARTS_LAND_BATTLE) != nullptr; }));
     auto* panel = dynamic_cast<CLandBattlePanel*>(GetOperationManager().GetPart(PARTS_LAND_BATTLE));
     ASSERT_NE(panel, nullptr);

@@ -22,11 +22,9 @@ protected:
         foe_ = Add(kFoe, 100.0f, 0.0f);
         ASSERT_NE(foe_, nullptr);
         ASSERT_NE(Add(kBystander, -100.0f, 0.0f), nullptr);
-        SCharaHudValues& v = foe_->m_values.hud;
-        v.durability = 30;
-        v.durabilityMax = 60;
-        v.sailors = 12;
-        v.sailorCapacity = 40;
+        foe_->m_gauge[1] = {30, 60};
+        foe_->SetStatusField(1, 12);
+        foe_->SetStatusField(2, 40);
         sea_.Start(1, 1);
         sea_.AddToOwnSide(kOwn);
         sea_.AddToOpposingSide(kFoe);
@@ -96,7 +94,7 @@ TEST_F(BattleInfoTest, OnlyAnotherParticipantGetsABoxAndOnlyForTheFrameItIsNamed
     EXPECT_EQ(numbers[0]->GetValue(), 30u);
     EXPECT_EQ(numbers[1]->GetValue(), 12u);
     // No maximum durability: a bar maximum of 1.
-    foe_->m_values.hud.durabilityMax = 0;
+    foe_->m_gauge[1].nMaximum = 0;
     Hover(kFoe);
     EXPECT_EQ(OfType<CRyBar>(Ship()->GetDrawLink()).front()->GetEffectiveMaximum(), 1u);
     // Once the battle is over the foe is no target.
@@ -158,11 +156,9 @@ TEST_F(BattleInfoTest, TheLandBoxShowsAMembersHitPointsOnLand)
     auto* box = dynamic_cast<CLandBattleInfo*>(manager_.GetAccessory(ACCESSORY_LAND_BATTLE_INFO));
     ASSERT_NE(box, nullptr);
     CLandBattleMembers land;
-    land.Begin(1);
-    SLandBattleSlot& slot = land.Slot(CLandBattleMembers::ALLY_SLOTS);
-    slot.nId = kFoe;
-    slot.nHpMaximum = 0;
-    slot.nHpCurrent = 7;
+    land.Start(1);
+    ASSERT_TRUE(land.AddMember(kFoe, FALSE, FALSE));
+    land.SetMemberLife(kFoe, 0, 7);
     // The scene's cursor update names a bystander, then the member.
     manager_.ShowLandBattleTargetInfo(kBystander);
     EXPECT_EQ(manager_.GetLandBattleTargetInfo(), 0);
@@ -171,9 +167,17 @@ TEST_F(BattleInfoTest, TheLandBoxShowsAMembersHitPointsOnLand)
     manager_.FrameUpdate(device_);
     const std::vector<CRyBar*> bars = OfType<CRyBar>(box->GetDrawLink());
     ASSERT_EQ(bars.size(), 1u);
-    // No maximum: 1, and the value held to it.
+    // No maximum: 1, and the life held to it (the members store it so).
     EXPECT_EQ(bars[0]->GetEffectiveMaximum(), 1u);
     EXPECT_EQ(bars[0]->GetEffectiveValue(), 0u);
+    EXPECT_EQ(OfType<CNumPoly6>(box->GetDrawLink()).front()->GetValue(), 0u);
+    // A member with life 7 of 50 shows both.
+    land.SetMemberLife(kFoe, 50, 7);
+    manager_.ShowLandBattleTargetInfo(kFoe);
+    manager_.FrameUpdate(device_);
+    ASSERT_EQ(OfType<CRyBar>(box->GetDrawLink()).size(), 1u);
+    EXPECT_EQ(OfType<CRyBar>(box->GetDrawLink()).front()->GetEffectiveMaximum(), 50u);
+    EXPECT_EQ(OfType<CRyBar>(box->GetDrawLink()).front()->GetEffectiveValue(), 7u);
     EXPECT_EQ(OfType<CNumPoly6>(box->GetDrawLink()).front()->GetValue(), 7u);
     const RECT r = box->GetBox();
     EXPECT_EQ(r.bottom - r.top, 20);

@@ -21,7 +21,7 @@
 #include "net/tern/tern_tcp.h"
 #include "testserver.h"
 #include "game/model/battlestate.h"
-#include "world/ships/landbattleres.h"
+#include "world/battle/landbattledeath.h"
 
 namespace battlepanels_test {
 
@@ -306,7 +306,7 @@ TEST_F(BattlePanelTest, AFlashDuringAFlashStartsAgainAtFullStrength)
 
 TEST_F(BattlePanelTest, TheDuelValuesCarryTheirModifiersAndTheOpponentsSailorsOnlyWhenItIsThere)
 {
-    own_->m_values.hud.sailors = 40;
+    own_->SetStatusField(1, 40);
     SSeaBattleShip& ship = OwnShip();
     ship.nTargetId = kFoe;
     ship.nTargetValue = 5;
@@ -330,7 +330,7 @@ TEST_F(BattlePanelTest, TheDuelValuesCarryTheirModifiersAndTheOpponentsSailorsOn
     EXPECT_EQ(numbers(), (V{{40, none}, {12, up}, {56, none}, {34, none}, {78, down}}));
     auto* foe = core_.FindOrCreateCharacter(int(kFoe));
     ASSERT_NE(foe, nullptr);
-    foe->m_values.hud.sailors = 25;
+    foe->SetStatusField(1, 25);
     Step();
     EXPECT_EQ(numbers(), (V{{40, none}, {25, none}, {12, up}, {56, none}, {34, none}, {78, down}}));
 }
@@ -394,19 +394,14 @@ protected:
     {
         BattlePanelTest::SetUp();
         if (HasFatalFailure()) return;
-        land_.Begin(1);
-        SLandBattleSlot& own = land_.Slot(0);
-        own.nId = kOwn;
-        own.nHpCurrent = 19;
-        own.nHpMaximum = 100;
-        own.nStatusA[0] = 30;
-        own.nStatusB[0] = 40;
-        own.nStatusB[1] = 0x4000;
-        SLandBattleSlot& foe = land_.Slot(CLandBattleMembers::ALLY_SLOTS);
-        foe.nId = kFoe;
-        foe.nHpCurrent = 20;
-        foe.nHpMaximum = 100;
-        land_.SetStoredValue(150);
+        land_.Start(1);
+        ASSERT_TRUE(land_.AddMember(kOwn, TRUE, FALSE));
+        land_.SetMemberLife(kOwn, 100, 19);
+        land_.SetFirstValue(kOwn, 30, 0);
+        land_.SetSecondValue(kOwn, 40, 0x4000);
+        ASSERT_TRUE(land_.AddMember(kFoe, FALSE, FALSE));
+        land_.SetMemberLife(kFoe, 100, 20);
+        land_.SetOwnGauge(150);
         panel_ = OpenLand();
         ASSERT_NE(panel_, nullptr);
     }
@@ -432,10 +427,10 @@ TEST_F(LandPanelTest, HitPointsBelowAFifthAreRedAndTheTargetSideFollowsTheSelect
     const D3DCOLOR red = 0xFFFF8080, white = 0xFFFFFFFF, raised = 0xFFFF8080;
     EXPECT_EQ(Texts(), (T{{u"  19", red}, {u"  30", white}, {u"  40", raised}}));
     // A selected opponent adds its side; one that is no opponent is none.
-    land_.SetSelectedTarget(kBystander);
+    land_.StoreTarget(kBystander);
     Step();
     EXPECT_EQ(panel_->GetTargetShown(), 0);
-    land_.SetSelectedTarget(kFoe);
+    land_.StoreTarget(kFoe);
     Step();
     EXPECT_EQ(panel_->GetTargetShown(), kFoe);
     EXPECT_EQ(
@@ -453,8 +448,8 @@ TEST_F(LandPanelTest, TheGaugeCommandMovesOnlyTheGauge)
     EXPECT_EQ(panel_->GetGauge().GetValue(), 150);
     const CDrawPrimitive* first = panel_->GetDrawLink()->First();
     const int count = panel_->GetDrawLink()->GetPrimitiveCount();
-    land_.SetStoredValue(40);
-    land_.Slot(0).nHpCurrent = 80;
+    land_.SetOwnGauge(40);
+    land_.SetMemberLife(kOwn, 100, 80);
     EXPECT_EQ(hud_.SendPartCommand(PARTS_LAND_BATTLE, 1, 0), 1);
     Step();
     EXPECT_EQ(panel_->GetGauge().GetValue(), 40);
@@ -486,11 +481,11 @@ TEST_F(LandPanelTest, HidingEmptiesThePanelAndClosesItsTipAndTheDeathWindowStops
     // The death window: no tip opens over the same place.
     MoveCursor(POINT{-50, -50});
     Step();
-    deathWindow_.Open();
+    deathWindow_.Show(nullptr);
     MoveCursor(OnHitPoints());
     Step();
     EXPECT_EQ(Tip(), nullptr);
-    deathWindow_.End();
+    deathWindow_.Close();
     Step();
     EXPECT_NE(Tip(), nullptr);
 }
@@ -503,7 +498,7 @@ TEST_F(LandPanelTest, TheItemPictureAndTheActionButtonFollowTheOwnBattleItem)
         BOOL enabled;
     } cases[] = {{0, {2, 99, 1001}, TRUE}, {-1, {2, 99, 1005}, FALSE}};
     for (const Case& c : cases) {
-        land_.SetOwnValue(c.item);
+        land_.SetOwnValueC(c.item);
         hud_.SendPartCommand(PARTS_LAND_BATTLE, 2, 0);
         Step();
         auto pictures = WithId(panel_->GetDrawLink(), CLandBattlePanel::ID_ITEM);
@@ -515,7 +510,7 @@ TEST_F(LandPanelTest, TheItemPictureAndTheActionButtonFollowTheOwnBattleItem)
         EXPECT_EQ(pictures[0]->GetUserValue(), DWORD(c.item));
         EXPECT_EQ(!panel_->GetAction().GetButton()->IsDisabled(), c.enabled) << c.item;
     }
-    land_.SetOwnValue(0);
+    land_.SetOwnValueC(0);
     Step();
     const POINT at = ButtonCentre(panel_->GetAction(), *panel_->GetDrawLink());
     Sent();

@@ -304,7 +304,7 @@ TEST_F(ScopeTest, TheScopeMarksATargetCharacterOutsideBalloonsAndBattlesAtItsPla
         {"the character", [](auto&, auto&) {}, 1},
         {"with a balloon", [](auto&, auto&) { ShowBalloon(DWORD(kOther), 0, u"ahoy"); }, 0},
         {"in a sea battle", [](CSeaBattleState& sea, auto&) { sea.Start(1, 1); }, 0},
-        {"in a land battle", [](auto&, CLandBattleMembers& land) { land.Begin(1); }, 0},
+        {"in a land battle", [](auto&, CLandBattleMembers& land) { land.Start(1); }, 0},
     };
     for (const Case& c : cases) {
         CSeaBattleState sea;
