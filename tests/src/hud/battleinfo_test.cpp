@@ -171,8 +171,9 @@ TEST_F(BattleInfoTest, TheLandBoxShowsAMembersHitPointsOnLand)
     EXPECT_EQ(bars[0]->GetEffectiveMaximum(), 1u);
     EXPECT_EQ(bars[0]->GetEffectiveValue(), 0u);
     EXPECT_EQ(OfType<CNumPoly6>(box->GetDrawLink()).front()->GetValue(), 0u);
-    // A member with life 7 of 50 shows both.
+    // A member with life 7 of 50 shows both the next frame.
     land.SetMemberLife(kFoe, 50, 7);
+    manager_.Update(0.016f);
     manager_.ShowLandBattleTargetInfo(kFoe);
     manager_.FrameUpdate(device_);
     ASSERT_EQ(OfType<CRyBar>(box->GetDrawLink()).size(), 1u);
