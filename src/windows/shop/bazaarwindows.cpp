@@ -27,7 +27,6 @@ constexpr D3DCOLOR kRed = 0xFFFF8080;
 constexpr D3DCOLOR kBlack = 0xFF000000;
 constexpr DWORD kWindowStyle = 0x10;
 constexpr DWORD kGoldIcon = 142;
-constexpr int kSoundClose = 1537;
 constexpr int kSoundRefused = 1539;
 constexpr int kGroupGoods = 2;
 constexpr int kKindShipTicket = 12;
@@ -109,14 +108,7 @@ void CBazaarInfoWindow::OnDestroy()
     CCommandBaseWindow::OnDestroy();
 }
 
-int CBazaarInfoWindow::Close(int withSound)
-{
-    if (withSound) PlaySoundEffect(kSoundClose, 0);
-    ShowWindow(SHOW_HIDE);
-    // Ending the command destroys this window: nothing after.
-    CCommandController::Instance().CancelCommand();
-    return 1;
-}
+int CBazaarInfoWindow::Close(int withSound) { return shopparts::HideAndEndCommand(*this, withSound); }
 
 int CBazaarInfoWindow::GetFetchState() const { return FetchState(m_fetch); }
 

@@ -530,14 +530,7 @@ void CBazaarWatchWindow::OnCreate()
     CreateButtons(232);
 }
 
-int CBazaarWatchWindow::Close(int withSound)
-{
-    if (withSound) PlaySoundEffect(kSoundClose, 0);
-    ShowWindow(SHOW_HIDE);
-    // Ending the command destroys this window: nothing after.
-    CCommandController::Instance().CancelCommand();
-    return 1;
-}
+int CBazaarWatchWindow::Close(int withSound) { return shopparts::HideAndEndCommand(*this, withSound); }
 
 int CBazaarWatchWindow::SendDetails(const std::vector<CItemID>& keys)
 {
@@ -790,14 +783,7 @@ void CHongShopExhibitWindow::OnDestroy()
     CCommandBaseWindow::OnDestroy();
 }
 
-int CHongShopExhibitWindow::Close(int withSound)
-{
-    if (withSound) PlaySoundEffect(kSoundClose, 0);
-    ShowWindow(SHOW_HIDE);
-    // Ending the command destroys this window: nothing after.
-    CCommandController::Instance().CancelCommand();
-    return 1;
-}
+int CHongShopExhibitWindow::Close(int withSound) { return shopparts::HideAndEndCommand(*this, withSound); }
 
 int CHongShopExhibitWindow::GetFetchState() const { return FetchState(m_fetch); }
 

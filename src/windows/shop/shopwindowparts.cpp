@@ -3,8 +3,19 @@
 #include "data/datacontext.h"
 #include "data/gamecore.h"
 #include "draw2d/drawmanagers.h"
+#include "game/commands/commandcontroller.h"
+#include "settings/sound/soundsystem.h"
 
 namespace shopparts {
+
+int HideAndEndCommand(CRyBaseWindow& window, int withSound)
+{
+    constexpr int kSoundClose = 1537;
+    if (withSound) PlaySoundEffect(kSoundClose, 0);
+    window.ShowWindow(CDxWindow::SHOW_HIDE);
+    CCommandController::Instance().CancelCommand();
+    return 1;
+}
 
 LONG PlayerGold()
 {

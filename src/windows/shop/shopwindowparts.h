@@ -13,6 +13,11 @@
 
 namespace shopparts {
 
+// Closes a top-level shop window that belongs to the running command: the
+// close sound when asked, the window hidden, then the command ended (which
+// destroys the window: its caller does nothing after). Answers 1.
+int HideAndEndCommand(CRyBaseWindow& window, int withSound);
+
 // The own character's gold (0 without a game core).
 LONG PlayerGold();
 
