@@ -558,21 +558,12 @@ public:
     }
 };
 
-std::vector<SMenuRow> MenuRows(const CMenuItemExList& items)
-{
-    std::vector<SMenuRow> rows;
-    for (const CMenuItemEx& item : items)
-        rows.push_back({DWORD(item.nIcon), item.strText, item.nCommandId, WORD(item.dwFlags & 0xFFFF)});
-    return rows;
-}
-
 }  // namespace
 
 SIZE CAppCommandHost::CalcMenuSize(const CMenuItemExList& items)
 {
-    const std::vector<SMenuRow> rows = MenuRows(items);
     RECT r;
-    CPopupMenu::CalcMenuSize(&r, rows.data(), int(rows.size()));
+    CPopupMenu::CalcMenuSizeFromList(&r, items);
     return SIZE{r.right - r.left, r.bottom - r.top};
 }
 
@@ -582,8 +573,7 @@ BOOL CAppCommandHost::CreateCommandMenu(const RECT& rect, const CMenuItemExList&
     DestroyCommandMenu();
     if (!m_pMenu) m_pMenu = std::make_unique<CAppCommandMenu>();
     if (!m_pMenu->Create(rect, CCommandMenu::WINDOW_ID, nullptr)) return FALSE;
-    const std::vector<SMenuRow> rows = MenuRows(items);
-    m_pMenu->AddItems(rows.data(), int(rows.size()));
+    m_pMenu->AddItemsFromList(items);
     m_pMenu->ShowWindow(CDxWindow::SHOW_ACTIVATE);
     return TRUE;
 }

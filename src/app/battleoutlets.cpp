@@ -11,6 +11,7 @@
 #include "world/ships/shipmodel.h"
 #include "app/mainframe.h"
 #include "game/commands/commandcontroller.h"
+#include "game/model/party.h"
 #include "net/protocol/notify_seabattle.h"
 #include "scenes/landcamera.h"
 #include "scenes/landscene.h"
@@ -49,6 +50,16 @@ void CAppBattleOutlets::Cue(const SBattleCue& cue)
         if (cue.b) hud.OpenParts(DWORD(cue.a));
         return;
     }
+    // A party member in the battle takes the gauge (current, maximum) and
+    // the first and third battle values as its two values.
+    case EBattleCue::PartyValues:
+        if (CRyPartyMember* member = m_app.GetParty().FindMember(DWORD(cue.id))) {
+            member->m_wValue[0] = WORD(cue.c);
+            member->m_wValue[1] = WORD(cue.d);
+            member->m_wValue[2] = WORD(cue.a);
+            member->m_wValue[3] = WORD(cue.b);
+        }
+        return;
     case EBattleCue::ButtonsRebuild:
         if (CCommandController* controller = GetCommandController()) controller->Refresh();
         break;

@@ -399,6 +399,7 @@ public:
     // field, its foam and the wake setting.
     CEffectManager* GetShipEffectManager(int index) override;
     void GetShipEffectScene(SEffectScene* out) override;
+    SHORT NextShipStateSoundInstance() override { return m_nextShipStateSound++; }
     C3DResource* LoadResourceNow(DWORD type, DWORD key) override { return m_resources.GetResource(type, key); }
     const CCharaPartTables* GetCharaPartTables() override { return &m_charaParts; }
     BOOL FindEquipWeapon(int itemId, int* sheathKind, int* displayId) override;
@@ -686,6 +687,8 @@ protected:
     // constructor and withdrawn by the destructor.
     CRyCharaCache m_charaCache;
     CRyMap m_map;
+    // The ships' state sounds take their instance numbers from here.
+    SHORT m_nextShipStateSound = 0;
     CRyObjCache m_objCache;
     CGameNotifyHandlers m_notifyHandlers;
     CCardPokerState m_pokerState;

@@ -5,9 +5,9 @@
 #include "community/nullcommandcommunity.h"
 #include "hud/hudaffaircues.h"
 #include "hud/commandhud.h"
-#include "scenes/nullbattlecues.h"
 #include "scenes/nullcharasurroundings.h"
 #include "scenes/nullcommandworld.h"
+#include "scenes/scenebattlecues.h"
 #include "app/charaworld.h"
 #include "world/field/nullmaptexts.h"
 
@@ -21,5 +21,5 @@ void RegisterStandIns(CRyOnlineApp& app)
     app.GetCharaWorldRegistration().SetRecords(std::make_unique<CAppCharaRecords>(app));
     app.GetCharaWorldRegistration().SetSurroundings(
         std::make_unique<CNullCharaSurroundings>(&app.GetResourceManager()));
-    app.GetBattles().outlets.SetCues(std::make_unique<CNullBattleCues>());
+    app.GetBattles().outlets.SetCues(std::make_unique<CSceneBattleCues>());
 }

@@ -49,6 +49,15 @@ struct SButtonFaceEx {
     {
         return cache ? cache->GetImageSize(groups[0], numbers[0]) : SIZE{0, 0};
     }
+    // A face of three images in the order of their numbers: normal,
+    // pushed, then mouse-over (the other states show the normal one).
+    static SButtonFaceEx ThreeStates(DWORD group, DWORD image)
+    {
+        SButtonFaceEx face(group, image);
+        face.numbers[1] = image + 1;
+        face.numbers[2] = image + 2;
+        return face;
+    }
 };
 
 // Five graphic ids.

@@ -9,13 +9,7 @@ IMPLEMENT_DYNAMIC(CCommandBaseWindow, CRyBaseWindow)
 
 namespace {
 
-SButtonFaceEx FaceOf(DWORD group, DWORD image)
-{
-    SButtonFaceEx face(group, image);
-    face.numbers[1] = image + 1;
-    face.numbers[2] = image + 2;
-    return face;
-}
+SButtonFaceEx FaceOf(DWORD group, DWORD image) { return SButtonFaceEx::ThreeStates(group, image); }
 
 }  // namespace
 

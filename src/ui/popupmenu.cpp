@@ -89,6 +89,32 @@ int CPopupMenu::AddItems(const SMenuRow* rows, int count)
     return GetItemCount();
 }
 
+namespace {
+
+// The rows of the items (no icon: none); they point into the list.
+std::vector<SMenuRow> RowsOf(const CMenuItemExList& list)
+{
+    std::vector<SMenuRow> rows;
+    rows.reserve(list.size());
+    for (const CMenuItemEx& item : list)
+        rows.push_back({DWORD(item.nIcon), item.strText.GetString(), item.nCommandId, WORD(item.dwFlags & 0xFFFF)});
+    return rows;
+}
+
+}  // namespace
+
+void CPopupMenu::CalcMenuSizeFromList(RECT* out, const CMenuItemExList& list)
+{
+    const std::vector<SMenuRow> rows = RowsOf(list);
+    CalcMenuSize(out, rows.data(), int(rows.size()));
+}
+
+int CPopupMenu::AddItemsFromList(const CMenuItemExList& list)
+{
+    const std::vector<SMenuRow> rows = RowsOf(list);
+    return AddItems(rows.data(), int(rows.size()));
+}
+
 int CPopupMenu::CheckItem(int commandId, BOOL on)
 {
     for (auto& item : m_items) {

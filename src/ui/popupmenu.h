@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "draw2d/brushes.h"
+#include "game/commands/commandbuttons.h"
 #include "ui/rybasewindow.h"
 
 class CImageFont;
@@ -61,6 +62,8 @@ public:
 
     ~CPopupMenu() override;
     static void CalcMenuSize(RECT* out, const SMenuRow* rows, int count);
+    // The same over the command controller's menu items.
+    static void CalcMenuSizeFromList(RECT* out, const CMenuItemExList& list);
     virtual void CalcMenuRect(RECT* out, int widest, int count, BOOL checkColumn);
     // Moves the rectangle by the cursor position and keeps it on the screen.
     static void PlaceAtCursor(RECT* rect);
@@ -68,6 +71,7 @@ public:
     BOOL Create(const RECT& rect, int id, CDxWindow* parent);
     int AddItem(DWORD icon, const WCHAR* text, int commandId, WORD type);
     int AddItems(const SMenuRow* rows, int count);
+    int AddItemsFromList(const CMenuItemExList& list);
     int CheckItem(int commandId, BOOL on);
     int IsItemChecked(int commandId) const;
     int GetItemText(std::u16string* out, int commandId) const;

@@ -309,6 +309,10 @@ std::vector<StillEntry> GeneratedStillEntries(int cache)
     // The discovery card window's tabs: faces 324 to 330 two apart.
     if (cache == 5)
         for (std::uint32_t n = 324; n <= 332; ++n) out.push_back({0, n, 1, 24, 24});
+    // The command controller's reply button: normal, pushed and mouse-over.
+    if (cache == 5)
+        for (std::uint32_t n = 1000; n <= 1002; ++n)
+            out.push_back({0, n, static_cast<std::int32_t>(n - 998) % 3, 32, 32});
     // The card table's hand names (cache 5, 2000 to 2009).
     if (cache == 5) AppendCardStillEntries(cache, out);
     // The start-up backgrounds: stills 0 to 11 and 20 to 31, each a picture

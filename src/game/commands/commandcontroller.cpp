@@ -99,6 +99,7 @@ void CCommandController::Detach(CMainScene* scene)
     if (!m_pScene || scene != m_pScene) return;
     ClearButtonRows();
     for (auto& layer : m_panel) layer.clear();
+    Hud().ReleaseCommandDraw();
     Host().SetFrameCommandMode(FALSE);
     CloseCommandWindows();
     CloseCommandMenu();

@@ -26,6 +26,8 @@
 #include "game/commands/replyelements.h"
 #include "win32/windef.h"
 
+class CCoreCharacter;
+class CCoreFieldObject;
 class CGameCore;
 class CMainScene;
 class CReplyNotifyObj;
@@ -257,6 +259,14 @@ public:
     // The panel's primitives rebuilt for the target (sea battle, land battle
     // or normal panel).
     void UpdateTargetPanel();
+    // The target character while attached: a character of the list that is
+    // not the player's own; null otherwise. GetTargetObject is the same.
+    CCoreCharacter* GetTargetCharacter() const;
+    CCoreCharacter* GetTargetObject() const { return GetTargetCharacter(); }
+    // The field object of the target id while the target is one (a lookup
+    // of id 0 otherwise, which finds none); null while detached.
+    CCoreFieldObject* GetTargetGameObject() const;
+    CCoreFieldObject* GetTargetFieldObject() const { return GetTargetGameObject(); }
     BOOL GetTargetName(CString& text, SCommandTarget& target);
     BOOL GetTargetCharacterName(CString& text, SCommandTarget& target);
     BOOL GetLandBattleTargetName(CString& text, SCommandTarget& target);

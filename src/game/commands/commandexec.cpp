@@ -248,8 +248,8 @@ int CCommandController::ExecuteCharacterCommand(int commandId, BOOL& taken)
         taken = TRUE;
         return 1;
     case 51:
-        if (character && m_pCore && m_pCore->FindCharacter(int(id)))
-            Community().StartPrivateMessage(World().GetCharacterName(id));
+        if (const CCoreCharacter* named = character && m_pCore ? m_pCore->FindCharacter(int(id)) : nullptr)
+            Community().StartPrivateMessage(named->GetName());
         taken = TRUE;
         return 1;
     default: break;
@@ -361,7 +361,7 @@ int CCommandController::AskSkillRequest(int skillId)
 {
     if (skillId == 0) return 0;
     ClearRequest(FALSE);
-    const CParamString name(World().GetSkillName(skillId));
+    const CParamString name(m_pCore ? m_pCore->GetSkillName(skillId) : CString());
     AskYesNo(CString(FormatGameMessage(DWORD(kMsgSkillRequest), &name)), 0, 0, 0, DWORD(skillId),
              [this, skillId](BOOL yes) {
                  return AnswerRequest(yes, [this, skillId] {

@@ -154,6 +154,11 @@ public:
     virtual void CloseButtonTip(const void* owner) = 0;
     // Draws one primitive of the target panel.
     virtual void DrawPanelItem(const STargetPanelItem&) = 0;
+    // The buttons and panel primitives given since the last call are the
+    // frame's: they are shown now, and what was not given again goes.
+    virtual void FinishCommandDraw() = 0;
+    // Every button and panel primitive shown goes (the scene ends).
+    virtual void ReleaseCommandDraw() = 0;
     virtual void SetFleetPanelValue(int value) = 0;
 
     virtual ~ICommandHud() = default;
@@ -161,8 +166,8 @@ public:
 
 // What the controller asks of the scenes and the characters in them: the
 // player character's land movement, the main scene's camera, the ships'
-// crews, the names and status texts of what is targeted and the facts of
-// the own menu.
+// crews, the status texts of targeted characters and the facts of the own
+// menu. Names of characters, field objects and skills are the game core's.
 class ICommandWorld {
 public:
     // The player character's land movement stops (when it is active, loaded
@@ -178,15 +183,9 @@ public:
     // The characters of the ship models' two crew roles (visible models
     // only).
     virtual void CollectShipCrew(std::vector<DWORD>& ids) = 0;
-    // The character's name (empty when unknown).
-    virtual CString GetCharacterName(DWORD id) = 0;
     // A character's status text, brought up to date first when it asks for
     // it (empty when there is none).
     virtual CString GetCharacterStatusText(DWORD id) = 0;
-    // The name of a field object (empty when unknown).
-    virtual CString GetFieldObjectName(DWORD id) = 0;
-    // The name of a skill (empty when unknown).
-    virtual CString GetSkillName(int skillId) = 0;
     virtual SOwnMenuFacts GetOwnMenuFacts() = 0;
     // Command 42 on a character of kind byte 0: a current area exists, the
     // field is of kind 0, the area test holds and the player character and

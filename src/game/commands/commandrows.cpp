@@ -110,8 +110,7 @@ int CCommandController::BuildRequestButtons()
     // Command 42 against a character needs opposite sides.
     if (m_pCore && GetClientFlags().IsSet(kClientFlagSides)) {
         if (CCommandButton* war = m_requestButtons.FindCommand(kCommandWar)) {
-            const CCoreCharacter* target =
-                m_target.kind == SCommandTarget::KIND_CHARACTER ? m_pCore->FindCharacter(int(m_target.id)) : nullptr;
+            const CCoreCharacter* target = GetTargetCharacter();
             if (target && target->GetKindByte() == 0 && !World().CanDeclareWarOn(m_target.id)) war->SetDisabled(TRUE);
         }
     }
@@ -236,6 +235,7 @@ void CCommandController::Draw(BOOL interfaceHidden)
         for (int i = 0; i < list->GetCount(); ++i) Hud().DrawCommandButton(*list->GetAt(i));
     for (const auto& layer : m_panel)
         for (const STargetPanelItem& item : layer) Hud().DrawPanelItem(item);
+    Hud().FinishCommandDraw();
 }
 
 // ---- Command menus --------------------------------------------------------------------

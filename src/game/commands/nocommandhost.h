@@ -49,6 +49,8 @@ public:
     void ShowButtonTip(const void*, const RECT&, const CString&) override {}
     void CloseButtonTip(const void*) override {}
     void DrawPanelItem(const STargetPanelItem&) override {}
+    void FinishCommandDraw() override {}
+    void ReleaseCommandDraw() override {}
     void SetFleetPanelValue(int) override {}
 
     // ICommandWorld
@@ -57,10 +59,7 @@ public:
     BOOL HasSceneCamera() override { return TRUE; }
     BOOL IsInCameraView(DWORD, DWORD) override { return TRUE; }
     void CollectShipCrew(std::vector<DWORD>&) override {}
-    CString GetCharacterName(DWORD) override { return CString(); }
     CString GetCharacterStatusText(DWORD) override { return CString(); }
-    CString GetFieldObjectName(DWORD) override { return CString(); }
-    CString GetSkillName(int) override { return CString(); }
     SOwnMenuFacts GetOwnMenuFacts() override { return {}; }
     BOOL CanDeclareWarOn(DWORD) override { return FALSE; }
 

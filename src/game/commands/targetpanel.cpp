@@ -91,12 +91,24 @@ void CCommandController::SetPanelFrame(const RECT& rect)
     m_panel[0].front().rect = rect;
 }
 
+CCoreCharacter* CCommandController::GetTargetCharacter() const
+{
+    if (!m_pScene || !m_pCore || m_target.kind != SCommandTarget::KIND_CHARACTER) return nullptr;
+    CCoreCharacter* c = m_pCore->FindCharacter(int(m_target.id));
+    return c && !c->IsOwnCharacter() ? c : nullptr;
+}
+
+CCoreFieldObject* CCommandController::GetTargetGameObject() const
+{
+    if (!m_pScene || !m_pCore) return nullptr;
+    return m_pCore->FindFieldObject(m_target.kind == SCommandTarget::KIND_OBJECT ? int(m_target.id) : 0);
+}
+
 BOOL CCommandController::GetTargetCharacterName(CString& text, SCommandTarget& target)
 {
     text.Empty();
     target = {};
-    if (!m_pCore || m_target.kind != SCommandTarget::KIND_CHARACTER || !m_target.id) return FALSE;
-    const CCoreCharacter* c = m_pCore->FindCharacter(int(m_target.id));
+    const CCoreCharacter* c = GetTargetCharacter();
     if (!c || c->GetName().IsEmpty()) return FALSE;
     text = c->GetName();
     target = {SCommandTarget::KIND_CHARACTER, m_target.id};
@@ -112,10 +124,10 @@ BOOL CCommandController::GetTargetName(CString& text, SCommandTarget& target)
         return !text.IsEmpty();
     }
     if (GetTargetCharacterName(text, target)) return TRUE;
-    if (!m_pCore || m_target.kind != SCommandTarget::KIND_OBJECT || !m_target.id) return FALSE;
-    const CCoreFieldObject* object = m_pCore->FindFieldObject(int(m_target.id));
+    const CCoreFieldObject* object = GetTargetGameObject();
     if (!object || (object->GetFlags() & kObjectHidden)) return FALSE;
-    text = World().GetFieldObjectName(m_target.id);
+    // The object's name is its kind's, from the game core's tables.
+    if (object->GetTypeId() != 0) text = m_pCore->GetFieldObjectName(LONG(object->GetTypeId()));
     if (!text.IsEmpty()) target = {SCommandTarget::KIND_OBJECT, m_target.id};
     return !text.IsEmpty();
 }
@@ -152,9 +164,8 @@ void CCommandController::DrawNamePlate(const CString& name, int w, LONG nameY)
 
 int CCommandController::DrawStatusMarks(int x, int y)
 {
-    if (!m_pCore || m_target.kind != SCommandTarget::KIND_CHARACTER || m_target.id > 0xFFFFFF) return y + 4;
-    const CCoreCharacter* c = m_pCore->FindCharacter(int(m_target.id));
-    if (!c) return y + 4;
+    const CCoreCharacter* c = GetTargetCharacter();
+    if (!c || m_target.id > 0xFFFFFF) return y + 4;
     const LONG mark = c->m_values.nMark;
     int mx = x + 8;
     BOOL drawn = FALSE;

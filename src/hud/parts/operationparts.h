@@ -117,17 +117,18 @@ public:
     DWORD GetOwnerKey() const { return m_dwOwner; }
     const DWORD* GetOwnerKeySlot() const { return &m_dwOwner; }
 
-protected:
-    // Closes the tip opened under the part's key (the key stays).
-    void CloseOwnTip() const;
-    // The device the parts draw with (null without one).
+    // The device the HUD draws with (null without one).
     static C3DDevice* DrawDevice();
-    // The scene's device (null without a scene or device).
-    C3DDevice* SceneDevice() const { return m_pScene ? m_pScene->GetHudDevice() : nullptr; }
     // A new draw list over the rectangle, origin (0, 0), known to the
     // restore manager; and its end.
     static CRyDrawLink* NewDrawLink(const RECT& screen);
     static void DeleteDrawLink(CRyDrawLink*& link);
+
+protected:
+    // Closes the tip opened under the part's key (the key stays).
+    void CloseOwnTip() const;
+    // The scene's device (null without a scene or device).
+    C3DDevice* SceneDevice() const { return m_pScene ? m_pScene->GetHudDevice() : nullptr; }
 
     IOperationScene* m_pScene;
     DWORD m_dwOwner = 0;

@@ -1,6 +1,5 @@
-// The command windows of the harbour: ships, ship parts, supplies, repairs, building and the ship information. Until their
-// windows are built each class is a least window (it keeps what it was
-// opened with and the answers delivered to it).
+// The command windows of the harbour: ships, ship parts, supplies, repairs,
+// building and the ship information.
 #pragma once
 
 class CCommandWindowFactory;

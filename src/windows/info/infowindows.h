@@ -1,9 +1,6 @@
 // The command windows of the player's own information: character,
 // equipment, belongings, skills, discoveries, maps, quests, the diary,
-// rankings, quick slots, items and the settings dialogs. The shortcut dialog
-// and the settings dialog are real windows; until the others are built each
-// class is a least window (it keeps what it was opened with and the answers
-// delivered to it).
+// rankings, quick slots, items and the settings dialogs.
 #pragma once
 
 #include <functional>

@@ -1,10 +1,8 @@
-// The command windows of the shops. The trade goods buy and sell windows,
+// The command windows of the shops: the trade goods buy and sell windows,
 // the market window, the tavern's drinks, the equipment shop with its
 // try-on window, the tailor and the hair colour and hair type windows, the
 // company shop's buy and exhibit windows, the trading-house purchase window
-// and the recipe window with its work bench are built; the bazaar's
-// information window is a least window until its own is (it keeps what it
-// was opened with and the answers delivered to it).
+// the recipe window with its work bench and the bazaar's stall windows.
 #pragma once
 
 #include <functional>

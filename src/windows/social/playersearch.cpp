@@ -78,12 +78,6 @@ DWORD SPlayerSearchCriteria::NationMask() const
     return mask;
 }
 
-SPlayerSearchCriteria& LastPlayerSearch()
-{
-    static SPlayerSearchCriteria last;
-    return last;
-}
-
 // ---- Rows -----------------------------------------------------------------------------------------
 
 CListPlayerItem::CListPlayerItem(const CPlayerElement& element) : m_element(element)
@@ -602,8 +596,8 @@ void CPlayerSearchResultWindow::OnCommand(int id, int code, int value)
 
 // ---- Search window --------------------------------------------------------------------------------
 
-CPlayerSearchWindow::CPlayerSearchWindow(const SPlayerSearchServices& services)
-    : m_services(services), m_criteria(LastPlayerSearch())
+CPlayerSearchWindow::CPlayerSearchWindow(const SPlayerSearchServices& services, SPlayerSearchCriteria& last)
+    : m_services(services), m_last(last), m_criteria(last)
 {
     for (DWORD caption : kStatusCaptions)
         m_nCaptionWidth = std::max(m_nCaptionWidth, MeasureTextWidth(Message(caption).GetString()));
@@ -718,7 +712,7 @@ void CPlayerSearchWindow::OpenCalc(int button)
 void CPlayerSearchWindow::Search()
 {
     if (!m_criteria.CanSearch()) return;
-    LastPlayerSearch() = m_criteria;
+    m_last = m_criteria;
     m_result.reset();
     m_result = std::make_unique<CPlayerSearchResultWindow>(m_services, m_criteria);
     if (!m_result->Create(this, WINDOW_ID)) {
@@ -824,9 +818,13 @@ int CPlayerSearchWindow::Close(int withSound)
 
 void RegisterPlayerSearchWindows(CCommandWindowFactory& factory, SPlayerSearchServices services)
 {
-    factory.Register("CPlayerSearchWindow", [services](const SCommandWindowInit&) -> std::unique_ptr<ICommandWindow> {
-        auto window = std::make_unique<CPlayerSearchWindow>(services);
-        if (!window->Create(CDxWindowManager::GetInstance().GetRootWindow())) return nullptr;
-        return window;
-    });
+    // The last search's criteria live as long as the factory's entry: each new
+    // search window starts from them.
+    auto last = std::make_shared<SPlayerSearchCriteria>();
+    factory.Register("CPlayerSearchWindow",
+                     [services, last](const SCommandWindowInit&) -> std::unique_ptr<ICommandWindow> {
+                         auto window = std::make_unique<CPlayerSearchWindow>(services, *last);
+                         if (!window->Create(CDxWindowManager::GetInstance().GetRootWindow())) return nullptr;
+                         return window;
+                     });
 }

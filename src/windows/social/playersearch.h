@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "game/commands/commandwindowfactory.h"
@@ -45,9 +46,6 @@ struct SPlayerSearchCriteria {
     BYTE StatusByte() const { return statusFilter ? BYTE(1u << (statusIndex & 7)) : 0; }
     BYTE LevelKindByte() const { return levelFilter ? BYTE(levelKind + 1) : 0; }
 };
-
-// The last search of this run; a new search window starts from it.
-SPlayerSearchCriteria& LastPlayerSearch();
 
 // One found player.
 struct CPlayerElement {
@@ -240,7 +238,8 @@ public:
     static constexpr D3DCOLOR kGrey = 0xFFA6A6A6;
     static constexpr D3DCOLOR kInvalid = 0xFFFF8080;
 
-    explicit CPlayerSearchWindow(const SPlayerSearchServices& services);
+    // `last` holds the criteria of the last search made; the window starts from them.
+    CPlayerSearchWindow(const SPlayerSearchServices& services, SPlayerSearchCriteria& last);
     ~CPlayerSearchWindow() override;
 
     using CCommandBaseWindow::Create;
@@ -265,6 +264,7 @@ private:
     void OpenCalc(int button);
 
     SPlayerSearchServices m_services;
+    SPlayerSearchCriteria& m_last;
     SPlayerSearchCriteria m_criteria;
     CRyCalcWin m_calc;
     std::unique_ptr<CPlayerSearchResultWindow> m_result;

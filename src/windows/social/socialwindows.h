@@ -1,9 +1,7 @@
 // The command windows of the player's dealings with others: parties,
 // companies, friends, the player search, status, chat rooms, mail, the GM
-// windows and the trade between two players. Until their windows are built
-// each class is a least window (it keeps what it was opened with and the
-// answers delivered to it); the trade window (tradewindow.h) and the
-// company windows (companywindows.h) are built.
+// windows and the trade between two players (tradewindow.h), with the
+// company windows (companywindows.h).
 #pragma once
 
 #include <functional>

@@ -113,9 +113,6 @@ constexpr SShipStateRow kStateRows[kShipStateKinds] = {
     {203, 3602}, {203, 3599}, {203, 3601}, {203, 3600}, {114, 3591}, {53, -1},   {54, -1},   {55, -1},
 };
 
-// The program-wide counter of state sound instances.
-SHORT g_nextStateInstance = 0;
-
 }  // namespace
 
 // ---- Connectors --------------------------------------------------------------------
@@ -653,7 +650,8 @@ void CRyShipModel::UpdateStatePackages(float elapsed)
         auto package = std::make_unique<CShipStateEffectPackage>();
         package->owner = this;
         package->kind = kind;
-        package->instance = g_nextStateInstance++;
+        IShipModelHost* host = GetShipModelHost();
+        package->instance = host ? host->NextShipStateSoundInstance() : SHORT(0);
         m_statePackages[kind] = std::move(package);
     }
     for (auto it = m_statePackages.begin(); it != m_statePackages.end();) {

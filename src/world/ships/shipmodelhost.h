@@ -51,6 +51,9 @@ public:
         int wakeSetting = 0;  // 1: wakes only for the own ship
     };
     virtual void GetShipEffectScene(SEffectScene* out) = 0;
+    // The next instance number of a ship state's looping sound: one counter
+    // for every ship of the run, so no two state sounds share a tag.
+    virtual SHORT NextShipStateSoundInstance() = 0;
 
 protected:
     ~IShipModelHost() = default;

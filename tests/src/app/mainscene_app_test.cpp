@@ -607,6 +607,30 @@ TEST_F(MainScenePixelTest, TheFleetPanelShowsTheDurabilityTheServersStatusChange
     for (int x : {60, 85, 110}) EXPECT_TRUE(near(frame.at(x, 80), fill)) << x << " " << std::hex << frame.at(x, 80);
     // Past three quarters of the bar (44 + 76): not filled.
     EXPECT_FALSE(near(frame.at(135, 80), fill)) << std::hex << frame.at(135, 80);
+
+    // The command controller's own-menu row along the top right: the menu
+    // button of command 1 (the first image of the generated button set) is
+    // drawn in its rectangle. A target with a name gets the target panel,
+    // whose name bar (sprite 386) ends 16 pixels short of its plate.
+    CCommandController* commands = GetCommandController();
+    ASSERT_NE(commands, nullptr);
+    auto* other = dynamic_cast<CRyCharacter*>(core.FindOrCreateCharacter(0x202));
+    ASSERT_NE(other, nullptr);
+    other->SetName(CString(u"Ann"));
+    commands->SetTarget({SCommandTarget::KIND_CHARACTER, 0x202});
+    Frame();
+    Frame();
+    const d3d9test::Pixels shown = d3d9test::ReadBackBuffer(app->GetDevice().GetDevice());
+    d3d9test::KeepPng(shown, "mainscene_command_buttons");
+    const RECT menu = commands->GetButtonRect(1);
+    ASSERT_FALSE(IsRectEmpty(&menu));
+    const DWORD buttonColour = datagen::GeneratedStillPictures(5)[0].colour;
+    const DWORD atButton = shown.at((menu.left + menu.right) / 2, (menu.top + menu.bottom) / 2);
+    EXPECT_TRUE(near(atButton, buttonColour)) << std::hex << atButton << " " << buttonColour;
+    RECT screen;
+    GetScreenRect(&screen);
+    const DWORD atBar = shown.at(int(screen.right) - 14, int(screen.bottom) - 264);
+    EXPECT_TRUE(near(atBar, datagen::SpriteColour(0, 386))) << std::hex << atBar;
 }
 
 // ---------------------------------------------------------------------------

@@ -16,11 +16,14 @@
 #include "data/gamecore.h"
 #include "app/mainframe.h"
 #include "app/ryonlineapp.h"
+#include "game/affairs/affairstack.h"
 #include "game/model/battlestate.h"
 #include "hud/hudmanagers.h"
 #include "hud/parts/battlepanel.h"
 #include "game_server_fixture.h"
 #include "scenes/seacamera.h"
+#include "game/model/party.h"
+#include "scenes/magicmanager.h"
 #include "scenes/seascene.h"
 #include "settings/sound/soundsystem.h"
 #include "ship_models.h"
@@ -118,6 +121,10 @@ TEST_F(SeaBattleRoadTest, TheScriptedBattleFiresStrikesDropsAMineAndEndsClean)
     EXPECT_EQ(music.GetCurrentNumber(), kBattleMusic);
     EXPECT_FLOAT_EQ(music.GetMusicVolume(), 1.0f);
     EXPECT_TRUE(battle.IsInSecondSide(kFoe));
+    // The running battle decides who sees the affairs: the foe, far off and
+    // no party member, is in range and a witness while it fights.
+    EXPECT_TRUE(IsInAffairRange(*foe));
+    EXPECT_TRUE(IsAffairWitness(*foe));
     EXPECT_FLOAT_EQ(core.GetRangeC(), kBattleRadius);
     EXPECT_FLOAT_EQ(core.GetRangeD(), kBattleRadius);
     EXPECT_TRUE(GetBattleLog().IsEnabled());
@@ -172,6 +179,32 @@ TEST_F(SeaBattleRoadTest, TheScriptedBattleFiresStrikesDropsAMineAndEndsClean)
     // The duel over: back to the gunnery display.
     ASSERT_TRUE(server.Push({testsupport::Hex("6A 08 01 00 00 01 00 00 00" + slots + " 00 00 00 00")}));
     ASSERT_TRUE(PlayUntil([&] { return panel->GetMode() == CBattlePanel::MODE_GUNNERY; }));
+
+    // A spell on the own character (subtype 17: the foe casts type 300 at
+    // level 0 on it with the values 5 and 6) runs its magic script, and the
+    // target's battle line is written.
+    const size_t linesBefore = GetBattleLog().GetLines().size();
+    ASSERT_TRUE(server.Push({testsupport::Hex("6A 11 01 00 00 02 01 2C 00 01 01 00 00 01 00 05 00 06")}));
+    ASSERT_TRUE(PlayUntil([&] { return GetMagicManager().GetCount() == 1; }));
+    EXPECT_GT(GetBattleLog().GetLines().size(), linesBefore);
+    // Its last event fires two seconds in, and the script ends with it.
+    ASSERT_TRUE(PlayUntil([&] { return GetMagicManager().GetCount() == 0; }));
+    // A party member in the battle takes its gauge and two battle values
+    // from the parameter list (subtype 10): gauge 300 of 400, values 7, 8, 9.
+    CRyPartyMember member;
+    member.m_dwID = DWORD(kFoe);
+    app->GetParty().AddMember(member);
+    ASSERT_TRUE(server.Push({testsupport::Hex("6A 0A 01 01 00 00 02 12 C6 40 00 00 70 20 09")}));
+    ASSERT_TRUE(PlayUntil([&] {
+        const CRyPartyMember* m = app->GetParty().FindMember(DWORD(kFoe));
+        return m && m->m_wValue[2] == 300;
+    }));
+    const CRyPartyMember* inParty = app->GetParty().FindMember(DWORD(kFoe));
+    ASSERT_NE(inParty, nullptr);
+    EXPECT_EQ(inParty->m_wValue[0], 7);
+    EXPECT_EQ(inParty->m_wValue[1], 9);
+    EXPECT_EQ(inParty->m_wValue[3], 400);
+    app->GetParty().RemoveMember(DWORD(kFoe));
 
     // The own fire key at the foe.
     battle.Ship(kOwn).cannons = {{0x31, kCulverin, 100}, {0x32, kCulverin, 100}};

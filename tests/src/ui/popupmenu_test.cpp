@@ -75,6 +75,20 @@ TEST_F(PopupMenuTest, ThreeRowsMakeA68PixelMenuAndACheckItemMovesTheCaptions)
     EXPECT_EQ(plain.GetItem(0).textPrimitive, old);
     EXPECT_EQ(plain.GetItem(1).textPrimitive->GetColour(), 0xFFA0A0A0u);
     plain.Destroy();
+    // The command controller's items make the same menu: no icon is -1,
+    // the flags give the row's type (the check column).
+    const CMenuItemExList items = {
+        {-1, CString(u"Talk"), 101, 0}, {-1, CString(u"Trade"), 102, 0}, {-1, CString(u"Follow"), 103, 2}};
+    RECT fromList{}, fromRows{};
+    CPopupMenu::CalcMenuSizeFromList(&fromList, items);
+    CPopupMenu::CalcMenuSize(&fromRows, kRows, 3);
+    EXPECT_TRUE(EqualRect(&fromList, &fromRows));
+    CPopupMenu listed;
+    ASSERT_TRUE(listed.Create(fromList, 2, &owner_));
+    EXPECT_EQ(listed.AddItemsFromList(items), 3);
+    listed.OnTimer(16);
+    EXPECT_EQ(listed.GetItem(0).textPrimitive->GetRect().left, before + 16);
+    listed.Destroy();
 }
 
 TEST_F(PopupMenuTest, KeysWrapAndChoicesReportAtOnce)

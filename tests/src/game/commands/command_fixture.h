@@ -15,6 +15,7 @@
 #include "game/commands/commandwindowfactory.h"
 #include "game/commands/nocommandhost.h"
 #include "text_tables.h"
+#include "least_command_window.h"
 
 namespace commandtest {
 

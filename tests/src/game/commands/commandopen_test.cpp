@@ -2,6 +2,7 @@
 // and the deliveries of answers to the open windows by id and class.
 #include "command_fixture.h"
 #include "game/model/equipment.h"
+#include "least_command_window.h"
 
 namespace {
 

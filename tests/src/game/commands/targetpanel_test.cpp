@@ -77,6 +77,15 @@ TEST_F(TargetPanelTest, NamePlateIsAtLeast180AndTheFrameFollowsIt)
         for (const STargetPanelItem& item : controller.GetPanelItems(layer))
             EXPECT_EQ(item.tag, CCommandController::kPanelTag);
 
+    // The player's own character, in the list with a name, is never the
+    // panel's target.
+    Place(kOwn, 1.0f, u"Me");
+    ASSERT_TRUE(core.FindCharacter(int(kOwn))->IsOwnCharacter());
+    controller.SetTarget({SCommandTarget::KIND_CHARACTER, kOwn});
+    controller.UpdateTargetPanel();
+    EXPECT_FALSE(controller.IsPanelFrameShown());
+    EXPECT_EQ(controller.GetTargetCharacter(), nullptr);
+
     // No target: no panel, and nothing to click.
     controller.ClearTarget(FALSE);
     controller.UpdateTargetPanel();

@@ -9,6 +9,7 @@
 #include "net/protocol/notify_datalist.h"
 #include "net/protocol/notify_ui.h"
 #include "user/winuser.h"
+#include "least_command_window.h"
 
 namespace {
 

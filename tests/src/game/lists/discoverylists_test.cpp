@@ -15,6 +15,7 @@
 #include "game/lists/datalistdispatch.h"
 #include "game/commands/discoverydata.h"
 #include "net/protocol/notify_base.h"
+#include "least_command_window.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include "../commands/command_fixture.h"
 #include "game/lists/datalistdispatch.h"
 #include "net/protocol/notify_base.h"
+#include "least_command_window.h"
 
 namespace commandtest {
 

@@ -8,6 +8,7 @@
 #include "game/model/party.h"
 #include "net/protocol/notify_base.h"
 #include "net/protocol/notify_datalist.h"
+#include "least_command_window.h"
 
 namespace {
 

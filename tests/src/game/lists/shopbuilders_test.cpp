@@ -9,6 +9,7 @@
 #include "net/protocol/notify_base.h"
 #include "net/protocol/notify_datalist.h"
 #include "net/protocol/notify_ui.h"
+#include "least_command_window.h"
 
 namespace {
 

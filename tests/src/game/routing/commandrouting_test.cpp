@@ -5,6 +5,7 @@
 #include "net/protocol/notify_base.h"
 #include "net/protocol/notify_chara.h"
 #include "net/protocol/notify_ui.h"
+#include "least_command_window.h"
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include "net/protocol/notify_company.h"
 #include "net/protocol/notify_event.h"
 #include "net/protocol/notify_mail.h"
+#include "least_command_window.h"
 
 namespace {
 

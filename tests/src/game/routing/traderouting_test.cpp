@@ -3,6 +3,7 @@
 #include "../commands/command_fixture.h"
 #include "game/routing/traderouting.h"
 #include "net/protocol/notify_trade.h"
+#include "least_command_window.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 
 #include "company_fixture.h"
 #include "game/model/charainfo.h"
+#include "least_command_window.h"
 
 namespace {
 
@@ -282,7 +283,7 @@ namespace {
 TEST_F(CompanyDirectoryTest, TheShopIsHostedInsideTheDirectory)
 {
     // The hong shop buy window as the factory makes it (here a least one).
-    host_.factory.RegisterLeast("CHongShopBuyWindow");
+    RegisterLeastWindow(host_.factory, "CHongShopBuyWindow");
     ASSERT_TRUE(server_.LoadScript(DirectoryScript(kThree)));
     CCompanyWindow* window = OpenDirectory(OwnState(0, 0));
     ASSERT_NE(window, nullptr);

@@ -28,7 +28,6 @@ protected:
     {
         CommandWindowTest::SetUp();
         if (HasFatalFailure()) return;
-        LastPlayerSearch() = SPlayerSearchCriteria{};
         // The button faces the windows measure and lay out.
         ASSERT_TRUE(OpenBaseStillCaches());
         Factory([&](CCommandWindowFactory& f) {
@@ -216,7 +215,6 @@ TEST_F(PlayerSearchTest, TheSearchRequestCarriesTheCriteria)
     EXPECT_FALSE(window->IsWindowVisible());
     windows_.Update();
     EXPECT_TRUE(result->IsWindowVisible());  // over the hidden search window
-    EXPECT_EQ(LastPlayerSearch().NationMask(), 0x5u);
     EXPECT_EQ(result->Step(), CPlayerSearchResultWindow::STEP_WAITING);
     EXPECT_EQ(result->Step(), CPlayerSearchResultWindow::STEP_WAITING);  // one request only
     const auto sent = TakeRequests(1);

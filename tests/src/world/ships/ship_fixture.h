@@ -139,6 +139,9 @@ public:
     }
     CEffectManager* GetShipEffectManager(int index) override { return effects[index & 1]; }
     void GetShipEffectScene(SEffectScene* out) override { *out = effectScene; }
+    SHORT NextShipStateSoundInstance() override { return nextStateSound++; }
+
+    SHORT nextStateSound = 0;
 
     // Recording: answers the oldest waiting request of the key with a
     // stand-in resource (or a failure), then ends its wait.

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <set>
 
 #include "../characters/charafakes.h"
 #include "../characters/generated_effects_host.h"
@@ -488,6 +489,15 @@ TEST_F(ShipEffectsTest, InactiveShipsHiddenOwnersAndFewSlotsLimitThePackages)
     ship.UpdateStatePackages(0.1f);
     EXPECT_EQ(ship.GetStatePackages().size(), 3u);
     EXPECT_EQ(sound_.GetSlotsHeld(), CSoundSystem::kSoundSlots);
+    // Every state sound of the run has its own instance number, across ships too.
+    CRyShipModel& second = Sail(own_, 1);
+    own_.m_values.dwTrouble = 1;
+    second.UpdateStatePackages(0.1f);
+    std::set<SHORT> instances;
+    for (const CRyShipModel* s : {&ship, &second})
+        for (const auto& [kind, package] : s->GetStatePackages()) instances.insert(package->instance);
+    EXPECT_EQ(instances.size(), 4u);
+    own_.m_values.dwTrouble = 0;
     for (SSoundSlot* slot : held) sound_.ReleaseSlot(slot);
     // A hidden owner keeps its packages without effect or sound.
     world_.eventRunning = TRUE;
