@@ -378,6 +378,20 @@ TEST_F(AppTest, ApplyDisplayModeSizesTheWindowedFrameOrFallsBackOnlyWhenAllowed)
     EXPECT_TRUE(device.IsWindowed());
     EXPECT_EQ(device.GetBackBufferDesc().Width, 800u);
     EXPECT_EQ(device.GetBackBufferDesc().Height, 600u);
+
+    // The selection the game gives a profile without "select_device" (full
+    // screen, 800 x 600, X8R8G8B8): the full-screen X8R8G8B8 entry of that
+    // size, not the window nor the R5G6B5 entry beside it.
+    selection.windowed = FALSE;
+    selection.format = D3DFMT_X8R8G8B8;
+    ASSERT_EQ(app->ApplyDisplayMode(TRUE), 1);
+    const CApp3DDeviceInfo& chosen = app->GetDisplayModes()[static_cast<size_t>(app->GetCurrentDisplayModeIndex())];
+    EXPECT_FALSE(chosen.windowed);
+    EXPECT_EQ(chosen.mode.width, 800u);
+    EXPECT_EQ(chosen.mode.height, 600u);
+    EXPECT_EQ(chosen.mode.format, D3DFMT_X8R8G8B8);
+    EXPECT_FALSE(device.IsWindowed());
+    EXPECT_EQ(selection.format, int(D3DFMT_X8R8G8B8));
 }
 
 TEST_F(AppTest, LoginProfileIsSavedAndLoadedWithTheSettings)
