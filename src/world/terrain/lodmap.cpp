@@ -482,8 +482,8 @@ bool CRyLODMap::CreateHeightMesh(C3DDevice* device)
     // side).
     if (heightGrid.size() != corners || corners > 0x10000) return false;
     const DWORD indexCount = h * (2 * w + 1) + 1;
-    m_pHeightVertices = device->CreateVertexBuffer(static_cast<UINT>(corners * sizeof(D3DXVECTOR3)),
-                                                   D3DUSAGE_WRITEONLY, HEIGHT_MESH_FVF, D3DPOOL_DEFAULT);
+    m_pHeightVertices = device->CreateVertexBuffer(static_cast<UINT>(corners * sizeof(D3DXVECTOR3)), D3DUSAGE_WRITEONLY,
+                                                   HEIGHT_MESH_FVF, D3DPOOL_DEFAULT);
     m_pHeightIndices =
         device->CreateIndexBuffer(indexCount * sizeof(WORD), D3DUSAGE_WRITEONLY, D3DFMT_INDEX16, D3DPOOL_DEFAULT);
     void* v = nullptr;
