@@ -313,13 +313,19 @@ bool CLODMap::UpdateLevels(const D3DXVECTOR3& camera, CLODVertexPool& pool, cons
 
 void CLODMap::UpdateMorph(CLODVertexPool& pool, const D3DXVECTOR3& camera, const SLODTerrainValues& values)
 {
+    // A cell morphs only its own slots, so every slot has its final place
+    // once all cells have morphed; the drop then visits each shared slot
+    // once. Only the drawn cells (those the last cull left visible) read the
+    // dropped heights.
     for (DWORD k = 0; k < cellCount; ++k) {
         CLODCell& cell = cells[k];
         if (!cell.IsActive()) continue;
         cell.ApplyMorph(pool);
         cell.UpdateStitchMask();
-        cell.ApplyHorizonDrop(pool, camera, values);
     }
+    const DWORD pass = pool.NextPass();
+    for (DWORD k = 0; k < cellCount; ++k)
+        if (cells[k].IsActive() && cells[k].IsVisible()) cells[k].ApplyHorizonDrop(pool, camera, values, pass);
 }
 
 void CLODMap::ComputeCorner(DWORD i, DWORD j)
@@ -343,27 +349,24 @@ void CLODMap::ComputeCorner(DWORD i, DWORD j)
     record = 1 | (code(highestY) << 8) | (code(m_fCullBottom) << 16);
 }
 
-BYTE CLODMap::CornerCode(DWORD i, DWORD j, bool top)
-{
-    ComputeCorner(i, j);
-    const DWORD record = m_cornerCodes[j * (cellsX + 1) + i];
-    return static_cast<BYTE>(top ? (record >> 8) & 0xFF : (record >> 16) & 0xFF);
-}
-
 void CLODMap::CullNode(DWORD x0, DWORD z0, DWORD x1, DWORD z1, BYTE incoming)
 {
     BYTE& node = Node(x0, z0, x1, z1);
     if (node == 0) return;
     BYTE state = incoming;
     if (incoming & 0x04) {
-        BYTE all = 63, any = 0;
+        // Each corner's record holds its top code in byte 1 and its bottom
+        // code in byte 2.
+        DWORD all = 0xFFFFFFFFu, any = 0;
         for (DWORD j : {z0, z1})
-            for (DWORD i : {x0, x1})
-                for (bool top : {true, false}) {
-                    const BYTE c = CornerCode(i, j, top);
-                    all &= c;
-                    any |= c;
-                }
+            for (DWORD i : {x0, x1}) {
+                ComputeCorner(i, j);
+                const DWORD record = m_cornerCodes[j * (cellsX + 1) + i];
+                all &= record;
+                any |= record;
+            }
+        all = (all >> 8) & (all >> 16) & 0xFF;
+        any = ((any >> 8) | (any >> 16)) & 0xFF;
         const BYTE result = all == 63 ? 2 : ((any & 63) != 63 ? 1 : 4);
         state = static_cast<BYTE>((incoming & 0x78) | result);
     }

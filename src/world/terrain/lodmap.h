@@ -57,7 +57,6 @@ private:
     BYTE Mark(DWORD x0, DWORD z0, DWORD x1, DWORD z1);
     bool HitNode(SLODHit& hit, const SLODVertex* pool, const SLODLine& segment, DWORD x0, DWORD z0, DWORD x1,
                  DWORD z1) const;
-    BYTE CornerCode(DWORD i, DWORD j, bool top);
     void ComputeCorner(DWORD i, DWORD j);
     void CullNode(DWORD x0, DWORD z0, DWORD x1, DWORD z1, BYTE incoming);
 

@@ -1,7 +1,8 @@
 // The terrain by pixel on the OpenGL backend (EGL, llvmpipe): the generated
 // island drawn with cells at three levels shows no pixel of the clear colour
 // inside its silhouette (no cracks between levels). RYO_PIXEL_DIR keeps the
-// frames as PNG files. With full shadows each tile's coarse height mesh
+// frames as PNG files. A landmark shows where it stands while near, and
+// beyond the far distance it has sunk below the horizon. With full shadows each tile's coarse height mesh
 // rises to the tile file's heights.
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include <cmath>
 #include <set>
 
+#include "engine3d/core/light.h"
 #include "terrain_pixel_fixture.h"
 
 namespace {
@@ -97,6 +99,56 @@ TEST_F(TerrainPixelTest, TheHeightMeshRisesToTheTilesHeights)
     }
     // The island rises and falls across the tile.
     EXPECT_GT(tops.size(), 3u);
+}
+
+TEST_F(TerrainPixelTest, ALandmarkShowsNearAndSinksBelowTheHorizonBeyondTheFarDistance)
+{
+    // The east slot's tile (map 0, its corner one tile east of the origin)
+    // holds the generated world's landmarks; the first is a 2 x 2 quad
+    // facing -z, textured red, standing upright at tile position (1000, 20,
+    // 2000) file units. The camera stands ten units in front of it, looking
+    // at its middle along +z, from the first frame on.
+    const D3DXVECTOR3 at(terraintest::kTile + 100000.0f, 2000.0f, 200000.0f);
+    camera_.SetProjection(D3DX_PI / 4.0f, 1.0f, 1.0f, 2000000.0f);
+    LookFrom(D3DXVECTOR4(at.x, at.y, at.z - 10.0f, 1.0f), D3DXVECTOR4(at.x, at.y, at.z, 1.0f));
+    CRyLODTerrain& terrain = Make();
+    // The landmark's material is ambient only: the landmark light's white
+    // ambient shows its texture as it is.
+    const CParallelLight light(D3DXVECTOR4(0.0f, 0.0f, 1.0f, 0.0f), {0.0f, 0.0f, 0.0f, 1.0f}, {1.0f, 1.0f, 1.0f, 1.0f});
+    auto frame = [&](const char* name) {
+        terrain.Update(0, 0, &device_);
+        return Frame(name, [&] {
+            device_.EnableLight(0, TRUE);
+            terrain.RenderLayered(&device_, nullptr, &light);
+        });
+    };
+    auto isRed = [](std::uint32_t argb) {
+        return ((argb >> 16) & 0xFF) > 0xC0 && ((argb >> 8) & 0xFF) < 0x40 && (argb & 0xFF) < 0x40;
+    };
+    // Red where the quad stands: a square around the picture's middle.
+    auto redAround = [&isRed](const d3d9test::Pixels& p, int radius) {
+        int red = 0;
+        for (int dy = -radius; dy <= radius; ++dy)
+            for (int dx = -radius; dx <= radius; ++dx) red += isRed(p.at(p.width / 2 + dx, p.height / 2 + dy)) ? 1 : 0;
+        return red;
+    };
+
+    // Far 100: it stands within the near distance (60) and does not sink.
+    terrain.SetFarDistance(100.0f);
+    const d3d9test::Pixels near = frame("terrain_landmark_near");
+    const CRyLODMap* east = terrain.GetWindowMap(2, 1);
+    ASSERT_NE(east, nullptr);
+    ASSERT_EQ(east->GetLandmarks().GetCount(), 2u);
+    EXPECT_FLOAT_EQ(east->GetLandmarks().GetObject(0).GetWorldMatrix()._42, at.y);
+    EXPECT_EQ(redAround(near, 20), 41 * 41);
+    // Far 5: ten units is beyond it; the quad has gone 100000 down, out of
+    // the view, and nothing of it shows.
+    terrain.SetFarDistance(5.0f);
+    const d3d9test::Pixels far = frame("terrain_landmark_far");
+    EXPECT_FLOAT_EQ(east->GetLandmarks().GetObject(0).GetWorldMatrix()._42, at.y - 100000.0f);
+    int red = 0;
+    for (std::uint32_t argb : far.argb) red += isRed(argb) ? 1 : 0;
+    EXPECT_EQ(red, 0);
 }
 
 }  // namespace
