@@ -55,8 +55,9 @@ protected:
     void SailTo(float x, float z, int frames = 1)
     {
         const auto sx = static_cast<std::uint32_t>(x / 10.0f), sz = static_cast<std::uint32_t>(z / 10.0f);
-        const testserver::Bytes notice = {0x65, 0x1C, 0x00, 0x00, 0x00, 0x4D, BYTE(sx >> 16), BYTE(sx >> 8), BYTE(sx),
-                                          BYTE(sz >> 16), BYTE(sz >> 8), BYTE(sz), 0x00, 0x03, 0xE8, 0x00};
+        const testserver::Bytes notice = {
+            0x65,     0x1C,           0x00,          0x00,     0x00, 0x4D, BYTE(sx >> 16), BYTE(sx >> 8),
+            BYTE(sx), BYTE(sz >> 16), BYTE(sz >> 8), BYTE(sz), 0x00, 0x03, 0xE8,           0x00};
         ASSERT_TRUE(PushNotice(notice, [&] { return own->m_vPosition[0] == x && own->m_vPosition[2] == z; }));
         for (int k = 0; k < frames; ++k) Frame();
     }
