@@ -317,15 +317,16 @@ void CLODMap::UpdateMorph(CLODVertexPool& pool, const D3DXVECTOR3& camera, const
     // once all cells have morphed; the drop then visits each shared slot
     // once. Only the drawn cells (those the last cull left visible) read the
     // dropped heights.
+    m_drawn.clear();
     for (DWORD k = 0; k < cellCount; ++k) {
         CLODCell& cell = cells[k];
         if (!cell.IsActive()) continue;
         cell.ApplyMorph(pool);
         cell.UpdateStitchMask();
+        if (cell.IsVisible()) m_drawn.push_back(&cell);
     }
     const DWORD pass = pool.NextPass();
-    for (DWORD k = 0; k < cellCount; ++k)
-        if (cells[k].IsActive() && cells[k].IsVisible()) cells[k].ApplyHorizonDrop(pool, camera, values, pass);
+    for (const CLODCell* cell : m_drawn) cell->ApplyHorizonDrop(pool, camera, values, pass);
 }
 
 void CLODMap::ComputeCorner(DWORD i, DWORD j)

@@ -64,6 +64,8 @@ private:
     std::vector<BYTE> m_quad;
     DWORD m_dwPitch = 0;
     std::vector<DWORD> m_cornerCodes;
+    // The active cells the last cull left visible, gathered by UpdateMorph.
+    std::vector<const CLODCell*> m_drawn;
     const float* m_pCullMatrix = nullptr;
     float m_fCullBottom = 0.0f;
 };
