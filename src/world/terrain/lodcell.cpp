@@ -348,18 +348,19 @@ void CLODCell::ApplyHorizonDrop(CLODVertexPool& pool, const D3DXVECTOR3& camera,
         SLODVertex& v = pool[slot];
         const float dx = v.x - camera.x, dy = v.y - camera.y, dz = v.z - camera.z;
         const float squared = dx * dx + dy * dy + dz * dz;
-        float drop = 0.0f;
         if (squares && squared <= startSquared) {
-            drop = 0.0f;
-        } else if (squares && squared >= endSquared) {
-            drop = values.dropDepth;
-        } else if (span > 0.0f) {
+            v.displayHeight = v.y;
+            continue;
+        }
+        const bool beyond = squares && squared >= endSquared;
+        float drop = 0.0f;
+        if (span > 0.0f && !beyond) {
             const float t = (std::sqrt(squared) - values.dropStart) / span;
             if (t >= 1.0f)
                 drop = values.dropDepth;
             else if (t > 0.0f)
                 drop = values.dropDepth * t * t * t * t;
-        } else if (std::sqrt(squared) >= values.dropEnd) {
+        } else if (beyond || std::sqrt(squared) >= values.dropEnd) {
             drop = values.dropDepth;
         }
         v.displayHeight = v.y - drop;
