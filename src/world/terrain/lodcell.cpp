@@ -14,8 +14,19 @@ bool CLODVertexPool::Create(DWORD capacity)
     m_vertices.assign(m_dwCapacity, SLODVertex{});
     for (SLODVertex& v : m_vertices) v.y = RELEASED_Y;
     m_used.assign(m_dwCapacity, false);
+    m_passes.assign(m_dwCapacity, 0);
+    m_dwPass = 0;
     m_dwUsed = 0;
     return true;
+}
+
+DWORD CLODVertexPool::NextPass()
+{
+    if (++m_dwPass == 0) {
+        std::fill(m_passes.begin(), m_passes.end(), 0);
+        m_dwPass = 1;
+    }
+    return m_dwPass;
 }
 
 void CLODVertexPool::Free()
@@ -23,6 +34,8 @@ void CLODVertexPool::Free()
     m_vertices.clear();
     m_vertices.shrink_to_fit();
     m_used.clear();
+    m_passes.clear();
+    m_passes.shrink_to_fit();
     m_dwCapacity = 0;
     m_dwUsed = 0;
 }
@@ -322,21 +335,32 @@ void CLODCell::ApplyMorph(CLODVertexPool& pool) const
     }
 }
 
-void CLODCell::ApplyHorizonDrop(CLODVertexPool& pool, const D3DXVECTOR3& camera, const SLODTerrainValues& values) const
+void CLODCell::ApplyHorizonDrop(CLODVertexPool& pool, const D3DXVECTOR3& camera, const SLODTerrainValues& values,
+                                DWORD pass) const
 {
     const float span = values.dropEnd - values.dropStart;
+    // Inside the start and beyond the end the squared distance decides; the
+    // root is taken only in between.
+    const bool squares = values.dropStart >= 0.0f && span > 0.0f;
+    const float startSquared = values.dropStart * values.dropStart, endSquared = values.dropEnd * values.dropEnd;
     for (WORD slot : m_grid) {
+        if (pass && !pool.FirstInPass(slot, pass)) continue;
         SLODVertex& v = pool[slot];
         const float dx = v.x - camera.x, dy = v.y - camera.y, dz = v.z - camera.z;
-        const float distance = std::sqrt(dx * dx + dy * dy + dz * dz);
+        const float squared = dx * dx + dy * dy + dz * dz;
+        if (squares && squared <= startSquared) {
+            v.displayHeight = v.y;
+            continue;
+        }
+        const bool beyond = squares && squared >= endSquared;
         float drop = 0.0f;
-        if (span > 0.0f) {
-            const float t = (distance - values.dropStart) / span;
+        if (span > 0.0f && !beyond) {
+            const float t = (std::sqrt(squared) - values.dropStart) / span;
             if (t >= 1.0f)
                 drop = values.dropDepth;
             else if (t > 0.0f)
                 drop = values.dropDepth * t * t * t * t;
-        } else if (distance >= values.dropEnd) {
+        } else if (beyond || std::sqrt(squared) >= values.dropEnd) {
             drop = values.dropDepth;
         }
         v.displayHeight = v.y - drop;

@@ -127,10 +127,21 @@ public:
     SLODVertex& operator[](DWORD slot) { return m_vertices[slot]; }
     const SLODVertex& operator[](DWORD slot) const { return m_vertices[slot]; }
     const SLODVertex* GetVertices() const { return m_vertices.data(); }
+    // A new mark for a pass over shared slots (never 0), and whether a slot
+    // is first met in it (it is marked then).
+    DWORD NextPass();
+    bool FirstInPass(DWORD slot, DWORD pass)
+    {
+        if (m_passes[slot] == pass) return false;
+        m_passes[slot] = pass;
+        return true;
+    }
 
 private:
     std::vector<SLODVertex> m_vertices;
     std::vector<bool> m_used;
+    std::vector<DWORD> m_passes;
+    DWORD m_dwPass = 0;
     DWORD m_dwCapacity = 0;
     DWORD m_dwUsed = 0;
 };
@@ -213,7 +224,10 @@ public:
     void UpdateStitchMask();
     void ApplyMorph(CLODVertexPool& pool) const;
     float GetEdgeMorphFactor(const CLODCell* neighbour) const;
-    void ApplyHorizonDrop(CLODVertexPool& pool, const D3DXVECTOR3& camera, const SLODTerrainValues& values) const;
+    // With a pass mark (CLODVertexPool::NextPass), a slot that another cell
+    // already dropped in that pass is left alone.
+    void ApplyHorizonDrop(CLODVertexPool& pool, const D3DXVECTOR3& camera, const SLODTerrainValues& values,
+                          DWORD pass = 0) const;
     void Translate(float dx, float dz);
 
     // One level up; false (nothing changed) when an edge neighbour is

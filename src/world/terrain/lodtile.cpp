@@ -78,6 +78,15 @@ void CLODTileGeometry::Clear()
     highestY = lowestY = 0.0f;
 }
 
+bool CLODTileGeometry::SetHeightGrid(C3DDevice*, const BYTE* records)
+{
+    heightGrid.clear();
+    if (!records) return true;
+    heightGrid.resize(std::size_t{verticesX} * verticesZ);
+    for (std::size_t g = 0; g < heightGrid.size(); ++g) heightGrid[g] = F32(records + g * kVertexSize) * 100.0f;
+    return true;
+}
+
 CLODCell* CLODTileGeometry::GetCell(DWORD column, DWORD row) const
 {
     if (column >= cellsX || row >= cellsZ) return nullptr;
@@ -129,20 +138,20 @@ bool CLODTileLoader::GetCellUVs(const std::vector<BYTE>& entries, DWORD c, DWORD
     return CellUVs(entry[8], entry[9], c, r, uv);
 }
 
-bool CLODTileLoader::LoadTile(CLODTileGeometry& map, IFile* stream, int i, int k)
+bool CLODTileLoader::LoadTile(C3DDevice* device, CLODTileGeometry& map, IFile* stream, int i, int k)
 {
     if (!m_pLandmarkModels || !stream) return false;
     BYTE header[16];
     if (stream->Read(header, sizeof header) != sizeof header || U32(header) != LOD_TILE_MAGIC) return false;
     const float ox = static_cast<float>(i) * m_fCellSizeX * static_cast<float>(m_dwCellsX);
     const float oz = static_cast<float>(k) * m_fCellSizeZ * static_cast<float>(m_dwCellsZ);
-    if (LoadTerrain(map, *stream, ox, oz)) return true;
+    if (LoadTerrain(device, map, *stream, ox, oz)) return true;
     // A tile that fails leaves no half-built map behind.
     map.Clear();
     return false;
 }
 
-bool CLODTileLoader::LoadTerrain(CLODTileGeometry& map, IFile& stream, float ox, float oz)
+bool CLODTileLoader::LoadTerrain(C3DDevice* device, CLODTileGeometry& map, IFile& stream, float ox, float oz)
 {
     map.Clear();
     const DWORD cx = m_dwCellsX, cz = m_dwCellsZ;
@@ -300,30 +309,24 @@ bool CLODTileLoader::LoadTerrain(CLODTileGeometry& map, IFile& stream, float ox,
         }
     }
 
-    if (m_bFullShadow) {
-        map.heightGrid.resize(std::size_t{vx} * vz);
-        for (std::size_t g = 0; g < map.heightGrid.size(); ++g)
-            map.heightGrid[g] = F32(grid.data() + g * kVertexSize) * 100.0f;
-    }
-    return true;
+    return !m_bFullShadow || map.SetHeightGrid(device, grid.data());
 }
 
-bool CLODTileLoader::RefreshHeightData(CLODTileGeometry& map, IFile* stream)
+bool CLODTileLoader::RefreshHeightData(C3DDevice* device, CLODTileGeometry& map, IFile* stream)
 {
-    map.heightGrid.clear();
+    map.SetHeightGrid(device, nullptr);
     if (!m_bFullShadow) return true;
     if (!stream) return false;
+    const DWORD vx = m_dwCellsX + 1, vz = m_dwCellsZ + 1;
+    // Only a map of this loader's tiles.
+    if (map.verticesX != vx || map.verticesZ != vz) return false;
     BYTE header[16];
     BYTE terrain[20];
     if (stream->Read(header, sizeof header) != sizeof header || U32(header) != LOD_TILE_MAGIC) return false;
     if (stream->Read(terrain, sizeof terrain) != sizeof terrain || U32(terrain) != LOD_TERRAIN_MAGIC) return false;
     std::vector<BYTE> skip, grid;
-    const DWORD vx = m_dwCellsX + 1, vz = m_dwCellsZ + 1;
     if (!ReadSection(*stream, U32(terrain + 8), kTextureEntrySize, skip) ||
         !ReadSection(*stream, ULONGLONG{vx} * vz, kVertexSize, grid))
         return false;
-    map.heightGrid.resize(std::size_t{vx} * vz);
-    for (std::size_t g = 0; g < map.heightGrid.size(); ++g)
-        map.heightGrid[g] = F32(grid.data() + g * kVertexSize) * 100.0f;
-    return true;
+    return map.SetHeightGrid(device, grid.data());
 }
