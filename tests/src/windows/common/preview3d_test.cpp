@@ -151,6 +151,37 @@ TEST_F(PreviewTest, ADrawRendersIntoTheWindowRectangleInItsOwnSceneAndRestoresTh
     device_.SetCamera(nullptr);
 }
 
+TEST_F(PreviewTest, APreviewPartlyOffTheScreenDrawsIntoItsPartOnTheScreenOnly)
+{
+    CRy3DCharaWindow& preview = Chara();
+    const SCharaAppearance look = Appearance();
+    const SEquipLook worn = Worn();
+    preview.SetLook(&look, &worn, 0);
+    preview.OnUpdate(0);
+    ASSERT_NE(preview.GetModel(), nullptr);
+    struct Case {
+        int ownerX;
+        std::vector<DWORD> viewport;  // empty: nothing 3D is drawn
+    };
+    // The preview lies 8 pixels into its owner, 304 x 338: 212 columns of
+    // it on the screen, then none.
+    const Case cases[] = {{-100, {0, 58, 212, 338}}, {-400, {}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ownerX);
+        owner_.MoveWindow(c.ownerX, 50, 700, 500);
+        const std::string trace = DrawAndTrace(preview);
+        const auto viewports = Commands(Device(), d3d9sim::Op::SetViewport);
+        if (c.viewport.empty()) {
+            EXPECT_EQ(trace.find('z'), std::string::npos) << trace;
+            continue;
+        }
+        ASSERT_GE(viewports.size(), 1u);
+        EXPECT_EQ(
+            (std::vector<DWORD>{viewports[0].arg[0], viewports[0].arg[1], viewports[0].arg[2], viewports[0].arg[3]}),
+            c.viewport);
+    }
+}
+
 TEST_F(PreviewTest, AFailingSceneSkipsThePassesAndStillRestores)
 {
     CRy3DCharaWindow& preview = Chara();
