@@ -291,12 +291,9 @@ bool CLODTileLoader::LoadTerrain(CLODTileGeometry& map, IFile& stream, float ox,
             SLODLayer& layer = cell->GetLayer(static_cast<BYTE>(k));
             layer.textureSlot = lr[0];
             const BYTE mask = lr[4];
-            layer.alpha = {static_cast<BYTE>(mask & 1 ? 255 : 0), static_cast<BYTE>(mask & 8 ? 255 : 0),
-                           static_cast<BYTE>(mask & 2 ? 255 : 0), static_cast<BYTE>(mask & 4 ? 255 : 0)};
-            layer.alphaChange.assign(4, 0.0f);
-            SLODTexCoord uv[4] = {};
-            GetCellUVs(textures, c, r, lr[0], uv);
-            layer.uv.assign(uv, uv + 4);
+            layer.cornerAlpha = {static_cast<BYTE>(mask & 1 ? 255 : 0), static_cast<BYTE>(mask & 8 ? 255 : 0),
+                                 static_cast<BYTE>(mask & 2 ? 255 : 0), static_cast<BYTE>(mask & 4 ? 255 : 0)};
+            GetCellUVs(textures, c, r, lr[0], layer.cornerUV.data());
         }
     }
 
