@@ -174,6 +174,23 @@ private:
 // The terrain noise at (x, z): 0 .. 32767, periodic with the world extent.
 int LODNoise(float x, float z, const SLODTerrainValues& values);
 
+class CLODCell;
+
+// What the tile loader gives a cell as it builds it: the map's palette, the
+// neighbours inside the tile (z-, z+, x-, x+, then the diagonal ones), the
+// centre, the corner indices into the map's vertices, the base texture with
+// its corner coordinates, the synthesis flags and the orientation.
+struct SLODCellSetup {
+    CRandomPalette* palette = nullptr;
+    std::array<CLODCell*, 8> neighbours{};
+    D3DXVECTOR3 centre{0.0f, 0.0f, 0.0f};
+    std::array<WORD, 4> corners{};
+    std::array<SLODTexCoord, 4> uv{};
+    BYTE texture = 0;
+    BYTE flags = 0;
+    BYTE orientation = 1;
+};
+
 class CLODCell {
 public:
     // Edge neighbours, then the diagonal ones.
@@ -195,6 +212,11 @@ public:
     enum ECorner { TOP_LEFT = 0, TOP_RIGHT, BOTTOM_LEFT, BOTTOM_RIGHT };
 
     CLODCell() = default;
+    // A level-0 cell as the tile loader builds it, written once.
+    explicit CLODCell(const SLODCellSetup& setup)
+        : m_pPalette(setup.palette), m_pNeighbours(setup.neighbours), m_centre(setup.centre), m_corners(setup.corners),
+          m_byTexture(setup.texture), m_byFlags(setup.flags), m_byOrientation(setup.orientation), m_cornerUV(setup.uv)
+    {}
     CLODCell(const CLODCell&) = delete;
     CLODCell& operator=(const CLODCell&) = delete;
     ~CLODCell() = default;
@@ -312,6 +334,7 @@ private:
 
     CRandomPalette* m_pPalette = nullptr;
     std::array<CLODCell*, NEIGHBOUR_COUNT> m_pNeighbours{};
+    static_assert(NEIGHBOUR_COUNT == std::tuple_size_v<decltype(SLODCellSetup::neighbours)>);
     D3DXVECTOR3 m_centre{0.0f, 0.0f, 0.0f};
     float m_fMorph = 0.0f;
     std::array<WORD, 4> m_corners{};

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <new>
 
 namespace {
 
@@ -220,60 +222,56 @@ bool CLODTileLoader::LoadTerrain(CLODTileGeometry& map, IFile& stream, float ox,
             v.displayHeight = v.y;
         }
     if (!map.vertices.empty()) {
-        map.highestY = map.lowestY = map.vertices[0].y;
+        float highest = map.vertices[0].y, lowest = highest;
         for (const SLODVertex& v : map.vertices) {
-            map.highestY = std::max(map.highestY, v.y);
-            map.lowestY = std::min(map.lowestY, v.y);
+            highest = std::max(highest, v.y);
+            lowest = std::min(lowest, v.y);
         }
+        map.highestY = highest;
+        map.lowestY = lowest;
     }
 
-    // Cells. The cell numbers with a border of -1 around the tile.
-    map.cells = std::make_unique<CLODCell[]>(cells);
-    CLODCell* const all = map.cells.get();
+    // Cells, each built once in place. The cell numbers with a border of -1
+    // around the tile give the neighbours inside the tile.
+    CLODCell* const all = cells != 0 ? std::allocator<CLODCell>().allocate(cells) : nullptr;
     std::vector<int> padded(std::size_t{cx + 2} * (cz + 2), -1);
     for (DWORD r = 0; r < cz; ++r)
         std::copy_n(map.cellIndex.data() + std::size_t{r} * cx, cx, padded.data() + std::size_t{r + 1} * (cx + 2) + 1);
+    const std::ptrdiff_t row = static_cast<std::ptrdiff_t>(cx) + 2;
+    static constexpr int kAround[CLODCell::NEIGHBOUR_COUNT][2] = {{0, -1},  {0, 1},  {-1, 0}, {1, 0},
+                                                                  {-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
+    SLODCellSetup setup;
+    setup.palette = &map.palette;
     for (DWORD r = 0; r < cz; ++r)
         for (DWORD c = 0; c < cx; ++c) {
             const int number = map.cellIndex[r * cx + c];
             if (number < 0) continue;
-            CLODCell* cell = all + number;
             const BYTE* rec = cellRecords.data() + (r * cx + c) * kCellSize;
-            cell->SetPalette(&map.palette);
             const WORD tl = static_cast<WORD>(vertexNumber[r * vx + c]);
             const WORD tr = static_cast<WORD>(vertexNumber[r * vx + c + 1]);
             const WORD bl = static_cast<WORD>(vertexNumber[(r + 1) * vx + c]);
             const WORD br = static_cast<WORD>(vertexNumber[(r + 1) * vx + c + 1]);
-            cell->SetCorners(tl, tr, bl, br);
-            cell->SetTextureSlot(rec[0]);
-            SLODTexCoord uv[4] = {};
+            setup.corners = {tl, tr, bl, br};
+            setup.texture = rec[0];
+            bool mapped = false;
             if (rec[0] != 0) {
                 const BYTE* entry = textures.data() + (rec[0] - 1) * kTextureEntrySize;
-                CellUVs(entry[8], entry[9], c, r, uv);
+                mapped = CellUVs(entry[8], entry[9], c, r, setup.uv.data());
             }
-            cell->SetBaseUVs(uv);
-            const BYTE orientation = rec[4] == 2 ? 0 : 1;
-            cell->SetOrientation(orientation);
-            const SLODVertex& a = map.vertices[orientation == 0 ? tl : tr];
-            const SLODVertex& b = map.vertices[orientation == 0 ? br : bl];
-            cell->SetCentre(D3DXVECTOR3((a.x + b.x) * 0.5f, (a.y + b.y) * 0.5f, (a.z + b.z) * 0.5f));
-            cell->SetSynthesisFlags(rec[5]);
-            // The eight neighbours inside the tile, from the bordered grid.
+            if (!mapped) setup.uv = {};
+            setup.orientation = rec[4] == 2 ? 0 : 1;
+            const SLODVertex& a = map.vertices[setup.orientation == 0 ? tl : tr];
+            const SLODVertex& b = map.vertices[setup.orientation == 0 ? br : bl];
+            setup.centre = D3DXVECTOR3((a.x + b.x) * 0.5f, (a.y + b.y) * 0.5f, (a.z + b.z) * 0.5f);
+            setup.flags = rec[5];
             const int* around = padded.data() + std::size_t{r + 1} * (cx + 2) + (c + 1);
-            const std::ptrdiff_t row = static_cast<std::ptrdiff_t>(cx) + 2;
-            auto at = [&](int dc, int dr) -> CLODCell* {
-                const int number = around[dr * row + dc];
-                return number < 0 ? nullptr : all + number;
-            };
-            cell->SetNeighbour(CLODCell::ZM, at(0, -1));
-            cell->SetNeighbour(CLODCell::ZP, at(0, 1));
-            cell->SetNeighbour(CLODCell::XM, at(-1, 0));
-            cell->SetNeighbour(CLODCell::XP, at(1, 0));
-            cell->SetNeighbour(CLODCell::XM_ZM, at(-1, -1));
-            cell->SetNeighbour(CLODCell::XP_ZM, at(1, -1));
-            cell->SetNeighbour(CLODCell::XM_ZP, at(-1, 1));
-            cell->SetNeighbour(CLODCell::XP_ZP, at(1, 1));
+            for (int k = 0; k < CLODCell::NEIGHBOUR_COUNT; ++k) {
+                const int n = around[kAround[k][1] * row + kAround[k][0]];
+                setup.neighbours[static_cast<std::size_t>(k)] = n < 0 ? nullptr : all + n;
+            }
+            new (all + number) CLODCell(setup);
         }
+    map.cells = LODCellArray(all, SLODCellArrayDeleter{cells});
 
     // Layers: a record of a missing cell takes no layer records.
     DWORD next = 0;
