@@ -653,8 +653,13 @@ void CStatisticalWaterTile::BuildIndexSets(std::uint32_t levels)
                             zOwn(0);
                         else
                             zEdge(0);
-                        w.Band(N, e, hc, 0, N - e, hc < e, zOwn, zEdge, false, hb > e ? N - e : -1);
-                        w.Band(M, e, hb, e, M, true, xOwn, xEdge, true, hc > e ? 0 : -1);
+                        // The corner cell's fan opens the band of the finer
+                        // edge: the last segment of +z, the first of +x.
+                        const int zCorner = hb > e ? N - e : -1;
+                        const int xCorner = hc > e ? 0 : -1;
+                        const bool zEndSingle = hc < e;
+                        w.Band(N, e, hc, 0, N - e, zEndSingle, zOwn, zEdge, false, zCorner);
+                        w.Band(M, e, hb, e, M, true, xOwn, xEdge, true, xCorner);
                     }
                     // Degenerate repeats up to the closed form's count.
                     const std::uint32_t want = IndexCount(m_nColumns, m_nRows, a, b, c);
