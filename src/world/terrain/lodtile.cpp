@@ -98,14 +98,10 @@ void CLODTileLoader::SetHeader(const SLODWorldHeader& header, CModelPackSet* lan
 
 namespace {
 
-// The texture coordinates of cell (c, r) for a texture entry's case and
-// repeat size; false for an entry without them.
-bool CellUVs(BYTE mode, BYTE repeat, DWORD c, DWORD r, SLODTexCoord uv[4])
+// The corner texture coordinates of a case from the cell's span of the
+// texture in u and v.
+void CornerUVs(BYTE mode, float uL, float uH, float vL, float vH, SLODTexCoord uv[4])
 {
-    if (repeat == 0 || mode > 7) return false;
-    const float R = repeat;
-    const float uL = static_cast<float>(c % repeat) / R, uH = static_cast<float>(c % repeat + 1) / R;
-    const float vL = static_cast<float>(r % repeat) / R, vH = static_cast<float>(r % repeat + 1) / R;
     // The corners in case 0, then turned or mirrored: cases 1, 3, 5 and 7
     // exchange u and v; then u, v or both run backwards.
     static constexpr bool kSwap[8] = {false, true, false, true, false, true, false, true};
@@ -118,8 +114,34 @@ bool CellUVs(BYTE mode, BYTE repeat, DWORD c, DWORD r, SLODTexCoord uv[4])
         const float x = swap ? v[k] : u[k], y = swap ? u[k] : v[k];
         uv[k] = {flipU ? 1.0f - x : x, flipV ? 1.0f - y : y};
     }
+}
+
+// The texture coordinates of cell (c, r) for a texture entry's case and
+// repeat size; false for an entry without them.
+bool CellUVs(BYTE mode, BYTE repeat, DWORD c, DWORD r, SLODTexCoord uv[4])
+{
+    if (repeat == 0 || mode > 7) return false;
+    const float R = repeat;
+    const float uL = static_cast<float>(c % repeat) / R, uH = static_cast<float>(c % repeat + 1) / R;
+    const float vL = static_cast<float>(r % repeat) / R, vH = static_cast<float>(r % repeat + 1) / R;
+    CornerUVs(mode, uL, uH, vL, vH, uv);
     return true;
 }
+
+// A texture entry's case with the fractions k / R (k = 0 .. R) worked out
+// once per tile, for the many cells that name it.
+struct STextureSpan {
+    BYTE mode = 0;
+    BYTE repeat = 0;
+    std::vector<float> fractions;
+    bool Map(DWORD c, DWORD r, SLODTexCoord uv[4]) const
+    {
+        if (repeat == 0 || mode > 7) return false;
+        const DWORD cu = c % repeat, rv = r % repeat;
+        CornerUVs(mode, fractions[cu], fractions[cu + 1], fractions[rv], fractions[rv + 1], uv);
+        return true;
+    }
+};
 
 }  // namespace
 
@@ -240,6 +262,17 @@ bool CLODTileLoader::LoadTerrain(CLODTileGeometry& map, IFile& stream, float ox,
     const std::ptrdiff_t row = static_cast<std::ptrdiff_t>(cx) + 2;
     static constexpr int kAround[CLODCell::NEIGHBOUR_COUNT][2] = {{0, -1},  {0, 1},  {-1, 0}, {1, 0},
                                                                   {-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
+    std::vector<STextureSpan> spans(T);
+    for (DWORD j = 0; j < T; ++j) {
+        const BYTE* entry = textures.data() + j * kTextureEntrySize;
+        STextureSpan& span = spans[j];
+        span.mode = entry[8];
+        span.repeat = entry[9];
+        if (span.repeat == 0 || span.mode > 7) continue;
+        span.fractions.resize(std::size_t{span.repeat} + 1);
+        for (DWORD k = 0; k <= span.repeat; ++k)
+            span.fractions[k] = static_cast<float>(k) / static_cast<float>(span.repeat);
+    }
     SLODCellSetup setup;
     setup.palette = &map.palette;
     for (DWORD r = 0; r < cz; ++r)
@@ -253,12 +286,7 @@ bool CLODTileLoader::LoadTerrain(CLODTileGeometry& map, IFile& stream, float ox,
             const WORD br = static_cast<WORD>(vertexNumber[(r + 1) * vx + c + 1]);
             setup.corners = {tl, tr, bl, br};
             setup.texture = rec[0];
-            bool mapped = false;
-            if (rec[0] != 0) {
-                const BYTE* entry = textures.data() + (rec[0] - 1) * kTextureEntrySize;
-                mapped = CellUVs(entry[8], entry[9], c, r, setup.uv.data());
-            }
-            if (!mapped) setup.uv = {};
+            if (rec[0] == 0 || !spans[rec[0] - 1u].Map(c, r, setup.uv.data())) setup.uv = {};
             setup.orientation = rec[4] == 2 ? 0 : 1;
             const SLODVertex& a = map.vertices[setup.orientation == 0 ? tl : tr];
             const SLODVertex& b = map.vertices[setup.orientation == 0 ? br : bl];
