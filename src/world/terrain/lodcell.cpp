@@ -199,11 +199,10 @@ int LODNoise(float x, float z, const SLODTerrainValues& values)
 void CLODCell::Release()
 {
     m_grid.clear();
-    m_uv.clear();
+    m_detail.reset();
     m_cornerUV = {};
-    m_interior.clear();
-    for (auto& e : m_edges) e.reset();
-    m_layers.clear();
+    m_layers.reset();
+    m_byLayerCount = 0;
     m_pNeighbours.fill(nullptr);
     m_byMask = 0;
     m_byLevel = 0;
@@ -220,13 +219,14 @@ void CLODCell::SetBaseUVs(const SLODTexCoord uv[4]) { std::copy(uv, uv + 4, m_co
 
 void CLODCell::SetLayerCount(BYTE count)
 {
-    m_layers.clear();
-    m_layers.resize(count);
-    for (SLODLayer& layer : m_layers) {
-        layer.alpha.assign(4, 0);
-        layer.alphaChange.assign(4, 0.0f);
-        layer.uv.assign(4, SLODTexCoord{});
-    }
+    m_layers = count != 0 ? std::make_unique<SLODLayer[]>(count) : nullptr;
+    m_byLayerCount = count;
+}
+
+const LODMorphArray& CLODCell::GetInteriorMorphs() const
+{
+    static const LODMorphArray none;
+    return m_detail ? m_detail->interior : none;
 }
 
 void CLODCell::Activate(CLODVertexPool& pool, const SLODVertex* mapVertices)
@@ -326,12 +326,12 @@ constexpr int kSideNeighbour[CLODCell::SIDE_COUNT] = {CLODCell::XM, CLODCell::ZM
 
 void CLODCell::ApplyMorph(CLODVertexPool& pool) const
 {
-    if (m_byLevel == 0 || !IsActive()) return;
-    pool.Interpolate(m_interior.data(), m_interior.size(), m_fMorph);
+    if (m_byLevel == 0 || !IsActive() || !m_detail) return;
+    pool.Interpolate(m_detail->interior.data(), m_detail->interior.size(), m_fMorph);
     for (int side = 0; side < SIDE_COUNT; ++side) {
-        if (!m_edges[side]) continue;
-        pool.Interpolate(m_edges[side]->data(), m_edges[side]->size(),
-                         GetEdgeMorphFactor(m_pNeighbours[kSideNeighbour[side]]));
+        const LODMorphArray* edge = m_detail->edges[side].get();
+        if (!edge) continue;
+        pool.Interpolate(edge->data(), edge->size(), GetEdgeMorphFactor(m_pNeighbours[kSideNeighbour[side]]));
     }
 }
 
@@ -371,7 +371,7 @@ void CLODCell::Translate(float dx, float dz)
 {
     m_centre.x += dx;
     m_centre.z += dz;
-    if (m_byLevel == 0) return;
+    if (!m_detail) return;
     auto move = [dx, dz](LODMorphArray& records) {
         for (SLODMorph& m : records) {
             m.start[0] += dx;
@@ -380,7 +380,7 @@ void CLODCell::Translate(float dx, float dz)
             m.target[2] += dz;
         }
     };
-    move(m_interior);
-    for (auto& e : m_edges)
+    move(m_detail->interior);
+    for (auto& e : m_detail->edges)
         if (e) move(*e);
 }

@@ -60,6 +60,18 @@ struct SLODTileTexture {
     void* texture = nullptr;  // filled when the terrain registers the map's textures
 };
 
+// The cells of a tile: the loader builds each in place, once, so the array
+// is freed by destroying the count it built.
+struct SLODCellArrayDeleter {
+    std::size_t count = 0;
+    void operator()(CLODCell* cells) const
+    {
+        std::destroy_n(cells, count);
+        std::allocator<CLODCell>().deallocate(cells, count);
+    }
+};
+using LODCellArray = std::unique_ptr<CLODCell[], SLODCellArrayDeleter>;
+
 // What a tile loads into its map: the cells over the map's own vertex array,
 // the texture table and, with full shadows, the grid heights.
 class CLODTileGeometry {
@@ -84,7 +96,7 @@ public:
     float cellSizeX = 0.0f, cellSizeZ = 0.0f;
     std::vector<int> cellIndex;  // cellsX x cellsZ, -1 where no cell
     std::vector<SLODVertex> vertices;
-    std::unique_ptr<CLODCell[]> cells;
+    LODCellArray cells;
     DWORD cellCount = 0;
     std::vector<SLODTileTexture> textures;
     DWORD renderListCount = 0;  // texture numbers 0 .. the largest

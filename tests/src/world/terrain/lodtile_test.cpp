@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <map>
 #include <set>
@@ -333,13 +334,13 @@ TEST(LODTileLoader, LayeredRecordsOfMissingCellsTakeNoLayers)
     // The first two layer records, corner masks 0 and 1.
     EXPECT_EQ(cell->GetLayer(0).textureSlot, spec.layers[0].first);
     EXPECT_EQ(cell->GetLayer(1).textureSlot, spec.layers[1].first);
-    EXPECT_EQ(cell->GetLayer(0).alpha, (std::vector<BYTE>{0, 0, 0, 0}));
-    EXPECT_EQ(cell->GetLayer(1).alpha, (std::vector<BYTE>{255, 0, 0, 0}));
+    EXPECT_EQ(cell->GetLayer(0).cornerAlpha, (std::array<BYTE, 4>{0, 0, 0, 0}));
+    EXPECT_EQ(cell->GetLayer(1).cornerAlpha, (std::array<BYTE, 4>{255, 0, 0, 0}));
     // Corner mask bits: 0 top-left, 3 top-right, 1 bottom-left, 2 bottom-right.
     const CLODCell* later = f.map.GetCell(5, 1);
     ASSERT_NE(later, nullptr);
-    EXPECT_EQ(later->GetLayer(0).alpha, (std::vector<BYTE>{0, 0, 255, 0}));    // mask 2
-    EXPECT_EQ(later->GetLayer(1).alpha, (std::vector<BYTE>{255, 0, 255, 0}));  // mask 3
+    EXPECT_EQ(later->GetLayer(0).cornerAlpha, (std::array<BYTE, 4>{0, 0, 255, 0}));    // mask 2
+    EXPECT_EQ(later->GetLayer(1).cornerAlpha, (std::array<BYTE, 4>{255, 0, 255, 0}));  // mask 3
 }
 
 TEST(LODTileLoader, EveryDamagedTileFailsAndLeavesNoMap)
