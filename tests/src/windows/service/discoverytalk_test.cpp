@@ -8,7 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include "draw2d/stillcache.h"
 #include "game/commands/discoverydata.h"
+#include "hud/tips/texttips.h"
 #include "quest_window_fixture.h"
 
 namespace {
@@ -188,6 +192,72 @@ TEST_F(DiscoveryTalkTest, GenreRowsAndDetails)
     EXPECT_EQ(window->GetDiscoveryWindow(), nullptr);
     EXPECT_TRUE(window->IsWindowVisible());
     EXPECT_EQ(PendingRequestCount(), 0u);
+}
+
+TEST_F(DiscoveryTalkTest, TheFeaturedPictureNamesItsDiscoveryInATip)
+{
+    // The running client's game core names the generated discoveries; the
+    // picture is drawn from the open still caches (the windows go before
+    // the caches their buttons hold).
+    CDataContext::Current().SetGameCore(&core_);
+    struct SRestore {
+        std::function<void()> undo;
+        ~SRestore() { undo(); }
+    } restore{[this] {
+        controller_.EndCommand();
+        windows_.DestroyAll();
+        CDataContext::Current().SetGameCore(nullptr);
+        CloseAllStillCaches();
+    }};
+    ASSERT_TRUE(OpenBaseStillCaches());
+    // Genre 3 features discovery 3, genre 4 discovery 5.
+    CDiscoveryGenreWindowBase* window = OpenTalk(Genres({{3, 2, 2, 3, 100}, {4, 2, 2, 5, 100}}));
+    ASSERT_NE(window, nullptr);
+    window->SetActiveWindow();
+    // The mouse finds what a frame has drawn.
+    DrawWindowFrames(1, "windows_genre_tip");
+    const auto pictureRect = [&] {
+        for (const auto& d : uitest::ReadDrawList(window->GetDrawLink(CRyBaseWindow::LIST_CLIENT)))
+            if (d.id == CDiscoveryGenreWindowBase::ID_PICTURE) return d.rect;
+        ADD_FAILURE() << "no featured picture";
+        return RECT{};
+    };
+    const auto pointAt = [&](POINT client) {
+        window->ClientToScreen(&client);
+        SetCursorPos(client.x, client.y);
+        Frames(1);
+    };
+    const auto tipText = [&]() -> std::u16string {
+        const auto* tip = dynamic_cast<const CDetailInfoOf<STextTipData>*>(tips_.GetTip());
+        return tip ? std::u16string(tip->GetData().text.GetString()) : u"<none>";
+    };
+
+    RECT picture = pictureRect();
+    pointAt(POINT{(picture.left + picture.right) / 2, (picture.top + picture.bottom) / 2});
+    EXPECT_EQ(tipText(), u"Sea Turtle");
+    // Beside the picture's screen rectangle: 7 to the left, 22 lower.
+    POINT topLeft{picture.left - 7, picture.top + 22};
+    window->ClientToScreen(&topLeft);
+    ASSERT_NE(tips_.GetTip(), nullptr);
+    EXPECT_EQ(tips_.GetTip()->GetAnchor().left, topLeft.x);
+    EXPECT_EQ(tips_.GetTip()->GetAnchor().top, topLeft.y);
+    EXPECT_EQ(tips_.GetTip()->GetAnchor().right - tips_.GetTip()->GetAnchor().left, picture.right - picture.left);
+
+    // Another genre features another discovery.
+    SelectGenre(window, 1);
+    DrawWindowFrames(1, "windows_genre_tip");
+    picture = pictureRect();
+    pointAt(POINT{(picture.left + picture.right) / 2, (picture.top + picture.bottom) / 2});
+    EXPECT_EQ(tipText(), u"Golden Idol");
+    // Off the picture (on the rank stars below it) the tip closes.
+    pointAt(POINT{picture.left + 40, picture.bottom + 16});
+    EXPECT_EQ(tips_.GetTip(), nullptr);
+    // Opening a genre hides the window and takes its tip with it.
+    pointAt(POINT{(picture.left + picture.right) / 2, (picture.top + picture.bottom) / 2});
+    ASSERT_NE(tips_.GetTip(), nullptr);
+    Post(window, CDiscoveryGenreWindowBase::ID_OPEN, 0);
+    ASSERT_NE(window->GetDiscoveryWindow(), nullptr);
+    EXPECT_EQ(tips_.GetTip(), nullptr);
 }
 
 TEST_F(DiscoveryTalkTest, LoadsInBatchesAndChoosesWithoutWaiting)
