@@ -344,8 +344,25 @@ TEST_F(DiscoveryTalkTest, LastDiscoveryUsedUpClosesAndGreysTheGenre)
 
 TEST_F(DiscoveryTalkTest, ReportOpensOnEnterAndFailuresEndTheCommand)
 {
-    for (int result : {-2206, -2205, -2107, -2102, -1011}) {
+    // A host that keeps the system messages the failures show.
+    class CMessageHost : public uitest::CFactoryCommandHost {
+    public:
+        std::vector<int> messages;
+        void PostSystemMessage(int messageId, int) override { messages.push_back(messageId); }
+    } host;
+    RegisterServiceWindows(host.factory, &core_, nullptr);
+    controller_.SetHost(&host);
+    struct SRestore {
+        std::function<void()> undo;
+        ~SRestore() { undo(); }
+    } restore{[this] {
+        controller_.EndCommand();
+        controller_.SetHost(&host_);
+    }};
+    const std::pair<int, int> cases[] = {{-2206, 461}, {-2205, 461}, {-2107, 3434}, {-2102, 3434}, {-1011, 3434}};
+    for (const auto& [result, message] : cases) {
         SCOPED_TRACE(result);
+        host.messages.clear();
         CDiscoveryGenreWindowBase* genres = OpenReport(Genres({{2, 3, 3, 1, 100}}));
         ASSERT_NE(genres, nullptr);
         // A delivery meant for the talk family does not reach it.
@@ -367,6 +384,7 @@ TEST_F(DiscoveryTalkTest, ReportOpensOnEnterAndFailuresEndTheCommand)
         answer.U8(17).U8(4).U16(Word(sent[0], 4)).U16(unsigned(result) & 0xFFFF).U16(32);
         ASSERT_TRUE(Answer(answer, [&] { return controller_.FindWindow(kGenreWindow) == nullptr; }));
         EXPECT_FALSE(controller_.IsCommandActive());
+        EXPECT_EQ(host.messages, std::vector<int>{message});
         Settle();
     }
 }
