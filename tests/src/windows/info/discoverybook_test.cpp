@@ -7,10 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
-
 #include "../service/quest_window_fixture.h"
-#include "draw2d/stillcache.h"
 #include "game/commands/discoverydata.h"
 #include "windows/info/infowindows.h"
 
@@ -193,19 +190,7 @@ TEST_F(DiscoveryBookTest, TheSelectedCardDrawsItsFrameAndPictureOnOpenGL)
     // The running client's game core holds the generated discoveries; the
     // pictures come from the open still caches, the card's plate and digits
     // are graphics of the scene's set.
-    CDataContext::Current().SetGameCore(&core_);
-    // The windows go before the caches their buttons hold.
-    struct SRestore {
-        std::function<void()> undo;
-        ~SRestore() { undo(); }
-    } restore{[this] {
-        controller_.EndCommand();
-        windows_.DestroyAll();
-        CDataContext::Current().SetGameCore(nullptr);
-        graphics_.ReleaseSceneSets();
-        CloseAllStillCaches();
-    }};
-    ASSERT_TRUE(OpenBaseStillCaches());
+    UseClientCore();
     dir_.Write("0010/local/gm000002.bin", datagen::MakeGeneratedGraphicSet(2));
     ASSERT_TRUE(graphics_.SetSceneSet(2));
 

@@ -10,7 +10,6 @@
 
 #include <functional>
 
-#include "draw2d/stillcache.h"
 #include "game/commands/discoverydata.h"
 #include "hud/tips/texttips.h"
 #include "quest_window_fixture.h"
@@ -197,19 +196,8 @@ TEST_F(DiscoveryTalkTest, GenreRowsAndDetails)
 TEST_F(DiscoveryTalkTest, TheFeaturedPictureNamesItsDiscoveryInATip)
 {
     // The running client's game core names the generated discoveries; the
-    // picture is drawn from the open still caches (the windows go before
-    // the caches their buttons hold).
-    CDataContext::Current().SetGameCore(&core_);
-    struct SRestore {
-        std::function<void()> undo;
-        ~SRestore() { undo(); }
-    } restore{[this] {
-        controller_.EndCommand();
-        windows_.DestroyAll();
-        CDataContext::Current().SetGameCore(nullptr);
-        CloseAllStillCaches();
-    }};
-    ASSERT_TRUE(OpenBaseStillCaches());
+    // picture is drawn from the open still caches.
+    UseClientCore();
     // Genre 3 features discovery 3, genre 4 discovery 5.
     CDiscoveryGenreWindowBase* window = OpenTalk(Genres({{3, 2, 2, 3, 100}, {4, 2, 2, 5, 100}}));
     ASSERT_NE(window, nullptr);
