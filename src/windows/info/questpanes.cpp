@@ -654,7 +654,9 @@ int CCommonQuestInfoChild::FirstTab() const
     if (kind == QUEST_PROGRESS_ITEMS) return GetQuestItemsHeld(progress) > 0 ? 1 : 0;
     if (kind != QUEST_PROGRESS_STEPS) return 0;
     // The outline only while nothing has begun: not both started and
-    // finished, a final entry, and no step reached yet.
+    // finished, a final entry, and no step reached yet. The quest answer
+    // carries no started or finished byte, so the block keeps them 0 and
+    // only the final entry and the reached steps decide.
     const BOOL startedAndFinished = progress.m_byBlock[0] && progress.m_byBlock[1];
     BOOL reached = FALSE;
     for (POSITION pos = progress.m_steps.GetHeadPosition(); pos;)
