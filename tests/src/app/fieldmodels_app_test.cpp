@@ -144,7 +144,6 @@ protected:
                   0);
         EXPECT_TRUE(InList(drawn, house));
         EXPECT_FALSE(InList(drawn, shed));
-
     }
     // With sway on (this device's defaults leave it off), the plant and the
     // laundry in view move their drawn frame from one frame to the next.
