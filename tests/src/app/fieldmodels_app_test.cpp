@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstring>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -162,7 +161,7 @@ protected:
         for (int i = 0; i < 2; ++i) {
             D3DXMATRIX now;
             swaying[i]->GetMatrix(&now, 2);
-            EXPECT_NE(std::memcmp(&now, &was[i], sizeof(now)), 0) << i;
+            EXPECT_FALSE(now == was[i]) << i;
         }
     }
     // The own figure beside the house, a shadow receiver: its projected
