@@ -95,18 +95,7 @@ public:
     std::size_t Pending() override
     {
         std::lock_guard<std::mutex> g(mutex_);
-        Reclaim();
-        std::size_t n = 0;
-        for (std::size_t f : queuedFrames_) n += f;
-        std::size_t heard = consumedInHead_;
-        if (core_->context && !queuedFrames_.empty()) {
-            // Within the chunk playing now.
-            ContextScope scope(*core_);
-            ALint offset = 0;
-            alGetSourcei(source_, AL_SAMPLE_OFFSET, &offset);
-            heard = static_cast<std::size_t>(std::max(offset, 0));
-        }
-        return n - std::min(n, heard);
+        return PendingLocked();
     }
     bool WaitForRoom(DWORD timeoutMs) override
     {
@@ -193,12 +182,28 @@ public:
     {
         std::lock_guard<std::mutex> g(mutex_);
         if (!started_ || paused_ || finished_) return true;
-        std::size_t n = 0;
-        for (std::size_t f : queuedFrames_) n += f;
-        return n >= std::min(frames, kChunkFrames * (chunks_ - 1));
+        // What is still to be heard: a chunk the mixer has played counts no
+        // more, or a render would go on over a voice run dry.
+        return PendingLocked() >= std::min(frames, kChunkFrames * (chunks_ - 1));
     }
 
 private:
+    // Frames queued and not yet heard (mutex_ held).
+    std::size_t PendingLocked()
+    {
+        Reclaim();
+        std::size_t n = 0;
+        for (std::size_t f : queuedFrames_) n += f;
+        std::size_t heard = consumedInHead_;
+        if (core_->context && !queuedFrames_.empty()) {
+            // Within the chunk playing now.
+            ContextScope scope(*core_);
+            ALint offset = 0;
+            alGetSourcei(source_, AL_SAMPLE_OFFSET, &offset);
+            heard = static_cast<std::size_t>(std::max(offset, 0));
+        }
+        return n - std::min(n, heard);
+    }
     bool HasRoom()
     {
         std::lock_guard<std::mutex> g(mutex_);
