@@ -417,8 +417,8 @@ private:
     {
         if (!m_pAudio || !m_pSource->source.HasSound() || m_voice) return;
         // No device open is no failure: the movie plays silently.
-        m_voice = platform::dsound::CreateStreamVoiceOnOpenedDevice(m_pAudio->device, kSoundRate,
-                                                                    static_cast<WORD>(kSoundChannels), kVoiceBufferedMs);
+        m_voice = platform::dsound::CreateStreamVoiceOnOpenedDevice(
+            m_pAudio->device, kSoundRate, static_cast<WORD>(kSoundChannels), kVoiceBufferedMs);
         if (!m_voice) return;
         m_voice->SetGain(Gain(m_nVolume));
         m_voice->Start();
@@ -514,7 +514,8 @@ private:
     double SoundAhead()
     {
         if (!m_voice) return kSoundAheadSeconds;
-        return static_cast<double>(m_voice->Pending() + m_backlog.size() / kSoundChannels) / kSoundRate;
+        const std::size_t frames = m_voice->Pending() + m_backlog.size() / kSoundChannels;
+        return static_cast<double>(frames) / kSoundRate;
     }
 
     void QueueSound(const SMovieUnit& unit)
@@ -626,8 +627,8 @@ private:
     std::unique_ptr<platform::dsound::IStreamVoice> m_voice;
     // Streaming thread only: the movie clock and the sound it follows.
     CMovieClock m_clock;
-    double m_soundStart = -1.0;       // the movie time of the first sound queued
-    std::uint64_t m_soundQueued = 0;  // frames the voice took since then
+    double m_soundStart = -1.0;           // the movie time of the first sound queued
+    std::uint64_t m_soundQueued = 0;      // frames the voice took since then
     std::vector<std::int16_t> m_backlog;  // decoded, not yet taken by the voice
     bool m_bReadToEnd = false;
 

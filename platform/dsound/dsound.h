@@ -410,7 +410,7 @@ std::unique_ptr<IStreamVoice> CreateStreamVoice(IDirectSound8* ds, DWORD rate, W
 // process has open (empty: the default device's); null when none is open,
 // and the sound goes unheard. The movies' sound plays this way on the
 // device the game opened.
-std::unique_ptr<IStreamVoice> CreateStreamVoiceOnOpenedDevice(const std::string& description, DWORD rate,
-                                                              WORD channels, DWORD bufferedMs = 0);
+std::unique_ptr<IStreamVoice> CreateStreamVoiceOnOpenedDevice(const std::string& description, DWORD rate, WORD channels,
+                                                              DWORD bufferedMs = 0);
 
 }  // namespace platform::dsound

@@ -259,8 +259,7 @@ private:
 
 namespace {
 
-std::unique_ptr<IStreamVoice> MakeVoice(std::shared_ptr<DeviceCore> core, DWORD rate, WORD channels,
-                                        DWORD bufferedMs)
+std::unique_ptr<IStreamVoice> MakeVoice(std::shared_ptr<DeviceCore> core, DWORD rate, WORD channels, DWORD bufferedMs)
 {
     if (!core || rate == 0 || (channels != 1 && channels != 2)) return nullptr;
     const std::uint64_t frames = std::uint64_t{rate} * bufferedMs / 1000;
@@ -276,8 +275,8 @@ std::unique_ptr<IStreamVoice> CreateStreamVoice(IDirectSound8* ds, DWORD rate, W
     return MakeVoice(CoreOf(ds), rate, channels, bufferedMs);
 }
 
-std::unique_ptr<IStreamVoice> CreateStreamVoiceOnOpenedDevice(const std::string& description, DWORD rate,
-                                                              WORD channels, DWORD bufferedMs)
+std::unique_ptr<IStreamVoice> CreateStreamVoiceOnOpenedDevice(const std::string& description, DWORD rate, WORD channels,
+                                                              DWORD bufferedMs)
 {
     return MakeVoice(OpenedCore(description), rate, channels, bufferedMs);
 }

@@ -281,8 +281,9 @@ TEST(DirectSoundLoopback, BufferAndVoiceAreHeardAtTheirLevels)
 // default device.
 TEST(DirectSoundDevices, VoicesOnTheOpenedDeviceFollowWhatIsOpen)
 {
-    platform::ScopedBackendChange change(
-        [&](platform::Backend& b) { b.soundOutput = StateDevices({{"Alpha Speakers"}, {"Beta Headset"}}); });
+    platform::ScopedBackendChange change([&](platform::Backend& b) {
+        b.soundOutput = StateDevices({{"Alpha Speakers"}, {"Beta Headset"}});
+    });
     auto voiceOn = [](const char* description) {
         return platform::dsound::CreateStreamVoiceOnOpenedDevice(description, 44100, 2) != nullptr;
     };
