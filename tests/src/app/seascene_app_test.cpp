@@ -172,6 +172,10 @@ TEST_F(SeaSceneTest, TheSeaLoadsItsWaveBanksAndKeepsItsWindPlaying)
     loopback.kind = platform::dsound::SoundOutput::Kind::Loopback;
     loopback.clocked = false;
     platform::ScopedBackendChange output([&](platform::Backend& b) { b.soundOutput = loopback; });
+    // The middleware with room for the test server again, as at the set-up.
+    if (!tern_is_initialized()) {
+        ASSERT_EQ(tern_initialize(nullptr), 0);
+    }
     Start();
     SailingOwn();
     CSeaScene* sea = EnterSea();
