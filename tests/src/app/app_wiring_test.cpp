@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "app/apphosts.h"
+#include "app/shortcuts.h"
 #include "app/services/localerecord.h"
 #include "app/services/loginprofile.h"
 #include "app/services/services.h"
@@ -431,6 +432,15 @@ TEST_F(AppTest, ScreenshotRequestOfTheFrameIsTheApplicationsOne)
     app->ClearScreenshotRequest();
     EXPECT_FALSE(frame->IsScreenshotRequested());
     EXPECT_FALSE(app->IsHidingInterfaceForScreenshot());
+    // The screenshot shortcut's sound (1549: bank slot 6, index 13) reaches
+    // the effect front: its play record waits in the engine's ring.
+    const CVwbSndMan& engine = app->GetSoundService().GetEffects().GetEngine();
+    const std::vector<std::uint8_t> before = engine.GetQueued();
+    EXPECT_EQ(frame->RunShortcutAction(SHORTCUT_SHOT_NAMEPLATES), 1);
+    const std::vector<std::uint8_t> after = engine.GetQueued();
+    ASSERT_EQ(after.size(), before.size() + 20);
+    const std::vector<std::uint8_t> record(after.end() - 20, after.end() - 12);
+    EXPECT_EQ(record, (std::vector<std::uint8_t>{0x80, 0x14, 0x06, 0x00, 0x0D, 0x00, 0x00, 0x00}));
 }
 
 TEST_F(AppTest, DeviceStartUpMakesTheResourceManagerWithOneEntryPerType)
