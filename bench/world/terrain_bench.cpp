@@ -80,7 +80,7 @@ void BM_TileLoad(benchmark::State& state)
     for (auto _ : state) {
         std::unique_ptr<IFile> stream = f.tiles.OpenEntry(0);
         CLODTileGeometry map;
-        if (!stream || !f.loader.LoadTile(map, stream.get(), 0, 0)) state.SkipWithError("tile load failed");
+        if (!stream || !f.loader.LoadTile(nullptr, map, stream.get(), 0, 0)) state.SkipWithError("tile load failed");
         benchmark::DoNotOptimize(map.cells.get());
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * f.size);

@@ -1,19 +1,21 @@
 // The filter graph: one source (a movie file), the renderers in the graph or
 // the default audio renderer, a streaming thread that feeds them at the
-// pictures' times, and the events it posts to the notify window.
-#include <SDL.h>
-
+// pictures' times, and the events it posts to the notify window. The sound
+// plays through a streaming voice on the sound device the program opened
+// (platform/dsound), the audio renderer's or the default one.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <memory>
 #include <thread>
 #include <vector>
 
 #include "dshow/dshow.h"
 #include "dshow/moviesource.h"
+#include "dsound/dsound.h"
 #include "user/winuser.h"
 #include "win32/codepage.h"
 #include "win32/timeapi.h"
@@ -26,13 +28,19 @@ constexpr WCHAR kFriendlyPrefix[] = u"DirectSound: ";
 constexpr LONG kLateMs = 40;
 constexpr LONG kShowAtLeastMs = 500;
 // The sound handed to the device: 16-bit stereo at 44100 Hz.
-constexpr double kSoundBytesPerSecond = 44100.0 * 4.0;
+constexpr DWORD kSoundRate = 44100;
+constexpr std::size_t kSoundChannels = 2;
 // How far the streaming thread reads ahead: sound for a second and a half
 // (the renderer may hold the thread that long when the device is busy), and
 // pictures up to a bound of memory (a file may carry its sound a few
 // seconds behind the pictures).
 constexpr double kSoundAheadSeconds = 1.5;
 constexpr std::size_t kHeldPictureBytes = std::size_t{48} << 20;
+// What the voice holds, and the pieces it is fed in: sound decoded in small
+// units waits until a piece is full, unless the voice runs low.
+constexpr DWORD kVoiceBufferedMs = 2000;
+constexpr std::size_t kFeedFrames = 4096;
+constexpr std::size_t kLowFrames = kSoundRate / 4;
 
 std::string Utf8(const WCHAR* text)
 {
@@ -67,13 +75,6 @@ void SafeRelease(T*& p)
 {
     if (p) p->Release();
     p = nullptr;
-}
-
-// The output devices of SDL's audio, opened on first use.
-bool AudioUp()
-{
-    if (SDL_WasInit(SDL_INIT_AUDIO)) return true;
-    return SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
 }
 
 class CPin final : public IPin {
@@ -323,6 +324,7 @@ public:
         if (volume < -10000 || volume > 0) return E_INVALIDARG;
         if (!m_pSource || !m_pSource->source.HasSound()) return E_NOTIMPL;
         m_nVolume = volume;
+        if (m_voice) m_voice->SetGain(Gain(volume));
         return S_OK;
     }
     HRESULT get_Volume(LONG* volume) override
@@ -409,19 +411,17 @@ private:
         if (window) PostMessageA(reinterpret_cast<HWND>(window), static_cast<UINT>(message), 0, instance);
     }
 
+    static float Gain(LONG volume) { return static_cast<float>(std::pow(10.0, volume / 2000.0)); }
+
     void OpenAudio()
     {
-        if (!m_pAudio || !m_pSource->source.HasSound() || m_audioDevice || !AudioUp()) return;
-        SDL_AudioSpec want{};
-        want.freq = 44100;
-        want.format = AUDIO_S16SYS;
-        want.channels = 2;
-        want.samples = 1024;
-        SDL_AudioSpec have{};
-        // No device is no failure: the movie plays silently.
-        m_audioDevice =
-            SDL_OpenAudioDevice(m_pAudio->device.empty() ? nullptr : m_pAudio->device.c_str(), 0, &want, &have, 0);
-        if (m_audioDevice) SDL_PauseAudioDevice(m_audioDevice, 0);
+        if (!m_pAudio || !m_pSource->source.HasSound() || m_voice) return;
+        // No device open is no failure: the movie plays silently.
+        m_voice = platform::dsound::CreateStreamVoiceOnOpenedDevice(
+            m_pAudio->device, kSoundRate, static_cast<WORD>(kSoundChannels), kVoiceBufferedMs);
+        if (!m_voice) return;
+        m_voice->SetGain(Gain(m_nVolume));
+        m_voice->Start();
     }
 
     void StopStreaming()
@@ -432,10 +432,8 @@ private:
         }
         m_wake.notify_all();
         if (m_thread.joinable()) m_thread.join();
-        if (m_audioDevice) {
-            SDL_CloseAudioDevice(m_audioDevice);
-            m_audioDevice = 0;
-        }
+        m_voice.reset();
+        m_backlog.clear();
         m_nState = State_Stopped;
     }
 
@@ -443,10 +441,29 @@ private:
     // without sound or when all that was queued has been taken.
     double SoundSeconds()
     {
-        if (!m_audioDevice || m_soundStart < 0.0) return -1.0;
-        const Uint32 waiting = SDL_GetQueuedAudioSize(m_audioDevice);
+        if (!m_voice || m_soundStart < 0.0) return -1.0;
+        const std::size_t waiting = m_voice->Pending();
         if (waiting == 0) return -1.0;
-        return m_soundStart + static_cast<double>(m_soundQueued - waiting) / kSoundBytesPerSecond;
+        return m_soundStart + static_cast<double>(m_soundQueued - waiting) / kSoundRate;
+    }
+
+    // Hands the voice what waits, in whole pieces unless it runs low or the
+    // file is read to its end.
+    void Feed(bool all)
+    {
+        if (!m_voice) return;
+        std::size_t frames = m_backlog.size() / kSoundChannels;
+        if (frames == 0 || (!all && frames < kFeedFrames && m_voice->Pending() >= kLowFrames)) return;
+        std::size_t given = 0;
+        while (given < frames) {
+            const std::size_t n = std::min(kFeedFrames, frames - given);
+            if (!all && n < kFeedFrames && m_voice->Pending() >= kLowFrames) break;
+            const std::size_t taken = m_voice->Queue(m_backlog.data() + given * kSoundChannels, n);
+            given += taken;
+            if (taken < n) break;
+        }
+        m_soundQueued += given;
+        m_backlog.erase(m_backlog.begin(), m_backlog.begin() + static_cast<std::ptrdiff_t>(given * kSoundChannels));
     }
 
     double ClockSeconds() { return m_clock.Now(timeGetTime() / 1000.0, SoundSeconds()); }
@@ -458,6 +475,7 @@ private:
         std::unique_lock lock(m_streamLock);
         for (;;) {
             if (m_bStop || m_bRewind) return false;
+            Feed(m_bReadToEnd);
             const double left = due - ClockSeconds();
             if (left <= 0.0) return true;
             m_wake.wait_for(lock, std::chrono::milliseconds(std::clamp(static_cast<int>(left * 1000.0), 1, 10)));
@@ -471,7 +489,8 @@ private:
         std::unique_lock lock(m_streamLock);
         for (int i = 0; i < 300; ++i) {
             if (m_bStop || m_bRewind) return false;
-            if (!m_audioDevice || SDL_GetQueuedAudioSize(m_audioDevice) == 0) return true;
+            Feed(true);
+            if (!m_voice || (m_backlog.empty() && m_voice->Pending() == 0)) return true;
             m_wake.wait_for(lock, std::chrono::milliseconds(10));
         }
         return true;
@@ -482,30 +501,32 @@ private:
         m_clock.Start(timeGetTime() / 1000.0);
         m_soundStart = -1.0;
         m_soundQueued = 0;
+        m_backlog.clear();
+        m_bReadToEnd = false;
+        if (m_voice) {
+            m_voice->Stop();
+            m_voice->Start();
+        }
     }
 
     // Seconds of sound queued and not yet taken by the device; without a
     // device, as if enough were queued.
     double SoundAhead()
     {
-        if (!m_audioDevice) return kSoundAheadSeconds;
-        return SDL_GetQueuedAudioSize(m_audioDevice) / kSoundBytesPerSecond;
+        if (!m_voice) return kSoundAheadSeconds;
+        const std::size_t frames = m_voice->Pending() + m_backlog.size() / kSoundChannels;
+        return static_cast<double>(frames) / kSoundRate;
     }
 
-    void QueueSound(SMovieUnit& unit)
+    void QueueSound(const SMovieUnit& unit)
     {
-        if (!m_audioDevice) return;
-        const LONG volume = m_nVolume;
-        if (volume != 0) {
-            const double gain = std::pow(10.0, volume / 2000.0);
-            auto* samples = reinterpret_cast<std::int16_t*>(unit.bytes.data());
-            for (std::size_t i = 0; i < unit.bytes.size() / 2; ++i)
-                samples[i] = static_cast<std::int16_t>(samples[i] * gain);
-        }
+        if (!m_voice) return;
         // The clock's sound starts with the first sound queued.
         if (m_soundStart < 0.0) m_soundStart = std::max(0.0, unit.seconds);
-        if (SDL_QueueAudio(m_audioDevice, unit.bytes.data(), static_cast<Uint32>(unit.bytes.size())) == 0)
-            m_soundQueued += unit.bytes.size();
+        const std::size_t at = m_backlog.size();
+        m_backlog.resize(at + unit.bytes.size() / sizeof(std::int16_t) / kSoundChannels * kSoundChannels);
+        std::memcpy(m_backlog.data() + at, unit.bytes.data(), (m_backlog.size() - at) * sizeof(std::int16_t));
+        Feed(false);
     }
 
     void Stream()
@@ -526,7 +547,6 @@ private:
                 if (m_bRewind) {
                     m_bRewind = false;
                     lock.unlock();
-                    if (m_audioDevice) SDL_ClearQueuedAudio(m_audioDevice);
                     held.clear();
                     heldBytes = 0;
                     atEnd = false;
@@ -552,7 +572,12 @@ private:
                     held.push_back(std::move(unit));
                     break;
                 case SMovieUnit::Sound: QueueSound(unit); break;
-                case SMovieUnit::End: atEnd = true; break;
+                case SMovieUnit::End:
+                    atEnd = true;
+                    m_bReadToEnd = true;
+                    Feed(true);
+                    if (m_voice) m_voice->Finish();
+                    break;
                 case SMovieUnit::Error:
                 case SMovieUnit::None:
                     Post(EC_ERRORABORT);
@@ -598,11 +623,14 @@ private:
     CAudioRendererFilter* m_pAudio = nullptr;
     std::atomic<LONG> m_nVolume{0};
     std::atomic<OAFilterState> m_nState{State_Stopped};
-    SDL_AudioDeviceID m_audioDevice = 0;
+    // Made by Run, gone with Stop; the streaming thread feeds it.
+    std::unique_ptr<platform::dsound::IStreamVoice> m_voice;
     // Streaming thread only: the movie clock and the sound it follows.
     CMovieClock m_clock;
-    double m_soundStart = -1.0;       // the movie time of the first sound queued
-    std::uint64_t m_soundQueued = 0;  // bytes queued since then
+    double m_soundStart = -1.0;           // the movie time of the first sound queued
+    std::uint64_t m_soundQueued = 0;      // frames the voice took since then
+    std::vector<std::int16_t> m_backlog;  // decoded, not yet taken by the voice
+    bool m_bReadToEnd = false;
 
     std::thread m_thread;
     std::mutex m_streamLock;
@@ -719,10 +747,8 @@ public:
         if (!out) return E_POINTER;
         *out = nullptr;
         if (!(category == CLSID_AudioRendererCategory)) return S_FALSE;
-        std::vector<std::string> devices;
-        if (AudioUp())
-            for (int i = 0, n = SDL_GetNumAudioDevices(0); i < n; ++i)
-                if (const char* name = SDL_GetAudioDeviceName(i, 0)) devices.emplace_back(name);
+        // The sound family's output devices, as its enumeration names them.
+        std::vector<std::string> devices = platform::dsound::DeviceDescriptions();
         if (devices.empty()) return S_FALSE;
         *out = new CEnumMoniker(std::move(devices));
         return S_OK;

@@ -924,6 +924,28 @@ HRESULT CSoundListener::CommitDeferredSettings()
 }
 
 // ---------------------------------------------------------------------------
+// The devices open in this process, by description
+
+std::mutex& OpenedLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+std::vector<std::weak_ptr<DeviceCore>>& OpenedCores()
+{
+    static std::vector<std::weak_ptr<DeviceCore>> cores;
+    return cores;
+}
+
+void RegisterOpenedCore(const std::shared_ptr<DeviceCore>& core)
+{
+    std::lock_guard<std::mutex> g(OpenedLock());
+    auto& cores = OpenedCores();
+    cores.erase(std::remove_if(cores.begin(), cores.end(), [](const auto& c) { return c.expired(); }), cores.end());
+    cores.push_back(core);
+}
+
+// ---------------------------------------------------------------------------
 // The device object
 
 class CDirectSound final : public com::SelfCounted<CDirectSound, IDirectSound8> {
@@ -948,6 +970,7 @@ public:
         // The default device opens as OpenAL's default.
         if (!core->Open(output, wanted == GUID{} ? std::string() : description)) return DSERR_NODRIVER;
         core_ = std::move(core);
+        RegisterOpenedCore(core_);
         return DS_OK;
     }
     HRESULT GetCaps(DSCAPS* caps) override
@@ -1042,6 +1065,16 @@ bool DeviceCore::TakeLoss()
     if (losses == 0) return false;
     if (losses > 0) --losses;
     return true;
+}
+
+std::shared_ptr<DeviceCore> OpenedCore(const std::string& description)
+{
+    const std::string wanted = description.empty() ? DeviceDescription(GUID{}) : description;
+    if (wanted.empty()) return nullptr;
+    std::lock_guard<std::mutex> g(OpenedLock());
+    for (const std::weak_ptr<DeviceCore>& c : OpenedCores())
+        if (std::shared_ptr<DeviceCore> core = c.lock(); core && core->profile.description == wanted) return core;
+    return nullptr;
 }
 
 std::string OpenedDeviceDescription(IDirectSound8* ds)

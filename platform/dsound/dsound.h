@@ -403,7 +403,14 @@ public:
     virtual void Finish() = 0;
 };
 // A voice of rate and channels (1 or 2) on an initialised device; null
-// without one.
-std::unique_ptr<IStreamVoice> CreateStreamVoice(IDirectSound8* ds, DWORD rate, WORD channels);
+// without one. It holds at least bufferedMs of sound (0: about a third of
+// a second at 44100 Hz), in pieces of at most 4096 frames a Queue call.
+std::unique_ptr<IStreamVoice> CreateStreamVoice(IDirectSound8* ds, DWORD rate, WORD channels, DWORD bufferedMs = 0);
+// The same on the device of that description which a device object of this
+// process has open (empty: the default device's); null when none is open,
+// and the sound goes unheard. The movies' sound plays this way on the
+// device the game opened.
+std::unique_ptr<IStreamVoice> CreateStreamVoiceOnOpenedDevice(const std::string& description, DWORD rate, WORD channels,
+                                                              DWORD bufferedMs = 0);
 
 }  // namespace platform::dsound

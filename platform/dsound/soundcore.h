@@ -95,5 +95,8 @@ private:
 
 // The core of a device object; null for another object or none.
 std::shared_ptr<DeviceCore> CoreOf(IDirectSound8* ds);
+// The core of a device of that description that a device object has open;
+// null when none has.
+std::shared_ptr<DeviceCore> OpenedCore(const std::string& description);
 
 }  // namespace platform::dsound

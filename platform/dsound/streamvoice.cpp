@@ -6,10 +6,10 @@
 #include <AL/alext.h>
 
 #include <algorithm>
-#include <array>
 #include <chrono>
 #include <cstring>
 #include <deque>
+#include <vector>
 
 #include "dsound/dsound.h"
 #include "dsound/soundcore.h"
@@ -20,17 +20,18 @@ namespace platform::dsound {
 namespace {
 
 constexpr std::size_t kChunkFrames = 4096;
-constexpr std::size_t kChunks = 4;
+// The fewest chunks a voice has.
+constexpr std::size_t kMinChunks = 4;
 
 class CStreamVoice final : public IStreamVoice, public StreamVoiceState {
 public:
-    CStreamVoice(std::shared_ptr<DeviceCore> core, DWORD rate, WORD channels)
-        : core_(std::move(core)), rate_(rate), channels_(channels)
+    CStreamVoice(std::shared_ptr<DeviceCore> core, DWORD rate, WORD channels, std::size_t chunks)
+        : core_(std::move(core)), rate_(rate), channels_(channels), chunks_(chunks), buffers_(chunks)
     {
         if (core_->context) {
             ContextScope scope(*core_);
             alGenSources(1, &source_);
-            alGenBuffers(static_cast<ALsizei>(kChunks), buffers_.data());
+            alGenBuffers(static_cast<ALsizei>(chunks_), buffers_.data());
             alSourcei(source_, AL_SOURCE_RELATIVE, AL_TRUE);
             alSource3f(source_, AL_POSITION, 0.0f, 0.0f, 0.0f);
             alSourcef(source_, AL_GAIN, gain_);
@@ -51,7 +52,7 @@ public:
             alSourceStop(source_);
             alSourcei(source_, AL_BUFFER, 0);
             alDeleteSources(1, &source_);
-            alDeleteBuffers(static_cast<ALsizei>(kChunks), buffers_.data());
+            alDeleteBuffers(static_cast<ALsizei>(chunks_), buffers_.data());
         }
     }
 
@@ -79,7 +80,7 @@ public:
                         if (state != AL_PLAYING) alSourcePlay(source_);
                     }
                 } else {
-                    if (queuedFrames_.size() >= kChunks) break;
+                    if (queuedFrames_.size() >= chunks_) break;
                     queuedFrames_.push_back(n);
                 }
                 taken += n;
@@ -94,10 +95,7 @@ public:
     std::size_t Pending() override
     {
         std::lock_guard<std::mutex> g(mutex_);
-        Reclaim();
-        std::size_t n = 0;
-        for (std::size_t f : queuedFrames_) n += f;
-        return n - std::min(n, consumedInHead_);
+        return PendingLocked();
     }
     bool WaitForRoom(DWORD timeoutMs) override
     {
@@ -184,17 +182,33 @@ public:
     {
         std::lock_guard<std::mutex> g(mutex_);
         if (!started_ || paused_ || finished_) return true;
-        std::size_t n = 0;
-        for (std::size_t f : queuedFrames_) n += f;
-        return n >= std::min(frames, kChunkFrames * (kChunks - 1));
+        // What is still to be heard: a chunk the mixer has played counts no
+        // more, or a render would go on over a voice run dry.
+        return PendingLocked() >= std::min(frames, kChunkFrames * (chunks_ - 1));
     }
 
 private:
+    // Frames queued and not yet heard (mutex_ held).
+    std::size_t PendingLocked()
+    {
+        Reclaim();
+        std::size_t n = 0;
+        for (std::size_t f : queuedFrames_) n += f;
+        std::size_t heard = consumedInHead_;
+        if (core_->context && !queuedFrames_.empty()) {
+            // Within the chunk playing now.
+            ContextScope scope(*core_);
+            ALint offset = 0;
+            alGetSourcei(source_, AL_SAMPLE_OFFSET, &offset);
+            heard = static_cast<std::size_t>(std::max(offset, 0));
+        }
+        return n - std::min(n, heard);
+    }
     bool HasRoom()
     {
         std::lock_guard<std::mutex> g(mutex_);
         Reclaim();
-        return core_->context ? !free_.empty() : queuedFrames_.size() < kChunks;
+        return core_->context ? !free_.empty() : queuedFrames_.size() < chunks_;
     }
     // Gives back what was heard (mutex_ held).
     void Reclaim()
@@ -227,13 +241,14 @@ private:
     std::shared_ptr<DeviceCore> core_;
     DWORD rate_;
     WORD channels_;
+    std::size_t chunks_;
     std::mutex mutex_;
     float gain_ = 1.0f;
     bool started_ = false;
     bool paused_ = false;
     bool finished_ = false;
     ALuint source_ = 0;
-    std::array<ALuint, kChunks> buffers_{};
+    std::vector<ALuint> buffers_;
     std::deque<ALuint> free_;
     std::deque<std::size_t> queuedFrames_;
     std::size_t consumedInHead_ = 0;
@@ -242,11 +257,28 @@ private:
 
 }  // namespace
 
-std::unique_ptr<IStreamVoice> CreateStreamVoice(IDirectSound8* ds, DWORD rate, WORD channels)
+namespace {
+
+std::unique_ptr<IStreamVoice> MakeVoice(std::shared_ptr<DeviceCore> core, DWORD rate, WORD channels, DWORD bufferedMs)
 {
-    std::shared_ptr<DeviceCore> core = CoreOf(ds);
     if (!core || rate == 0 || (channels != 1 && channels != 2)) return nullptr;
-    return std::make_unique<CStreamVoice>(std::move(core), rate, channels);
+    const std::uint64_t frames = std::uint64_t{rate} * bufferedMs / 1000;
+    const std::size_t chunks =
+        std::max<std::size_t>(kMinChunks, static_cast<std::size_t>((frames + kChunkFrames - 1) / kChunkFrames));
+    return std::make_unique<CStreamVoice>(std::move(core), rate, channels, chunks);
+}
+
+}  // namespace
+
+std::unique_ptr<IStreamVoice> CreateStreamVoice(IDirectSound8* ds, DWORD rate, WORD channels, DWORD bufferedMs)
+{
+    return MakeVoice(CoreOf(ds), rate, channels, bufferedMs);
+}
+
+std::unique_ptr<IStreamVoice> CreateStreamVoiceOnOpenedDevice(const std::string& description, DWORD rate, WORD channels,
+                                                              DWORD bufferedMs)
+{
+    return MakeVoice(OpenedCore(description), rate, channels, bufferedMs);
 }
 
 }  // namespace platform::dsound

@@ -89,23 +89,34 @@ const SFrameMetrics& CChatMenu::GetFrameMetrics() { return m_metrics; }
 
 void CChatMenu::CalcMenuRect(RECT* out, int widest, int count, BOOL checkColumn)
 {
-    const int width = m_nIconGap + 2 * m_metrics.borderWidth + widest + (checkColumn ? 16 : 0);
+    const int width = m_nIconGap + 2 * m_metrics.borderWidth + widest + (checkColumn ? ICON_WIDTH : 0);
     const int height =
         count > 0 ? count * 16 + 4 * (count - 1) + 2 * m_metrics.borderHeight : 2 * m_metrics.borderHeight;
     *out = RECT{0, 0, width, height};
 }
 
+BOOL CChatMenu::HasIcons(const CMenuItemExList& items)
+{
+    return std::any_of(items.begin(), items.end(),
+                       [](const CMenuItemEx& item) { return item.nIcon >= 0 || item.dwFlags == 2; });
+}
+
 SIZE CChatMenu::CalcSize(const CMenuItemExList& items) const
 {
     int widest = 0;
-    BOOL icons = FALSE;
-    for (const CMenuItemEx& item : items) {
-        widest = std::max(widest, MeasureTextWidth(item.strText.GetString()));
-        if (item.nIcon >= 0 || item.dwFlags == 2) icons = TRUE;
-    }
+    for (const CMenuItemEx& item : items) widest = std::max(widest, MeasureTextWidth(item.strText.GetString()));
     RECT r{};
-    const_cast<CChatMenu*>(this)->CalcMenuRect(&r, widest, static_cast<int>(items.size()), icons);
+    const_cast<CChatMenu*>(this)->CalcMenuRect(&r, widest, static_cast<int>(items.size()), HasIcons(items));
     return SIZE{Width(r), HeightOf(r)};
+}
+
+void CChatMenu::LayoutItem(CMenuItem& item, int y)
+{
+    // The popup makes and colours the primitives; the chat menu places them.
+    CPopupMenu::LayoutItem(item, y);
+    if (item.checkSprite) item.checkSprite->MoveTo(0, y);
+    if (item.iconSprite) item.iconSprite->MoveTo(0, y);
+    if (item.textPrimitive) item.textPrimitive->MoveTo(GetTextLeft(), y);
 }
 
 BOOL CChatMenu::Open(int id, CDxWindow* parent, const CMenuItemExList& items, int edge, BOOL alignRight, int above)
@@ -115,6 +126,7 @@ BOOL CChatMenu::Open(int id, CDxWindow* parent, const CMenuItemExList& items, in
     const int left = alignRight ? edge - size.cx : edge;
     const int top = above - 4 - size.cy;
     if (!Create(Rect(left, std::max(0, top), size.cx, size.cy), id, parent)) return FALSE;
+    m_bIcons = HasIcons(items);
     for (const CMenuItemEx& item : items)
         AddItem(item.nIcon < 0 ? 0xFFFFFFFFu : DWORD(item.nIcon), item.strText.GetString(), item.nCommandId,
                 item.dwFlags == 2 ? CMenuItem::TYPE_TOGGLE : CMenuItem::TYPE_PLAIN);

@@ -49,7 +49,9 @@ protected:
 
 // A chat menu: a popup with its own borders and icon gap and 4 pixels
 // between items, filled from menu items (icon -1 none; flags 2: a check
-// item).
+// item). Rows are 16 pixels high; the icon or check mark sits at the row's
+// left, the text after the icon gap (and after the 16-pixel icon column
+// when the menu has icons or check items).
 class CChatMenu : public CPopupMenu {
     DECLARE_DYNAMIC(CChatMenu)
 public:
@@ -63,12 +65,20 @@ public:
     BOOL Open(int id, CDxWindow* parent, const CMenuItemExList& items, int edge, BOOL alignRight, int above);
     BOOL IsOpen() const { return HasParentOrChild(); }
 
+    // Where an item's text starts in the row.
+    int GetTextLeft() const { return m_nIconGap + (m_bIcons ? ICON_WIDTH : 0); }
+
     const SFrameMetrics& GetFrameMetrics() override;
     void CalcMenuRect(RECT* out, int widest, int count, BOOL checkColumn) override;
+    void LayoutItem(CMenuItem& item, int y) override;
 
 private:
+    enum { ICON_WIDTH = 16 };
+    static BOOL HasIcons(const CMenuItemExList& items);
+
     SFrameMetrics m_metrics{0, 8, 8, 0, 0};
     int m_nIconGap = 4;
+    BOOL m_bIcons = FALSE;
 };
 
 // An edit line of the chat window: 128 characters, no frame of its own.

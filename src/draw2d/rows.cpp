@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "data/datacontext.h"
+#include "data/gamecore.h"
 #include "data/rulehelpers.h"
 #include "draw2d/fontmanager.h"
 #include "draw2d/graphicset.h"
@@ -142,9 +144,18 @@ struct SDiscoveryRecord {
     int genre = 0;
     int classValue = 0;
 };
-// The game core does not hold the discovery records' names, genres and
-// classes yet: no discovery has a record here, and no card is drawn.
-bool FindDiscoveryRecord(DWORD /*discoveryId*/, SDiscoveryRecord* /*record*/) { return false; }
+// The discovery's record in the running client's game core: the first
+// number is its genre, the fifth its class (1 to 4).
+bool FindDiscoveryRecord(DWORD discoveryId, SDiscoveryRecord* record)
+{
+    const CGameCore* core = CDataContext::Current().GetGameCore();
+    const CDataDiscovery* found = core ? core->m_tables.m_discoveries.Find(discoveryId) : nullptr;
+    if (!found) return false;
+    record->name = found->GetName();
+    record->genre = static_cast<int>(found->m_a);
+    record->classValue = static_cast<int>(found->m_e);
+    return true;
+}
 
 }  // namespace
 

@@ -345,9 +345,12 @@ BOOL CRyMoviePlayWnd::Play(const char* file, BOOL skippable)
     GetSoundSystem().StopBgm(0);
     m_bSkippable = skippable;
     m_bSkipped = FALSE;
+    // The sound goes to the device the sound system opened: the default
+    // renderer for the default device, else the one named after it.
     std::u16string audio;
-    const std::string& device = GetSoundOptions().GetDeviceName();
-    if (!device.empty()) audio = u"DirectSound: " + Widen(device.c_str());
+    const CSoundSystem& sound = GetSoundSystem();
+    if (!(sound.GetDeviceId() == GUID{}) && !sound.GetDeviceDescription().empty())
+        audio = u"DirectSound: " + Widen(sound.GetDeviceDescription().c_str());
     C3DDevice* d3d = HostDevice();
     return SUCCEEDED(PlayMovie(file, d3d ? d3d->GetDevice() : nullptr, audio.empty() ? nullptr : audio.c_str()));
 }

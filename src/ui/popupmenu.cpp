@@ -242,8 +242,8 @@ int CPopupMenu::OnLButtonDown(UINT, POINT point)
     // The modal menu gets every press: outside the client area widened by
     // the borders it closes.
     const LONG w = m_rcClient.right - m_rcClient.left, h = m_rcClient.bottom - m_rcClient.top;
-    const RECT widened{-kMenuFrame.borderWidth, -kMenuFrame.borderHeight, w + kMenuFrame.borderWidth,
-                       h + kMenuFrame.borderHeight};
+    const SFrameMetrics& frame = GetFrameMetrics();
+    const RECT widened{-frame.borderWidth, -frame.borderHeight, w + frame.borderWidth, h + frame.borderHeight};
     if (!PtInRect(&widened, point)) Close(0);
     return 1;
 }

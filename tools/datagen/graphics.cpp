@@ -103,6 +103,8 @@ std::uint32_t SpriteColour(int set, int sprite)
 
 bool IsDiscSprite(int set, int sprite) { return set == 0 && sprite >= 415 && sprite <= 432; }
 
+bool IsClearSprite(int set, int sprite) { return set == 0 && sprite == 455; }
+
 std::vector<GraphicSprite> GeneratedSprites(int set)
 {
     std::vector<GraphicSprite> out;
@@ -136,7 +138,7 @@ std::vector<GraphicBlock> GeneratedBlocks(int set)
             int w, h;
             SpriteSize(set, i, w, h);
             const int cell = i % kPerTexture, x0 = (cell % kColumns) * kCell, y0 = (cell / kColumns) * kCell;
-            const std::uint32_t colour = SpriteColour(set, i);
+            const std::uint32_t colour = IsClearSprite(set, i) ? 0u : SpriteColour(set, i);
             for (int y = 0; y < h; ++y)
                 for (int x = 0; x < w; ++x) {
                     std::uint32_t c = colour;

@@ -39,9 +39,12 @@ int GeneratedSpriteCount(int set);
 // Natural size of a sprite of the generated set (0 x 0 beyond the count).
 void SpriteSize(int set, int sprite, int& width, int& height);
 // The opaque colour every pixel of the sprite has (ARGB); sprites 415 to
-// 432 of the common set are discs: transparent outside.
+// 432 of the common set are discs: transparent outside. The middle piece of
+// the picture frame (window brush style 10, sprite 455 of the common set)
+// is clear: the picture it frames shows through.
 std::uint32_t SpriteColour(int set, int sprite);
 bool IsDiscSprite(int set, int sprite);
+bool IsClearSprite(int set, int sprite);
 // Texture kind of block k: k mod 3.
 std::vector<GraphicSprite> GeneratedSprites(int set);
 std::vector<GraphicBlock> GeneratedBlocks(int set);

@@ -1,5 +1,5 @@
-// The generated music, files 0006\000002.bin to 000034.bin: a quarter second
-// of a sine tone in Ogg Vorbis (the same on both channels, 44100 Hz), each number its own frequency,
+// The generated music, files 0006\000002.bin to 000034.bin: one second of
+// a sine tone in Ogg Vorbis (the same on both channels, 44100 Hz), each number its own frequency,
 // so that what a capture heard tells which music played.
 #pragma once
 

@@ -49,6 +49,14 @@ std::string SkillPanelScript()
     return slots + "\n" + skills + "\n";
 }
 
+std::string EnterGameAnswer()
+{
+    // The values, flags, supply, option byte, colours and option values
+    // empty; the twelve function-key slots; the ten extra values.
+    const Bytes slots = {kRoadF1Slot, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    return "0A 02 {serial} 00 01 " + Zeros(1 + 4 + 16 + 1 + 52 + 16) + "{block:" + HexBytes(slots) + "} " + Zeros(40);
+}
+
 std::string RoadScript(const Bytes& making, bool events, bool newAccount)
 {
     std::string script = "# The login road: the character selection into the game.\n";
@@ -60,10 +68,8 @@ std::string RoadScript(const Bytes& making, bool events, bool newAccount)
     script += "on 10/3 : 0A 03 {serial} 00 01 00 00 00 01 {str:" + std::string(kRoadCharacterName) +
               "} 00 01 01 {block:00C0A090000000000101604020000000} 02 00 15 00 00 00 0C 00 00 " +
               Hex32(kRoadCharacterId) + Hex32(kRoadFieldId) + Hex32(0) + "\n";
-    // The enter answer (no values, no colours, an empty key block), then the
-    // field entry.
-    script += "on 10/2 : 0A 02 {serial} 00 01 " + Zeros(1 + 4 + 16 + 1 + 52 + 16) + "00 " + Zeros(40) + "; 65 09 " +
-              Hex32(kRoadFieldId) + "01\n";
+    // The enter answer with the function-key slots, then the field entry.
+    script += "on 10/2 : " + EnterGameAnswer() + "; 65 09 " + Hex32(kRoadFieldId) + "01\n";
     // The create request: the new character is the road's character.
     script += "on 10/1 : 0A 01 {serial} 00 01 " + Hex32(kRoadCharacterId) + "\n";
     script += "on 10/4 : 0A 04 {serial} 00 01\n";

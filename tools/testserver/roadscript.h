@@ -28,6 +28,13 @@ inline constexpr std::uint32_t kRoadStoryEventId = 6;
 // skills (10/47: skills 1, 2 and 3 of costs 10, 20 and 30), one rule each.
 std::string SkillPanelScript();
 
+// The function-key slot F1 of the road's character as the enter answer
+// carries it: the stance key (shortcut id 71); the other eleven are empty.
+inline constexpr std::uint8_t kRoadF1Slot = 71;
+// The enter answer (10/2) without its trailing notices: no values, no
+// colours, the function-key slots with F1 set.
+std::string EnterGameAnswer();
+
 // The script; without making data the making-data request is refused. With
 // events, the field's readiness starts the quiet event and its end report
 // the story. A new account lists no character until one is made: the first

@@ -412,6 +412,16 @@ D3DXMATRIX* MatrixFromDirection(D3DXMATRIX* out, const D3DXVECTOR4& dir, const D
     return out;
 }
 
+D3DXMATRIX* MatrixLookTo(D3DXMATRIX* out, const D3DXVECTOR3& forward, const D3DXVECTOR3& up)
+{
+    // The view from the origin along forward holds the basis in its
+    // columns and no translation.
+    const D3DXVECTOR3 origin(0.0f, 0.0f, 0.0f);
+    D3DXMATRIX view;
+    D3DXMatrixLookAtLH(&view, &origin, &forward, &up);
+    return D3DXMatrixTranspose(out, &view);
+}
+
 D3DXMATRIX* RotateMatrixRowsXY(D3DXMATRIX* m, float c, float s)
 {
     const D3DXVECTOR4 r0 = Row(*m, 0), r1 = Row(*m, 1);

@@ -158,6 +158,9 @@ D3DXMATRIX* MatrixFromAxisAngle(D3DXMATRIX* out, const D3DXVECTOR4& axis, float 
 // Rotation rows whose z row points along dir and whose x row is
 // perpendicular to up; row 3 untouched.
 D3DXMATRIX* MatrixFromDirection(D3DXMATRIX* out, const D3DXVECTOR4& dir, const D3DXVECTOR4& up);
+// The rotation looking along forward: rows right = up x forward,
+// up' = forward x right and forward, each normalised; row 3 = (0, 0, 0, 1).
+D3DXMATRIX* MatrixLookTo(D3DXMATRIX* out, const D3DXVECTOR3& forward, const D3DXVECTOR3& up);
 // Turns rows 0 and 1 in their plane by the angle of cosine c and sine s.
 D3DXMATRIX* RotateMatrixRowsXY(D3DXMATRIX* m, float c, float s);
 // Rotation rows of Rx(ax) Ry(ay) Rz(az); row 3 untouched.

@@ -154,14 +154,13 @@ int BuildCompanyCareRecord(CDataListDispatch& d, const CUINotifyObj& n)
 }
 
 // The character information: the character of the first value takes its
-// name and affiliation (the record's text), bytes, levels and values; the
-// window gets the record of them.
+// affiliation (the record's text; its name stays the one the character list
+// gave), bytes, levels and values; the window gets the record of them.
 int BuildCharaInfoRecord(CDataListDispatch& d, const CUINotifyObj& n)
 {
     const auto* record = static_cast<const SDataList65*>(n.GetRecord());
     CCoreCharacter* chara = record && d.GameCore() ? d.GameCore()->FindCharacterOrOwn(int(record->m_dw1)) : nullptr;
     if (!chara) return CDataListDispatch::DropRecord("no such character", n.GetRecordType());
-    chara->SetName(Decoded(record->m_text3.m_szText));
     chara->SetAffiliation(Decoded(record->m_text3.m_szText));
     SCharaValues& values = chara->m_values;
     values.byInfo[0] = record->m_by4[0];

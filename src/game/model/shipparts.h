@@ -44,6 +44,16 @@ public:
 
     BOOL IsFitted() const { return m_nFittedShipId != 0 ? TRUE : FALSE; }
     BOOL IsFittedOnReference() const { return IsFitted() && m_nFittedShipId == m_nReferenceShipId ? TRUE : FALSE; }
+
+    // The parts shops, the stalls and the trade receive a part's durability
+    // in the fitted-ship word and set its full durability, which the answer
+    // carries once for all parts, in the reference-ship word: a part is
+    // usable while its durability is not 0 and intact when it is full.
+    LONG GetDurability() const { return m_nFittedShipId; }
+    LONG GetMaxDurability() const { return m_nReferenceShipId; }
+    void SetMaxDurability(LONG value) { m_nReferenceShipId = value; }
+    BOOL IsUsable() const { return IsFitted(); }
+    BOOL IsIntact() const { return IsFittedOnReference(); }
     // Base of the part's kind + slot byte.
     int GetSlotIndex() const;
     LPCWSTR GetName() const;

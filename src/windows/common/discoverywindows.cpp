@@ -9,10 +9,12 @@
 #include "game/commands/commandcontroller.h"
 #include "game/commands/discoverydata.h"
 #include "hud/tips/detailinfo.h"
+#include "hud/tips/texttips.h"
 #include "settings/options.h"
 #include "ui/itemparts.h"
 #include "ui/titlewindow.h"
 #include "ui/windowmanager.h"
+#include "windows/common/hoverhelp.h"
 
 IMPLEMENT_DYNAMIC(CListDiscoveryGenreChild, CListBaseChild)
 IMPLEMENT_DYNAMIC(CDiscoveryListWindow, CCommandBaseWindow)
@@ -459,6 +461,7 @@ void CDiscoveryGenreWindowBase::OpenGenre()
     }
     m_pDiscovery->ShowWindow(SHOW_ACTIVATE);
     ShowWindow(SHOW_HIDE);
+    GetDetailInfoManager().CloseForOwner(GetTipOwnerSlot());
 }
 
 void CDiscoveryGenreWindowBase::ReturnFromDiscovery()
@@ -512,6 +515,30 @@ void CDiscoveryGenreWindowBase::OnCommand(int id, int code, int value)
         return;
     default: CCommandBaseWindow::OnCommand(id, code, value);
     }
+}
+
+void CDiscoveryGenreWindowBase::OnTimer(DWORD ms)
+{
+    CCommandBaseWindow::OnTimer(ms);
+    if (IsActive()) UpdateTip();
+}
+
+void CDiscoveryGenreWindowBase::UpdateTip()
+{
+    CDetailInfoManager& tips = GetDetailInfoManager();
+    const CDrawPrimitive* hit = hoverhelp::PartUnderCursor(*this);
+    const CDiscoveryGenreData* genre = m_list.HasParentOrChild() ? m_list.GetSelectedGenre() : nullptr;
+    if (!hit || !(hit->GetId() & ID_TIP) || hit->GetUserValue() != 0 || !genre) {
+        tips.CloseForOwner(GetTipOwnerSlot());
+        return;
+    }
+    RECT anchor = hit->GetScreenRect();
+    OffsetRect(&anchor, TIP_DX, TIP_DY);
+    // The tip already shown for the picture stays.
+    const CDetailInfoBase* shown = tips.GetTip();
+    if (shown && shown->GetOwnerKey() == GetTipOwnerSlot() && EqualRect(&shown->GetAnchor(), &anchor)) return;
+    tips.OpenDetailInfo(DETAIL_INFO_STRING_EX, anchor, STextTipData(DiscoveryName(LONG(genre->GetThirdValue()))),
+                        GetTipOwnerSlot());
 }
 
 BOOL CDiscoveryGenreWindowBase::OnWindowAnswer(const SCommandWindowAnswer& answer)

@@ -117,7 +117,8 @@ class CDiscoveryGenreWindowBase : public CCommandBaseWindow {
     DECLARE_DYNAMIC(CDiscoveryGenreWindowBase)
 public:
     enum { WINDOW_ID = 30099, ID_OPEN = 12000, ID_CLOSE = 12001, ID_GENRES = 20038 };
-    enum : DWORD { ID_DETAILS = 0x80000000u, ID_PICTURE = 0x90000000u };
+    enum : DWORD { ID_DETAILS = 0x80000000u, ID_PICTURE = 0x90000000u, ID_TIP = 0x10000000u };
+    enum { TIP_DX = -7, TIP_DY = 22 };
     static constexpr D3DCOLOR kWhite = 0xFFFFFFFF, kZero = 0xFFFF8080;
 
     CDiscoveryGenreWindowBase(const SDiscoveryFamily& family, const CDiscoveryGenreDataArray& genres);
@@ -129,6 +130,7 @@ public:
     void OnCreate() override;
     void OnDestroy() override;
     void OnCommand(int id, int code, int value) override;
+    void OnTimer(DWORD ms) override;
     BOOL OnWindowAnswer(const SCommandWindowAnswer& answer) override;
 
     // Opens the selected genre's discovery window (when it may be opened).
@@ -144,6 +146,9 @@ protected:
 
 private:
     void DrawGenreDetails();
+    // The featured discovery's name beside its picture while the mouse is
+    // on it.
+    void UpdateTip();
     void ReturnFromDiscovery();
     BOOL CanOpen(const CDiscoveryGenreData* genre) const;
 

@@ -151,11 +151,16 @@ private:
     const CShipInfo& m_ship;
 };
 
-RECT ScreenRect(const CDxWindow& window)
+// The part of the window's screen rectangle that lies on the desktop: a
+// viewport past the screen would not be taken and the model would cover
+// the whole frame. Empty when nothing of the window is on the screen.
+RECT ShownRect(const CDxWindow& window)
 {
-    RECT rect{};
+    RECT rect{}, desktop{}, shown{};
     window.GetWindowRect(&rect);
-    return rect;
+    CDxWindowManager::GetInstance().GetDesktopRect(&desktop);
+    if (!IntersectRect(&shown, &rect, &desktop)) return RECT{};
+    return shown;
 }
 
 }  // namespace
@@ -233,9 +238,8 @@ BOOL CRy3DCharaFaceChild::AimAtFace(CRyCharacterModel& model)
 void CRy3DCharaFaceChild::OnDraw()
 {
     CRyBaseWindow::OnDraw();
-    RECT rect = ScreenRect(*this), desktop{}, shown{};
-    CDxWindowManager::GetInstance().GetDesktopRect(&desktop);
-    if (!IntersectRect(&shown, &rect, &desktop)) return;
+    RECT shown = ShownRect(*this);
+    if (shown.right <= shown.left || shown.bottom <= shown.top) return;
     InflateRect(&shown, -INSET, -INSET);
     CRyCharacterModel* model = m_ppModel ? *m_ppModel : nullptr;
     if (!model || !HasParentOrChild() || !IsWindowVisible()) return;
@@ -440,7 +444,7 @@ void CRy3DCharaWindow::OnDraw()
 {
     if (m_pModel) {
         CCharaPasses passes(*m_pModel);
-        RenderPreviewModel(GetDevice(), ScreenRect(*this), GetCamera(), GetDefaultParallelLight(), passes);
+        RenderPreviewModel(GetDevice(), ShownRect(*this), GetCamera(), GetDefaultParallelLight(), passes);
     }
     CRy3DWindow::OnDraw();
 }
@@ -653,7 +657,7 @@ void CRy3DShipWindow::OnDraw()
 {
     if (m_pModel && m_pShip) {
         CShipPasses passes(*m_pModel, *m_pShip);
-        RenderPreviewModel(GetDevice(), ScreenRect(*this), GetCamera(), GetDefaultParallelLight2(), passes);
+        RenderPreviewModel(GetDevice(), ShownRect(*this), GetCamera(), GetDefaultParallelLight2(), passes);
     }
     CRy3DWindow::OnDraw();
 }

@@ -18,6 +18,7 @@
 #include "user/mfc_winapp.h"
 #include "user/mfc_wnd.h"
 #include "user/winuser.h"
+#include "windows/harbour/shipoutline.h"
 #include "windows/harbour/shiprows.h"
 
 IMPLEMENT_DYNAMIC(CDepatureWeatherChild, CRyBaseWindow)
@@ -197,13 +198,9 @@ void CDepartureWindow::OnTimer(DWORD ms)
 void CDepartureWindow::CreateChildren()
 {
     if (!m_preview.HasParentOrChild() && m_preview.CreateAt(320, 8, ID_PREVIEW, this)) {
-        CShipInfo look;
         BYTE lookValue = 0;
-        if (const CCoreCharacter* own = Own()) {
-            for (int b = 0; b < 5; ++b) look.m_byBytes[b] = own->m_values.byShipLook[b];
-            lookValue = BYTE(own->m_values.wShipValue);
-        }
-        m_preview.SetShip(look, lookValue);
+        const CCoreCharacter* own = Own();
+        m_preview.SetShip(own ? ShipLookOf(*own, &lookValue) : CShipInfo(), lookValue);
         m_preview.ShowWindow(SHOW_NOACTIVATE);
     }
     if (m_byWeather < WEATHER_CODES && !m_weather.HasParentOrChild() &&

@@ -2,6 +2,7 @@
 
 #include "data/datacontext.h"
 #include "data/gamecore.h"
+#include "windows/harbour/shipoutline.h"
 
 CCoreCharacter* shiplook::Own()
 {
@@ -11,19 +12,8 @@ CCoreCharacter* shiplook::Own()
 
 CShipInfo shiplook::OwnLook()
 {
-    CShipInfo look;
     const CCoreCharacter* own = Own();
-    if (!own) return look;
-    const BYTE* b = own->m_values.byShipLook;
-    look.m_byKind = b[0];
-    for (int i = 0; i < 5; ++i) look.m_byBytes[i] = b[1 + i];
-    look.m_values[0] = b[6];
-    look.m_values[1] = b[7];
-    // The outline's second item (the emblem) and its first, which decides
-    // whether the sail style may change.
-    look.m_dwValues[0] = DWORD(own->m_values.nShipItem[1]);
-    look.m_dwValues[1] = DWORD(own->m_values.nShipItem[0]);
-    return look;
+    return own ? ShipLookOf(*own, nullptr) : CShipInfo();
 }
 
 BYTE shiplook::OwnDisplayByte()

@@ -119,14 +119,11 @@ private:
 
 }  // namespace
 
-BOOL IsShipPartIntact(const CShipPartsData& part)
-{
-    return part.GetFittedShipId() != 0 && part.GetFittedShipId() == part.GetReferenceShipId() ? TRUE : FALSE;
-}
+BOOL IsShipPartIntact(const CShipPartsData& part) { return part.IsIntact(); }
 
 DWORD ShipPartMark(const CShipPartsData& part)
 {
-    if (part.GetFittedShipId() == 0) return 0;
+    if (!part.IsUsable()) return 0;
     return IsShipPartIntact(part) ? kIntactMark : kDamagedMark;
 }
 
@@ -444,7 +441,7 @@ int CSelectShipPartBuyWindow::OnDetails(const CShipPartsArray& shop, const CShip
         if (!mine) return 0;
         CShipPartsData part = owned[a];
         *mine = part;
-        mine->SetReferenceShipId(m_info.m_nThirdValue);
+        mine->SetMaxDurability(m_info.m_nThirdValue);
         m_fetch.MarkReceived(shopCount + int(mine - m_info.m_playerParts.GetData()));
     }
     m_fetch.EndAnswer();
@@ -680,7 +677,7 @@ int CSelectShipPartSellWindow::OnDetails(const CShipPartsArray& parts, int seria
         if (m_fetch.GetState(index) == CDetailFetch::STATE_RECEIVED) continue;
         CShipPartsData part = parts[a];
         *mine = part;
-        mine->SetReferenceShipId(m_info.m_nThirdValue);
+        mine->SetMaxDurability(m_info.m_nThirdValue);
         m_owned.Add(std::make_unique<CShipPartsData>(*mine));
         m_fetch.MarkReceived(index);
     }

@@ -7,6 +7,7 @@
 #include "data/formatmsg.h"
 #include "data/gamecore.h"
 #include "game/commands/commandcontroller.h"
+#include "windows/harbour/shipoutline.h"
 #include "settings/options.h"
 #include "ui/screenoverlays.h"
 #include "ui/titlewindow.h"
@@ -433,8 +434,10 @@ void CFleetShipWindow::BuildShipInfos()
         m_ships[i].ToShipInfo(info);
         if (i == 0) {
             // The ship in use: its look as the character's outline has it.
-            if (const CCoreCharacter* own = Own())
-                for (int b = 0; b < 5; ++b) info.m_byBytes[b] = own->m_values.byShipLook[b];
+            if (const CCoreCharacter* own = Own()) {
+                const CShipInfo outline = ShipLookOf(*own, nullptr);
+                std::copy(std::begin(outline.m_byBytes), std::end(outline.m_byBytes), info.m_byBytes);
+            }
         }
         m_infos.Add(info);
     }

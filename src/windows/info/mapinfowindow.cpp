@@ -6,7 +6,10 @@
 #include "data/gamecore.h"
 #include "draw2d/buttonfaces.h"
 #include "draw2d/rydrawlink.h"
+#include "draw2d/uitables.h"
 #include "game/commands/commandcontroller.h"
+#include "hud/tips/detailinfo.h"
+#include "hud/tips/worldtips.h"
 #include "settings/options.h"
 #include "ui/dxbutton.h"
 #include "ui/itemparts.h"
@@ -81,6 +84,7 @@ void CMapScreenChild::Redraw()
     CRyDrawLink* list = GetDrawLink(LIST_CLIENT);
     if (!list) return;
     list->RemoveAll(TRUE);
+    m_hovered.reset();
     if (!WorldArea(m_pCore, m_nArea)) return;
     if (CFlatTile* back = list->AddFlatTile(RECT{0, 0, WIDTH, HEIGHT}, 1, kBackground)) back->SetHitTestable(FALSE);
     const CDataMapTable* table = AreaTable(m_pCore, m_nArea);
@@ -108,6 +112,50 @@ void CMapScreenChild::Redraw()
             mark->SetId(ID_TOWN);
             mark->SetUserValue(id);
         }
+    }
+}
+
+BOOL CMapScreenChild::OpenTownTip(DWORD record, const RECT& anchor)
+{
+    const CDataMapTable* table = AreaTable(m_pCore, m_nArea);
+    const auto* r = table ? static_cast<const CDataMap*>(table->FindBase(record)) : nullptr;
+    if (!r || r->m_a != kKindTown) return FALSE;
+    STownTipData data;
+    CMapInfo::STown town;
+    if (m_info.m_towns.Lookup(r->m_b, town)) {
+        data.state = town.nValueA;
+        data.nationId = town.nFlag;
+    }
+    // The tip reads the name while it is built, here.
+    const CString name = m_pCore ? m_pCore->GetTownName(r->m_b) : CString();
+    data.townName = name.GetString();
+    GetDetailInfoManager().OpenDetailInfo(DETAIL_INFO_TOWN, anchor, data, GetTipOwnerSlot());
+    return TRUE;
+}
+
+void CMapScreenChild::OnTimer(DWORD ms)
+{
+    CRyBaseWindow::OnTimer(ms);
+    CRyDrawLink* list = GetDrawLink(LIST_CLIENT);
+    if (!list) return;
+    list->RemoveByMask(ID_HIGHLIGHT, TRUE);
+    const CDrawPrimitive* hit = IsActive() ? hoverhelp::PartUnderCursor(*this) : nullptr;
+    const BOOL onMark = hit && (hit->GetId() & (ID_TOWN | ID_HIGHLIGHT));
+    if (onMark && (m_hovered == hit->GetUserValue() || OpenTownTip(hit->GetUserValue(), hit->GetScreenRect()))) {
+        m_hovered = hit->GetUserValue();
+    } else {
+        if (m_hovered) GetDetailInfoManager().CloseForOwner(GetTipOwnerSlot());
+        m_hovered.reset();
+        return;
+    }
+    // The hovered mark once more on top, blinking.
+    const auto* mark = dynamic_cast<const CSprite*>(hit);
+    if (!mark) return;
+    if (CSprite* glow = list->AddSprite(mark->GetGraphicId(), mark->GetRect().left, mark->GetRect().top, 5,
+                                        (D3DCOLOR(GetBlinkAlpha() / 2) << 24) | 0x00FFFFFFu)) {
+        glow->SetBlend(D3DBLEND_SRCALPHA, D3DBLEND_ONE);
+        glow->SetId(ID_HIGHLIGHT);
+        glow->SetUserValue(*m_hovered);
     }
 }
 
@@ -261,6 +309,14 @@ int CMapInfoWindow::OnLButtonDown(UINT flags, POINT point)
         return 1;
     }
     return CCommandBaseWindow::OnLButtonDown(flags, point);
+}
+
+void CMapInfoWindow::OnActivate(int active)
+{
+    CCommandBaseWindow::OnActivate(active);
+    if (active) return;
+    SetArrowColour(m_nHovered, kWhite);
+    m_nHovered = -1;
 }
 
 void CMapInfoWindow::OpenAreaList()

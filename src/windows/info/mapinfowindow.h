@@ -4,6 +4,7 @@
 // an area he has not explored. The picture is drawn by the map screen child.
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include "common/currentcontext.h"
@@ -28,7 +29,7 @@ class CMapScreenChild : public CRyBaseWindow {
     DECLARE_DYNAMIC(CMapScreenChild)
 public:
     enum { WIDTH = 512, HEIGHT = 256, TILE = 128 };
-    enum : DWORD { ID_TOWN = 0x80000000u };
+    enum : DWORD { ID_TOWN = 0x80000000u, ID_HIGHLIGHT = 0x40000000u };
     static constexpr D3DCOLOR kBackground = 0xFFB2BEAD;
     static constexpr D3DCOLOR kUnexplored = 0xFF000000;
     static constexpr D3DCOLOR kInaccessible = 0xFF808080;
@@ -38,16 +39,24 @@ public:
     // Shows the area (0 none) and draws it.
     void ShowArea(int area);
     int GetArea() const { return m_nArea; }
+    // The town tip and the hovered town's blinking mark.
+    void OnTimer(DWORD ms) override;
+    // The map table record of the hovered town mark, none without one.
+    const std::optional<DWORD>& GetHoveredTown() const { return m_hovered; }
     // The town mark graphic: 236 for a town of a non-zero state, else 235,
     // two more for a town of kind 9, 10, 11, 14 or 15.
     static DWORD TownGraphic(int state, LONG townKind);
 
 private:
     void Redraw();
+    // Opens the town tip of a mark's record; FALSE when the record is no
+    // town of the area.
+    BOOL OpenTownTip(DWORD record, const RECT& anchor);
 
     const CGameCore* m_pCore;
     CMapInfo m_info;
     int m_nArea = 0;
+    std::optional<DWORD> m_hovered;
 };
 
 class CMapInfoWindow : public CCommandBaseWindow {
@@ -74,6 +83,10 @@ public:
     void OnTimer(DWORD ms) override;
     void OnCommand(int id, int code, int value) override;
     int OnLButtonDown(UINT flags, POINT point) override;
+    // Losing the activation drops the lit arrow.
+    void OnActivate(int active) override;
+    // The arrow the mouse lights, -1 for none.
+    int GetHoveredArrow() const { return m_nHovered; }
 
     // The area a direction (0..7) leads to when it is visible, else 0.
     int NeighbourOf(int direction) const;

@@ -25,13 +25,11 @@ IMPLEMENT_DYNAMIC(CQuestInfoWindow, CCommandBaseWindow)
 namespace {
 
 using windraw::PartAt;
-using windraw::Tag;
 
 constexpr D3DCOLOR kWhite = 0xFFFFFFFF;
 constexpr DWORD kStyle = 0x10;
 constexpr DWORD kGridStyle = 0x40060;
 constexpr DWORD kCellFrame = 593;
-constexpr DWORD kFinishedGraphic = 131207;
 constexpr int kPartyCellStill = 500;
 
 }  // namespace
@@ -72,6 +70,7 @@ CQuestInfoWindow::~CQuestInfoWindow()
 {
     EndFromDestructor();
     m_pPane.reset();
+    m_pMembers.reset();
     if (m_pQuest) ResetQuest(*m_pQuest);
 }
 
@@ -125,9 +124,8 @@ DWORD CQuestInfoWindow::GetItemsHeld() const { return m_pQuest ? GetQuestItemsHe
 
 void CQuestInfoWindow::BuildPane()
 {
-    CRyDrawLink* list = GetDrawLink(LIST_CLIENT);
-    if (list) list->RemoveByMask(ID_PANE, TRUE);
     m_pPane.reset();
+    m_pMembers.reset();
     BOOL canGiveUp = FALSE;
     if (m_bOwnView) {
         SQuestPaneSources sources;
@@ -148,7 +146,11 @@ void CQuestInfoWindow::BuildPane()
         else
             m_pPane.reset();
     } else {
-        DrawMembers();
+        m_pMembers = std::make_unique<CMemberQuestInfoChild>(m_list, m_pParty, GetCommandController()->GetOwnId());
+        if (m_pMembers->CreatePane(POINT{kPaneX, 0}, this))
+            m_pMembers->ShowWindow(SHOW_NOACTIVATE);
+        else
+            m_pMembers.reset();
     }
     if (CDxWindow* giveUp = GetDlgItem(ID_GIVE_UP)) giveUp->EnableWindow(canGiveUp);
 }
@@ -168,31 +170,6 @@ int CQuestInfoWindow::GetStepPlaces() const
 {
     const CQuestInfoProgressInfoChild* steps = GetStepPane();
     return steps ? steps->GetPlaces() : 0;
-}
-
-void CQuestInfoWindow::DrawMembers()
-{
-    CRyDrawLink* list = GetDrawLink(LIST_CLIENT);
-    if (!list) return;
-    const DWORD own = GetCommandController()->GetOwnId();
-    list->AddLabelBoxXYWH(kPaneX + 20, 16, 0, 20, 2, 9076, 16, ID_PANE, 0xFF000000);
-    int y = 54;
-    for (int i = 0; i < m_list.GetCount(); ++i) {
-        const CQuestPartyInfo* info = m_list.GetAt(i);
-        if (!info || info->m_dwId == own) continue;
-        const CRyPartyMember* member = m_pParty ? m_pParty->FindMember(info->m_dwId) : nullptr;
-        if (!member) continue;
-        Tag(list->AddStill(2, 99, DWORD(GetStillNumberOf(member->GetNation())), kPaneX + 36, y - 6, 7, kWhite), ID_PANE,
-            info->m_dwId);
-        Tag(list->AddText(member->GetName().GetString(), kPaneX + 88, y, 3, kWhite, -1), ID_PANE, info->m_dwId);
-        if (info->m_strName.IsEmpty())
-            Tag(list->AddMessageText(3112, kPaneX + 88, y + 20, 3, kWhite, -1), ID_PANE, info->m_dwId);
-        else
-            Tag(list->AddText(info->m_strName.GetString(), kPaneX + 88, y + 20, 3, kWhite, -1), ID_PANE, info->m_dwId);
-        if (info->m_dwFlag)
-            Tag(list->AddSprite(kFinishedGraphic, kPaneX + 256, y - 4, 3, kWhite), ID_PANE, info->m_dwId);
-        y += 72;
-    }
 }
 
 void CQuestInfoWindow::AskGiveUp()

@@ -48,7 +48,7 @@ public:
     static constexpr int kStepPlaces = CQuestInfoProgressInfoChild::kStepPlaces;
     static constexpr int kPaneX = 96;
     static constexpr D3DCOLOR kShort = CQuestInfoOutlineChild::kShort;
-    enum : DWORD { ID_PANE = 0x40000000u, ID_SKILL = CQuestInfoOutlineChild::ID_SKILL };
+    enum : DWORD { ID_SKILL = CQuestInfoOutlineChild::ID_SKILL };
     // Progress kinds.
     enum { KIND_STEPS = QUEST_PROGRESS_STEPS, KIND_ITEMS = QUEST_PROGRESS_ITEMS, KIND_WAR = QUEST_PROGRESS_WAR };
 
@@ -77,6 +77,8 @@ public:
     BOOL IsQuestionOpen() const { return m_bQuestion; }
     // The own view's pane (none in the party view).
     CQuestTabPane* GetPane() const { return m_pPane.get(); }
+    // The party view's pane (none in the own view).
+    CMemberQuestInfoChild* GetMemberPane() const { return m_pMembers.get(); }
     // The step pane of an ordinary quest; null for other kinds.
     CQuestInfoProgressInfoChild* GetStepPane() const;
     // The chosen step place and the places shown (at most kStepPlaces).
@@ -91,7 +93,6 @@ public:
     CSprite* GetFinishedGlow() const { return m_pPane ? m_pPane->GetFinishedGlow() : nullptr; }
 
 private:
-    void DrawMembers();
     int OwnStill() const;
 
     const CGameCore* m_pCore;
@@ -104,4 +105,5 @@ private:
     CQuestPartyInfoList m_list;
     CYesNoWindow m_question;
     std::unique_ptr<CQuestTabPane> m_pPane;
+    std::unique_ptr<CMemberQuestInfoChild> m_pMembers;
 };

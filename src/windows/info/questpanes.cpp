@@ -23,6 +23,7 @@
 #include "windows/common/primitivetags.h"
 #include "windows/info/gnbinfowindow.h"
 
+IMPLEMENT_DYNAMIC(CMemberQuestInfoChild, CRyBaseWindow)
 IMPLEMENT_DYNAMIC(CQuestInfoOutlineChild, CRyBaseWindow)
 IMPLEMENT_DYNAMIC(CQuestInfoProgressInfoChild, CRyBaseWindow)
 IMPLEMENT_DYNAMIC(CQuestInfoProgressItemChild, CRyBaseWindow)
@@ -363,7 +364,10 @@ void CQuestInfoProgressGnbChild::OnCreate()
     SIZE size = face.GetSize(cache);
     if (size.cx <= 0 || size.cy <= 0) size = SIZE{48, 48};
     const RECT rect{kBoardWidth - 16 - size.cx, 16, kBoardWidth - 16, 16 + size.cy};
-    if (m_check.CreateEx(rect, 0x100000, ID_CHECK, this, cache, face)) m_check.ShowWindow(SHOW_NOACTIVATE);
+    if (m_check.CreateEx(rect, 0x100000, ID_CHECK, this, cache, face)) {
+        m_check.SetToolTipText(CString(FormatGameMessage(900)).GetString());
+        m_check.ShowWindow(SHOW_NOACTIVATE);
+    }
     BuildBoard();
 }
 
@@ -650,7 +654,9 @@ int CCommonQuestInfoChild::FirstTab() const
     if (kind == QUEST_PROGRESS_ITEMS) return GetQuestItemsHeld(progress) > 0 ? 1 : 0;
     if (kind != QUEST_PROGRESS_STEPS) return 0;
     // The outline only while nothing has begun: not both started and
-    // finished, a final entry, and no step reached yet.
+    // finished, a final entry, and no step reached yet. The quest answer
+    // carries no started or finished byte, so the block keeps them 0 and
+    // only the final entry and the reached steps decide.
     const BOOL startedAndFinished = progress.m_byBlock[0] && progress.m_byBlock[1];
     BOOL reached = FALSE;
     for (POSITION pos = progress.m_steps.GetHeadPosition(); pos;)
@@ -709,4 +715,45 @@ void CGnbQuestInfoChild::BuildHeader(CRyDrawLink& list)
         AddFinishedMark(list, 356, 16);
     else
         list.AddMessageText(625, 452, 16, 3, kWhite, -1);
+}
+
+// ---- The party view ------------------------------------------------------------------------------
+
+CMemberQuestInfoChild::CMemberQuestInfoChild(const CQuestPartyInfoList& list, const CRyParty* party, DWORD ownId)
+    : m_list(list), m_pParty(party), m_dwOwn(ownId)
+{}
+
+CMemberQuestInfoChild::~CMemberQuestInfoChild() { EndFromDestructor(); }
+
+BOOL CMemberQuestInfoChild::CreatePane(POINT at, CDxWindow* parent)
+{
+    return Create(RECT{at.x, at.y, at.x + kWidth, at.y + kHeight}, MODE_CHILD, 0, ID_PANE, parent);
+}
+
+void CMemberQuestInfoChild::OnCreate()
+{
+    CRyBaseWindow::OnCreate();
+    CRyDrawLink* list = GetDrawLink(LIST_CLIENT);
+    if (!list) return;
+    list->AddLabelBoxXYWH(20, 16, 0, 20, 2, 9076, 16, 0, 0xFF000000);
+    m_nRows = 0;
+    int y = 54;
+    for (int i = 0; i < m_list.GetCount(); ++i) {
+        const CQuestPartyInfo* info = m_list.GetAt(i);
+        if (!info || info->m_dwId == m_dwOwn) continue;
+        const CRyPartyMember* member = m_pParty ? m_pParty->FindMember(info->m_dwId) : nullptr;
+        if (!member) continue;
+        const DWORD who = info->m_dwId;
+        if (CWindowBrush* frame = Tag(list->AddWindowBrush(0, 28, y - 14, 388, 64, 2, kWhite), ID_ROW, who))
+            frame->SetFollowSize(FALSE);
+        Tag(list->AddStill(2, 99, DWORD(GetStillNumberOf(member->GetNation())), 36, y - 6, 7, kWhite), ID_ROW, who);
+        Tag(list->AddText(member->GetName().GetString(), 88, y, 3, kWhite, -1), ID_ROW, who);
+        if (info->m_strName.IsEmpty())
+            Tag(list->AddMessageText(3112, 88, y + 20, 3, kWhite, -1), ID_ROW, who);
+        else
+            Tag(list->AddText(info->m_strName.GetString(), 88, y + 20, 3, kWhite, -1), ID_ROW, who);
+        if (info->m_dwFlag) Tag(list->AddSprite(kFinishedGraphic, 256, y - 4, 3, kWhite), ID_ROW, who);
+        y += kRowStep;
+        ++m_nRows;
+    }
 }

@@ -137,6 +137,8 @@ public:
     BOOL IsPhaseShown(int phase) const;
     const CContestData& GetContest() const { return m_contest; }
     const CDrawPrimitive* GetHovered() const { return m_pHovered; }
+    // The button that asks for the war status (tip 900).
+    CTextureCacheButton& GetCheckButton() { return m_check; }
     // The x where the caption rows and the score table begin.
     int GetScoreLeft() const { return m_nX0; }
 
@@ -224,4 +226,32 @@ protected:
     std::unique_ptr<CRyBaseWindow> MakeProgress() override;
     int FirstTab() const override { return 1; }
     void BuildHeader(CRyDrawLink& list) override;
+};
+
+// The party view: every other member of the party whose quest the answer
+// named, one framed row each, 72 pixels apart: the nation, the name, the
+// quest (3112 without one) and the finished mark.
+class CMemberQuestInfoChild : public CRyBaseWindow {
+    DECLARE_DYNAMIC(CMemberQuestInfoChild)
+public:
+    enum { ID_PANE = 30091 };
+    enum : DWORD { ID_ROW = 0x40000000u };
+    static constexpr int kWidth = 612;
+    static constexpr int kHeight = 344;
+    static constexpr int kRowStep = 72;
+
+    // The list and the party stay the caller's while the pane lives.
+    CMemberQuestInfoChild(const CQuestPartyInfoList& list, const CRyParty* party, DWORD ownId);
+    ~CMemberQuestInfoChild() override;
+    BOOL CreatePane(POINT at, CDxWindow* parent);
+    void OnCreate() override;
+    void BuildFrame() override {}
+    // The members shown.
+    int GetRows() const { return m_nRows; }
+
+private:
+    const CQuestPartyInfoList& m_list;
+    const CRyParty* m_pParty;
+    DWORD m_dwOwn;
+    int m_nRows = 0;
 };

@@ -163,8 +163,10 @@ void CBazaarInfoWindow::AddListItem(CBazaarItemList& list, const CItemBaseData& 
     std::unique_ptr<CItemBaseData> copy = CreateItemCopy(&item);
     if (!copy) return;
     // Worn equipment (1) and equipment that cannot be sold (3) are marked;
-    // so is a ship ticket that is not available.
+    // so are a ship part's condition and a ship ticket that is not
+    // available.
     copy->SetBadge(GetHongShopBadge(*copy, TRUE));
+    MarkShipPartCondition(*copy, LONG(m_data.GetValue2()));
     if (GetItemKind(copy->GetItemId()) == kKindShipTicket && copy->GetAvailable() == 0) copy->SetBadge(1);
     list.AppendItem(std::move(copy));
     list.Sort();

@@ -101,6 +101,15 @@ BYTE GetHongShopBadge(const CItemBaseData& item, BOOL markWorn)
     return (state & 0x0F) != 0 ? 3 : item.GetBadge();
 }
 
+void MarkShipPartCondition(CItemBaseData& item, LONG maxDurability)
+{
+    auto* part = dynamic_cast<CShipPartsItem*>(&item);
+    if (!part) return;
+    CShipPartsData& data = part->GetPartsData();
+    data.SetMaxDurability(maxDurability);
+    if (data.IsUsable()) item.SetBadge(data.IsIntact() ? 1 : 2);
+}
+
 // ---- The shared cart window ---------------------------------------------------------------------
 
 void CShopCartWindow::StartFetch()
@@ -868,6 +877,7 @@ int CHongShopExhibitWindow::OnDetails(const CHongShopItemList& first, const CHon
             std::unique_ptr<CItemBaseData> copy = CreateItemCopy(item);
             if (!copy) continue;
             copy->SetBadge(GetHongShopBadge(*copy, TRUE));
+            MarkShipPartCondition(*copy, m_data.GetValue1());
             m_belongings.AppendItem(std::move(copy));
         }
     }

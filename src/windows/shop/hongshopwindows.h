@@ -393,3 +393,6 @@ void ShowShopHoverText(CRyBaseWindow& window, LONG first, LONG second);
 // Equipment whose state byte has marks in its low four bits is badged as
 // special (3); the exhibit window's belongings also mark worn equipment (1).
 BYTE GetHongShopBadge(const CItemBaseData& item, BOOL markWorn);
+// A ship part takes the answer's full durability; a usable one is marked
+// intact (1) or damaged (2). Other items stay as they are.
+void MarkShipPartCondition(CItemBaseData& item, LONG maxDurability);

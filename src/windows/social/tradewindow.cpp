@@ -21,7 +21,9 @@
 #include "net/protocol/rysocket.h"
 #include "settings/keystate.h"
 #include "settings/sound/soundsystem.h"
+#include "ui/screenoverlays.h"
 #include "ui/titlewindow.h"
+#include "windows/common/hoverhelp.h"
 #include "windows/common/shipparttips.h"
 
 IMPLEMENT_DYNAMIC(CGridTradeHoldChild, CSelectGridChild)
@@ -143,8 +145,10 @@ void CGridTradeHoldItem::BuildParts(const RECT& cell, CRyDrawLink* list)
     if (entry.GetAvailable() != 0) return;
     const int group = GetItemKindGroup(entry.GetItemId());
     if (group == 0 || group == 1 || GetItemKind(entry.GetItemId()) == kKindShipClaim) {
+        // A ship part that is not intact takes the damaged mark.
+        const auto* part = dynamic_cast<const CTradeShipPartsItem*>(&entry);
         GetPrimPos(&at, 3);
-        GetPrim(3).primitive = list->AddSpriteAt(207, at, 12, colour);
+        GetPrim(3).primitive = list->AddSpriteAt(part && !part->GetPartsData().IsIntact() ? 208 : 207, at, 12, colour);
     } else {
         GetPrimPos(&at, 4);
         GetPrim(4).primitive = list->AddSpriteAt(206, at, 12, colour);
@@ -185,13 +189,26 @@ void CGridTradeHoldChild::OnHoverItem(CSelectGridItem* item)
 
 // ---- The offer panel ----------------------------------------------------------------------------
 
+int CTradeShowButton::PressedShift() const { return IsFacePushedOrChecked(GetFaceState()) ? 2 : 0; }
+
 void CTradeShowButton::BuildCaption()
 {
     if (!m_pList || m_caption.empty()) return;
     DWORD value = 0;
     for (char16_t c : m_caption) value = value * 10 + DWORD(c - u'0');
-    const int shift = (GetFaceState() & 1) != 0 ? 2 : 0;
-    m_pCaption = m_pList->AddNumber8Right(value, 44 + shift, 44 + shift, 3, kWhite);
+    m_nShift = PressedShift();
+    m_pCaption = m_pList->AddNumber8Right(value, 44 + m_nShift, 44 + m_nShift, 3, kWhite);
+}
+
+void CTradeShowButton::PlaceCaption()
+{
+    // The number keeps its corner and only follows the press.
+    if (!m_pCaption) return;
+    const int shift = PressedShift();
+    if (shift == m_nShift) return;
+    const RECT at = m_pCaption->GetRect();
+    m_pCaption->MoveTo(at.left + shift - m_nShift, at.top + shift - m_nShift);
+    m_nShift = shift;
 }
 
 CTradeShowChild::~CTradeShowChild() { EndFromDestructor(); }
@@ -239,6 +256,28 @@ CTradeStepChild::~CTradeStepChild() { EndFromDestructor(); }
 BOOL CTradeStepChild::CreatePanel(int id, CDxWindow* parent)
 {
     return CDxWindow::Create(RECT{0, 48, 680, 356}, MODE_CHILD, 0x20, id, parent);
+}
+
+CString CTradeStepChild::GetHoverText(DWORD /*user*/) const { return CString(); }
+
+BOOL CTradeStepChild::IsTradeActive() const { return IsActive() || m_window.IsActive(); }
+
+void CTradeStepChild::OnTimer(DWORD /*ms*/)
+{
+    if (IsTradeActive()) ShowHoverText();
+}
+
+void CTradeStepChild::ShowHoverText()
+{
+    hoverhelp::ShowHelp(*this, HOVER_ID, [this](DWORD user) {
+        switch (user) {
+        case 0:
+        case 1: return GetHoverText(user);
+        case 2: return CString(FormatGameMessage(428));
+        case 3: return CString(FormatGameMessage(431));
+        default: return CString();
+        }
+    });
 }
 
 CTradeShowStepChild::~CTradeShowStepChild() { EndFromDestructor(); }
@@ -301,11 +340,20 @@ void CTradeShowStepChild::Refresh()
     const WORD capacity = m_window.GetHoldCapacity();
     WCHAR text[32];
     FormatPair(text, 32, int(load), int(capacity));
-    AddIconCaptionRow(*list, SIconCaptionRow{kHoldIcon, text, 0, 0, LONG(capacity) < load ? kRed : kWhite, 0}, 160, 268,
-                      3);
+    AddIconCaptionRow(*list, SIconCaptionRow{kHoldIcon, text, HOVER_ID, 0, LONG(capacity) < load ? kRed : kWhite, 0},
+                      160, 268, 3);
     const int bag = int(held.CountSlotEntries());
     FormatPair(text, 32, bag, kBagLimit);
-    AddIconCaptionRow(*list, SIconCaptionRow{kBagIcon, text, 0, 2, bag > kBagLimit ? kRed : kWhite, 0}, 252, 268, 3);
+    AddIconCaptionRow(*list, SIconCaptionRow{kBagIcon, text, HOVER_ID, 2, bag > kBagLimit ? kRed : kWhite, 0}, 252, 268,
+                      3);
+}
+
+CString CTradeShowStepChild::GetHoverText(DWORD /*user*/) const
+{
+    const CTradeItemList& held = m_window.GetBelongings();
+    const CParamDigit supplies(held.SumQuantity14());
+    const CParamDigit goods(held.SumQuantity16());
+    return FormatGameMessage(9553, &supplies, &goods);
 }
 
 void CTradeShowStepChild::MoveToOffer(CTradeBaseData* entry, LONG n)
@@ -428,7 +476,7 @@ void CTradeConfirmStepChild::OnCreate()
 
 void CTradeConfirmStepChild::OnTimer(DWORD /*ms*/)
 {
-    if (!IsActive() && !m_window.IsActive()) return;
+    if (!IsTradeActive()) return;
     CRyDrawLink* list = GetDrawLink(LIST_CLIENT);
     if (!list) return;
     POINT client = GetCursorManager().GetPosition();
@@ -437,11 +485,20 @@ void CTradeConfirmStepChild::OnTimer(DWORD /*ms*/)
     const DWORD id = hit ? hit->GetId() : 0;
     if ((id & ~DWORD(0xFF)) != OFFER_ID && (id & ~DWORD(0xFF)) != (OFFER_ID | 0x100)) {
         m_window.CloseItemDetail();
-        return;
+    } else {
+        const CTradeItemList& offer = (id & 0x100) != 0 ? m_window.GetPartnerOffer() : m_window.GetOffer();
+        const int index = int(id & 0xFF);
+        if (index < offer.GetCount()) m_window.ShowItemDetail(hit->GetScreenRect(), *offer.GetAt(index), 1);
     }
-    const CTradeItemList& offer = (id & 0x100) != 0 ? m_window.GetPartnerOffer() : m_window.GetOffer();
-    const int index = int(id & 0xFF);
-    if (index < offer.GetCount()) m_window.ShowItemDetail(hit->GetScreenRect(), *offer.GetAt(index), 1);
+    ShowHoverText();
+}
+
+CString CTradeConfirmStepChild::GetHoverText(DWORD user) const
+{
+    const CTradeWarning& side = user == 0 ? m_own : m_partner;
+    const CParamDigit supplies(LONG(side.GetValueA()));
+    const CParamDigit goods(LONG(side.GetValueB()));
+    return FormatGameMessage(9553, &supplies, &goods);
 }
 
 void CTradeConfirmStepChild::SetOutcomes(const CTradeWarning& own, const CTradeWarning& partner)
@@ -515,21 +572,22 @@ void CTradeConfirmStepChild::DrawOutcome(POINT at, const CTradeWarning& outcome,
     if (!list || f == 0) return;
     if (CDrawPrimitive* title = list->AddMessageText(422, at.x, at.y, 3, kWhite, -1)) title->SetId(OUTCOME_ID);
     POINT cursor{at.x + 8, at.y + 20};
+    constexpr DWORD kHoverRow = DWORD(OUTCOME_ID) | DWORD(HOVER_ID);
     WCHAR text[32];
     if ((f & CTradeWarning::FLAG_VALUES) != 0) {
         FormatPair(text, 32, int(outcome.GetValueA()) + int(outcome.GetValueB()), int(outcome.GetValueC()));
         const D3DCOLOR colour = (f & CTradeWarning::FLAG_VALUES) != 0 ? kRed : kWhite;
-        AddIconCaptionRow(*list, SIconCaptionRow{kHoldIcon, text, OUTCOME_ID, side, colour, 0}, cursor.x, cursor.y, 3);
+        AddIconCaptionRow(*list, SIconCaptionRow{kHoldIcon, text, kHoverRow, side, colour, 0}, cursor.x, cursor.y, 3);
         cursor.x += 100;
     }
     if ((f & CTradeWarning::FLAG_BYTE_D) != 0) {
         FormatPair(text, 32, int(outcome.GetByteD()), kBagLimit);
-        AddIconCaptionRow(*list, SIconCaptionRow{kBagIcon, text, OUTCOME_ID, 2, kRed, 0}, cursor.x, cursor.y, 3);
+        AddIconCaptionRow(*list, SIconCaptionRow{kBagIcon, text, kHoverRow, 2, kRed, 0}, cursor.x, cursor.y, 3);
         cursor.x += 76;
     }
     if ((f & CTradeWarning::FLAG_BYTE_F) != 0) {
         FormatPair(text, 32, int(outcome.GetByteF()), 3);
-        AddIconCaptionRow(*list, SIconCaptionRow{151, text, OUTCOME_ID, 3, kRed, 0}, cursor.x, cursor.y, 3);
+        AddIconCaptionRow(*list, SIconCaptionRow{151, text, kHoverRow, 3, kRed, 0}, cursor.x, cursor.y, 3);
     }
     if ((f & (CTradeWarning::FLAG_VALUES | CTradeWarning::FLAG_BYTE_D | CTradeWarning::FLAG_BYTE_F)) != 0) return;
     CDrawPrimitive* line = nullptr;
@@ -817,10 +875,18 @@ void CTradeWindow::OnTimer(DWORD /*ms*/)
     m_bLoaded = TRUE;
     HideNetWait();
     if (CDxWindow* present = GetDlgItem(ID_PRESENT)) present->EnableWindow(m_nState == 0 ? 1 : 0);
+    ApplyPartsDurability();
     m_belongings.Sort();
     CreateStepChild();
     ShowStateTitle();
     Redraw();
+}
+
+void CTradeWindow::ApplyPartsDurability()
+{
+    for (int i = 0; i < m_belongings.GetCount(); ++i)
+        if (auto* part = dynamic_cast<CTradeShipPartsItem*>(m_belongings.GetAt(i)))
+            part->GetPartsData().SetMaxDurability(LONG(m_dwPartsDurability));
 }
 
 void CTradeWindow::AddItems(const CTradeItemList& list, BOOL push)

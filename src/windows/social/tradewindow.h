@@ -52,11 +52,18 @@ private:
     std::vector<CTradeBaseData*> m_entries;
 };
 
-// An offer button: the entry's icon with its amount as 8-pixel digits.
+// An offer button: the entry's icon with its amount as 8-pixel digits,
+// moved by (2, 2) while the button is pressed or checked.
 class CTradeShowButton : public CStillShadowButton {
     DECLARE_DYNAMIC(CTradeShowButton)
 public:
     void BuildCaption() override;
+    void PlaceCaption() override;
+
+private:
+    int PressedShift() const;
+
+    int m_nShift = 0;
 };
 
 // The own offer: ten buttons, the empty places disabled. A button's click
@@ -80,12 +87,23 @@ class CTradeWindow;
 class CTradeStepChild : public CRyBaseWindow {
     DECLARE_DYNAMIC(CTradeStepChild)
 public:
+    // The rows that explain themselves under the pointer carry this id;
+    // their user value says which text: 0 and 1 the panel's own, 2 the bag
+    // (428), 3 the ship claims (431).
+    enum : DWORD { HOVER_ID = 0x08000000 };
     explicit CTradeStepChild(CTradeWindow& window) : m_window(window) {}
     ~CTradeStepChild() override;
     BOOL CreatePanel(int id, CDxWindow* parent);
     virtual void Refresh() = 0;
+    // The hover text step, while the trade window is active.
+    void OnTimer(DWORD ms) override;
+    // The panel's text of a row with user value 0 or 1 (none here).
+    virtual CString GetHoverText(DWORD user) const;
 
 protected:
+    BOOL IsTradeActive() const;
+    void ShowHoverText();
+
     CTradeWindow& m_window;
 };
 
@@ -99,6 +117,8 @@ public:
     void OnDestroy() override;
     void OnCommand(int id, int code, int value) override;
     void Refresh() override;
+    // 9553 with the belongings' supplies and trade goods.
+    CString GetHoverText(DWORD user) const override;
 
     // n of the belongings entry into the offer: nothing when the offer is
     // full and holds no such entry, or when n is not between 1 and the
@@ -133,9 +153,13 @@ public:
     using CTradeStepChild::CTradeStepChild;
     ~CTradeConfirmStepChild() override;
     void OnCreate() override;
-    // Over an offered icon its entry's tip, elsewhere none.
+    // Over an offered icon its entry's tip, elsewhere none; then the hover
+    // text.
     void OnTimer(DWORD ms) override;
     void Refresh() override;
+    // 9553 with the supplies and goods loads of the own (0) or the
+    // partner's (1) outcome.
+    CString GetHoverText(DWORD user) const override;
     void SetOutcomes(const CTradeWarning& own, const CTradeWarning& partner);
     const CTradeWarning& GetOwnOutcome() const { return m_own; }
     const CTradeWarning& GetPartnerOutcome() const { return m_partner; }
@@ -225,6 +249,8 @@ private:
     void DrawHeader();
     void Redraw();
     void RequestNextDetails();
+    // Every ship part held takes the opening's full durability.
+    void ApplyPartsDurability();
     // Leaves the trade through the controller, which ends the command.
     void LeaveTrade();
     void SendAction(int subtype);

@@ -156,6 +156,7 @@ void CLandBattleActions::WalkInto(const float goal[4], LONG id, const float dire
 {
     CRyCharacter* character = FindReady(id);
     if (!character) return;
+    if (ICharaLandControl* control = character->GetLandControl(); control && IsOwn(id)) control->ClearMovementBits();
     character->MoveTo(goal, direction, kWalkSpeed, 1);
 }
 

@@ -149,6 +149,7 @@ void CLandBattleWindowHolder::HandlePhase(int phase)
         own->SetPlacement(position, members.GetRespawnDirection());
         own->SetPose(0);
         own->SetStateFlags(kRefreshMark, kRefreshClear);
+        own->SumActiveBonuses();
     }
     members.SetParticipation(0);
 }

@@ -382,7 +382,7 @@ void CCharaControllerLand::StopAndReport()
     m_dwLastReport = Now();
     m_bMovePending = FALSE;
     m_fWalkTimer = -1.0f;
-    m_nAutoRun = 0;
+    ClearMovementBits();
 }
 
 void CCharaControllerLand::UploadMove(const float position[4], const float facing[4], float speed)
@@ -424,7 +424,7 @@ void CCharaControllerLand::OnWalkTick()
 
 void CCharaControllerLand::WalkTo(const float target[4], const float direction[4], BOOL keepFacing, BOOL quiet)
 {
-    m_nAutoRun = 0;
+    ClearMovementBits();
     float facing[4];
     Copy(facing, direction);
     NormalizeGround(facing);

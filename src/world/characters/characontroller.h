@@ -197,6 +197,7 @@ public:
     void StopAndReport() override;
     void SetRequestedPoseVia(int pose) override;
     void SetRequestedActionVia(int action) override;
+    void ClearMovementBits() override { m_nAutoRun &= ~kMovementBits; }
 
     void FlushPendingMove();
     void ReportNow();
@@ -209,6 +210,9 @@ public:
     void ToggleAutoRun();
     BOOL ClickToGround(int x, int y, float target[4], float direction[4]);
     BOOL FindGroundTarget(const float a[4], const float b[4], float target[4], float direction[4]);
+
+    // The auto-run bits: on (1) and latched (2).
+    static constexpr int kMovementBits = 3;
 
     // The walk index of the direction bits (forward 1, left 2, right 4,
     // back 8); 8 is no walk.

@@ -288,6 +288,8 @@ public:
     virtual void StopAndReport() = 0;
     virtual void SetRequestedPoseVia(int pose) = 0;
     virtual void SetRequestedActionVia(int action) = 0;
+    // Auto-run off and unlatched (both movement bits).
+    virtual void ClearMovementBits() = 0;
 
 protected:
     ~ICharaLandControl() = default;

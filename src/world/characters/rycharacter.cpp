@@ -198,6 +198,14 @@ BOOL CRyCharacter::FindFlagSlot(WORD key, int* index) const
     return FALSE;
 }
 
+LONG CRyCharacter::SumActiveBonuses()
+{
+    LONG sum = 0;
+    for (int i = 0; i < 3; ++i) sum += std::max(LONG{0}, m_values.nLevelPair[i] - m_values.nLevel[i]);
+    m_nActiveBonuses = sum;
+    return sum;
+}
+
 void CRyCharacter::MarkSkillAttention(WORD key)
 {
     int index = 0;

@@ -98,6 +98,13 @@ public:
     BOOL NeedsExtraInfo() const;
     BOOL RequestExtraInfo();
 
+    // ---- Bonuses ----------------------------------------------------------------
+    // The bonus of each of the three levels is how far its paired value
+    // (m_values.nLevelPair) lies above it; one above 0 is active. Sums the
+    // active bonuses into m_nActiveBonuses and answers the sum.
+    LONG SumActiveBonuses();
+    LONG m_nActiveBonuses = 0;
+
     // ---- Status ratios and the world clock ------------------------------------
     static WORD ComputeRatio(WORD value, WORD maximum);
     WORD GetRatioA() const;

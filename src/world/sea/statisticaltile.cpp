@@ -567,10 +567,14 @@ public:
     // step h, as pairs along the edge (u = 0 .. length). own(u) and
     // edge(u) put the vertices at u; lastOwn is the largest u the own line
     // may use (length, or length - e where the far end belongs to the other
-    // edge); firstOwn the smallest.
+    // edge); firstOwn the smallest. Against a finer edge, the own segment
+    // starting at corner is the corner cell, a fan around one own vertex:
+    // its first two triangles share the edge vertices in a row (the middle
+    // triangle between them has no area) instead of returning to the own
+    // vertex after each.
     template <typename Own, typename Edge>
     void Band(int length, int e, int h, int firstOwn, int lastOwn, bool endSingle, Own own, Edge edge,
-              bool skipFirstEdge = false)
+              bool skipFirstEdge = false, int corner = -1)
     {
         if (h > e) {
             // A coarser edge: each own vertex with the nearer end of the
@@ -587,6 +591,7 @@ public:
             for (int u = 0; u < length; u += e)
                 for (int t = 0; t < e; t += h) {
                     if (!(skipFirstEdge && u == 0 && t == 0)) edge(u + t);
+                    if (u == corner && t <= h) continue;
                     own(std::clamp(t < e / 2 ? u : u + e, firstOwn, lastOwn));
                 }
             if (endSingle) edge(length);
@@ -648,8 +653,13 @@ void CStatisticalWaterTile::BuildIndexSets(std::uint32_t levels)
                             zOwn(0);
                         else
                             zEdge(0);
-                        w.Band(N, e, hc, 0, N - e, hc < e, zOwn, zEdge);
-                        w.Band(M, e, hb, e, M, true, xOwn, xEdge, true);
+                        // The corner cell's fan opens the band of the finer
+                        // edge: the last segment of +z, the first of +x.
+                        const int zCorner = hb > e ? N - e : -1;
+                        const int xCorner = hc > e ? 0 : -1;
+                        const bool zEndSingle = hc < e;
+                        w.Band(N, e, hc, 0, N - e, zEndSingle, zOwn, zEdge, false, zCorner);
+                        w.Band(M, e, hb, e, M, true, xOwn, xEdge, true, xCorner);
                     }
                     // Degenerate repeats up to the closed form's count.
                     const std::uint32_t want = IndexCount(m_nColumns, m_nRows, a, b, c);

@@ -7,6 +7,7 @@
 #include "data/rulehelpers.h"
 #include "engine3d/core/camera.h"
 #include "engine3d/core/geometry.h"
+#include "engine3d/core/math3d.h"
 #include "settings/options.h"
 #include "win32/timeapi.h"
 
@@ -171,13 +172,8 @@ D3DXMATRIX* CRyGroundObject::GetRigidMatrix(D3DXMATRIX* out, int index)
     D3DXMATRIX m;
     GetMatrix(&m, index);
     // Looking along the frame's forward row with its up row.
-    D3DXVECTOR3 z(m._31, m._32, m._33), up(m._21, m._22, m._23), x;
-    D3DXVec3Normalize(&z, &z);
-    D3DXVec3Cross(&x, &up, &z);
-    D3DXVec3Normalize(&x, &x);
-    D3DXVECTOR3 y;
-    D3DXVec3Cross(&y, &z, &x);
-    *out = D3DXMATRIX(x.x, x.y, x.z, 0.0f, y.x, y.y, y.z, 0.0f, z.x, z.y, z.z, 0.0f, m._41, m._42, m._43, 1.0f);
+    MatrixLookTo(out, D3DXVECTOR3(m._31, m._32, m._33), D3DXVECTOR3(m._21, m._22, m._23));
+    out->_41 = m._41, out->_42 = m._42, out->_43 = m._43;
     return out;
 }
 

@@ -14,8 +14,19 @@ bool CLODVertexPool::Create(DWORD capacity)
     m_vertices.assign(m_dwCapacity, SLODVertex{});
     for (SLODVertex& v : m_vertices) v.y = RELEASED_Y;
     m_used.assign(m_dwCapacity, false);
+    m_passes.assign(m_dwCapacity, 0);
+    m_dwPass = 0;
     m_dwUsed = 0;
     return true;
+}
+
+DWORD CLODVertexPool::NextPass()
+{
+    if (++m_dwPass == 0) {
+        std::fill(m_passes.begin(), m_passes.end(), 0);
+        m_dwPass = 1;
+    }
+    return m_dwPass;
 }
 
 void CLODVertexPool::Free()
@@ -23,6 +34,8 @@ void CLODVertexPool::Free()
     m_vertices.clear();
     m_vertices.shrink_to_fit();
     m_used.clear();
+    m_passes.clear();
+    m_passes.shrink_to_fit();
     m_dwCapacity = 0;
     m_dwUsed = 0;
 }
@@ -186,11 +199,10 @@ int LODNoise(float x, float z, const SLODTerrainValues& values)
 void CLODCell::Release()
 {
     m_grid.clear();
-    m_uv.clear();
+    m_detail.reset();
     m_cornerUV = {};
-    m_interior.clear();
-    for (auto& e : m_edges) e.reset();
-    m_layers.clear();
+    m_layers.reset();
+    m_byLayerCount = 0;
     m_pNeighbours.fill(nullptr);
     m_byMask = 0;
     m_byLevel = 0;
@@ -207,13 +219,14 @@ void CLODCell::SetBaseUVs(const SLODTexCoord uv[4]) { std::copy(uv, uv + 4, m_co
 
 void CLODCell::SetLayerCount(BYTE count)
 {
-    m_layers.clear();
-    m_layers.resize(count);
-    for (SLODLayer& layer : m_layers) {
-        layer.alpha.assign(4, 0);
-        layer.alphaChange.assign(4, 0.0f);
-        layer.uv.assign(4, SLODTexCoord{});
-    }
+    m_layers = count != 0 ? std::make_unique<SLODLayer[]>(count) : nullptr;
+    m_byLayerCount = count;
+}
+
+const LODMorphArray& CLODCell::GetInteriorMorphs() const
+{
+    static const LODMorphArray none;
+    return m_detail ? m_detail->interior : none;
 }
 
 void CLODCell::Activate(CLODVertexPool& pool, const SLODVertex* mapVertices)
@@ -313,30 +326,41 @@ constexpr int kSideNeighbour[CLODCell::SIDE_COUNT] = {CLODCell::XM, CLODCell::ZM
 
 void CLODCell::ApplyMorph(CLODVertexPool& pool) const
 {
-    if (m_byLevel == 0 || !IsActive()) return;
-    pool.Interpolate(m_interior.data(), m_interior.size(), m_fMorph);
+    if (m_byLevel == 0 || !IsActive() || !m_detail) return;
+    pool.Interpolate(m_detail->interior.data(), m_detail->interior.size(), m_fMorph);
     for (int side = 0; side < SIDE_COUNT; ++side) {
-        if (!m_edges[side]) continue;
-        pool.Interpolate(m_edges[side]->data(), m_edges[side]->size(),
-                         GetEdgeMorphFactor(m_pNeighbours[kSideNeighbour[side]]));
+        const LODMorphArray* edge = m_detail->edges[side].get();
+        if (!edge) continue;
+        pool.Interpolate(edge->data(), edge->size(), GetEdgeMorphFactor(m_pNeighbours[kSideNeighbour[side]]));
     }
 }
 
-void CLODCell::ApplyHorizonDrop(CLODVertexPool& pool, const D3DXVECTOR3& camera, const SLODTerrainValues& values) const
+void CLODCell::ApplyHorizonDrop(CLODVertexPool& pool, const D3DXVECTOR3& camera, const SLODTerrainValues& values,
+                                DWORD pass) const
 {
     const float span = values.dropEnd - values.dropStart;
+    // Inside the start and beyond the end the squared distance decides; the
+    // root is taken only in between.
+    const bool squares = values.dropStart >= 0.0f && span > 0.0f;
+    const float startSquared = values.dropStart * values.dropStart, endSquared = values.dropEnd * values.dropEnd;
     for (WORD slot : m_grid) {
+        if (pass && !pool.FirstInPass(slot, pass)) continue;
         SLODVertex& v = pool[slot];
         const float dx = v.x - camera.x, dy = v.y - camera.y, dz = v.z - camera.z;
-        const float distance = std::sqrt(dx * dx + dy * dy + dz * dz);
+        const float squared = dx * dx + dy * dy + dz * dz;
+        if (squares && squared <= startSquared) {
+            v.displayHeight = v.y;
+            continue;
+        }
+        const bool beyond = squares && squared >= endSquared;
         float drop = 0.0f;
-        if (span > 0.0f) {
-            const float t = (distance - values.dropStart) / span;
+        if (span > 0.0f && !beyond) {
+            const float t = (std::sqrt(squared) - values.dropStart) / span;
             if (t >= 1.0f)
                 drop = values.dropDepth;
             else if (t > 0.0f)
                 drop = values.dropDepth * t * t * t * t;
-        } else if (distance >= values.dropEnd) {
+        } else if (beyond || std::sqrt(squared) >= values.dropEnd) {
             drop = values.dropDepth;
         }
         v.displayHeight = v.y - drop;
@@ -347,7 +371,7 @@ void CLODCell::Translate(float dx, float dz)
 {
     m_centre.x += dx;
     m_centre.z += dz;
-    if (m_byLevel == 0) return;
+    if (!m_detail) return;
     auto move = [dx, dz](LODMorphArray& records) {
         for (SLODMorph& m : records) {
             m.start[0] += dx;
@@ -356,7 +380,7 @@ void CLODCell::Translate(float dx, float dz)
             m.target[2] += dz;
         }
     };
-    move(m_interior);
-    for (auto& e : m_edges)
+    move(m_detail->interior);
+    for (auto& e : m_detail->edges)
         if (e) move(*e);
 }

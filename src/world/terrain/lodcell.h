@@ -57,12 +57,28 @@ struct SLODTexCoord {
 };
 
 // A texture layer of a cell: per grid vertex its alpha, the part of the
-// alpha still morphing in, and its texture coordinates.
+// alpha still morphing in, and its texture coordinates. At level 0 the four
+// corners are kept in place (nothing morphs there); the per-vertex arrays
+// exist from level 1 on.
 struct SLODLayer {
     BYTE textureSlot = 0;
+    std::array<BYTE, 4> cornerAlpha{};
+    std::array<SLODTexCoord, 4> cornerUV{};
     std::vector<BYTE> alpha;
     std::vector<float> alphaChange;
     std::vector<SLODTexCoord> uv;
+
+    // The alpha and texture coordinates of grid vertex i at the cell's level.
+    BYTE GetAlpha(std::size_t i) const
+    {
+        if (alpha.empty()) return i < 4 ? cornerAlpha[i] : 0;
+        return i < alpha.size() ? alpha[i] : 0;
+    }
+    SLODTexCoord GetUV(std::size_t i) const
+    {
+        if (uv.empty()) return i < 4 ? cornerUV[i] : SLODTexCoord{};
+        return i < uv.size() ? uv[i] : SLODTexCoord{};
+    }
 };
 
 // The morph of one vertex added by the last refinement.
@@ -127,10 +143,21 @@ public:
     SLODVertex& operator[](DWORD slot) { return m_vertices[slot]; }
     const SLODVertex& operator[](DWORD slot) const { return m_vertices[slot]; }
     const SLODVertex* GetVertices() const { return m_vertices.data(); }
+    // A new mark for a pass over shared slots (never 0), and whether a slot
+    // is first met in it (it is marked then).
+    DWORD NextPass();
+    bool FirstInPass(DWORD slot, DWORD pass)
+    {
+        if (m_passes[slot] == pass) return false;
+        m_passes[slot] = pass;
+        return true;
+    }
 
 private:
     std::vector<SLODVertex> m_vertices;
     std::vector<bool> m_used;
+    std::vector<DWORD> m_passes;
+    DWORD m_dwPass = 0;
     DWORD m_dwCapacity = 0;
     DWORD m_dwUsed = 0;
 };
@@ -158,6 +185,23 @@ private:
 // The terrain noise at (x, z): 0 .. 32767, periodic with the world extent.
 int LODNoise(float x, float z, const SLODTerrainValues& values);
 
+class CLODCell;
+
+// What the tile loader gives a cell as it builds it: the map's palette, the
+// neighbours inside the tile (z-, z+, x-, x+, then the diagonal ones), the
+// centre, the corner indices into the map's vertices, the base texture with
+// its corner coordinates, the synthesis flags and the orientation.
+struct SLODCellSetup {
+    CRandomPalette* palette = nullptr;
+    std::array<CLODCell*, 8> neighbours{};
+    D3DXVECTOR3 centre{0.0f, 0.0f, 0.0f};
+    std::array<WORD, 4> corners{};
+    std::array<SLODTexCoord, 4> uv{};
+    BYTE texture = 0;
+    BYTE flags = 0;
+    BYTE orientation = 1;
+};
+
 class CLODCell {
 public:
     // Edge neighbours, then the diagonal ones.
@@ -179,6 +223,11 @@ public:
     enum ECorner { TOP_LEFT = 0, TOP_RIGHT, BOTTOM_LEFT, BOTTOM_RIGHT };
 
     CLODCell() = default;
+    // A level-0 cell as the tile loader builds it, written once.
+    explicit CLODCell(const SLODCellSetup& setup)
+        : m_pPalette(setup.palette), m_pNeighbours(setup.neighbours), m_centre(setup.centre), m_corners(setup.corners),
+          m_byTexture(setup.texture), m_byFlags(setup.flags), m_byOrientation(setup.orientation), m_cornerUV(setup.uv)
+    {}
     CLODCell(const CLODCell&) = delete;
     CLODCell& operator=(const CLODCell&) = delete;
     ~CLODCell() = default;
@@ -199,7 +248,7 @@ public:
     void SetLayerCount(BYTE count);
     SLODLayer& GetLayer(BYTE k) { return m_layers[k]; }
     const SLODLayer& GetLayer(BYTE k) const { return m_layers[k]; }
-    BYTE GetLayerCount() const { return static_cast<BYTE>(m_layers.size()); }
+    BYTE GetLayerCount() const { return m_byLayerCount; }
     void SetNeighbour(int which, CLODCell* cell) { m_pNeighbours[which] = cell; }
     CLODCell* GetNeighbour(int which) const { return m_pNeighbours[which]; }
 
@@ -213,7 +262,10 @@ public:
     void UpdateStitchMask();
     void ApplyMorph(CLODVertexPool& pool) const;
     float GetEdgeMorphFactor(const CLODCell* neighbour) const;
-    void ApplyHorizonDrop(CLODVertexPool& pool, const D3DXVECTOR3& camera, const SLODTerrainValues& values) const;
+    // With a pass mark (CLODVertexPool::NextPass), a slot that another cell
+    // already dropped in that pass is left alone.
+    void ApplyHorizonDrop(CLODVertexPool& pool, const D3DXVECTOR3& camera, const SLODTerrainValues& values,
+                          DWORD pass = 0) const;
     void Translate(float dx, float dz);
 
     // One level up; false (nothing changed) when an edge neighbour is
@@ -258,12 +310,12 @@ public:
     // The base texture coordinates of grid vertex i.
     SLODTexCoord GetBaseUV(std::size_t i) const
     {
-        if (m_byLevel == 0) return i < 4 ? m_cornerUV[i] : SLODTexCoord{};
-        return i < m_uv.size() ? m_uv[i] : SLODTexCoord{};
+        if (!m_detail) return i < 4 ? m_cornerUV[i] : SLODTexCoord{};
+        return i < m_detail->uv.size() ? m_detail->uv[i] : SLODTexCoord{};
     }
-    const LODMorphArray& GetInteriorMorphs() const { return m_interior; }
+    const LODMorphArray& GetInteriorMorphs() const;
     // The edge array the cell holds on a side (null when none).
-    const LODMorphArray* GetEdgeMorphs(int side) const { return m_edges[side].get(); }
+    const LODMorphArray* GetEdgeMorphs(int side) const { return m_detail ? m_detail->edges[side].get() : nullptr; }
 
 private:
     struct SNewVertex;
@@ -280,23 +332,36 @@ private:
     bool HitBlock(SLODPointHit& hit, const SLODVertex* v, const SLODLine& segment, DWORD c0, DWORD r0, DWORD c1,
                   DWORD r1) const;
 
+    // What a cell needs only above level 0: the base texture coordinates of
+    // every grid vertex and the morph records of the newest level. Cells
+    // are many and mostly at level 0, so this stays out of the cell.
+    struct SDetail {
+        std::vector<SLODTexCoord> uv;
+        LODMorphArray interior;
+        std::array<std::unique_ptr<LODMorphArray>, SIDE_COUNT> edges;
+    };
+    // The edge array a cell holds on a side (null when it holds none).
+    static std::unique_ptr<LODMorphArray>* EdgeSlot(CLODCell* cell, int side)
+    {
+        return cell && cell->m_detail ? &cell->m_detail->edges[side] : nullptr;
+    }
+
     CRandomPalette* m_pPalette = nullptr;
-    D3DXVECTOR3 m_centre{0.0f, 0.0f, 0.0f};
-    BYTE m_byTexture = 0;
-    std::vector<SLODLayer> m_layers;
     std::array<CLODCell*, NEIGHBOUR_COUNT> m_pNeighbours{};
-    LODMorphArray m_interior;
-    std::array<std::unique_ptr<LODMorphArray>, SIDE_COUNT> m_edges;
+    static_assert(NEIGHBOUR_COUNT == std::tuple_size_v<decltype(SLODCellSetup::neighbours)>);
+    D3DXVECTOR3 m_centre{0.0f, 0.0f, 0.0f};
+    float m_fMorph = 0.0f;
+    std::array<WORD, 4> m_corners{};
+    BYTE m_byTexture = 0;
+    BYTE m_byLayerCount = 0;
     BYTE m_byMask = 0;
     BYTE m_byLevel = 0;
     BYTE m_bVisible = 0;
-    std::array<WORD, 4> m_corners{};
-    float m_fMorph = 0.0f;
-    // The base texture coordinates: the four corners at level 0, the grid
-    // above it.
-    std::array<SLODTexCoord, 4> m_cornerUV{};
-    std::vector<SLODTexCoord> m_uv;
     BYTE m_byFlags = 0;
     BYTE m_byOrientation = 1;
+    // The base texture coordinates of the four corners (level 0).
+    std::array<SLODTexCoord, 4> m_cornerUV{};
+    std::unique_ptr<SLODLayer[]> m_layers;
     std::vector<WORD> m_grid;
+    std::unique_ptr<SDetail> m_detail;  // level 1 and above
 };

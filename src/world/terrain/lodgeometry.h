@@ -3,6 +3,8 @@
 // triangles and planes.
 #pragma once
 
+#include <cmath>
+
 #include "d3d9/d3dx9.h"
 
 struct SLODLine {
@@ -29,9 +31,16 @@ struct SLODPointHit {
 };
 
 D3DXVECTOR3 AddVector3(const D3DXVECTOR3& a, const D3DXVECTOR3& b);
-D3DXVECTOR3 SubtractVector3(const D3DXVECTOR3& a, const D3DXVECTOR3& b);
+inline D3DXVECTOR3 SubtractVector3(const D3DXVECTOR3& a, const D3DXVECTOR3& b)
+{
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
 D3DXVECTOR3 ScaleVector3(const D3DXVECTOR3& v, float s);
-float GetDistance(const D3DXVECTOR3& a, const D3DXVECTOR3& b);
+inline float GetDistance(const D3DXVECTOR3& a, const D3DXVECTOR3& b)
+{
+    const D3DXVECTOR3 d = SubtractVector3(a, b);
+    return std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+}
 // v / |v|; a zero vector stays as it is.
 void Normalize(D3DXVECTOR3& v);
 // The unit normal of (B - A) x (C - A).

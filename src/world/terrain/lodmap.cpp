@@ -313,13 +313,20 @@ bool CLODMap::UpdateLevels(const D3DXVECTOR3& camera, CLODVertexPool& pool, cons
 
 void CLODMap::UpdateMorph(CLODVertexPool& pool, const D3DXVECTOR3& camera, const SLODTerrainValues& values)
 {
+    // A cell morphs only its own slots, so every slot has its final place
+    // once all cells have morphed; the drop then visits each shared slot
+    // once. Only the drawn cells (those the last cull left visible) read the
+    // dropped heights.
+    m_drawn.clear();
     for (DWORD k = 0; k < cellCount; ++k) {
         CLODCell& cell = cells[k];
         if (!cell.IsActive()) continue;
         cell.ApplyMorph(pool);
         cell.UpdateStitchMask();
-        cell.ApplyHorizonDrop(pool, camera, values);
+        if (cell.IsVisible()) m_drawn.push_back(&cell);
     }
+    const DWORD pass = pool.NextPass();
+    for (const CLODCell* cell : m_drawn) cell->ApplyHorizonDrop(pool, camera, values, pass);
 }
 
 void CLODMap::ComputeCorner(DWORD i, DWORD j)
@@ -343,27 +350,24 @@ void CLODMap::ComputeCorner(DWORD i, DWORD j)
     record = 1 | (code(highestY) << 8) | (code(m_fCullBottom) << 16);
 }
 
-BYTE CLODMap::CornerCode(DWORD i, DWORD j, bool top)
-{
-    ComputeCorner(i, j);
-    const DWORD record = m_cornerCodes[j * (cellsX + 1) + i];
-    return static_cast<BYTE>(top ? (record >> 8) & 0xFF : (record >> 16) & 0xFF);
-}
-
 void CLODMap::CullNode(DWORD x0, DWORD z0, DWORD x1, DWORD z1, BYTE incoming)
 {
     BYTE& node = Node(x0, z0, x1, z1);
     if (node == 0) return;
     BYTE state = incoming;
     if (incoming & 0x04) {
-        BYTE all = 63, any = 0;
+        // Each corner's record holds its top code in byte 1 and its bottom
+        // code in byte 2.
+        DWORD all = 0xFFFFFFFFu, any = 0;
         for (DWORD j : {z0, z1})
-            for (DWORD i : {x0, x1})
-                for (bool top : {true, false}) {
-                    const BYTE c = CornerCode(i, j, top);
-                    all &= c;
-                    any |= c;
-                }
+            for (DWORD i : {x0, x1}) {
+                ComputeCorner(i, j);
+                const DWORD record = m_cornerCodes[j * (cellsX + 1) + i];
+                all &= record;
+                any |= record;
+            }
+        all = (all >> 8) & (all >> 16) & 0xFF;
+        any = ((any >> 8) | (any >> 16)) & 0xFF;
         const BYTE result = all == 63 ? 2 : ((any & 63) != 63 ? 1 : 4);
         state = static_cast<BYTE>((incoming & 0x78) | result);
     }
@@ -459,6 +463,87 @@ void CRyLODMap::Translate(float dx, float dz)
 
 void CRyLODMap::Clear()
 {
+    ReleaseHeightMesh();
     CLODTileGeometry::Clear();
     m_landmarks.Clear();
+}
+
+bool CRyLODMap::SetHeightGrid(C3DDevice* device, const BYTE* records)
+{
+    ReleaseHeightMesh();
+    CLODTileGeometry::SetHeightGrid(device, records);
+    return !records || CreateHeightMesh(device);
+}
+
+bool CRyLODMap::CreateHeightMesh(C3DDevice* device)
+{
+    ReleaseHeightMesh();
+    const DWORD w = cellsX, h = cellsZ, across = w + 1;
+    const std::size_t corners = std::size_t{across} * (h + 1);
+    if (heightGrid.empty() || !device) return true;
+    if (w == 0 || h == 0) return false;
+    // The 16-bit indices reach every corner of a tile (at most 128 cells a
+    // side).
+    if (heightGrid.size() != corners || corners > 0x10000) return false;
+    const DWORD indexCount = h * (2 * w + 1) + 1;
+    m_pHeightVertices = device->CreateVertexBuffer(static_cast<UINT>(corners * sizeof(D3DXVECTOR3)), D3DUSAGE_WRITEONLY,
+                                                   HEIGHT_MESH_FVF, D3DPOOL_DEFAULT);
+    m_pHeightIndices =
+        device->CreateIndexBuffer(indexCount * sizeof(WORD), D3DUSAGE_WRITEONLY, D3DFMT_INDEX16, D3DPOOL_DEFAULT);
+    void* v = nullptr;
+    void* i = nullptr;
+    if (!HasHeightMesh() || FAILED(m_pHeightVertices->Lock(0, 0, &v, 0)) || !v) {
+        ReleaseHeightMesh();
+        return false;
+    }
+    auto* positions = static_cast<D3DXVECTOR3*>(v);
+    for (DWORD j = 0; j <= h; ++j)
+        for (DWORD k = 0; k <= w; ++k)
+            positions[j * across + k] =
+                D3DXVECTOR3(originX + static_cast<float>(k) * cellSizeX, heightGrid[j * across + k],
+                            originZ + static_cast<float>(j) * cellSizeZ);
+    m_pHeightVertices->Unlock();
+    if (FAILED(m_pHeightIndices->Lock(0, 0, &i, 0)) || !i) {
+        ReleaseHeightMesh();
+        return false;
+    }
+    // Row j from west to east, and the row after it back from east to west;
+    // each turn repeats the corner at the row's end, which leaves only
+    // degenerate triangles there.
+    auto* out = static_cast<WORD*>(i);
+    DWORD n = 0;
+    out[n++] = 0;
+    for (DWORD j = 0; j < h; j += 2) {
+        out[n++] = static_cast<WORD>((j + 1) * across);
+        for (DWORD k = 1; k <= w; ++k) {
+            out[n++] = static_cast<WORD>(j * across + k);
+            out[n++] = static_cast<WORD>((j + 1) * across + k);
+        }
+        if (j + 1 >= h) break;
+        out[n++] = static_cast<WORD>((j + 2) * across + w);
+        for (DWORD k = w; k-- > 0;) {
+            out[n++] = static_cast<WORD>((j + 1) * across + k);
+            out[n++] = static_cast<WORD>((j + 2) * across + k);
+        }
+    }
+    m_pHeightIndices->Unlock();
+    return true;
+}
+
+void CRyLODMap::ReleaseHeightMesh()
+{
+    if (m_pHeightVertices) m_pHeightVertices->Release();
+    if (m_pHeightIndices) m_pHeightIndices->Release();
+    m_pHeightVertices = nullptr;
+    m_pHeightIndices = nullptr;
+}
+
+void CRyLODMap::DrawHeightMesh(C3DDevice* device) const
+{
+    if (!device || !HasHeightMesh()) return;
+    device->SetStreamSource(0, m_pHeightVertices, sizeof(D3DXVECTOR3));
+    if (IDirect3DDevice9* d = device->GetDevice()) d->SetIndices(m_pHeightIndices);
+    device->SetFVF(HEIGHT_MESH_FVF);
+    device->DrawIndexedPrimitive(D3DPT_TRIANGLESTRIP, 0, 0, (cellsX + 1) * (cellsZ + 1), 0,
+                                 cellsZ * (2 * cellsX + 1) - 1);
 }

@@ -57,7 +57,6 @@ private:
     BYTE Mark(DWORD x0, DWORD z0, DWORD x1, DWORD z1);
     bool HitNode(SLODHit& hit, const SLODVertex* pool, const SLODLine& segment, DWORD x0, DWORD z0, DWORD x1,
                  DWORD z1) const;
-    BYTE CornerCode(DWORD i, DWORD j, bool top);
     void ComputeCorner(DWORD i, DWORD j);
     void CullNode(DWORD x0, DWORD z0, DWORD x1, DWORD z1, BYTE incoming);
 
@@ -65,6 +64,8 @@ private:
     std::vector<BYTE> m_quad;
     DWORD m_dwPitch = 0;
     std::vector<DWORD> m_cornerCodes;
+    // The active cells the last cull left visible, gathered by UpdateMorph.
+    std::vector<const CLODCell*> m_drawn;
     const float* m_pCullMatrix = nullptr;
     float m_fCullBottom = 0.0f;
 };
@@ -73,20 +74,35 @@ private:
 // device's restore list.
 class CRyLODMap : public CLODMap, public CDXDeviceMemory {
 public:
+    // The coarse height mesh: the tile's grid corners as positions only.
+    static constexpr DWORD HEIGHT_MESH_FVF = D3DFVF_XYZ;
+
     CRyLODMap(CResourcePackSet* textures, CModelPackSet* models) : m_landmarks(textures, models) {}
+    ~CRyLODMap() override { ReleaseHeightMesh(); }
 
     bool GetHeight(float x, float z, float& height, const SLODVertex* pool) const override;
     bool HitTest(SLODHit& hit, const SLODVertex* pool, const SLODLine& segment) const override;
     void Translate(float dx, float dz) override;
-    void Clear();
+    void Clear() override;
+
+    // The grid heights and, on the device, the coarse height mesh over them.
+    bool SetHeightGrid(C3DDevice* device, const BYTE* records) override;
+    // One triangle strip over the whole grid, running back and forth along
+    // the rows. True without a grid or a device (nothing to make).
+    bool CreateHeightMesh(C3DDevice* device);
+    void ReleaseHeightMesh();
+    void DrawHeightMesh(C3DDevice* device) const;
+    bool HasHeightMesh() const { return m_pHeightVertices && m_pHeightIndices; }
 
     CLODLandmarkSet& GetLandmarks() { return m_landmarks; }
     const CLODLandmarkSet& GetLandmarks() const { return m_landmarks; }
 
-    void OnLostDevice(C3DDevice*) override {}
-    int OnResetDevice(C3DDevice*) override { return 1; }
-    void OnDestroyDevice(C3DDevice*) override {}
+    void OnLostDevice(C3DDevice*) override { ReleaseHeightMesh(); }
+    int OnResetDevice(C3DDevice* device) override { return CreateHeightMesh(device) ? 1 : 0; }
+    void OnDestroyDevice(C3DDevice*) override { ReleaseHeightMesh(); }
 
 private:
     CLODLandmarkSet m_landmarks;
+    IDirect3DVertexBuffer9* m_pHeightVertices = nullptr;
+    IDirect3DIndexBuffer9* m_pHeightIndices = nullptr;
 };

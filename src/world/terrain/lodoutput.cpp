@@ -14,8 +14,6 @@ SLODOutputVertex Output(const SLODVertex& v, BYTE alpha, const SLODTexCoord& uv)
     return {v.x, v.displayHeight, v.z, v.nx, v.ny, v.nz, Colour(v, alpha), uv.u, uv.v};
 }
 
-SLODTexCoord At(const std::vector<SLODTexCoord>& uv, std::size_t i) { return i < uv.size() ? uv[i] : SLODTexCoord{}; }
-
 // Writes triangles of a grid with side s as indices base + row * s + column.
 class CTriangleWriter {
 public:
@@ -101,13 +99,13 @@ DWORD CLODCell::WriteBaseVertices(SLODOutputVertex* out, const CLODVertexPool& p
 
 DWORD CLODCell::WriteLayerVertices(BYTE k, SLODOutputVertex* out, const CLODVertexPool& pool) const
 {
-    if (k >= m_layers.size()) return 0;
+    if (k >= m_byLayerCount) return 0;
     const SLODLayer& layer = m_layers[k];
     for (std::size_t i = 0; i < m_grid.size(); ++i) {
-        BYTE alpha = i < layer.alpha.size() ? layer.alpha[i] : 0;
+        BYTE alpha = layer.GetAlpha(i);
         if (m_byLevel >= 1 && i < layer.alphaChange.size())
             alpha = static_cast<BYTE>(static_cast<int>(alpha + layer.alphaChange[i] * m_fMorph));
-        out[i] = Output(pool[m_grid[i]], alpha, At(layer.uv, i));
+        out[i] = Output(pool[m_grid[i]], alpha, layer.GetUV(i));
     }
     return static_cast<DWORD>(m_grid.size());
 }
@@ -213,10 +211,10 @@ void CLODCell::WriteCornerVertices(WORD* indices, WORD base, SLODOutputVertex* o
 void CLODCell::WriteCornerLayerVertices(BYTE layer, WORD* indices, WORD base, SLODOutputVertex* out,
                                         const SLODVertex* mapVertices) const
 {
-    const SLODLayer* l = layer < m_layers.size() ? &m_layers[layer] : nullptr;
+    const SLODLayer* l = layer < m_byLayerCount ? &m_layers[layer] : nullptr;
     for (std::size_t k = 0; k < 4; ++k) {
-        const BYTE alpha = l && k < l->alpha.size() ? l->alpha[k] : 0;
-        out[k] = Output(mapVertices[m_corners[k]], alpha, l ? At(l->uv, k) : SLODTexCoord{});
+        const BYTE alpha = l ? l->GetAlpha(k) : 0;
+        out[k] = Output(mapVertices[m_corners[k]], alpha, l ? l->GetUV(k) : SLODTexCoord{});
     }
     CTriangleWriter w(indices, base, 2);
     w.Square(0, 0, m_byOrientation);

@@ -88,19 +88,22 @@ bool CLODCell::CanRefine(const CLODVertexPool& pool) const
 
 void CLODCell::FinishMorph(CLODVertexPool& pool)
 {
-    pool.ApplyTargets(m_interior.data(), m_interior.size());
-    m_interior.clear();
+    if (m_detail) {
+        pool.ApplyTargets(m_detail->interior.data(), m_detail->interior.size());
+        m_detail->interior.clear();
+    }
     for (int side = 0; side < SIDE_COUNT; ++side) {
         CLODCell* n = m_pNeighbours[kSideNeighbour[side]];
-        if (m_edges[side]) {
-            pool.ApplyTargets(m_edges[side]->data(), m_edges[side]->size());
-            if (n && n->m_byLevel == m_byLevel)
-                n->m_edges[Opposite(side)] = std::move(m_edges[side]);
+        std::unique_ptr<LODMorphArray>* mine = EdgeSlot(this, side);
+        std::unique_ptr<LODMorphArray>* theirs = EdgeSlot(n, Opposite(side));
+        if (mine && *mine) {
+            pool.ApplyTargets((*mine)->data(), (*mine)->size());
+            if (theirs && n->m_byLevel == m_byLevel)
+                *theirs = std::move(*mine);
             else
-                m_edges[side].reset();
-        } else if (n && n->m_edges[Opposite(side)]) {
-            const LODMorphArray& theirs = *n->m_edges[Opposite(side)];
-            pool.ApplyTargets(theirs.data(), theirs.size());
+                mine->reset();
+        } else if (theirs && *theirs) {
+            pool.ApplyTargets((*theirs)->data(), (*theirs)->size());
         }
     }
 }
@@ -108,8 +111,9 @@ void CLODCell::FinishMorph(CLODVertexPool& pool)
 float CLODCell::FinalHeight(const CLODVertexPool& pool, WORD slot) const
 {
     auto search = [slot](const CLODCell& cell) -> const SLODMorph* {
-        if (const SLODMorph* m = FindRecord(cell.m_interior, slot)) return m;
-        for (const auto& e : cell.m_edges)
+        if (!cell.m_detail) return nullptr;
+        if (const SLODMorph* m = FindRecord(cell.m_detail->interior, slot)) return m;
+        for (const auto& e : cell.m_detail->edges)
             if (e)
                 if (const SLODMorph* m = FindRecord(*e, slot)) return m;
         return nullptr;
@@ -141,10 +145,18 @@ void CLODCell::Subdivide()
     auto averageUV = [](const SLODTexCoord& a, const SLODTexCoord& b) {
         return SLODTexCoord{(a.u + b.u) * 0.5f, (a.v + b.v) * 0.5f};
     };
-    if (m_byLevel == 0) m_uv.assign(m_cornerUV.begin(), m_cornerUV.end());
-    m_uv.resize(std::size_t{s} * s);
-    spread(m_uv, averageUV);
-    for (SLODLayer& layer : m_layers) {
+    if (!m_detail) m_detail = std::make_unique<SDetail>();
+    std::vector<SLODTexCoord>& uv = m_detail->uv;
+    if (m_byLevel == 0) uv.assign(m_cornerUV.begin(), m_cornerUV.end());
+    uv.resize(std::size_t{s} * s);
+    spread(uv, averageUV);
+    for (BYTE k = 0; k < m_byLayerCount; ++k) {
+        SLODLayer& layer = m_layers[k];
+        if (m_byLevel == 0) {
+            layer.alpha.assign(layer.cornerAlpha.begin(), layer.cornerAlpha.end());
+            layer.alphaChange.assign(4, 0.0f);
+            layer.uv.assign(layer.cornerUV.begin(), layer.cornerUV.end());
+        }
         layer.alpha.resize(std::size_t{s} * s);
         layer.alphaChange.resize(std::size_t{s} * s);
         layer.uv.resize(std::size_t{s} * s);
@@ -310,13 +322,14 @@ bool CLODCell::Refine(CLODVertexPool& pool, const SLODTerrainValues& values)
 
     // Synthesis of the records.
     const bool hasPalette = m_pPalette && m_pPalette->GetCount() > 0;
-    m_interior.clear();
+    SDetail& detail = *m_detail;
+    detail.interior.clear();
     for (int side = 0; side < SIDE_COUNT; ++side) {
         const CLODCell* nb = m_pNeighbours[kSideNeighbour[side]];
         if (nb && nb->IsActive() && nb->m_byLevel == level + 1)
-            m_edges[side] = std::make_unique<LODMorphArray>();
+            detail.edges[side] = std::make_unique<LODMorphArray>();
         else
-            m_edges[side].reset();
+            detail.edges[side].reset();
     }
     for (const SPending& p : records) {
         const DWORD at = p.r * fs + p.c;
@@ -337,7 +350,7 @@ bool CLODCell::Refine(CLODVertexPool& pool, const SLODTerrainValues& values)
         BYTE flags = m_byFlags;
         if (!inside) flags = std::min(flags, m_pNeighbours[kSideNeighbour[p.side]]->m_byFlags);
         const float amplitude = static_cast<float>((flags >> 3) & 3) * 0.5f;
-        const bool layerNoise = inside && !m_layers.empty() && (flags & FLAG_ALPHA_NOISE) != 0;
+        const bool layerNoise = inside && m_byLayerCount != 0 && (flags & FLAG_ALPHA_NOISE) != 0;
         D3DXVECTOR3 target = start;
         int noise = 0;
         float rnd = 0.0f;
@@ -374,15 +387,16 @@ bool CLODCell::Refine(CLODVertexPool& pool, const SLODTerrainValues& values)
         if (layerNoise) {
             float u = rnd * 1.5f * levelScale * 255.0f;
             if (flags & FLAG_ALPHA_NEGATE) u = -u;
-            for (SLODLayer& layer : m_layers) {
+            for (BYTE k = 0; k < m_byLayerCount; ++k) {
+                SLODLayer& layer = m_layers[k];
                 const float alpha = layer.alpha[at];
                 layer.alphaChange[at] = alpha + u < 0.0f ? -alpha : alpha + u > 255.0f ? 255.0f - alpha : u;
             }
         }
         if (inside)
-            m_interior.push_back(m);
+            detail.interior.push_back(m);
         else
-            m_edges[p.side]->push_back(m);
+            detail.edges[p.side]->push_back(m);
     }
     m_byLevel = static_cast<BYTE>(level + 1);
     return true;
@@ -405,14 +419,16 @@ void CLODCell::ReleaseNewestLevel(CLODVertexPool& pool)
 
 void CLODCell::FreeMorphRecords()
 {
-    m_interior.clear();
+    if (m_detail) m_detail->interior.clear();
     for (int side = 0; side < SIDE_COUNT; ++side) {
-        if (m_edges[side]) {
-            m_edges[side].reset();
+        std::unique_ptr<LODMorphArray>* mine = EdgeSlot(this, side);
+        if (mine && *mine) {
+            mine->reset();
             continue;
         }
         CLODCell* nb = m_pNeighbours[kSideNeighbour[side]];
-        if (nb && nb->m_byLevel == m_byLevel) nb->m_edges[Opposite(side)].reset();
+        if (nb && nb->m_byLevel == m_byLevel)
+            if (std::unique_ptr<LODMorphArray>* theirs = EdgeSlot(nb, Opposite(side))) theirs->reset();
     }
 }
 
@@ -428,14 +444,26 @@ void CLODCell::Shrink()
         values = std::move(coarse);
     };
     keepEven(m_grid);
-    keepEven(m_uv);
-    if (h == 1) {
-        std::copy(m_uv.begin(), m_uv.end(), m_cornerUV.begin());
-        m_uv.clear();
+    if (m_detail) {
+        keepEven(m_detail->uv);
+        // Back at level 0 the corners are all that is kept.
+        if (h == 1) {
+            std::copy(m_detail->uv.begin(), m_detail->uv.end(), m_cornerUV.begin());
+            m_detail.reset();
+        }
     }
-    for (SLODLayer& layer : m_layers) {
+    for (BYTE k = 0; k < m_byLayerCount; ++k) {
+        SLODLayer& layer = m_layers[k];
         keepEven(layer.alpha);
         keepEven(layer.uv);
+        if (h == 1) {
+            std::copy(layer.alpha.begin(), layer.alpha.end(), layer.cornerAlpha.begin());
+            std::copy(layer.uv.begin(), layer.uv.end(), layer.cornerUV.begin());
+            layer.alpha.clear();
+            layer.uv.clear();
+            layer.alphaChange.clear();
+            continue;
+        }
         layer.alphaChange.assign(std::size_t{hs} * hs, 0.0f);
         if (h < 2) continue;
         // The vertices new at the level now shown fade their alpha again.
@@ -456,19 +484,21 @@ void CLODCell::BuildMorphRecords(const CLODVertexPool& pool)
 {
     const DWORD n = 1u << m_byLevel, s = n + 1;
     const bool hasPalette = m_pPalette && m_pPalette->GetCount() > 0;
+    if (!m_detail) m_detail = std::make_unique<SDetail>();
+    SDetail& detail = *m_detail;
     for (int side = 0; side < SIDE_COUNT; ++side) {
         const CLODCell* nb = m_pNeighbours[kSideNeighbour[side]];
         if (nb && nb->m_byLevel > m_byLevel)
-            m_edges[side] = std::make_unique<LODMorphArray>();
+            detail.edges[side] = std::make_unique<LODMorphArray>();
         else
-            m_edges[side].reset();
+            detail.edges[side].reset();
     }
-    m_interior.clear();
+    detail.interior.clear();
     for (DWORD r = 0; r < s; ++r)
         for (DWORD c = 0; c < s; ++c) {
             if (r % 2 == 0 && c % 2 == 0) continue;
             const int side = BorderSide(r, c, n);
-            if (side >= 0 && !m_edges[side]) continue;
+            if (side >= 0 && !detail.edges[side]) continue;
             DWORD p1 = 0, p2 = 0;
             Parents(r, c, s, m_byOrientation, p1, p2);
             const SLODVertex& a = pool[m_grid[p1]];
@@ -491,9 +521,9 @@ void CLODCell::BuildMorphRecords(const CLODVertexPool& pool)
                 m.changeRed = static_cast<float>(v.red) - m.startRed;
             }
             if (side >= 0)
-                m_edges[side]->push_back(m);
+                detail.edges[side]->push_back(m);
             else
-                m_interior.push_back(m);
+                detail.interior.push_back(m);
         }
 }
 

@@ -9,15 +9,7 @@
 
 D3DXVECTOR3 AddVector3(const D3DXVECTOR3& a, const D3DXVECTOR3& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
 
-D3DXVECTOR3 SubtractVector3(const D3DXVECTOR3& a, const D3DXVECTOR3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-
 D3DXVECTOR3 ScaleVector3(const D3DXVECTOR3& v, float s) { return {v.x * s, v.y * s, v.z * s}; }
-
-float GetDistance(const D3DXVECTOR3& a, const D3DXVECTOR3& b)
-{
-    const D3DXVECTOR3 d = SubtractVector3(a, b);
-    return std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
-}
 
 void Normalize(D3DXVECTOR3& v)
 {

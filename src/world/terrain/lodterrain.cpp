@@ -356,7 +356,7 @@ bool CRyLODTerrain::LoadMap(C3DDevice* device, int column, int row)
     if (device) device->AddDeviceMemory(map.get());
     std::unique_ptr<IFile> stream = m_tiles.OpenEntry(static_cast<DWORD>(id));
     const int i = m_nCentreX + column - 1, k = m_nCentreZ + row - 1;
-    if (!stream || !m_loader.LoadTile(*map, stream.get(), i, k) ||
+    if (!stream || !m_loader.LoadTile(device, *map, stream.get(), i, k) ||
         !map->GetLandmarks().Load(*stream, map->originX, map->originZ))
         return false;  // the map leaves the restore list as it goes
     map->BuildQuadtree();
@@ -422,7 +422,7 @@ void CRyLODTerrain::PruneGridTextures()
     m_gridTextureSet.ReleaseUnused(inUse);
 }
 
-void CRyLODTerrain::SetWaterModes(C3DDevice*, bool reflectionFull, bool shadowFull)
+void CRyLODTerrain::SetWaterModes(C3DDevice* device, bool reflectionFull, bool shadowFull)
 {
     m_values.reflectionMode = reflectionFull ? TRUE : FALSE;
     if (shadowFull == m_loader.IsFullShadow()) return;
@@ -435,7 +435,7 @@ void CRyLODTerrain::SetWaterModes(C3DDevice*, bool reflectionFull, bool shadowFu
             const int id = m_worldIndex.GetMapId(WorldTileX(column), static_cast<int>(z));
             if (id < 0) continue;
             std::unique_ptr<IFile> stream = m_tiles.OpenEntry(static_cast<DWORD>(id));
-            m_loader.RefreshHeightData(*map, stream.get());
+            m_loader.RefreshHeightData(device, *map, stream.get());
         }
 }
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <new>
 
 namespace {
 
@@ -78,6 +80,15 @@ void CLODTileGeometry::Clear()
     highestY = lowestY = 0.0f;
 }
 
+bool CLODTileGeometry::SetHeightGrid(C3DDevice*, const BYTE* records)
+{
+    heightGrid.clear();
+    if (!records) return true;
+    heightGrid.resize(std::size_t{verticesX} * verticesZ);
+    for (std::size_t g = 0; g < heightGrid.size(); ++g) heightGrid[g] = F32(records + g * kVertexSize) * 100.0f;
+    return true;
+}
+
 CLODCell* CLODTileGeometry::GetCell(DWORD column, DWORD row) const
 {
     if (column >= cellsX || row >= cellsZ) return nullptr;
@@ -96,14 +107,10 @@ void CLODTileLoader::SetHeader(const SLODWorldHeader& header, CModelPackSet* lan
 
 namespace {
 
-// The texture coordinates of cell (c, r) for a texture entry's case and
-// repeat size; false for an entry without them.
-bool CellUVs(BYTE mode, BYTE repeat, DWORD c, DWORD r, SLODTexCoord uv[4])
+// The corner texture coordinates of a case from the cell's span of the
+// texture in u and v.
+void CornerUVs(BYTE mode, float uL, float uH, float vL, float vH, SLODTexCoord uv[4])
 {
-    if (repeat == 0 || mode > 7) return false;
-    const float R = repeat;
-    const float uL = static_cast<float>(c % repeat) / R, uH = static_cast<float>(c % repeat + 1) / R;
-    const float vL = static_cast<float>(r % repeat) / R, vH = static_cast<float>(r % repeat + 1) / R;
     // The corners in case 0, then turned or mirrored: cases 1, 3, 5 and 7
     // exchange u and v; then u, v or both run backwards.
     static constexpr bool kSwap[8] = {false, true, false, true, false, true, false, true};
@@ -116,8 +123,34 @@ bool CellUVs(BYTE mode, BYTE repeat, DWORD c, DWORD r, SLODTexCoord uv[4])
         const float x = swap ? v[k] : u[k], y = swap ? u[k] : v[k];
         uv[k] = {flipU ? 1.0f - x : x, flipV ? 1.0f - y : y};
     }
+}
+
+// The texture coordinates of cell (c, r) for a texture entry's case and
+// repeat size; false for an entry without them.
+bool CellUVs(BYTE mode, BYTE repeat, DWORD c, DWORD r, SLODTexCoord uv[4])
+{
+    if (repeat == 0 || mode > 7) return false;
+    const float R = repeat;
+    const float uL = static_cast<float>(c % repeat) / R, uH = static_cast<float>(c % repeat + 1) / R;
+    const float vL = static_cast<float>(r % repeat) / R, vH = static_cast<float>(r % repeat + 1) / R;
+    CornerUVs(mode, uL, uH, vL, vH, uv);
     return true;
 }
+
+// A texture entry's case with the fractions k / R (k = 0 .. R) worked out
+// once per tile, for the many cells that name it.
+struct STextureSpan {
+    BYTE mode = 0;
+    BYTE repeat = 0;
+    std::vector<float> fractions;
+    bool Map(DWORD c, DWORD r, SLODTexCoord uv[4]) const
+    {
+        if (repeat == 0 || mode > 7) return false;
+        const DWORD cu = c % repeat, rv = r % repeat;
+        CornerUVs(mode, fractions[cu], fractions[cu + 1], fractions[rv], fractions[rv + 1], uv);
+        return true;
+    }
+};
 
 }  // namespace
 
@@ -129,20 +162,20 @@ bool CLODTileLoader::GetCellUVs(const std::vector<BYTE>& entries, DWORD c, DWORD
     return CellUVs(entry[8], entry[9], c, r, uv);
 }
 
-bool CLODTileLoader::LoadTile(CLODTileGeometry& map, IFile* stream, int i, int k)
+bool CLODTileLoader::LoadTile(C3DDevice* device, CLODTileGeometry& map, IFile* stream, int i, int k)
 {
     if (!m_pLandmarkModels || !stream) return false;
     BYTE header[16];
     if (stream->Read(header, sizeof header) != sizeof header || U32(header) != LOD_TILE_MAGIC) return false;
     const float ox = static_cast<float>(i) * m_fCellSizeX * static_cast<float>(m_dwCellsX);
     const float oz = static_cast<float>(k) * m_fCellSizeZ * static_cast<float>(m_dwCellsZ);
-    if (LoadTerrain(map, *stream, ox, oz)) return true;
+    if (LoadTerrain(device, map, *stream, ox, oz)) return true;
     // A tile that fails leaves no half-built map behind.
     map.Clear();
     return false;
 }
 
-bool CLODTileLoader::LoadTerrain(CLODTileGeometry& map, IFile& stream, float ox, float oz)
+bool CLODTileLoader::LoadTerrain(C3DDevice* device, CLODTileGeometry& map, IFile& stream, float ox, float oz)
 {
     map.Clear();
     const DWORD cx = m_dwCellsX, cz = m_dwCellsZ;
@@ -220,60 +253,62 @@ bool CLODTileLoader::LoadTerrain(CLODTileGeometry& map, IFile& stream, float ox,
             v.displayHeight = v.y;
         }
     if (!map.vertices.empty()) {
-        map.highestY = map.lowestY = map.vertices[0].y;
+        float highest = map.vertices[0].y, lowest = highest;
         for (const SLODVertex& v : map.vertices) {
-            map.highestY = std::max(map.highestY, v.y);
-            map.lowestY = std::min(map.lowestY, v.y);
+            highest = std::max(highest, v.y);
+            lowest = std::min(lowest, v.y);
         }
+        map.highestY = highest;
+        map.lowestY = lowest;
     }
 
-    // Cells. The cell numbers with a border of -1 around the tile.
-    map.cells = std::make_unique<CLODCell[]>(cells);
-    CLODCell* const all = map.cells.get();
+    // Cells, each built once in place. The cell numbers with a border of -1
+    // around the tile give the neighbours inside the tile.
+    CLODCell* const all = cells != 0 ? std::allocator<CLODCell>().allocate(cells) : nullptr;
     std::vector<int> padded(std::size_t{cx + 2} * (cz + 2), -1);
     for (DWORD r = 0; r < cz; ++r)
         std::copy_n(map.cellIndex.data() + std::size_t{r} * cx, cx, padded.data() + std::size_t{r + 1} * (cx + 2) + 1);
+    const std::ptrdiff_t row = static_cast<std::ptrdiff_t>(cx) + 2;
+    static constexpr int kAround[CLODCell::NEIGHBOUR_COUNT][2] = {{0, -1},  {0, 1},  {-1, 0}, {1, 0},
+                                                                  {-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
+    std::vector<STextureSpan> spans(T);
+    for (DWORD j = 0; j < T; ++j) {
+        const BYTE* entry = textures.data() + j * kTextureEntrySize;
+        STextureSpan& span = spans[j];
+        span.mode = entry[8];
+        span.repeat = entry[9];
+        if (span.repeat == 0 || span.mode > 7) continue;
+        span.fractions.resize(std::size_t{span.repeat} + 1);
+        for (DWORD k = 0; k <= span.repeat; ++k)
+            span.fractions[k] = static_cast<float>(k) / static_cast<float>(span.repeat);
+    }
+    SLODCellSetup setup;
+    setup.palette = &map.palette;
     for (DWORD r = 0; r < cz; ++r)
         for (DWORD c = 0; c < cx; ++c) {
             const int number = map.cellIndex[r * cx + c];
             if (number < 0) continue;
-            CLODCell* cell = all + number;
             const BYTE* rec = cellRecords.data() + (r * cx + c) * kCellSize;
-            cell->SetPalette(&map.palette);
             const WORD tl = static_cast<WORD>(vertexNumber[r * vx + c]);
             const WORD tr = static_cast<WORD>(vertexNumber[r * vx + c + 1]);
             const WORD bl = static_cast<WORD>(vertexNumber[(r + 1) * vx + c]);
             const WORD br = static_cast<WORD>(vertexNumber[(r + 1) * vx + c + 1]);
-            cell->SetCorners(tl, tr, bl, br);
-            cell->SetTextureSlot(rec[0]);
-            SLODTexCoord uv[4] = {};
-            if (rec[0] != 0) {
-                const BYTE* entry = textures.data() + (rec[0] - 1) * kTextureEntrySize;
-                CellUVs(entry[8], entry[9], c, r, uv);
-            }
-            cell->SetBaseUVs(uv);
-            const BYTE orientation = rec[4] == 2 ? 0 : 1;
-            cell->SetOrientation(orientation);
-            const SLODVertex& a = map.vertices[orientation == 0 ? tl : tr];
-            const SLODVertex& b = map.vertices[orientation == 0 ? br : bl];
-            cell->SetCentre(D3DXVECTOR3((a.x + b.x) * 0.5f, (a.y + b.y) * 0.5f, (a.z + b.z) * 0.5f));
-            cell->SetSynthesisFlags(rec[5]);
-            // The eight neighbours inside the tile, from the bordered grid.
+            setup.corners = {tl, tr, bl, br};
+            setup.texture = rec[0];
+            if (rec[0] == 0 || !spans[rec[0] - 1u].Map(c, r, setup.uv.data())) setup.uv = {};
+            setup.orientation = rec[4] == 2 ? 0 : 1;
+            const SLODVertex& a = map.vertices[setup.orientation == 0 ? tl : tr];
+            const SLODVertex& b = map.vertices[setup.orientation == 0 ? br : bl];
+            setup.centre = D3DXVECTOR3((a.x + b.x) * 0.5f, (a.y + b.y) * 0.5f, (a.z + b.z) * 0.5f);
+            setup.flags = rec[5];
             const int* around = padded.data() + std::size_t{r + 1} * (cx + 2) + (c + 1);
-            const std::ptrdiff_t row = static_cast<std::ptrdiff_t>(cx) + 2;
-            auto at = [&](int dc, int dr) -> CLODCell* {
-                const int number = around[dr * row + dc];
-                return number < 0 ? nullptr : all + number;
-            };
-            cell->SetNeighbour(CLODCell::ZM, at(0, -1));
-            cell->SetNeighbour(CLODCell::ZP, at(0, 1));
-            cell->SetNeighbour(CLODCell::XM, at(-1, 0));
-            cell->SetNeighbour(CLODCell::XP, at(1, 0));
-            cell->SetNeighbour(CLODCell::XM_ZM, at(-1, -1));
-            cell->SetNeighbour(CLODCell::XP_ZM, at(1, -1));
-            cell->SetNeighbour(CLODCell::XM_ZP, at(-1, 1));
-            cell->SetNeighbour(CLODCell::XP_ZP, at(1, 1));
+            for (int k = 0; k < CLODCell::NEIGHBOUR_COUNT; ++k) {
+                const int n = around[kAround[k][1] * row + kAround[k][0]];
+                setup.neighbours[static_cast<std::size_t>(k)] = n < 0 ? nullptr : all + n;
+            }
+            new (all + number) CLODCell(setup);
         }
+    map.cells = LODCellArray(all, SLODCellArrayDeleter{cells});
 
     // Layers: a record of a missing cell takes no layer records.
     DWORD next = 0;
@@ -291,39 +326,30 @@ bool CLODTileLoader::LoadTerrain(CLODTileGeometry& map, IFile& stream, float ox,
             SLODLayer& layer = cell->GetLayer(static_cast<BYTE>(k));
             layer.textureSlot = lr[0];
             const BYTE mask = lr[4];
-            layer.alpha = {static_cast<BYTE>(mask & 1 ? 255 : 0), static_cast<BYTE>(mask & 8 ? 255 : 0),
-                           static_cast<BYTE>(mask & 2 ? 255 : 0), static_cast<BYTE>(mask & 4 ? 255 : 0)};
-            layer.alphaChange.assign(4, 0.0f);
-            SLODTexCoord uv[4] = {};
-            GetCellUVs(textures, c, r, lr[0], uv);
-            layer.uv.assign(uv, uv + 4);
+            layer.cornerAlpha = {static_cast<BYTE>(mask & 1 ? 255 : 0), static_cast<BYTE>(mask & 8 ? 255 : 0),
+                                 static_cast<BYTE>(mask & 2 ? 255 : 0), static_cast<BYTE>(mask & 4 ? 255 : 0)};
+            GetCellUVs(textures, c, r, lr[0], layer.cornerUV.data());
         }
     }
 
-    if (m_bFullShadow) {
-        map.heightGrid.resize(std::size_t{vx} * vz);
-        for (std::size_t g = 0; g < map.heightGrid.size(); ++g)
-            map.heightGrid[g] = F32(grid.data() + g * kVertexSize) * 100.0f;
-    }
-    return true;
+    return !m_bFullShadow || map.SetHeightGrid(device, grid.data());
 }
 
-bool CLODTileLoader::RefreshHeightData(CLODTileGeometry& map, IFile* stream)
+bool CLODTileLoader::RefreshHeightData(C3DDevice* device, CLODTileGeometry& map, IFile* stream)
 {
-    map.heightGrid.clear();
+    map.SetHeightGrid(device, nullptr);
     if (!m_bFullShadow) return true;
     if (!stream) return false;
+    const DWORD vx = m_dwCellsX + 1, vz = m_dwCellsZ + 1;
+    // Only a map of this loader's tiles.
+    if (map.verticesX != vx || map.verticesZ != vz) return false;
     BYTE header[16];
     BYTE terrain[20];
     if (stream->Read(header, sizeof header) != sizeof header || U32(header) != LOD_TILE_MAGIC) return false;
     if (stream->Read(terrain, sizeof terrain) != sizeof terrain || U32(terrain) != LOD_TERRAIN_MAGIC) return false;
     std::vector<BYTE> skip, grid;
-    const DWORD vx = m_dwCellsX + 1, vz = m_dwCellsZ + 1;
     if (!ReadSection(*stream, U32(terrain + 8), kTextureEntrySize, skip) ||
         !ReadSection(*stream, ULONGLONG{vx} * vz, kVertexSize, grid))
         return false;
-    map.heightGrid.resize(std::size_t{vx} * vz);
-    for (std::size_t g = 0; g < map.heightGrid.size(); ++g)
-        map.heightGrid[g] = F32(grid.data() + g * kVertexSize) * 100.0f;
-    return true;
+    return map.SetHeightGrid(device, grid.data());
 }

@@ -24,6 +24,7 @@
 #include "win32/windef.h"
 #include "world/terrain/lodcell.h"
 
+class C3DDevice;
 class CModelPackSet;
 
 inline constexpr DWORD LOD_WORLD_MAGIC = 0x0042474C;    // "LGB\0"
@@ -59,6 +60,18 @@ struct SLODTileTexture {
     void* texture = nullptr;  // filled when the terrain registers the map's textures
 };
 
+// The cells of a tile: the loader builds each in place, once, so the array
+// is freed by destroying the count it built.
+struct SLODCellArrayDeleter {
+    std::size_t count = 0;
+    void operator()(CLODCell* cells) const
+    {
+        std::destroy_n(cells, count);
+        std::allocator<CLODCell>().deallocate(cells, count);
+    }
+};
+using LODCellArray = std::unique_ptr<CLODCell[], SLODCellArrayDeleter>;
+
 // What a tile loads into its map: the cells over the map's own vertex array,
 // the texture table and, with full shadows, the grid heights.
 class CLODTileGeometry {
@@ -66,8 +79,14 @@ public:
     CLODTileGeometry() = default;
     CLODTileGeometry(const CLODTileGeometry&) = delete;
     CLODTileGeometry& operator=(const CLODTileGeometry&) = delete;
+    virtual ~CLODTileGeometry() = default;
 
-    void Clear();
+    virtual void Clear();
+    // Keeps the heights of the tile's grid, one from each 20-byte vertex
+    // record of the tile file (verticesX x verticesZ of them), in world
+    // units; without records the heights go. The drawn tile builds its
+    // coarse height mesh from them.
+    virtual bool SetHeightGrid(C3DDevice* device, const BYTE* records);
     // The cell at (column, row); null where there is none.
     CLODCell* GetCell(DWORD column, DWORD row) const;
 
@@ -77,7 +96,7 @@ public:
     float cellSizeX = 0.0f, cellSizeZ = 0.0f;
     std::vector<int> cellIndex;  // cellsX x cellsZ, -1 where no cell
     std::vector<SLODVertex> vertices;
-    std::unique_ptr<CLODCell[]> cells;
+    LODCellArray cells;
     DWORD cellCount = 0;
     std::vector<SLODTileTexture> textures;
     DWORD renderListCount = 0;  // texture numbers 0 .. the largest
@@ -96,9 +115,11 @@ public:
 
     // Reads the tile header and the terrain of a tile placed at tile offset
     // (i, k) from the origin; the stream is then at the landmark chunk.
-    bool LoadTile(CLODTileGeometry& map, IFile* stream, int i, int k);
+    // With full shadows the map keeps the grid heights (its height mesh is
+    // made on the device).
+    bool LoadTile(C3DDevice* device, CLODTileGeometry& map, IFile* stream, int i, int k);
     // Re-reads the grid heights (full shadows only; otherwise they go).
-    bool RefreshHeightData(CLODTileGeometry& map, IFile* stream);
+    bool RefreshHeightData(C3DDevice* device, CLODTileGeometry& map, IFile* stream);
 
     // The corner texture coordinates (top-left, top-right, bottom-left,
     // bottom-right) of cell (c, r) for texture number n; false, uv
@@ -111,7 +132,7 @@ public:
     float GetCellSizeZ() const { return m_fCellSizeZ; }
 
 private:
-    bool LoadTerrain(CLODTileGeometry& map, IFile& stream, float ox, float oz);
+    bool LoadTerrain(C3DDevice* device, CLODTileGeometry& map, IFile& stream, float ox, float oz);
 
     DWORD m_dwCellsX = 0, m_dwCellsZ = 0;
     float m_fCellSizeX = 0.0f, m_fCellSizeZ = 0.0f;

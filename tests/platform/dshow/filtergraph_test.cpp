@@ -1,8 +1,9 @@
-// The filter graph on a generated movie, heard through SDL's disk audio
-// driver (the device writes what it plays to a file, at the pace it is
-// told): the movie's tone reaches the device at the volume asked, and the
-// pictures keep to the sound, also when the device plays slower than the
-// wall clock. The movie clock's rule is checked on its own as well.
+// The filter graph on a generated movie, heard on the sound device the test
+// opened, OpenAL Soft's loopback device rendered by the test at the pace it
+// chooses: the movie's tone reaches that device at the volume asked, and
+// the pictures keep to the sound, also when the device plays slower than
+// the wall clock. The device enumerator lists the sound family's devices.
+// The movie clock's rule is checked on its own as well.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,9 +12,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
+#include <atomic>
 #include <initializer_list>
-#include <iterator>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -21,6 +21,8 @@
 
 #include "dshow/dshow.h"
 #include "dshow/moviesource.h"
+#include "backend/backend.h"
+#include "dsound/dsound.h"
 #include "movies.h"
 #include "test_support.h"
 #include "win32/codepage.h"
@@ -82,28 +84,32 @@ private:
 
 class FilterGraphTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        // Every device of this program is the disk driver's.
-        setenv("SDL_AUDIODRIVER", "disk", 1);
-    }
     void SetUp() override
     {
         std::string error;
         ASSERT_TRUE(datagen::WriteGeneratedMovie(70, dir.path() / "movie.mpg", error)) << error;
     }
 
-    // Plays the movie to its end with the volume; the samples the device
-    // played (16-bit stereo at 44100 Hz) and the pictures' arrivals.
-    void Play(LONG volume, int deviceDelayMs, std::vector<std::int16_t>& sound,
+    // Plays the movie to its end with the volume on the default device, a
+    // loopback device the test renders a mix period (1024 frames) of every
+    // periodMs; the samples the device played (16-bit stereo at 44100 Hz)
+    // and the pictures' arrivals.
+    void Play(LONG volume, int periodMs, std::vector<std::int16_t>& sound,
               std::vector<CRecordingRenderer::SArrival>& pictures)
     {
-        const std::string out = (dir.path() / "played.raw").string();
-        setenv("SDL_DISKAUDIOFILE", out.c_str(), 1);
-        if (deviceDelayMs > 0)
-            setenv("SDL_DISKAUDIODELAY", std::to_string(deviceDelayMs).c_str(), 1);
-        else
-            unsetenv("SDL_DISKAUDIODELAY");
+        platform::dsound::SoundOutput loopback;
+        loopback.kind = platform::dsound::SoundOutput::Kind::Loopback;
+        loopback.clocked = false;
+        platform::ScopedBackendChange output([&](platform::Backend& b) { b.soundOutput = loopback; });
+        IDirectSound8* device = nullptr;
+        ASSERT_EQ(DirectSoundCreate8(nullptr, &device, nullptr), DS_OK);
+        std::atomic<bool> done{false};
+        std::thread mixer([&] {
+            while (!done) {
+                platform::dsound::RenderLoopback(device, 1024, sound, 200);
+                std::this_thread::sleep_for(std::chrono::milliseconds(periodMs));
+            }
+        });
         IGraphBuilder* graph = nullptr;
         ASSERT_EQ(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
                                    reinterpret_cast<void**>(&graph)),
@@ -134,11 +140,9 @@ protected:
         pictures = renderer->Arrivals();
         renderer->Release();
         for (IUnknown* u : std::initializer_list<IUnknown*>{pin, source, audio, control, events, graph}) u->Release();
-        // The device is closed: its file is complete.
-        std::ifstream in(out, std::ios::binary);
-        const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        sound.assign(bytes.size() / 2, 0);
-        std::memcpy(sound.data(), bytes.data(), sound.size() * 2);
+        done = true;
+        mixer.join();
+        device->Release();
     }
 
     static std::u16string Utf16(const std::string& text)
@@ -164,7 +168,7 @@ TEST_F(FilterGraphTest, TheTonePlaysOnTheDeviceAtTheVolumeAsked)
     for (const Case& c : cases) {
         std::vector<std::int16_t> sound;
         std::vector<CRecordingRenderer::SArrival> pictures;
-        Play(c.volume, 0, sound, pictures);
+        Play(c.volume, 23, sound, pictures);
         // Left channel; the movie's two seconds are there.
         std::vector<int> left;
         for (std::size_t i = 0; i + 1 < sound.size(); i += 2) left.push_back(sound[i]);
@@ -203,9 +207,8 @@ TEST_F(FilterGraphTest, TheTonePlaysOnTheDeviceAtTheVolumeAsked)
 
 TEST_F(FilterGraphTest, PicturesKeepToTheSoundWhenTheDevicePlaysAtHalfSpeed)
 {
-    // The disk driver waits twice a buffer's time (1024 samples are 23 ms)
-    // before taking the next one: the sound plays at half speed, and so
-    // must the pictures.
+    // The device takes a mix period (1024 samples are 23 ms) every 46 ms:
+    // the sound plays at half speed, and so must the pictures.
     std::vector<std::int16_t> sound;
     std::vector<CRecordingRenderer::SArrival> pictures;
     Play(0, 46, sound, pictures);
@@ -223,6 +226,35 @@ TEST_F(FilterGraphTest, PicturesKeepToTheSoundWhenTheDevicePlaysAtHalfSpeed)
     const double pace = (last.wall - first.wall) / (last.movie - first.movie);
     EXPECT_GT(pace, 1.6);
     EXPECT_LT(pace, 2.6);
+}
+
+// The audio renderers the enumerator offers are the sound family's devices,
+// each named "DirectSound: " and its description, in enumeration order.
+TEST(DeviceEnumeratorTest, ListsTheSoundDevicesDescriptions)
+{
+    platform::dsound::SoundOutput devices;
+    devices.devices = {{"Alpha Speakers"}, {"Beta Headset"}};
+    platform::ScopedBackendChange output([&](platform::Backend& b) { b.soundOutput = devices; });
+    ICreateDevEnum* enumerator = nullptr;
+    ASSERT_EQ(CoCreateInstance(CLSID_SystemDeviceEnum, nullptr, CLSCTX_INPROC_SERVER, IID_ICreateDevEnum,
+                               reinterpret_cast<void**>(&enumerator)),
+              S_OK);
+    IEnumMoniker* list = nullptr;
+    ASSERT_EQ(enumerator->CreateClassEnumerator(CLSID_AudioRendererCategory, &list, 0), S_OK);
+    std::vector<std::u16string> names;
+    IMoniker* moniker = nullptr;
+    while (list->Next(1, &moniker, nullptr) == S_OK) {
+        IPropertyBag* bag = nullptr;
+        ASSERT_EQ(moniker->BindToStorage(IID_IPropertyBag, reinterpret_cast<void**>(&bag)), S_OK);
+        std::u16string name;
+        EXPECT_EQ(bag->ReadString(u"FriendlyName", &name), S_OK);
+        names.push_back(name);
+        bag->Release();
+        moniker->Release();
+    }
+    list->Release();
+    enumerator->Release();
+    EXPECT_EQ(names, (std::vector<std::u16string>{u"DirectSound: Alpha Speakers", u"DirectSound: Beta Headset"}));
 }
 
 }  // namespace

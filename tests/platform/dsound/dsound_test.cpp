@@ -276,4 +276,34 @@ TEST(DirectSoundLoopback, BufferAndVoiceAreHeardAtTheirLevels)
     ds->Release();
 }
 
+// A voice on the opened device of a description (the movies' sound) exists
+// only while a device object has that device open; no description names the
+// default device.
+TEST(DirectSoundDevices, VoicesOnTheOpenedDeviceFollowWhatIsOpen)
+{
+    platform::ScopedBackendChange change([&](platform::Backend& b) {
+        b.soundOutput = StateDevices({{"Alpha Speakers"}, {"Beta Headset"}});
+    });
+    auto voiceOn = [](const char* description) {
+        return platform::dsound::CreateStreamVoiceOnOpenedDevice(description, 44100, 2) != nullptr;
+    };
+    EXPECT_FALSE(voiceOn("Beta Headset"));
+    const GUID beta = platform::dsound::DeviceGuid("Beta Headset");
+    IDirectSound8* ds = nullptr;
+    ASSERT_EQ(DirectSoundCreate8(&beta, &ds, nullptr), DS_OK);
+    struct Case {
+        const char* description;
+        bool voice;
+    };
+    for (const Case c : {Case{"Beta Headset", true}, Case{"Alpha Speakers", false}, Case{"", false}})
+        EXPECT_EQ(voiceOn(c.description), c.voice) << c.description;
+    IDirectSound8* standard = nullptr;
+    ASSERT_EQ(DirectSoundCreate8(nullptr, &standard, nullptr), DS_OK);
+    EXPECT_TRUE(voiceOn(""));  // the default device is the first, Alpha
+    standard->Release();
+    ds->Release();
+    EXPECT_FALSE(voiceOn("Beta Headset"));
+    EXPECT_FALSE(voiceOn(""));
+}
+
 }  // namespace

@@ -265,10 +265,18 @@ TEST_F(ClientProcessTest, TheLoginRoadRunsFromTheTitleIntoTheGame)
         EXPECT_LT(detail, log.find("game got 21/2")) << log;
         EXPECT_TRUE(reported()) << log;
     }
-    // The skill strip: the quick-slot list key asks for the list (10/51);
-    // with the list open, F1 uses its first slot (10/67).
+    // F1 runs the function-key slot of the enter answer, the stance key
+    // (10/11). The skill strip: the quick-slot list key asks for the list
+    // (10/51); with the list open, F1 uses its first slot (10/67).
+    ASSERT_TRUE(servers.WaitFor("game got 10/11,", 120s)) << servers.Log() << client.Log();
     ASSERT_TRUE(servers.WaitFor("game got 10/51", 120s)) << servers.Log() << client.Log();
     ASSERT_TRUE(servers.WaitFor("game got 10/67", 120s)) << servers.Log() << client.Log();
+    {
+        const std::string log = servers.Log();
+        EXPECT_LT(log.find("game got 10/11,"), log.find("game got 10/51")) << log;
+        EXPECT_EQ(log.find("game got 10/11,", log.find("game got 10/51")), std::string::npos)
+            << "the list's F1 is the skill panel's" << log;
+    }
     EXPECT_EQ(client.Log().find("cannot start"), std::string::npos) << client.Log();
     // The profile holds the login section's entry.
     EXPECT_NE(apptest::ReadText(profile).find("prof="), std::string::npos) << apptest::ReadText(profile);

@@ -14,6 +14,10 @@
 #include "ui/rybasewindow.h"
 #include "graphics.h"
 #include "music.h"
+#include "tone_analysis.h"
+#include "wave_banks.h"
+#include "draw2d/screenfade.h"
+#include "startup/titlescenes.h"
 #include "data/wordcheck.h"
 #include "draw2d/drawmanagers.h"
 #include "engine3d/core/light.h"
@@ -430,7 +434,13 @@ TEST_F(AppTest, SoundDeviceOpensTheConfiguredTheDefaultOrNone)
         });
         dir.Write("RyOnline.ini", c.ini);
         boxes.clear();
+        ::testing::internal::CaptureStderr();
         Start();
+        const std::string log = ::testing::internal::GetCapturedStderr();
+        // The operator's log names the device opened, or says there is none.
+        const std::string line = c.opened ? std::string("RyOnline: sound device: ") + c.opened
+                                          : "RyOnline: no sound device: the client runs silent";
+        EXPECT_NE(log.find(line + "\n"), std::string::npos) << log;
         std::vector<std::string> expected;
         if (c.box) {
             char text[256];
@@ -462,8 +472,10 @@ TEST_F(AppTest, SoundDeviceOpensTheConfiguredTheDefaultOrNone)
 }
 
 // The running client with its sound captured from the loopback device into
-// a WAV file: the title scene's music is heard as its generated tone.
-TEST_F(AppTest, TheMusicAScenePlaysIsInTheCapture)
+// a WAV file: the title scene's music is heard as its generated tone, and a
+// click on the start menu's first button as the press sound 1536 (the first
+// tone of bank 0, which the fixed slot 6 holds).
+TEST_F(AppTest, TheMusicAScenePlaysAndAButtonsPressSoundAreInTheCapture)
 {
     const std::filesystem::path wav = dir / "capture.wav";
     platform::ScopedBackendChange output([&](platform::Backend& b) {
@@ -487,6 +499,26 @@ TEST_F(AppTest, TheMusicAScenePlaysIsInTheCapture)
     const auto playing = std::filesystem::file_size(wav);
     while (std::filesystem::file_size(wav) < playing + 44100 * 4 && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // The start menu, faded in; its first button clicked with the mouse.
+    GetMainFrame()->RequestScene(4, 0);
+    Frame();
+    auto* menu = dynamic_cast<CStartSelectScene*>(GetMainFrame()->GetScene());
+    ASSERT_NE(menu, nullptr);
+    for (int i = 0; i < 300 && !(menu->GetWindow().IsWindowVisible() && GetScreenFade().IsClear()); ++i) Frame();
+    CDxWindow* button = menu->GetWindow().GetDlgItem(CStartSelectWindow::ID_PLAY);
+    ASSERT_NE(button, nullptr);
+    RECT r{};
+    button->GetWindowRect(&r);
+    const LPARAM at = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    const auto clicked = std::filesystem::file_size(wav);
+    GetMainFrame()->SendMessage(WM_MOUSEMOVE, 0, at);
+    GetMainFrame()->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, at);
+    GetMainFrame()->SendMessage(WM_LBUTTONUP, 0, at);
+    Frame();
+    Frame();
+    EXPECT_EQ(menu->GetWindow().GetChoice(), 0);
+    while (std::filesystem::file_size(wav) < clicked + 44100 * 4 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     Shutdown();
     std::ifstream in(wav, std::ios::binary);
     const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -505,6 +537,18 @@ TEST_F(AppTest, TheMusicAScenePlaysIsInTheCapture)
     }
     ASSERT_GT(energy, 0.0);
     EXPECT_GT(2.0 * (re * re + im * im) / (8192.0 * energy), 0.8);
+
+    // The press sound's 300 Hz: absent in the quarter second before the
+    // click, loud in some 4096 frames of the second after it.
+    ASSERT_GE(bytes.size(), clicked + 44100 * 4);
+    const auto* samples = reinterpret_cast<const std::int16_t*>(bytes.data() + 44);
+    const std::size_t clickFrame = (static_cast<std::size_t>(clicked) - 44) / 4;
+    const double pressHz = datagen::WaveToneHz(0, 0);
+    EXPECT_LT(testsupport::ToneAmplitude(samples + 2 * (clickFrame - 11025), 11025, pressHz), 0.005);
+    double loudest = 0.0;
+    for (std::size_t at = clickFrame; at + 4096 <= clickFrame + 44100; at += 1024)
+        loudest = std::max(loudest, testsupport::ToneAmplitude(samples + 2 * at, 4096, pressHz));
+    EXPECT_GT(loudest, 0.05);
 }
 
 TEST_F(AppTest, MakersHookIsHeldOnlyWhileTheClientIsActive)

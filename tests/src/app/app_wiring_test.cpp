@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "app/apphosts.h"
+#include "app/shortcuts.h"
 #include "app/services/localerecord.h"
 #include "app/services/loginprofile.h"
 #include "app/services/services.h"
@@ -378,6 +379,20 @@ TEST_F(AppTest, ApplyDisplayModeSizesTheWindowedFrameOrFallsBackOnlyWhenAllowed)
     EXPECT_TRUE(device.IsWindowed());
     EXPECT_EQ(device.GetBackBufferDesc().Width, 800u);
     EXPECT_EQ(device.GetBackBufferDesc().Height, 600u);
+
+    // The selection the game gives a profile without "select_device" (full
+    // screen, 800 x 600, X8R8G8B8): the full-screen X8R8G8B8 entry of that
+    // size, not the window nor the R5G6B5 entry beside it.
+    selection.windowed = FALSE;
+    selection.format = D3DFMT_X8R8G8B8;
+    ASSERT_EQ(app->ApplyDisplayMode(TRUE), 1);
+    const CApp3DDeviceInfo& chosen = app->GetDisplayModes()[static_cast<size_t>(app->GetCurrentDisplayModeIndex())];
+    EXPECT_FALSE(chosen.windowed);
+    EXPECT_EQ(chosen.mode.width, 800u);
+    EXPECT_EQ(chosen.mode.height, 600u);
+    EXPECT_EQ(chosen.mode.format, D3DFMT_X8R8G8B8);
+    EXPECT_FALSE(device.IsWindowed());
+    EXPECT_EQ(selection.format, int(D3DFMT_X8R8G8B8));
 }
 
 TEST_F(AppTest, LoginProfileIsSavedAndLoadedWithTheSettings)
@@ -417,6 +432,15 @@ TEST_F(AppTest, ScreenshotRequestOfTheFrameIsTheApplicationsOne)
     app->ClearScreenshotRequest();
     EXPECT_FALSE(frame->IsScreenshotRequested());
     EXPECT_FALSE(app->IsHidingInterfaceForScreenshot());
+    // The screenshot shortcut's sound (1549: bank slot 6, index 13) reaches
+    // the effect front: its play record waits in the engine's ring.
+    const CVwbSndMan& engine = app->GetSoundService().GetEffects().GetEngine();
+    const std::vector<std::uint8_t> before = engine.GetQueued();
+    EXPECT_EQ(frame->RunShortcutAction(SHORTCUT_SHOT_NAMEPLATES), 1);
+    const std::vector<std::uint8_t> after = engine.GetQueued();
+    ASSERT_EQ(after.size(), before.size() + 20);
+    const std::vector<std::uint8_t> record(after.end() - 20, after.end() - 12);
+    EXPECT_EQ(record, (std::vector<std::uint8_t>{0x80, 0x14, 0x06, 0x00, 0x0D, 0x00, 0x00, 0x00}));
 }
 
 TEST_F(AppTest, DeviceStartUpMakesTheResourceManagerWithOneEntryPerType)

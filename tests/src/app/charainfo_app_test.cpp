@@ -22,7 +22,7 @@ namespace {
 class CharaInfoAppTest : public GameServerAppTest {};
 
 // A window record (109/3) of type 65 for a character: no second value, the
-// name "Al", type 1, class 2, job 3, the three levels 10 with totals 12,
+// affiliation "Al", type 1, class 2, job 3, the three levels 10 with totals 12,
 // warning 1000, no standings, amount 5, fortune 3 and four counters.
 std::string CharaInfoRecord(DWORD id)
 {

@@ -2,8 +2,9 @@
 // line typed in each input mode leaves through that mode's request, modes
 // that are not there answer with their messages and send nothing, "/filter"
 // is carried out here, an emotion of a stance sends the stance request, the
-// server's echo of a typed say line is in the log the next frame, and F1
-// with a function-key slot runs its command.
+// server's echo of a typed say line is drawn in the log the next frame, and
+// F1 with the function-key slot of the server's enter answer runs its
+// command.
 #include "community/chatservices.h"
 
 #include <string>
@@ -13,7 +14,9 @@
 #include "chat_test_util.h"
 #include "data/clientflags.h"
 #include "data/formatmsg.h"
+#include "draw2d/imagefont.h"
 #include "game_server_fixture.h"
+#include "roadscript.h"
 #include "test_support.h"
 #include "ui/windowmanager.h"
 
@@ -176,6 +179,16 @@ constexpr const char* kEchoScript = "on 11/1 : 68 01 00 00 01 00 00 00 00 00 07 
 // Its tests that read back what the client drew.
 using ChatWindowAppPixelTest = DrawingPixels<ChatWindowAppTest>;
 
+// The text primitive of the log's draw list with that text (null when none).
+CImageFont* FindLogText(CChatLogWindow& log, std::u16string_view text)
+{
+    const CRyDrawLink* list = log.GetDrawLink(CRyBaseWindow::LIST_CLIENT);
+    if (!list) return nullptr;
+    for (CDrawPrimitive* p = list->First(); p; p = list->Next(p))
+        if (auto* font = dynamic_cast<CImageFont*>(p); font && font->GetText() == text) return font;
+    return nullptr;
+}
+
 TEST_F(ChatWindowAppPixelTest, TypedSayLineLeavesAndItsEchoIsInTheLogTheNextFrame)
 {
     OnLand(kEchoScript);
@@ -183,39 +196,52 @@ TEST_F(ChatWindowAppPixelTest, TypedSayLineLeavesAndItsEchoIsInTheLogTheNextFram
     TypeAndEnter(u"hi");
     ASSERT_TRUE(SentWith(11, 1, u"hi"));
     ASSERT_TRUE(TickUntil([] { return GetAffairStack().GetCount() > 0; }));
+    EXPECT_EQ(FindLogText(chat->GetLog(), u"\uFF1Ahi"), nullptr) << "not before the frame";
     Frame();
     ASSERT_EQ(NewestLineText(), CString(u"hi"));
-    const DWORD id = GetChatLineStore().GetLines().back().m_dwId;
-    // The log laid the line out with a text primitive during that frame.
-    const auto& parts = chat->GetLog().GetDisplayParts();
-    ASSERT_EQ(parts.count(id), 1u);
-    ASSERT_NE(parts.at(id).m_pText, nullptr);
-    EXPECT_EQ(GetChatLineStore().GetSpeakerPart(GetChatLineStore().GetLines().back()), CString(u"A"));
-    EXPECT_NE(parts.at(id).m_pSpeaker, nullptr);
+    // That frame drew the line: the speaker and the colon with the text as
+    // two text primitives of the log in the say colour, inside the log's
+    // area, on the same row, the text after the 128-pixel label.
+    CImageFont* text = FindLogText(chat->GetLog(), u"\uFF1Ahi");
+    CImageFont* speaker = FindLogText(chat->GetLog(), u"A");
+    ASSERT_NE(text, nullptr);
+    ASSERT_NE(speaker, nullptr);
+    C3DDevice& device = app->GetDevice();
+    EXPECT_GT(DrawsReading(device, text->GetBatch(0).vertices.GetBuffer()), 0);
+    EXPECT_GT(DrawsReading(device, speaker->GetBatch(0).vertices.GetBuffer()), 0);
+    EXPECT_EQ(text->GetColour(), 0xFFFFFFFFu);
+    EXPECT_EQ(speaker->GetColour(), 0xFFFFFFFFu);
+    RECT log;
+    chat->GetLog().GetClientScreenRect(&log);
+    RECT textRect = text->GetScreenRect(), speakerRect = speaker->GetScreenRect(), inside{};
+    EXPECT_TRUE(IntersectRect(&inside, &textRect, &log) && EqualRect(&inside, &textRect));
+    EXPECT_TRUE(IntersectRect(&inside, &speakerRect, &log) && EqualRect(&inside, &speakerRect));
+    EXPECT_EQ(textRect.top, speakerRect.top);
+    EXPECT_EQ(textRect.left - speakerRect.left, 128);
 
     // On the OpenGL backend the frame shows the say line in white inside
     // the log area.
-    C3DDevice& device = app->GetDevice();
     if (d3d9sim::BackendDescription(device.GetDevice()) == "null") return;
     Frame();
     const d3d9test::Pixels shown = d3d9test::ReadBackBuffer(device.GetDevice());
     d3d9test::KeepPng(shown, "chat_window_echo");
-    RECT text = parts.at(id).m_pText->GetScreenRect();
-    RECT log;
-    chat->GetLog().GetClientScreenRect(&log);
-    ASSERT_TRUE(IntersectRect(&text, &text, &log));
+    ASSERT_TRUE(IntersectRect(&textRect, &textRect, &log));
     int white = 0;
-    for (LONG y = text.top; y < text.bottom; ++y)
-        for (LONG x = text.left; x < text.right; ++x) white += shown.at(UINT(x), UINT(y)) == 0xFFFFFFFFu;
+    for (LONG y = textRect.top; y < textRect.bottom; ++y)
+        for (LONG x = textRect.left; x < textRect.right; ++x) white += shown.at(UINT(x), UINT(y)) == 0xFFFFFFFFu;
     EXPECT_GT(white, 10) << "the glyphs of \"hi\"";
 }
 
 TEST_F(ChatWindowAppTest, FunctionKeyRunsTheSlotOfTheSettings)
 {
-    OnLand("on 10 :");
-    // The slots the enter-game settings fill: F1 holds 71, the stance key.
-    app->GetFunctionKeys().Clear();
-    app->GetFunctionKeys().Set(0, 71);
+    OnLand("on 10/2 : " + testserver::EnterGameAnswer() + "\non 10 :\n");
+    // The server's enter answer brings the slots: F1 holds the stance key.
+    ASSERT_EQ(testserver::kRoadF1Slot, 71);
+    ASSERT_EQ(app->GetFunctionKeys().Get(0), 0u);
+    ASSERT_TRUE(app->SendCharaSelect(testserver::kRoadCharacterId));
+    ASSERT_TRUE(TickUntil([&] { return app->GetFunctionKeys().Get(0) != 0; }));
+    EXPECT_EQ(app->GetFunctionKeys().Get(0), DWORD(testserver::kRoadF1Slot));
+    EXPECT_FALSE(SentAny(10, 11));
     Pump();  // the key must be the next message
     PostMessageA(frame->m_hWnd, WM_KEYDOWN, VK_F1, 1);
     EXPECT_TRUE(app->PumpMessage());

@@ -9,6 +9,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <iterator>
+#include <string>
+#include <vector>
 
 #include "../../platform/d3d9/gl_fixture.h"
 #include "engine3d/models/modeldata.h"
@@ -17,8 +20,13 @@
 #include "scenes/buildingscene.h"
 #include "scenes/landscene.h"
 #include "scenes/seascene.h"
+#include "settings/options.h"
 #include "world/characters/charactermodel.h"
 #include "world/characters/rycharacter.h"
+#include "world/environment/shadow.h"
+#include "world/terrain/ground.h"
+#include "world/terrain/groundobject.h"
+#include "world/terrain/occlusion.h"
 #include "ship_models.h"
 #include "world/ships/shipmodel.h"
 #include "world/ships/shipmodeltable.h"
@@ -107,7 +115,75 @@ protected:
 };
 
 // Its tests that read back what the client drew.
-using FieldModelsPixelTest = DrawingPixels<FieldModelsTest>;
+class FieldModelsPixelTest : public DrawingPixels<FieldModelsTest> {
+protected:
+    // The town's ground in the last frame, the own figure standing at
+    // (1000, 0, 1000) looking along +z: of the two walls across x 2000 to
+    // 5000, at z 6000 and 7000, only the nearer is an occluder, and the shed
+    // behind them, though in view, is not submitted while the house is.
+    void ExpectTheTownsGroundInTheFrame(CLandScene& land)
+    {
+        CRyGround* ground = land.GetGround();
+        ASSERT_NE(ground, nullptr);
+        C3DDevice& device = app->GetDevice();
+        const std::vector<COcclusion*>& occluders = ground->GetLastOccluders();
+        // Both walls, the nearer first: only it hides a point between them
+        // (from here the farther one shows past the nearer's left edge).
+        ASSERT_EQ(occluders.size(), 2u);
+        EXPECT_TRUE(occluders[0]->IsPointHidden(D3DXVECTOR4(3500, 500, 6500, 1)));
+        EXPECT_FALSE(occluders[1]->IsPointHidden(D3DXVECTOR4(3500, 500, 6500, 1)));
+        const std::vector<C3DObject*>& drawn = land.GetRenderer()->GetDrawnList();
+        const auto& objects = ground->GetObjects();
+        CRyGroundObject* house = objects.front().get();
+        CRyGroundObject* shed = objects.back().get();
+        const float* box = shed->GetRecord().visibility;
+        int partial = 0;
+        EXPECT_NE(device.GetViewFrustum().ClassifyWorldBox(D3DXVECTOR4(box[0], box[1], box[2], 1),
+                                                           D3DXVECTOR4(box[3], box[4], box[5], 1), &partial),
+                  0);
+        EXPECT_TRUE(InList(drawn, house));
+        EXPECT_FALSE(InList(drawn, shed));
+    }
+    // With sway on (this device's defaults leave it off), the plant and the
+    // laundry in view move their drawn frame from one frame to the next.
+    void ExpectThePlantsToSway(CLandScene& land, CRyCharacter& own)
+    {
+        GetGameOptions().SetSway(1);
+        const float before[4] = {3000, 0, 1200, 1}, ahead[4] = {0, 0, 1, 0};
+        own.SetPlacement(before, ahead);
+        Frame(50);
+        Frame(50);
+        const auto& objects = land.GetGround()->GetObjects();
+        CRyGroundObject* swaying[] = {objects[3].get(), objects[4].get()};
+        D3DXMATRIX was[2];
+        for (int i = 0; i < 2; ++i) swaying[i]->GetMatrix(&was[i], 2);
+        Frame(50);
+        for (int i = 0; i < 2; ++i) {
+            D3DXMATRIX now;
+            swaying[i]->GetMatrix(&now, 2);
+            EXPECT_FALSE(now == was[i]) << i;
+        }
+    }
+    // The own figure beside the house, a shadow receiver: its projected
+    // shadow (the blurred map) is drawn onto the house.
+    void ExpectTheOwnShadowOnTheHouse(CLandScene& land, CRyCharacter& own)
+    {
+        C3DDevice& device = app->GetDevice();
+        const float beside[4] = {1600, 0, 1500, 1}, ahead[4] = {0, 0, 1, 0};
+        own.SetPlacement(beside, ahead);
+        Frame(50);
+        Frame(50);
+        d3d9test::KeepPng(d3d9test::ReadBackBuffer(device.GetDevice()), "town_own_shadow");
+        CShadow* shadow = land.GetEnvironment().shadow.get();
+        ASSERT_TRUE(shadow && shadow->HasProjected());
+        const std::uint32_t blurred = d3d9sim::ObjectId(shadow->GetBlurredTexture());
+        const d3d9sim::Frame& frame = d3d9sim::GetRecorder(device.GetDevice())->Completed().back();
+        int onReceivers = 0;
+        for (const d3d9sim::DrawRecord& d : frame.draws)
+            onReceivers += std::find(std::begin(d.textures), std::end(d.textures), blurred) != std::end(d.textures);
+        EXPECT_GT(onReceivers, 0);
+    }
+};
 
 TEST_F(FieldModelsPixelTest, ACharacterInSightOnTheTownGetsItsFigureDrawnAndLosesItWhenItLeaves)
 {
@@ -179,6 +255,23 @@ TEST_F(FieldModelsPixelTest, ACharacterInSightOnTheTownGetsItsFigureDrawnAndLose
         EXPECT_GT(Lit(town), 5000);
     }
 
+    ExpectTheTownsGroundInTheFrame(*land);
+    // Behind the town's two walls the other is hidden; before them it is
+    // drawn (both places in view, as the shed's).
+    const float hidden[4] = {3500, 0, 8000, 1}, open[4] = {2500, 0, 5000, 1};
+    other->SetPlacement(hidden, f);
+    Frame(50);
+    Frame(50);
+    EXPECT_FALSE(InList(land->GetRenderer()->GetDrawnList(), otherModel));
+    other->SetPlacement(open, f);
+    Frame(50);
+    Frame(50);
+    EXPECT_TRUE(device.GetViewFrustum().IsSphereVisible(D3DXVECTOR4(open[0], 100, open[2], 1), 0.0f));
+    EXPECT_TRUE(InList(land->GetRenderer()->GetDrawnList(), otherModel));
+    other->SetPlacement(p, f);
+    ExpectTheOwnShadowOnTheHouse(*land, *own);
+    ExpectThePlantsToSway(*land, *own);
+
     // Leaving sight takes the figure out of the table and the drawn list.
     ASSERT_TRUE(server.Push({Hex("65 16 01 00 00 20")}));
     ASSERT_TRUE(PlayUntil([&] { return models.Lookup(kOther) == nullptr; }));
@@ -188,8 +281,18 @@ TEST_F(FieldModelsPixelTest, ACharacterInSightOnTheTownGetsItsFigureDrawnAndLose
     // The field's end releases the own figure too; in the building the own
     // character comes in sight again and its look builds it anew, and it is
     // drawn there.
+    std::vector<std::string> townObjects;
+    const CTextureList& townTextures = land->GetGround()->GetTextures();
+    for (std::size_t i = 0; i < townTextures.Size(); ++i)
+        townObjects.push_back("#" + std::to_string(d3d9sim::ObjectId(townTextures.Get(i))));
+    townObjects.push_back("#" + std::to_string(d3d9sim::ObjectId(land->GetEnvironment().shadow->GetBlurredTexture())));
     auto* building = dynamic_cast<CBuildingScene*>(EnterField(13));
     ASSERT_NE(building, nullptr);
+    // The town's ground textures and shadow targets went with it.
+    for (const std::string& live : d3d9sim::LiveObjects(device.GetDevice()))
+        for (const std::string& gone : townObjects)
+            EXPECT_FALSE(live.size() >= gone.size() && live.compare(live.size() - gone.size(), gone.size(), gone) == 0)
+                << live;
     EXPECT_EQ(own->GetCharacterModel(), nullptr);
     EXPECT_EQ(building->GetCharacterModels().GetCount(), 0);
     // The town let its motions go; the building holds the same set.
@@ -200,6 +303,10 @@ TEST_F(FieldModelsPixelTest, ACharacterInSightOnTheTownGetsItsFigureDrawnAndLose
     ASSERT_TRUE(PlayUntil([&] { return Loaded(ownModel); }));
     for (int i = 0; i < 5; ++i) Frame(50);
     EXPECT_TRUE(InList(building->GetRenderer()->GetDrawnList(), ownModel));
+    // The building's shadow is the blob under the figure, no projection.
+    ASSERT_NE(building->GetShadow(), nullptr);
+    EXPECT_FALSE(building->GetShadow()->HasProjected());
+    EXPECT_GT(DrawsReading(device, building->GetShadow()->GetBlobVertices()), 0);
     const d3d9test::Pixels inside = d3d9test::ReadBackBuffer(device.GetDevice());
     d3d9test::KeepPng(inside, "building_own_character");
     if (drawsPixels) {

@@ -1,7 +1,7 @@
 // The overlays in the running client on the town's field scene, connected
 // to the test game server: name plates over the own character and the ones
 // beside it, a balloon chat line from the server over its speaker, and the
-// affairs' number pop over the own character.
+// number an amount affair from the server pops over the own character.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -65,6 +65,9 @@ TEST_F(OverlaysPixelTest, PlatesBalloonsAndPopsShowInTheTown)
     auto* own = dynamic_cast<CRyCharacter*>(app->GetGameCore().GetMyCharacter());
     ASSERT_NE(own, nullptr);
     own->SetId(kOwn);
+    // In the field's character list, active and loaded, as the server's
+    // notices leave it: the affairs find it there.
+    app->GetGameCore().AddActiveCharacter(kOwn);
     own->SetName(u"Own");
     for (int k : {CRyCharacter::KIND_IDENTITY, CRyCharacter::KIND_STATE, CRyCharacter::KIND_LAND_LOOK,
                   CRyCharacter::KIND_LAND_STATUS})
@@ -138,14 +141,22 @@ TEST_F(OverlaysPixelTest, PlatesBalloonsAndPopsShowInTheTown)
     // The characters ask the manager whether they have one.
     EXPECT_TRUE(GetAccessoryManager().HasOverlay(ACCESSORY_PLATE_BALLOON, kSpeaker));
 
-    // The affairs' number over the own character pops.
-    GetAffairStack().GetCues().ShowPopNumber(DWORD(own->GetId()), 1200, 0xFFFFD700u, 3.0f);
-    Frame();
+    // The server's amount affair (164) for the own character: 1200 paid
+    // pops "-1200" in green over it.
+    ASSERT_TRUE(server.Push({Hex("65 33 00 00 01 01 00 A4 04 B0 04 00 00")}));
     auto* pops = Accessory<CPlatePop>(ACCESSORY_PLATE_POP);
     ASSERT_NE(pops, nullptr);
+    ASSERT_TRUE(TickUntil([&] {
+        Frame();
+        return !pops->GetPops().empty();
+    }));
+    Frame();
     ASSERT_EQ(pops->GetPops().size(), 1u);
-    EXPECT_TRUE(pops->GetPops().front()->visible);
-    EXPECT_EQ(static_cast<const CPopParamDec&>(*pops->GetPops().front()).text, CString(u"+1200"));
+    const auto& pop = static_cast<const CPopParamDec&>(*pops->GetPops().front());
+    EXPECT_TRUE(pop.visible);
+    EXPECT_EQ(pop.characterId, DWORD(kOwn));
+    EXPECT_EQ(pop.text, CString(u"-1200"));
+    EXPECT_EQ(pop.colour, 0xFF009900u);
     EXPECT_EQ(pops->GetLayer(CPopParam::KIND_NUMBER, false).GetTriangles(), 20u);
 
     // An item used by the speaker: its still (cache 0) as a card over it.

@@ -38,6 +38,10 @@
 #include "world/sea/ocean.h"
 #include "world/sea/simplewaveocean.h"
 #include "recording_sound_player.h"
+#include "tone_analysis.h"
+#include "wave_banks.h"
+#include "backend/backend.h"
+#include "dsound/dsound.h"
 
 namespace {
 
@@ -161,6 +165,18 @@ TEST_F(SeaSceneTest, BuildsItsWorldFromTheGeneratedFiles)
 
 TEST_F(SeaSceneTest, TheSeaLoadsItsWaveBanksAndKeepsItsWindPlaying)
 {
+    // The client's sound device is OpenAL Soft's loopback device, which the
+    // test renders to hear what the sea plays.
+    Shutdown();
+    platform::dsound::SoundOutput loopback;
+    loopback.kind = platform::dsound::SoundOutput::Kind::Loopback;
+    loopback.clocked = false;
+    platform::ScopedBackendChange output([&](platform::Backend& b) { b.soundOutput = loopback; });
+    // The middleware with room for the test server again, as at the set-up.
+    if (!tern_is_initialized()) {
+        ASSERT_EQ(tern_initialize(nullptr), 0);
+    }
+    Start();
     SailingOwn();
     CSeaScene* sea = EnterSea();
     ASSERT_NE(sea, nullptr);
@@ -182,6 +198,21 @@ TEST_F(SeaSceneTest, TheSeaLoadsItsWaveBanksAndKeepsItsWindPlaying)
     EXPECT_EQ(wind(), 1);
     Frame(1000);
     EXPECT_EQ(wind(), 1);
+    // The wind loop is heard: its generated tone (bank 14, the loop's index)
+    // and not the tone of an index that does not play.
+    int index = -1;
+    for (const auto& s : effects.GetEngine().GetActiveSounds())
+        if (s.slot == 13 && s.index <= 2 && s.state == 2) index = s.index;
+    ASSERT_GE(index, 0);
+    std::vector<std::int16_t> heard;
+    for (int i = 0; i < 8; ++i) {
+        ASSERT_TRUE(platform::dsound::RenderLoopback(app->GetSoundService().GetDevice(), 4096, heard));
+        Frame();
+    }
+    const std::size_t frames = heard.size() / 2 - 8192;
+    const double windTone = testsupport::ToneAmplitude(heard.data() + 16384, frames, datagen::WaveToneHz(14, index));
+    EXPECT_GT(windTone, 0.02);
+    EXPECT_LT(testsupport::ToneAmplitude(heard.data() + 16384, frames, datagen::WaveToneHz(14, 5)), windTone / 10.0);
 }
 
 TEST_F(SeaSceneTest, WithoutTheLensOptionThereIsNoFlare)

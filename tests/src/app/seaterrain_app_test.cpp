@@ -1,6 +1,7 @@
 // The sea's terrain in the running client: entered on the generated sea
 // field, the terrain loads the nine tiles around the camera's tile, scrolls
-// its window one column per tile crossed (also across the world's east-west
+// its window one column per tile crossed as the test game server's ship
+// notices place the own ship (also across the world's east-west
 // wrap), answers the scene's ground height, draws its cells, and the surf
 // runs along the coast near the camera.
 #include <algorithm>
@@ -48,10 +49,16 @@ protected:
         if (sea) core.RebuildShipModel(own);
         return own;
     }
+    // The test game server's ship notice 101/28 places the own ship, stopped
+    // and heading north, at (x, z) world units (ten to a server unit, three
+    // bytes each); then the frames run.
     void SailTo(float x, float z, int frames = 1)
     {
-        own->m_vPosition[0] = x;
-        own->m_vPosition[2] = z;
+        const auto sx = static_cast<std::uint32_t>(x / 10.0f), sz = static_cast<std::uint32_t>(z / 10.0f);
+        const testserver::Bytes notice = {
+            0x65,     0x1C,           0x00,          0x00,     0x00, 0x4D, BYTE(sx >> 16), BYTE(sx >> 8),
+            BYTE(sx), BYTE(sz >> 16), BYTE(sz >> 8), BYTE(sz), 0x00, 0x03, 0xE8,           0x00};
+        ASSERT_TRUE(PushNotice(notice, [&] { return own->m_vPosition[0] == x && own->m_vPosition[2] == z; }));
         for (int k = 0; k < frames; ++k) Frame();
     }
     // The window's maps, row by row.
@@ -141,8 +148,8 @@ TEST_F(SeaTerrainPixelTest, OverTheIslandTheGroundIsTheTerrainAndSurfRunsAlongTh
     EXPECT_GT(sea->GetBeachWaves()->GetQuadCount(), 0u);
     const d3d9test::Pixels pixels = d3d9test::ReadBackBuffer(app->GetDevice().GetDevice());
     d3d9test::KeepPng(pixels, "seaterrain_coast");
-    // Far out at sea, no cell is near: no surf.
-    SailTo(topX, topZ - 2.0f * kTile + 5000.0f, 2);
+    // Far out at sea, two tiles south, no cell is near: no surf.
+    SailTo(topX, topZ + 2.0f * kTile, 2);
     EXPECT_EQ(sea->GetBeachWaves()->GetQuadCount(), 0u);
 }
 
@@ -162,13 +169,18 @@ TEST_F(SeaTerrainTest, WithFullShadowsTheTerrainIsDrawnIntoTheShadowScene)
     SailTo(5000.0f, 5000.0f, 2);
     const int plain = terrainDraws();
     EXPECT_GT(plain, 0);
+    // Without full shadows the tiles keep no coarse height mesh.
+    EXPECT_FALSE(sea->GetTerrain()->GetWindowMap(1, 1)->HasHeightMesh());
     for (auto option : {CGameOptions::OCEAN_SUN}) GetGameOptions().SetSeaOption(option, 4);
     GetGameOptions().ApplyOceanOptions(app->GetDevice());
     ASSERT_TRUE(sea->CreateOcean(&app->GetDevice()));
     SailTo(5000.0f, 5000.0f, 2);
     // The shadow scene fills the base buffer, the main pass draws its
-    // batches again.
+    // batches again; every tile has made its height mesh.
     EXPECT_GT(terrainDraws(), plain);
+    for (int row = 0; row < 3; ++row)
+        for (int column = 0; column < 3; ++column)
+            EXPECT_TRUE(sea->GetTerrain()->GetWindowMap(column, row)->HasHeightMesh()) << column << " " << row;
 }
 
 }  // namespace

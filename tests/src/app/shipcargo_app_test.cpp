@@ -15,6 +15,10 @@
 
 namespace {
 
+// One of the ship menu's commands (19, 20, 21), each a generic request
+// the server answers as it likes: the client opens the cargo window from
+// the answer's record type, not from the command, so the script decides
+// that this one brings the cargo record.
 constexpr int kCommand = 20;
 constexpr LONG kGoods = 1600001;
 

@@ -4,9 +4,13 @@
 // window through the application's factory, clicks sent to the main frame
 // fill both slots and press OK, and the server receives the order; the
 // party menu opens the notice, typed keys write its title, and posting sends
-// it with the conditions chosen.
+// it with the conditions chosen. The assistant's equipment window opens from
+// the information window's equipment button: its request, the pieces'
+// details and the new slots reach the server.
 #include "facility_fixture.h"
 #include "windows/service/assistantautosail.h"
+#include "windows/service/assistantequip.h"
+#include "windows/service/assistantinfo.h"
 #include "windows/service/assistantrecruit.h"
 #include "windows/shop/drinkwindows.h"
 #include "windows/social/partywindows.h"
@@ -176,6 +180,100 @@ TEST_F(TavernWindowsAppTest, AnAssistantIsHiredAndSentOnAVoyageThatEndsTheClient
     Pump();
     EXPECT_TRUE(quit);
     EXPECT_EQ(LastOf(10, 98), nullptr);
+}
+
+// The assistant's equipment (17/3 code 92) answers assistant 5 "Mara" with
+// packed look bytes 1 to 13, nothing worn, sex 0 and one piece, key 1; the
+// new slots (17/4 code 92) get their answer.
+constexpr const char* kEquipScript =
+    "on 17/3@92 : 11 03 {serial} 00 01 00 58 00 00 00 05 02 04 4D 61 72 61 "
+    "0D 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D "
+    "05 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 "
+    "00 00 01 00 00 00 01 00 00 00 00 00 00 00 00\n"
+    "on 17/4@92 : 11 04 {serial} 00 01 00 5C\n";
+
+// The details of the keys a 17/5 request names (a 32-bit count after the
+// serial, then the keys), as the equipment answer's code 88: each is the
+// coat 100001 of the generated item table, for either sex.
+bool AnswerPieces(const testserver::Bytes& request, std::vector<testserver::Bytes>& answers)
+{
+    if (request.size() < 9 || request[0] != 17 || request[1] != 5) return false;
+    const std::size_t keys = request[8];
+    if (request[5] || request[6] || request[7] || request.size() < 9 + 12 * keys) return false;
+    testserver::Bytes a = {17, 5, request[3], request[4], 0, 1, 88, std::uint8_t(keys)};
+    for (std::size_t i = 0; i < keys; ++i) {
+        const std::size_t at = 9 + 12 * i;
+        a.insert(a.end(), request.begin() + std::ptrdiff_t(at), request.begin() + std::ptrdiff_t(at + 12));
+        a.push_back(1);
+        facilitytest::Put32(a, 100001);
+        facilitytest::Put16(a, 0);
+        for (int k : {0, 1, 2, 3, 4, 0, 0, 0}) a.push_back(std::uint8_t(k));
+        facilitytest::Put32(a, 0);
+        a.push_back(0);
+        for (int k = 0; k < 3; ++k) {
+            facilitytest::Put16(a, 0);
+            a.push_back(0);
+        }
+        facilitytest::Put32(a, 0);
+        a.push_back(255);
+    }
+    answers.push_back(a);
+    return true;
+}
+
+TEST_F(TavernWindowsAppTest, TheAssistantsEquipmentWindowSendsItsRequestAndTheNewSlots)
+{
+    ConnectTo(kEquipScript, kInnkeeper, AnswerPieces);
+    if (HasFatalFailure()) return;
+    // The own assistant's information window, as the information record
+    // opens it.
+    using W = CAssistantInfoWindow;
+    using E = CChangeAssistantEquipWindow;
+    CAssistantInfoData data;
+    data.m_dwValue = kOwn;
+    CAssistantDetail& d = *data.PlaceDetail(0);
+    d.m_entry.m_nId = 5;
+    d.m_entry.m_strName = u"Mara";
+    d.m_byMask = W::PART_ENTRY;
+    ++data.m_dwCount;
+    const SCommandTarget target{SCommandTarget::KIND_CHARACTER, kInnkeeper};
+    ASSERT_EQ(Controller().OpenAssistantInfoWindow(target, 86, data.m_dwValue, data), 1);
+    W* info = nullptr;
+    ASSERT_TRUE(PollUntil([&] { return (info = dynamic_cast<W*>(Controller().FindWindow(30116))) != nullptr; }));
+    // The equipment button's command: 17/3 code 92 with the own character
+    // and the assistant; the answer's piece is asked for and the window
+    // builds.
+    CDxWindow* equip = info->GetDlgItem(W::ID_EQUIP);
+    ASSERT_NE(equip, nullptr);
+    ASSERT_TRUE(equip->IsWindowEnabled() && equip->IsWindowVisible());
+    info->PostCommand(W::ID_EQUIP, 0, 0);
+    E& window = info->GetEquipWindow();
+    const testserver::Bytes* sent = nullptr;
+    ASSERT_TRUE(PollUntil([&] { return (sent = LastOf(17, 3, 92)) != nullptr; }));
+    EXPECT_EQ(testserver::Bytes(sent->begin() + 6, sent->end()), (testserver::Bytes{0, 1, 0, 0, 1, 0, 0, 0, 5}));
+    ASSERT_TRUE(PollUntil([&] { return window.IsReady(); })) << AllOf(17, 5).size();
+    EXPECT_EQ(window.GetData().m_entry.m_strName, CString(u"Mara"));
+    ASSERT_EQ(window.GetAvailableGrid().GetCount(), 1);
+    // The coat goes into slot 1; OK and yes send the new slots.
+    window.PostCommand(E::ID_AVAILABLE, 0, 0);
+    ASSERT_TRUE(PollUntil([&] { return window.GetSlotItem(1) == 100001; }));
+    CDxWindow* ok = window.GetDlgItem(E::ID_OK);
+    ASSERT_NE(ok, nullptr);
+    ASSERT_TRUE(ok->IsWindowEnabled());
+    Click(ok);
+    ASSERT_TRUE(PollUntil([&] { return window.GetQuestion().HasParentOrChild(); }));
+    Key(VK_RETURN);
+    ASSERT_TRUE(PollUntil([&] { return (sent = LastOf(17, 4, 92)) != nullptr; }));
+    // Own character, assistant 5, flag 0, then the slots: the coat's key in
+    // slot 1, the rest empty.
+    testserver::Bytes expected = {0, 1, 0, 0, 1, 0, 0, 0, 5};
+    ASSERT_GE(sent->size(), 6 + expected.size());
+    EXPECT_EQ(testserver::Bytes(sent->begin() + 6, sent->begin() + 6 + std::ptrdiff_t(expected.size())), expected);
+    bool keyOne = false;
+    for (std::size_t at = 6 + expected.size(); at + 4 <= sent->size(); ++at)
+        keyOne = keyOne || ((*sent)[at] == 0 && (*sent)[at + 1] == 0 && (*sent)[at + 2] == 0 && (*sent)[at + 3] == 1);
+    EXPECT_TRUE(keyOne);
+    ASSERT_TRUE(PollUntil([&] { return Controller().FindWindow(30116) == nullptr; }));
 }
 
 }  // namespace

@@ -108,4 +108,80 @@ TEST_F(TradeAppTest, ATradeRunsThroughItsTwoStepsInTheRunningClient)
     EXPECT_TRUE(PollUntil([&] { return LastOf(16, 2) != nullptr; }));
 }
 
+// ---- The own stall ----------------------------------------------------------------------------
+
+// The own menu's command 18, whose answer the script makes the stall record
+// (109/3, type 75): may open, full durability 100, 100,000 gold, no ware on
+// the stall, one key (1) among the first belongings, none among the
+// second, no comment. The stall (17/4 code 75) gets its answer.
+constexpr const char* kStallScript =
+    "on 17/1@18 : 6D 03 {serial} 00 01 00 00 01 00 4B "
+    "02 00 00 00 64 00 01 86 A0 00 01 00 00 00 01 00 00 00 00 00 00 00 01 00 00 00 00 00\n"
+    "on 17/4@75 : 11 04 {serial} 00 01 00 4B\n";
+
+// The details of a 17/5 request of code 75: whatever was asked, the first
+// belongings hold key 1, seven potions.
+bool AnswerStall(const testserver::Bytes& request, std::vector<testserver::Bytes>& answers)
+{
+    if (request.size() < 5 || request[0] != 17 || request[1] != 5 || request[2] != 75) return false;
+    testserver::Bytes a = {17, 5, request[3], request[4], 0, 1, 75, 0, 1, 0};
+    for (DWORD v : {1u, 0u, 1u}) Put32(a, v);
+    a.push_back(1);
+    Put32(a, std::uint32_t(kPotion));
+    Put16(a, 0);
+    Put16(a, 7);
+    answers.push_back(a);
+    return true;
+}
+
+class StallAppTest : public FacilityAppTest {};
+
+TEST_F(StallAppTest, TheOwnStallOpensFromTheOwnMenuAndItsWaresReachTheServer)
+{
+    ConnectTo(kStallScript, 0, AnswerStall);
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(Controller().ExecuteShortcut(18, FALSE), 1);
+    CBazaarInfoWindow* window = nullptr;
+    ASSERT_TRUE(PollUntil([&] {
+        window = dynamic_cast<CBazaarInfoWindow*>(Controller().FindWindow(CBazaarInfoWindow::WINDOW_ID));
+        return window && window->IsBuilt();
+    }));
+    ASSERT_EQ(AllOf(17, 5, 75).size(), 1u);
+    ASSERT_EQ(window->GetBelongings().GetCount(), 1);
+    ASSERT_TRUE(PollUntil([&] { return !Controller().IsWaiting(); }));
+    EXPECT_FALSE(window->GetDlgItem(CBazaarInfoWindow::ID_OPEN)->IsWindowEnabled());
+
+    // Five potions at 1,200 a piece: the cell's click as the grid reports
+    // it (its cells are hit-tested on drawn parts), the pads filled and the
+    // dialog's OK clicked.
+    window->OnCommand(CBazaarInfoWindow::ID_BELONGINGS, CSelectGridChild::CODE_CLICK, 0);
+    CBazaarSettingWin& dialog = window->GetSettingWin();
+    ASSERT_TRUE(dialog.HasParentOrChild());
+    dialog.GetQuantityPad().Clear();
+    dialog.GetQuantityPad().AppendDigit(5);
+    dialog.GetPricePad().Clear();
+    for (int digit : {1, 2, 0, 0}) dialog.GetPricePad().AppendDigit(digit);
+    dialog.OnCommand(CBazaarSettingWin::ID_PRICE, CRyCalcWin::CODE_CHANGED, 0);
+    Click(dialog.GetDlgItem(CBazaarSettingWin::ID_OK));
+    ASSERT_TRUE(PollUntil([&] { return window->GetStall().GetCount() == 1; }));
+    EXPECT_EQ(window->GetStall().GetAt(0)->GetCount(), 5);
+
+    Click(window->GetDlgItem(CBazaarInfoWindow::ID_OPEN));
+    const testserver::Bytes* stall = nullptr;
+    ASSERT_TRUE(PollUntil([&] { return (stall = LastOf(17, 4, 75)) != nullptr; }));
+    // After the serial: target kind 0 and the own id, open, one entry (the
+    // potion's key, 5, 1,200), no comment.
+    testserver::Bytes expected = {0};
+    Put32(expected, kOwn);
+    expected.insert(expected.end(), {1, 1});
+    for (DWORD v : {1u, 0u, 1u}) Put32(expected, v);
+    Put16(expected, 5);
+    Put32(expected, 1200);
+    expected.push_back(0);
+    ASSERT_GE(stall->size(), expected.size());
+    EXPECT_EQ(testserver::Bytes(stall->end() - std::ptrdiff_t(expected.size()), stall->end()), expected);
+    ASSERT_TRUE(PollUntil([&] { return Controller().FindWindow(CBazaarInfoWindow::WINDOW_ID) == nullptr; }));
+    EXPECT_TRUE(PollUntil([&] { return !Controller().IsWaiting(); }));
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 
@@ -14,6 +15,7 @@
 #include "chat_line.h"
 #include "community/chatservices.h"
 #include "data/clientflags.h"
+#include "draw2d/imagefont.h"
 #include "draw2d/sprite.h"
 #include "ui/imemanager.h"
 #include "user/winuser.h"
@@ -308,6 +310,77 @@ TEST_F(ChatWindowTest, FilterMenuWritesTheClientFlags)
     store().AddChatLine(ChatLine(u"", u"loud", 1, 1));
     store().AddChatLine(ChatLine(u"", u"calm", 0, 1));
     EXPECT_EQ(chat_.GetLog().CollectShownLines().size(), 1u);
+}
+
+// Each menu is sized and laid out by its borders (a, b) and icon gap c:
+// rows 16 high and 20 apart, the icon or check mark at the row's left, the
+// text from c (plus the 16-pixel icon column when the menu has icons or
+// check items) so that the widest text ends at the client's right edge; the
+// menu's bottom 4 pixels above its button, its left edge (the emotion
+// menu's right edge) at the stated offset from the button's left.
+TEST_F(ChatWindowTest, MenusAreSizedAndLaidOutByTheirBordersAndIconGap)
+{
+    rooms().GetRecentNameList(0)->AddHead(CString(u"Ann"));
+    rooms().GetRecentNameList2()->AddHead(CString(u"Bartholomew"));
+    GetClientFlags().Set(0x10000, TRUE);  // the filter menu's first item checked
+    struct Case {
+        int menu, button;
+        int a, b, c;
+        bool icons;
+        int edge;  // from the button's left: the menu's left edge, or its right edge when right is set
+        bool right;
+    };
+    const Case cases[] = {
+        {CChatWindow::ID_TAB_MENU, CChatWindow::ID_TAB_BUTTON, 8, 8, 4, true, -6, false},
+        {CChatWindow::ID_NAMES_MENU, CChatWindow::ID_NAMES_BUTTON, 16, 8, 0, false, -2, false},
+        {CChatWindow::ID_FILTER_MENU, CChatWindow::ID_FILTER_BUTTON, 8, 8, 4, true, -6, false},
+        {CChatWindow::ID_EMOTION_MENU, CChatWindow::ID_EMOTION_BUTTON, 12, 8, 0, false, 21, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.menu);
+        switch (c.menu) {
+        case CChatWindow::ID_TAB_MENU: ASSERT_TRUE(chat_.OpenTabMenu()); break;
+        case CChatWindow::ID_NAMES_MENU: ASSERT_TRUE(chat_.OpenNamesMenu()); break;
+        case CChatWindow::ID_FILTER_MENU: ASSERT_TRUE(chat_.OpenFilterMenu()); break;
+        default: ASSERT_TRUE(chat_.OpenEmotionMenu(FALSE)); break;
+        }
+        CChatMenu& menu = chat_.GetMenu(c.menu);
+        menu.OnTimer(0);
+        const int n = menu.GetItemCount();
+        ASSERT_GT(n, 1);
+        RECT window{}, button{};
+        menu.GetWindowRect(&window);
+        ASSERT_NE(chat_.GetDlgItem(c.button), nullptr);
+        chat_.GetDlgItem(c.button)->GetWindowRect(&button);
+        EXPECT_EQ(window.bottom, button.top - 4);
+        EXPECT_EQ(c.right ? window.right : window.left, button.left + c.edge);
+        EXPECT_EQ(window.bottom - window.top, n * 16 + 4 * (n - 1) + 2 * c.b);
+        const LONG clientWidth = menu.GetClientRect().right - menu.GetClientRect().left;
+        EXPECT_EQ(window.right - window.left, clientWidth + 2 * c.a);
+        LONG widestRight = 0;
+        for (int i = 0; i < n; ++i) {
+            const CMenuItem& item = menu.GetItem(i);
+            ASSERT_NE(item.textPrimitive, nullptr);
+            const RECT text = item.textPrimitive->GetRect();
+            EXPECT_EQ(text.left, c.c + (c.icons ? 16 : 0)) << i;
+            EXPECT_EQ(text.top, i * 20) << i;
+            widestRight = std::max(widestRight, text.right);
+            if (item.iconSprite) {
+                EXPECT_EQ(item.iconSprite->GetRect().left, 0) << i;
+            }
+            if (item.checkSprite) {
+                EXPECT_EQ(item.checkSprite->GetRect().left, 0) << i;
+            }
+        }
+        EXPECT_EQ(widestRight, clientWidth);
+        if (c.menu == CChatWindow::ID_TAB_MENU) {
+            EXPECT_NE(menu.GetItem(0).iconSprite, nullptr);
+        }
+        if (c.menu == CChatWindow::ID_FILTER_MENU) {
+            EXPECT_NE(menu.GetItem(0).checkSprite, nullptr);
+        }
+        menu.Destroy();
+    }
 }
 
 using ChatWindowPixelsTest = draw2dtest::OnOpenGL<ChatWindowTest>;

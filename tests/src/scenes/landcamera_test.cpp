@@ -38,6 +38,7 @@ public:
     void StopAndReport() override {}
     void SetRequestedPoseVia(int) override {}
     void SetRequestedActionVia(int) override {}
+    void ClearMovementBits() override {}
 };
 
 void SaveRecord(float distance, float pitch)

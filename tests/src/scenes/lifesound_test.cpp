@@ -104,6 +104,28 @@ TEST_F(LifeSoundTest, CountdownsFollowTheRunTimeGenerator)
     EXPECT_EQ(silent.GetKind(), 6);
 }
 
+// Seeded with 1, the run-time generator gives 41, 18467, 6334, 26500, 19169,
+// 15724, 11478, 29358, 26962, 24464: each delay is 5 s plus a tenth of a
+// second per unit of the two draws' remainders by 50.
+TEST_F(LifeSoundTest, AnEmitterSoundsAfterEachKnownDelay)
+{
+    crt_srand(1);
+    CRyChildLifeSound emitter(0, {0, 0, 0, 1});
+    const float delays[] = {10.8f, 8.4f, 9.3f, 8.6f, 7.6f};
+    RecordedSounds().calls.clear();
+    int sounded = 0;
+    for (float delay : delays) {
+        ASSERT_FLOAT_EQ(emitter.GetCountdown(), delay);
+        EXPECT_GE(delay, 5.0f);
+        EXPECT_LE(delay, 14.8f);
+        // Silent until the delay has passed, then heard once.
+        emitter.Update(delay - 0.05f, near, map);
+        EXPECT_EQ(CountEffects(515), sounded) << delay;
+        emitter.Update(0.1f, near, map);
+        EXPECT_EQ(CountEffects(515), ++sounded) << delay;
+    }
+}
+
 TEST(ObjCacheTest, AFullCacheDropsItsTenOldestIds)
 {
     CRyObjCache cache;

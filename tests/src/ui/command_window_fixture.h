@@ -25,6 +25,7 @@
 
 #include "data/datacontext.h"
 #include "data/gamecore.h"
+#include "draw2d/stillcache.h"
 #include "game/commands/commandcontroller.h"
 #include "game/commands/commandwindowfactory.h"
 #include "game/commands/nocommandhost.h"
@@ -88,6 +89,11 @@ protected:
         controller_.EndCommand();
         controller_.Detach(reinterpret_cast<CMainScene*>(&sceneToken_));
         windows_.DestroyAll();
+        // After the windows: their buttons hold the caches' pictures.
+        if (clientCore_) {
+            CDataContext::Current().SetGameCore(nullptr);
+            CloseAllStillCaches();
+        }
         server_.Stop();
         sock_.Shutdown();
         tern_set_log_sink(nullptr, nullptr);
@@ -110,6 +116,15 @@ protected:
             dir_.Write("tables.bin",
                        datagen::MakeLocalizedFile(datagen::MakeStaticTablesContent(datagen::TreeStaticTables(), {})));
         ASSERT_TRUE(core_.m_tables.LoadFile(path.string()));
+    }
+    // The test's game core as the running client's (the generated tables'
+    // names and records) with the still caches open (their pictures drawn);
+    // both undone when the test ends.
+    void UseClientCore()
+    {
+        CDataContext::Current().SetGameCore(&core_);
+        clientCore_ = true;
+        ASSERT_TRUE(OpenBaseStillCaches());
     }
     // The own character's gold.
     void SetPurse(LONG gold) { core_.GetMyCharacter()->SetMoney(gold); }
@@ -187,6 +202,7 @@ protected:
     CCommandController controller_{&sock_, &core_};
     char sceneToken_ = 0;
     std::size_t taken_ = 0;
+    bool clientCore_ = false;
 };
 
 }  // namespace uitest

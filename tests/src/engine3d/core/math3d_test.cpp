@@ -236,6 +236,27 @@ TEST(EngineMatrices, ComposedRotationsAndScales)
     }
 }
 
+// The look rotation: rows right = up x forward, up' and forward, unit
+// length, whatever the lengths given and an up not square to forward.
+TEST(EngineMatrices, LookToBuildsItsRowsFromForwardAndUp)
+{
+    struct Case {
+        D3DXVECTOR3 forward, up;
+        DMat rows;
+    };
+    const Case cases[] = {
+        {{0, 0, 2}, {0, 3, 0}, {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}}},
+        {{4, 0, 0}, {0, 1, 0}, {{{0, 0, -1, 0}, {0, 1, 0, 0}, {1, 0, 0, 0}, {0, 0, 0, 1}}}},
+        {{0, 0, 3}, {0, 1, 1}, {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}}},
+        {{0, -5, 0}, {0, 0, 1}, {{{1, 0, 0, 0}, {0, 0, 1, 0}, {0, -1, 0, 0}, {0, 0, 0, 1}}}},
+    };
+    for (const Case& c : cases) {
+        D3DXMATRIX m = WithSentinelRow3();
+        EXPECT_EQ(MatrixLookTo(&m, c.forward, c.up), &m);
+        ExpectNear(m, c.rows, 1e-6);
+    }
+}
+
 TEST(EngineMatrices, InversesUndoTheirMatrix)
 {
     const DMat rotation = RotationAxis({0.3, 1, -0.2, 0}, 0.9);

@@ -231,7 +231,8 @@ TEST_F(CompanyListsTest, CharacterInformationWritesTheCharacter)
     EXPECT_TRUE(host.windows.empty());
 
     record->m_dw1 = kSailor;
-    std::strcpy(record->m_text3.m_szText, "Sailor");
+    core.FindCharacter(int(kSailor))->SetName(u"Sailor");
+    std::strcpy(record->m_text3.m_szText, "Blue Fleet");
     const BYTE head[4] = {1, 2, 0x34, 0x12};
     std::memcpy(record->m_by4, head, 4);
     for (int i = 0; i < 3; ++i) {
@@ -254,8 +255,9 @@ TEST_F(CompanyListsTest, CharacterInformationWritesTheCharacter)
     EXPECT_EQ(host.windows.back(), "CCharaInfoWindow");
 
     const CCoreCharacter* sailor = core.FindCharacter(int(kSailor));
+    // The text is the affiliation; the name stays the list's.
     EXPECT_EQ(sailor->GetName(), CString(u"Sailor"));
-    EXPECT_EQ(sailor->GetAffiliation(), CString(u"Sailor"));
+    EXPECT_EQ(sailor->GetAffiliation(), CString(u"Blue Fleet"));
     EXPECT_EQ(sailor->m_values.byInfo[1], 2);
     EXPECT_EQ(sailor->m_values.wInfo, 0x1234);
     EXPECT_EQ(sailor->m_values.nLevel[2], 12);

@@ -88,6 +88,35 @@ TEST_F(LoopbackMusicTest, MusicRendersItsToneAtHalfThePlayerVolume)
     EXPECT_NEAR(SineAmplitude(Render(8192)), datagen::kMusicAmplitude * 0.25, 0.02);
 }
 
+TEST_F(LoopbackMusicTest, TheLoopJoinsTheMusicsEndToItsStartWithoutAGap)
+{
+    // The generated music lasts a second: a second and a half rendered holds
+    // the seam where the library starts the file again.
+    PlayTwelve();
+    std::vector<std::int16_t> heard;
+    for (int i = 0; i < 65; ++i) {
+        const std::vector<std::int16_t> more = Render(kPeriod);
+        heard.insert(heard.end(), more.begin(), more.end());
+    }
+    // The tone's peak (a quarter of full scale) and its steepest step from
+    // one sample to the next.
+    const double peak = datagen::kMusicAmplitude * 0.5 * 32768.0;
+    const double steepest = peak * 2.0 * M_PI * datagen::MusicToneHz(12) / 44100.0;
+    std::size_t quietRun = 0, longestQuietRun = 0;
+    double biggestStep = 0.0;
+    for (std::size_t i = 2; i < heard.size(); i += 2) {
+        const int s = heard[i];
+        quietRun = std::abs(s) < peak / 16.0 ? quietRun + 1 : 0;
+        longestQuietRun = std::max(longestQuietRun, quietRun);
+        biggestStep = std::max(biggestStep, std::abs(static_cast<double>(s - heard[i - 2])));
+    }
+    // A sine stays this close to zero for about two samples round each
+    // crossing: a longer quiet run is a gap, a larger step a click.
+    EXPECT_LE(longestQuietRun, 4u);
+    EXPECT_LT(biggestStep, steepest * 1.5);
+    EXPECT_GT(ToneShare(heard, datagen::MusicToneHz(12)), 0.9);
+}
+
 TEST_F(LoopbackMusicTest, DeactivationSilencesWithinOneMixPeriod)
 {
     PlayTwelve();

@@ -162,6 +162,13 @@ TEST_F(SoundTest, MasterFadeMovesEffectsAndMusicTogether)
         EXPECT_FLOAT_EQ(music.GetPlayerVolume(), 0.8f * s.fade);
         EXPECT_FLOAT_EQ(sound.GetEffectMasterGain(), 0.6f * s.fade);
     }
+    // A volume the system already has is not applied again: the gain the
+    // effect front was given meanwhile stays until the volume changes.
+    sound.GetEffects().SetMasterGain(0.3f);
+    sound.SetEffectVolume(0.6f);
+    EXPECT_FLOAT_EQ(sound.GetEffects().GetMasterGain(), 0.3f);
+    sound.SetEffectVolume(0.5f);
+    EXPECT_FLOAT_EQ(sound.GetEffects().GetMasterGain(), 0.5f);
     // Without a device only the fade moves.
     CSoundSystem closed;
     closed.FadeMaster(0.0f, 100);

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "../../ui/window_fixture.h"
-#include "../../world/characters/chara_fixture.h"
+#include "preview_fixture.h"
 #include "data/datacontext.h"
 #include "data/datarecords.h"
 #include "numbered_messages.h"
@@ -29,64 +29,8 @@ using enginetest::Commands;
 using enginetest::RenderStates;
 using uitest::Drawn;
 
-// The generator's figure: body 0, face 1, hair 1, clothing 1 and hands 1.
-SCharaAppearance Appearance()
-{
-    SCharaAppearance a;
-    a.m_entry[0] = SLookEntry{0, {0x10, 0x20, 0x30, 0xFF}};
-    a.m_entry[1] = SLookEntry{1, {1, 2, 3, 4}};
-    a.m_entry[2] = SLookEntry{1, {0x40, 0x50, 0x60, 0xFF}};
-    return a;
-}
-
-// Worn part i of the look holds the sample's part 1, the rest none.
-SEquipLook Worn(int i = 0)
-{
-    SEquipLook w;
-    w.Init();
-    w.m_entry[i].wNumber = 1;
-    return w;
-}
-
-// The character models' host over the generator's figure files.
-struct CharaWorld {
-    void Init(C3DDevice& device)
-    {
-        for (std::uint16_t n = 1; n <= 5; ++n) files.files[kCharaModelKey | n] = datagen::CharaModelFile(n);
-        files.files[kCharaTextureKey | 1] = datagen::CharaTextureFile();
-        for (std::uint32_t key :
-             {datagen::kCharaStandMotionId, datagen::kCharaWalkMotionId, datagen::kCharaExpressionMotionId})
-            files.files[key] = datagen::CharaMotionFile(key);
-        files.files[kCharaClothKey | 1] = datagen::MakeClothFile(datagen::SampleClothSpec());
-        files.files[kCharaClothKey | 2] = datagen::MakePonytailFile(datagen::SamplePonytailSpec());
-        models.SetDevice(&device);
-        models.SetUsage(D3DUSAGE_WRITEONLY);
-        textures.SetDevice(&device);
-        cloth.SetDevice(&device, &device);
-        CResourceManager& r = *host.resources;
-        ASSERT_EQ(r.Init(&files, 7), 1);
-        r.RegisterCreator(CHARA_RESOURCE_TEXTURE, &textures);
-        r.RegisterCreator(CHARA_RESOURCE_TEXTURE_REQUEST, &textures);
-        r.RegisterCreator(CHARA_RESOURCE_MODEL, &models);
-        r.RegisterCreator(CHARA_RESOURCE_MOTION, &motions);
-        r.RegisterCreator(CHARA_RESOURCE_CLOTH, &cloth);
-        const datagen::Bytes parts = datagen::SampleCharaParts(), indexed = datagen::SampleCharaPartIndex();
-        ASSERT_TRUE(
-            host.tables.LoadFromMemory(parts.data(), DWORD(parts.size()), indexed.data(), DWORD(indexed.size())));
-    }
-    void Close()
-    {
-        files.Deliver();
-        host.resources.reset();
-    }
-
-    charatest::TestHost host;
-    charatest::MemoryFiles files;
-    CModelDataCreator models;
-    CTextureCreator textures;
-    CMotionDataCreator motions;
-    CClothSimDataCreator cloth;
-};
+using previewtest::Appearance;
+using previewtest::Worn;
 
 class PreviewTest : public uitest::OwnedWindowTest {
 protected:
@@ -138,7 +82,7 @@ protected:
         return out;
     }
 
-    CharaWorld world_;
+    previewtest::CharaWorld world_;
     std::unique_ptr<CRy3DCharaWindow> chara_;
     std::unique_ptr<CRy3DShipWindow> ship_;
 };
@@ -205,6 +149,37 @@ TEST_F(PreviewTest, ADrawRendersIntoTheWindowRectangleInItsOwnSceneAndRestoresTh
     EXPECT_EQ(device_.GetCamera(), &frameCamera);
     EXPECT_EQ(device_.GetLightSet().enableMask & (1u << 5 | 1u << 6), 1u << 5 | 1u << 6);
     device_.SetCamera(nullptr);
+}
+
+TEST_F(PreviewTest, APreviewPartlyOffTheScreenDrawsIntoItsPartOnTheScreenOnly)
+{
+    CRy3DCharaWindow& preview = Chara();
+    const SCharaAppearance look = Appearance();
+    const SEquipLook worn = Worn();
+    preview.SetLook(&look, &worn, 0);
+    preview.OnUpdate(0);
+    ASSERT_NE(preview.GetModel(), nullptr);
+    struct Case {
+        int ownerX;
+        std::vector<DWORD> viewport;  // empty: nothing 3D is drawn
+    };
+    // The preview lies 8 pixels into its owner, 304 x 338: 212 columns of
+    // it on the screen, then none.
+    const Case cases[] = {{-100, {0, 58, 212, 338}}, {-400, {}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ownerX);
+        owner_.MoveWindow(c.ownerX, 50, 700, 500);
+        const std::string trace = DrawAndTrace(preview);
+        const auto viewports = Commands(Device(), d3d9sim::Op::SetViewport);
+        if (c.viewport.empty()) {
+            EXPECT_EQ(trace.find('z'), std::string::npos) << trace;
+            continue;
+        }
+        ASSERT_GE(viewports.size(), 1u);
+        EXPECT_EQ(
+            (std::vector<DWORD>{viewports[0].arg[0], viewports[0].arg[1], viewports[0].arg[2], viewports[0].arg[3]}),
+            c.viewport);
+    }
 }
 
 TEST_F(PreviewTest, AFailingSceneSkipsThePassesAndStillRestores)

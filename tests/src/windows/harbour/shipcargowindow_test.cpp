@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "data/clientflags.h"
+#include "../common/preview_fixture.h"
 #include "harbour_fixture.h"
 
 namespace {
@@ -242,6 +243,30 @@ TEST_F(ShipCargoWindowTest, TheLoadRowCapsEachTotalAt999)
     EXPECT_EQ(texts, (std::vector<std::u16string>{u"999/999"}));
 }
 
+TEST_F(ShipCargoWindowTest, ThePreviewShowsTheOwnShipAsItsOutlineHasIt)
+{
+    // The outline: ship type, material, rig, sail design, variant, emblem
+    // byte, colour 1, colour 2; its second item is the emblem.
+    CCoreCharacter* own = core_.GetMyCharacter();
+    const BYTE outline[8] = {3, 4, 5, 6, 7, 8, 9, 10};
+    std::copy(std::begin(outline), std::end(outline), own->m_values.byShipLook);
+    own->m_values.nShipItem[0] = 1;
+    own->m_values.nShipItem[1] = 1100007;
+    own->m_values.wShipValue = 0x80;
+    CShipCargoWindow* window = OpenBuilt(Cargo({{1, 5, 0, 0}}, {1, 1, 1, 1}, 300), {5});
+    ASSERT_NE(window, nullptr);
+    const CRy3DShipWindow& preview = window->GetPreview();
+    ASSERT_TRUE(preview.HasShip());
+    const CShipInfo& look = preview.GetLook();
+    EXPECT_EQ(look.m_byKind, 3);
+    EXPECT_EQ(std::vector<BYTE>(std::begin(look.m_byBytes), std::end(look.m_byBytes)),
+              (std::vector<BYTE>{4, 5, 6, 7, 8}));
+    EXPECT_EQ(look.m_values[0], 9);
+    EXPECT_EQ(look.m_values[1], 10);
+    EXPECT_EQ(look.m_dwValues[0], 1100007u);
+    EXPECT_EQ(preview.GetLookValue(), 0x80);
+}
+
 TEST_F(ShipCargoWindowTest, ADivertSendsTheChosenGoodsAndTheAnswerUpdatesTheHold)
 {
     // Goods 1 turns into the first supply at 2 per unit; goods 2 cannot.
@@ -446,6 +471,81 @@ TEST_F(ShipCargoWindowTest, ThePreviewStopsAtGoodsWithoutARuleAndTheHoldLimitsTh
         controller_.EndCommand();
         Settle();
     }
+}
+
+// On the OpenGL backend: the own ship (the generated ship type 1) in the
+// cargo window's preview.
+class ShipCargoPixelTest : public draw2dtest::OnOpenGL<ShipCargoWindowTest> {
+protected:
+    void SetUp() override
+    {
+        OnOpenGL::SetUp();
+        if (HasFatalFailure() || IsSkipped()) return;
+        world_.Init(device_);
+        InitDefaultParallelLight2(GetDefaultParallelLight2());
+    }
+    void TearDown() override
+    {
+        world_.Close();
+        OnOpenGL::TearDown();
+    }
+    previewtest::ShipWorld world_;
+};
+
+TEST_F(ShipCargoPixelTest, TheShipShowsInsideThePreviewWithTheWindowAroundIt)
+{
+    CCoreCharacter* own = core_.GetMyCharacter();
+    const BYTE outline[8] = {1, 1, 0, 0, 0, 0, 0, 0};
+    std::copy(std::begin(outline), std::end(outline), own->m_values.byShipLook);
+    CShipCargoWindow* window = OpenBuilt(Cargo({{1, 5, 0, 0}}, {1, 1, 1, 1}, 300), {5});
+    ASSERT_NE(window, nullptr);
+    // The back buffer is narrower than the window is wide: the window
+    // moves left until its preview lies on it.
+    RECT placed{};
+    window->GetWindowRect(&placed);
+    window->MoveWindow(-40, int(placed.top), int(placed.right - placed.left), int(placed.bottom - placed.top));
+    CRy3DShipWindow& preview = window->GetPreview();
+    const CShipInfo look = preview.GetLook();
+    CCamera frameCamera;
+    device_.SetCamera(&frameCamera);
+    constexpr D3DCOLOR kScene = 0xFF203040;
+    // Without a ship, then with the own ship.
+    preview.SetShip(nullptr, 0);
+    Frames(1);
+    ASSERT_EQ(preview.GetModel(), nullptr);
+    const d3d9test::Pixels empty = DrawWindowFrames(2, "cargo_preview_empty", kScene);
+    preview.SetShip(look, 0);
+    Frames(1);
+    ASSERT_NE(preview.GetModel(), nullptr);
+    const d3d9test::Pixels shown = DrawWindowFrames(2, "cargo_preview_ship", kScene);
+    device_.SetCamera(nullptr);
+
+    // The preview lies at (332, 16) of the window, 354 x 288.
+    RECT inside{};
+    preview.GetWindowRect(&inside);
+    POINT corner{332, 16};
+    window->ClientToScreen(&corner);
+    EXPECT_EQ(inside.left, corner.x);
+    EXPECT_EQ(inside.top, corner.y);
+    EXPECT_EQ(inside.right - inside.left, 354);
+    EXPECT_EQ(inside.bottom - inside.top, 288);
+    ASSERT_LE(inside.right, LONG(shown.width));
+    int changedInside = 0, sameInside = 0, changedOutside = 0;
+    for (UINT y = 0; y < shown.height; y += 2)
+        for (UINT x = 0; x < shown.width; x += 2) {
+            const bool changed = (shown.at(x, y) & 0xFFFFFF) != (empty.at(x, y) & 0xFFFFFF);
+            if (PtInRect(&inside, POINT{LONG(x), LONG(y)}))
+                (changed ? changedInside : sameInside)++;
+            else if (changed)
+                ++changedOutside;
+        }
+    // The ship covers part of the preview; the window's background stays
+    // around it, and nothing outside the preview moved.
+    EXPECT_GT(changedInside, 200);
+    EXPECT_GT(sameInside, 0);
+    EXPECT_EQ(changedOutside, 0);
+    window->Close(0);
+    Settle();
 }
 
 }  // namespace

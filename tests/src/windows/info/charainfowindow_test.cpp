@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "../../ui/command_window_fixture.h"
+#include "../common/preview_fixture.h"
 #include "hud/tips/detailinfo.h"
 #include "windows/info/infowindows.h"
 
@@ -235,6 +236,89 @@ TEST_F(CharaInfoWindowTest, AFortuneWithoutRecordOpensNoTip)
         window->Close(0);
         Settle();
     }
+}
+
+// On the OpenGL backend: the character's look (the generated figure) in
+// the window's preview once the figure's files have arrived.
+class CharaInfoPixelTest : public draw2dtest::OnOpenGL<CharaInfoWindowTest> {
+protected:
+    void SetUp() override
+    {
+        OnOpenGL::SetUp();
+        if (HasFatalFailure() || IsSkipped()) return;
+        world_.Init(device_);
+        InitDefaultParallelLight(GetDefaultParallelLight());
+    }
+    void TearDown() override
+    {
+        world_.Close();
+        OnOpenGL::TearDown();
+    }
+    previewtest::CharaWorld world_;
+};
+
+TEST_F(CharaInfoPixelTest, TheFigureShowsInThePreviewWithTheWindowAroundItAndTheCaptionOverIt)
+{
+    CCoreCharacter* chara = core_.FindCharacter(int(kFacilityCharacter));
+    ASSERT_NE(chara, nullptr);
+    const SCharaAppearance look = previewtest::Appearance();
+    for (int i = 0; i < CHARA_LOOK_BODY; ++i) {
+        chara->m_values.body[i].wNumber = look.m_entry[i].wNumber;
+        std::copy(std::begin(look.m_entry[i].byColour), std::end(look.m_entry[i].byColour),
+                  chara->m_values.body[i].byColour);
+    }
+    for (SCharaLookEntry& worn : chara->m_values.worn) worn = SCharaLookEntry{};
+    chara->m_values.worn[0].wNumber = 1;
+    LookArrived(*chara);
+    CCharaInfoWindow* window = Open(kFacilityCharacter, Data(kFacilityCharacter));
+    ASSERT_NE(window, nullptr);
+    window->OnTimer(0);
+    ASSERT_TRUE(window->IsBuilt());
+    CRy3DCharaWindow& preview = window->GetPreview();
+    // The figure's files have not arrived: the preview shows the window.
+    windows_.Update();
+    ASSERT_NE(preview.GetModel(), nullptr);
+    CCamera frameCamera;
+    device_.SetCamera(&frameCamera);
+    constexpr D3DCOLOR kScene = 0xFF203040;
+    const d3d9test::Pixels empty = DrawWindowFrames(2, "charainfo_empty", kScene);
+    world_.files.Deliver();
+    windows_.Update();
+    ASSERT_FALSE(preview.GetModel()->IsLoading());
+    const d3d9test::Pixels shown = DrawWindowFrames(2, "charainfo_figure", kScene);
+    device_.SetCamera(nullptr);
+
+    RECT inside{}, frame{};
+    preview.GetWindowRect(&inside);
+    window->GetWindowRect(&frame);
+    int changedInside = 0, sameInside = 0, changedOutside = 0, windowInk = 0;
+    for (UINT y = 0; y < shown.height; y += 2)
+        for (UINT x = 0; x < shown.width; x += 2) {
+            const POINT p{LONG(x), LONG(y)};
+            const bool changed = (shown.at(x, y) & 0xFFFFFF) != (empty.at(x, y) & 0xFFFFFF);
+            if (PtInRect(&inside, p))
+                (changed ? changedInside : sameInside)++;
+            else if (changed)
+                ++changedOutside;
+            if (PtInRect(&inside, p) && (empty.at(x, y) & 0xFFFFFF) != (kScene & 0xFFFFFF)) ++windowInk;
+        }
+    // The figure covers part of the preview; behind it and around it the
+    // window's own background stays, and nothing outside the preview moved.
+    EXPECT_GT(changedInside, 200);
+    EXPECT_GT(sameInside, changedInside);
+    EXPECT_GT(windowInk, sameInside / 2);
+    EXPECT_EQ(changedOutside, 0);
+    EXPECT_TRUE(inside.left >= frame.left && inside.right <= frame.right);
+
+    // The caption in the preview's top right corner lies over the figure:
+    // its pixels are the same with and without it.
+    int captionDiffers = 0;
+    for (LONG y = inside.top + 4; y < inside.top + 24; ++y)
+        for (LONG x = inside.right - 60; x < inside.right - 8; ++x)
+            captionDiffers += (shown.at(UINT(x), UINT(y)) & 0xFFFFFF) != (empty.at(UINT(x), UINT(y)) & 0xFFFFFF);
+    EXPECT_EQ(captionDiffers, 0);
+    window->Close(0);
+    Settle();
 }
 
 }  // namespace

@@ -185,4 +185,61 @@ TEST_F(DiscoveryBookTest, CardWindowLoadsATabInBatches)
     EXPECT_EQ(PendingRequestCount(), 0u);
 }
 
+TEST_F(DiscoveryBookTest, TheSelectedCardDrawsItsFrameAndPictureOnOpenGL)
+{
+    // The running client's game core holds the generated discoveries; the
+    // pictures come from the open still caches, the card's plate and digits
+    // are graphics of the scene's set.
+    UseClientCore();
+    dir_.Write("0010/local/gm000002.bin", datagen::MakeGeneratedGraphicSet(2));
+    ASSERT_TRUE(graphics_.SetSceneSet(2));
+
+    CDiscoveryGenreWindow* genres = OpenBook(Book(3, 2, 2, -1, {1}));
+    ASSERT_NE(genres, nullptr);
+    ASSERT_TRUE(genres->OpenCards());
+    CDiscoveryCardInfoWindow& cards = genres->GetCardWindow();
+    const auto query = TakeRequests(1);
+    ASSERT_EQ(query.size(), 1u);
+    // Tab 1 holds discovery 4 ("White Whale", class 0) as card number 7.
+    Wire ids;
+    ids.U8(17).U8(3).U16(Word(query[0], 4)).U16(1).U16(63).U8(1).U8(1).U16(1).U16(4);
+    ASSERT_TRUE(Push(ids, [&] { return cards.GetIds().GetIdArray().GetSize() == 1; }));
+    const auto request = NextRequest();
+    ASSERT_EQ(IdsOf(request), std::vector<unsigned>{4});
+    Wire card;
+    card.U8(17).U8(5).U16(Word(request, 3)).U16(1).U8(63).U8(1).U16(4).U8(0).U8(7).U8(1).U8(0).U16(9);
+    ASSERT_TRUE(Push(card, [&] { return cards.GetCards().GetSize() == 1; }));
+    Frames();
+    ASSERT_TRUE(cards.IsBuilt());
+    cards.SetActiveWindow();
+
+    // In the draw list: the card's parts at (332, 40), its two digits.
+    std::vector<int> digits;
+    bool picture = false;
+    for (const auto& d : uitest::ReadDrawList(cards.GetDrawLink(CRyBaseWindow::LIST_CLIENT))) {
+        if (d.id != CDiscoveryCardInfoWindow::ID_CARD) continue;
+        if (d.graphic >= 0x20101 && d.graphic <= 0x2010A) digits.push_back(d.graphic - 0x20101);
+        if (d.stillGroup == 0 && d.stillNumber == 4) picture = d.rect.left == 368 && d.rect.top == 95;
+    }
+    EXPECT_EQ(digits, std::vector<int>{7});
+    EXPECT_TRUE(picture);
+
+    const d3d9test::Pixels frame = DrawWindowFrames(2, "windows_discovery_card");
+    POINT at{332, 40};
+    cards.ClientToScreen(&at);
+    const auto pixel = [&](int dx, int dy) { return frame.at(UINT(at.x + dx), UINT(at.y + dy)) & 0xFFFFFFu; };
+    const auto colourOf = [](int graphic) { return datagen::SpriteColour(0, graphic) & 0xFFFFFFu; };
+    // The 200 x 276 frame of class 0 (style 11, graphics 634 to 642): its
+    // top corners and its edges, and nothing of it past its right edge.
+    EXPECT_EQ(pixel(4, 4), colourOf(634));
+    EXPECT_EQ(pixel(195, 4), colourOf(636));
+    EXPECT_EQ(pixel(8, 150), colourOf(637));
+    EXPECT_EQ(pixel(195, 150), colourOf(639));
+    EXPECT_NE(pixel(204, 150), colourOf(639));
+    // The generated picture (3, 0, 4) inside its frame (the frame's edge
+    // beside it).
+    EXPECT_EQ(pixel(52, 71), 0xCC3333u);
+    EXPECT_EQ(pixel(31, 100), colourOf(454));
+}
+
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include "../../ui/command_window_fixture.h"
 #include "draw2d/sprite.h"
+#include "hud/tips/worldtips.h"
 #include "ui/dxbutton.h"
 #include "windows/info/infowindows.h"
 
@@ -72,7 +73,7 @@ protected:
                 for (const auto& [id, kind] : {std::pair{12u, 0.0}, std::pair{13u, 0.0}, std::pair{14u, 14.0}}) {
                     datagen::PlainRecord town;
                     town.id = id;
-                    town.name = u"Town";
+                    town.name = u"Town " + std::u16string(1, char16_t(u'0' + id % 10));
                     town.values = {1, kind, 0};
                     tables[i].push_back(town);
                 }
@@ -111,6 +112,15 @@ protected:
             if (d.graphic < 0 && d.stillGroup < 0 && d.text.empty() && d.colour == colour) out.push_back(d);
         return out;
     }
+    // The mouse on a point of the map screen (or of the window), then a
+    // frame of the windows' timers.
+    void PointAt(CRyBaseWindow& window, POINT client)
+    {
+        window.ClientToScreen(&client);
+        SetCursorPos(client.x, client.y);
+        windows_.Update();
+    }
+    static POINT Centre(const RECT& r) { return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
     // A click on an arrow.
     void Click(CMapInfoWindow* window, int arrow)
     {
@@ -214,6 +224,102 @@ TEST_F(MapInfoWindowTest, SingleVisibleAreaGreysEveryArrow)
     for (int i = 0; i < CMapInfoWindow::ARROWS; ++i) EXPECT_EQ(window->GetArrow(i)->GetColour(), kGrey) << i;
     Click(window, 0);
     EXPECT_EQ(window->GetCurrentArea(), 1);
+}
+
+TEST_F(MapInfoWindowTest, ATownMarkShowsItsTownTipAndBlinksWhileTheMouseIsOnIt)
+{
+    CMapInfoWindow* window = OpenMap(Info({1, 2, 4, 5, 6, 7}));
+    ASSERT_NE(window, nullptr);
+    window->SetActiveWindow();
+    // The mouse finds what a frame has drawn.
+    DrawWindowFrames(1, "windows_map_towns");
+    CMapScreenChild& screen = window->GetScreen();
+    CRyDrawLink* list = screen.GetDrawLink(CRyBaseWindow::LIST_CLIENT);
+    const auto drawn = [&](DWORD id) {
+        std::vector<uitest::SDrawn> out;
+        for (const auto& d : uitest::ReadDrawList(list))
+            if (d.id == id) out.push_back(d);
+        return out;
+    };
+    std::map<LONG, RECT> marks;
+    for (const auto& d : drawn(CMapScreenChild::ID_TOWN)) marks[d.rect.left] = d.rect;
+    ASSERT_EQ(marks.size(), 3u);
+
+    struct SCase {
+        LONG left;  // the mark of towns 12 (open), 13 (state 1, closed), 14 (state 1, open)
+        const char16_t* name;
+        LONG state, flag;
+        int message;
+        int graphic;
+    };
+    const SCase cases[] = {
+        {40, u"Town 2", 0, 1, 747, 235}, {140, u"Town 3", 1, 0, 748, 236}, {240, u"Town 4", 1, 1, 748, 238}};
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.left);
+        PointAt(screen, Centre(marks[c.left]));
+        const auto* tip = dynamic_cast<const CDetailInfoOf<STownTipData>*>(tips_.GetTip());
+        ASSERT_NE(tip, nullptr);
+        EXPECT_EQ(tip->GetData().state, c.state);
+        EXPECT_EQ(tip->GetData().nationId, c.flag);
+        bool named = false;
+        int message = -1;
+        for (const auto& d : uitest::ReadDrawList(tip->GetContent())) {
+            named = named || d.text == c.name;
+            if (d.message >= 0) message = d.message;
+        }
+        EXPECT_TRUE(named);
+        EXPECT_EQ(message, c.message);
+        // At the mark's screen rectangle.
+        POINT topLeft{marks[c.left].left, marks[c.left].top};
+        screen.ClientToScreen(&topLeft);
+        EXPECT_EQ(tip->GetAnchor().left, topLeft.x);
+        EXPECT_EQ(tip->GetAnchor().top, topLeft.y);
+        // The mark once more on top, white at half the blink at most.
+        const auto glow = drawn(CMapScreenChild::ID_HIGHLIGHT);
+        ASSERT_EQ(glow.size(), 1u);
+        EXPECT_EQ(glow[0].graphic, c.graphic);
+        EXPECT_EQ(glow[0].rect.left, marks[c.left].left);
+        EXPECT_EQ(glow[0].rect.top, marks[c.left].top);
+        EXPECT_EQ(glow[0].colour & 0xFFFFFFu, 0xFFFFFFu);
+        EXPECT_LE(glow[0].colour >> 24, 0x80u);
+        // Resting on the mark keeps the tip it opened and one glow.
+        PointAt(screen, Centre(marks[c.left]));
+        EXPECT_EQ(tips_.GetTip(), tip);
+        EXPECT_EQ(drawn(CMapScreenChild::ID_HIGHLIGHT).size(), 1u);
+    }
+    // Off the marks the tip closes and the glow goes.
+    PointAt(screen, POINT{300, 200});
+    EXPECT_EQ(tips_.GetTip(), nullptr);
+    EXPECT_TRUE(drawn(CMapScreenChild::ID_HIGHLIGHT).empty());
+    EXPECT_FALSE(screen.GetHoveredTown().has_value());
+    // Another window in front: nothing is hovered.
+    PointAt(screen, Centre(marks[40]));
+    ASSERT_NE(tips_.GetTip(), nullptr);
+    Make(RECT{600, 500, 700, 560});
+    windows_.Update();
+    EXPECT_EQ(tips_.GetTip(), nullptr);
+    EXPECT_TRUE(drawn(CMapScreenChild::ID_HIGHLIGHT).empty());
+}
+
+TEST_F(MapInfoWindowTest, AnArrowLitByTheMouseGoesWhiteWhenTheWindowLosesTheActivation)
+{
+    CMapInfoWindow* window = OpenMap(Info({1, 2, 4}));
+    ASSERT_NE(window, nullptr);
+    window->SetActiveWindow();
+    // The mouse finds what a frame has drawn.
+    DrawWindowFrames(1, "windows_map_arrows");
+    // North leads to the visible area 2 and lights; west (to the invisible
+    // area 3) does not.
+    PointAt(*window, Centre(window->GetArrow(2)->GetRect()));
+    EXPECT_EQ(window->GetHoveredArrow(), -1);
+    EXPECT_EQ(window->GetArrow(2)->GetColour(), kGrey);
+    PointAt(*window, Centre(window->GetArrow(0)->GetRect()));
+    EXPECT_EQ(window->GetHoveredArrow(), 0);
+    EXPECT_EQ(window->GetArrow(0)->GetColour(), CMapInfoWindow::kLit);
+    // Another window takes the activation: white at once, before any timer.
+    Make(RECT{600, 500, 700, 560});
+    EXPECT_EQ(window->GetHoveredArrow(), -1);
+    EXPECT_EQ(window->GetArrow(0)->GetColour(), kWhite);
 }
 
 }  // namespace

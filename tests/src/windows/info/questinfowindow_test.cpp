@@ -72,10 +72,14 @@ protected:
         }
     }
     // The window's client list, then its pane's, the outline's and the
-    // progress pane's.
+    // progress pane's, or the party view's.
     static std::vector<uitest::SDrawn> Client(CQuestInfoWindow* window)
     {
         std::vector<uitest::SDrawn> out = uitest::ReadDrawList(window->GetDrawLink(CRyBaseWindow::LIST_CLIENT));
+        if (const CMemberQuestInfoChild* members = window->GetMemberPane()) {
+            const auto more = uitest::ReadDrawList(members->GetDrawLink(CRyBaseWindow::LIST_CLIENT));
+            out.insert(out.end(), more.begin(), more.end());
+        }
         CQuestTabPane* pane = window->GetPane();
         if (!pane) return out;
         const CRyBaseWindow* parts[] = {pane, &pane->GetOutline(), pane->GetProgress()};
@@ -130,6 +134,34 @@ TEST_F(QuestInfoWindowTest, PartyViewListsOnlyOtherMembersInTheParty)
     window->OnCommand(CQuestInfoWindow::ID_GRID, CSelectGridChild::CODE_SELECT, 1);
     EXPECT_FALSE(window->IsOwnView());
     EXPECT_FALSE(GiveUpEnabled(window));
+    // The party view is a pane of its own in the own view's place.
+    EXPECT_EQ(window->GetPane(), nullptr);
+    const CMemberQuestInfoChild* members = window->GetMemberPane();
+    ASSERT_NE(members, nullptr);
+    EXPECT_EQ(members->GetParent(), window);
+    EXPECT_EQ(members->GetId(), 30091);
+    RECT paneRect;
+    members->GetWindowRect(&paneRect);
+    window->ScreenToClient(reinterpret_cast<POINT*>(&paneRect.left));
+    EXPECT_EQ(paneRect.left, 96);
+    EXPECT_EQ(paneRect.top, 0);
+    // Each row framed 388 x 64 from (28, y - 14) of the pane.
+    std::vector<RECT> frames;
+    for (const auto& d : uitest::ReadDrawList(members->GetDrawLink(CRyBaseWindow::LIST_CLIENT)))
+        if (d.user == kFriend || d.user == kOtherFriend)
+            if (d.stillGroup < 0 && d.graphic < 0 && d.text.empty() && d.message < 0) frames.push_back(d.rect);
+    ASSERT_EQ(frames.size(), 2u);
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        EXPECT_EQ(frames[i].left, 28);
+        EXPECT_EQ(frames[i].top, 54 + 72 * LONG(i) - 14);
+        EXPECT_EQ(frames[i].right - frames[i].left, 388);
+        EXPECT_EQ(frames[i].bottom - frames[i].top, 64);
+    }
+    // Back to the own view: the party pane goes.
+    window->OnCommand(CQuestInfoWindow::ID_GRID, CSelectGridChild::CODE_SELECT, 0);
+    EXPECT_EQ(window->GetMemberPane(), nullptr);
+    EXPECT_NE(window->GetPane(), nullptr);
+    window->OnCommand(CQuestInfoWindow::ID_GRID, CSelectGridChild::CODE_SELECT, 1);
 
     const auto drawn = Client(window);
     std::vector<DWORD> rows;

@@ -17,6 +17,7 @@
 #include "game/model/party.h"
 #include "hud/tips/detailinfo.h"
 #include "hud/tips/worldtips.h"
+#include "ui/screenoverlays.h"
 #include "windows/info/infowindows.h"
 #include "windows/info/questinfowindow.h"
 
@@ -43,9 +44,9 @@ protected:
         CommandWindowTest::SetUp();
         if (HasFatalFailure()) return;
         static const CFormatMessageMap* const messages = testsupport::MakeNumberedMessages(
-            {12,  13,  15,  16,  17,  18,  20,  523, 524, 610,  620,   625,   742,  749,
-             750, 752, 753, 755, 764, 765, 766, 791, 793, 839,  841,   874,   876,  877,
-             878, 879, 880, 881, 882, 883, 884, 885, 889, 3112, 30054, 30055, 30056});
+            {12,  13,  15,  16,  17,  18,  20,  523, 524, 610, 620,  625,   742,   749,
+             750, 752, 753, 755, 764, 765, 766, 791, 793, 839, 841,  874,   876,   877,
+             878, 879, 880, 881, 882, 883, 884, 885, 889, 900, 3112, 30054, 30055, 30056});
         CDataContext::Current().SetGameMessageMap(0, messages);
         Factory([&](CCommandWindowFactory& f) {
             RegisterInfoWindows(f, &core_, nullptr, &sock_, nullptr, {&quest_, &party_});
@@ -282,6 +283,18 @@ TEST_F(QuestPanesTest, TheStatusButtonAsksTheServerInAnOrdinaryChatLine)
     EXPECT_EQ(r[1], 1);
     const std::string text = "/check_war";
     EXPECT_NE(std::search(r.begin(), r.end(), text.begin(), text.end()), r.end());
+    // Under the pointer the button tells what it does: text 900.
+    CTextureCacheButton& button = board->GetCheckButton();
+    ResetTooltipOverlay();
+    button.OnMouseEnter();
+    button.OnTimer(16);
+    EXPECT_TRUE(button.IsToolTipShown());
+    std::u16string shown;
+    CRyDrawLink* tips = GetTooltipOverlay();
+    for (CDrawPrimitive* p = tips ? tips->First() : nullptr; p; p = tips->Next(p))
+        if (auto* drawn = dynamic_cast<CImageFont*>(p)) shown = drawn->GetText();
+    EXPECT_EQ(uitest::NumberedMessageId(shown), 900);
+    button.OnMouseLeave();
     // The command goes on.
     EXPECT_NE(Window<CQuestInfoWindow>(kWindow), nullptr);
     Close();

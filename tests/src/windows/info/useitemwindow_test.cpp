@@ -9,6 +9,7 @@
 
 #include "../../ui/command_window_fixture.h"
 #include "draw2d/numbersprite.h"
+#include "game/model/battlestate.h"
 #include "windows/info/infowindows.h"
 
 namespace {
@@ -128,6 +129,27 @@ TEST_F(UseItemWindowTest, UseSendsTheChosenItemsKeyAndTheWindowCloses)
     EXPECT_NE(hex.find("00 00 00 0B 00 00 00 11 00 00 00 22"), std::string::npos) << hex;
     Settle();
     EXPECT_EQ(Window<CUseItemWindow>(kWindow), nullptr);
+}
+
+TEST_F(UseItemWindowTest, AUseWaitsForItsAnswerOnlyOutsideABattleAndTheTargetComesBack)
+{
+    const SCommandTarget before{SCommandTarget::KIND_CHARACTER, uitest::kFacilityCharacter};
+    for (const bool battle : {false, true}) {
+        SCOPED_TRACE(battle);
+        controller_.ClearPending();
+        controller_.SetTarget(before);
+        if (battle) GetSeaBattleState().Start(7, 1);
+        CUseItemWindow* window = Open({Item(1300001, 0, 0, 1, 0x0B)});
+        ASSERT_NE(window, nullptr);
+        window->OnCommand(CUseItemWindow::ID_USE, 0, 0);
+        EXPECT_EQ(TakeRequests(1).size(), 1u);
+        // In a battle the answer is not awaited (the battle goes on).
+        EXPECT_EQ(controller_.GetWaitingFlag(), battle ? FALSE : TRUE);
+        EXPECT_EQ(controller_.GetTarget(), before);
+        Settle();
+        EXPECT_EQ(Window<CUseItemWindow>(kWindow), nullptr);
+        GetSeaBattleState().Clear();
+    }
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <map>
 #include <vector>
 
+#include "../common/preview_fixture.h"
 #include "assistant_fixture.h"
 #include "../../ui/typed_names.h"
 #include "common/utf8.h"
@@ -509,6 +510,79 @@ TEST_F(AssistantInfoTest, PointSpinsShareTheFreePointsAndStopAtOneHundred)
     for (const auto& part : Drawn(Client(dialog), CAssistantDividePointDialog::ID_CELLS, 0))
         ninetyNine = ninetyNine || part.text == u" 99";
     EXPECT_TRUE(ninetyNine);
+}
+
+// On the OpenGL backend: the assistant's look (the generated figure in the
+// clothing item 100001 carries) in the information window's preview once
+// the figure's files have arrived.
+class AssistantPreviewPixelTest : public draw2dtest::OnOpenGL<AssistantInfoTest> {
+protected:
+    static constexpr LONG kClothing = 100001;
+    void SetUp() override
+    {
+        OnOpenGL::SetUp();
+        if (HasFatalFailure() || IsSkipped()) return;
+        world_.Init(device_);
+        InitDefaultParallelLight(GetDefaultParallelLight());
+        Factory([&](CCommandWindowFactory& f) {
+            RegisterServiceWindows(f, &core_, nullptr, [](LONG item) { return item == kClothing ? 1 : -1; });
+        });
+    }
+    void TearDown() override
+    {
+        world_.Close();
+        OnOpenGL::TearDown();
+    }
+    previewtest::CharaWorld world_;
+};
+
+TEST_F(AssistantPreviewPixelTest, TheFigureShowsInsideThePreviewAtEightThirtyTwo)
+{
+    CAssistantInfoData data = Own();
+    Fill(data, 0, 5, u"Mara", W::PART_ENTRY | W::PART_POINTS);
+    // The packed look: body 0 in (0x10, 0x20, 0x30), face 0 x 1000 + 1,
+    // hair 1 in (0x40, 0x50, 0x60); then the clothing from byte 16.
+    const DWORD words[5] = {0x30201000, 0, 0x50400101, 0x60, DWORD(kClothing)};
+    std::copy(std::begin(words), std::end(words), data.m_assistants[0].m_entry.m_dwLook);
+    W* window = OpenInfo(data);
+    ASSERT_NE(window, nullptr);
+    CRy3DAssistantWindow& preview = window->GetPreview();
+    ASSERT_TRUE(preview.HasParentOrChild());
+    EXPECT_EQ(preview.GetOwnEquipLook().m_entry[0].wNumber, 1);
+    windows_.Update();
+    ASSERT_NE(preview.GetModel(), nullptr);
+    CCamera frameCamera;
+    device_.SetCamera(&frameCamera);
+    constexpr D3DCOLOR kScene = 0xFF203040;
+    const d3d9test::Pixels empty = DrawWindowFrames(2, "assistant_preview_empty", kScene);
+    world_.files.Deliver();
+    windows_.Update();
+    ASSERT_FALSE(preview.GetModel()->IsLoading());
+    const d3d9test::Pixels shown = DrawWindowFrames(2, "assistant_preview_figure", kScene);
+    device_.SetCamera(nullptr);
+
+    RECT inside{};
+    preview.GetWindowRect(&inside);
+    POINT corner{8, 32};
+    window->ClientToScreen(&corner);
+    EXPECT_EQ(inside.left, corner.x);
+    EXPECT_EQ(inside.top, corner.y);
+    int changedInside = 0, sameInside = 0, changedOutside = 0;
+    for (UINT y = 0; y < shown.height; y += 2)
+        for (UINT x = 0; x < shown.width; x += 2) {
+            const bool changed = (shown.at(x, y) & 0xFFFFFF) != (empty.at(x, y) & 0xFFFFFF);
+            if (PtInRect(&inside, POINT{LONG(x), LONG(y)}))
+                (changed ? changedInside : sameInside)++;
+            else if (changed)
+                ++changedOutside;
+        }
+    // The figure in its clothing covers part of the preview; the window
+    // stays around it and nothing outside the preview moved.
+    EXPECT_GT(changedInside, 200);
+    EXPECT_GT(sameInside, changedInside);
+    EXPECT_EQ(changedOutside, 0);
+    window->Close(0);
+    Settle();
 }
 
 }  // namespace

@@ -8,7 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "game/commands/discoverydata.h"
+#include "hud/tips/texttips.h"
 #include "quest_window_fixture.h"
 
 namespace {
@@ -190,6 +193,61 @@ TEST_F(DiscoveryTalkTest, GenreRowsAndDetails)
     EXPECT_EQ(PendingRequestCount(), 0u);
 }
 
+TEST_F(DiscoveryTalkTest, TheFeaturedPictureNamesItsDiscoveryInATip)
+{
+    // The running client's game core names the generated discoveries; the
+    // picture is drawn from the open still caches.
+    UseClientCore();
+    // Genre 3 features discovery 3, genre 4 discovery 5.
+    CDiscoveryGenreWindowBase* window = OpenTalk(Genres({{3, 2, 2, 3, 100}, {4, 2, 2, 5, 100}}));
+    ASSERT_NE(window, nullptr);
+    window->SetActiveWindow();
+    // The mouse finds what a frame has drawn.
+    DrawWindowFrames(1, "windows_genre_tip");
+    const auto pictureRect = [&] {
+        for (const auto& d : uitest::ReadDrawList(window->GetDrawLink(CRyBaseWindow::LIST_CLIENT)))
+            if (d.id == CDiscoveryGenreWindowBase::ID_PICTURE) return d.rect;
+        ADD_FAILURE() << "no featured picture";
+        return RECT{};
+    };
+    const auto pointAt = [&](POINT client) {
+        window->ClientToScreen(&client);
+        SetCursorPos(client.x, client.y);
+        Frames(1);
+    };
+    const auto tipText = [&]() -> std::u16string {
+        const auto* tip = dynamic_cast<const CDetailInfoOf<STextTipData>*>(tips_.GetTip());
+        return tip ? std::u16string(tip->GetData().text.GetString()) : u"<none>";
+    };
+
+    RECT picture = pictureRect();
+    pointAt(POINT{(picture.left + picture.right) / 2, (picture.top + picture.bottom) / 2});
+    EXPECT_EQ(tipText(), u"Sea Turtle");
+    // Beside the picture's screen rectangle: 7 to the left, 22 lower.
+    POINT topLeft{picture.left - 7, picture.top + 22};
+    window->ClientToScreen(&topLeft);
+    ASSERT_NE(tips_.GetTip(), nullptr);
+    EXPECT_EQ(tips_.GetTip()->GetAnchor().left, topLeft.x);
+    EXPECT_EQ(tips_.GetTip()->GetAnchor().top, topLeft.y);
+    EXPECT_EQ(tips_.GetTip()->GetAnchor().right - tips_.GetTip()->GetAnchor().left, picture.right - picture.left);
+
+    // Another genre features another discovery.
+    SelectGenre(window, 1);
+    DrawWindowFrames(1, "windows_genre_tip");
+    picture = pictureRect();
+    pointAt(POINT{(picture.left + picture.right) / 2, (picture.top + picture.bottom) / 2});
+    EXPECT_EQ(tipText(), u"Golden Idol");
+    // Off the picture (on the rank stars below it) the tip closes.
+    pointAt(POINT{picture.left + 40, picture.bottom + 16});
+    EXPECT_EQ(tips_.GetTip(), nullptr);
+    // Opening a genre hides the window and takes its tip with it.
+    pointAt(POINT{(picture.left + picture.right) / 2, (picture.top + picture.bottom) / 2});
+    ASSERT_NE(tips_.GetTip(), nullptr);
+    Post(window, CDiscoveryGenreWindowBase::ID_OPEN, 0);
+    ASSERT_NE(window->GetDiscoveryWindow(), nullptr);
+    EXPECT_EQ(tips_.GetTip(), nullptr);
+}
+
 TEST_F(DiscoveryTalkTest, LoadsInBatchesAndChoosesWithoutWaiting)
 {
     CDiscoveryGenreWindowBase* genres = OpenTalk(Genres({{7, 120, 120, 1, 100}}, 5));
@@ -274,8 +332,25 @@ TEST_F(DiscoveryTalkTest, LastDiscoveryUsedUpClosesAndGreysTheGenre)
 
 TEST_F(DiscoveryTalkTest, ReportOpensOnEnterAndFailuresEndTheCommand)
 {
-    for (int result : {-2206, -2205, -2107, -2102, -1011}) {
+    // A host that keeps the system messages the failures show.
+    class CMessageHost : public uitest::CFactoryCommandHost {
+    public:
+        std::vector<int> messages;
+        void PostSystemMessage(int messageId, int) override { messages.push_back(messageId); }
+    } host;
+    RegisterServiceWindows(host.factory, &core_, nullptr);
+    controller_.SetHost(&host);
+    struct SRestore {
+        std::function<void()> undo;
+        ~SRestore() { undo(); }
+    } restore{[this] {
+        controller_.EndCommand();
+        controller_.SetHost(&host_);
+    }};
+    const std::pair<int, int> cases[] = {{-2206, 461}, {-2205, 461}, {-2107, 3434}, {-2102, 3434}, {-1011, 3434}};
+    for (const auto& [result, message] : cases) {
         SCOPED_TRACE(result);
+        host.messages.clear();
         CDiscoveryGenreWindowBase* genres = OpenReport(Genres({{2, 3, 3, 1, 100}}));
         ASSERT_NE(genres, nullptr);
         // A delivery meant for the talk family does not reach it.
@@ -297,6 +372,7 @@ TEST_F(DiscoveryTalkTest, ReportOpensOnEnterAndFailuresEndTheCommand)
         answer.U8(17).U8(4).U16(Word(sent[0], 4)).U16(unsigned(result) & 0xFFFF).U16(32);
         ASSERT_TRUE(Answer(answer, [&] { return controller_.FindWindow(kGenreWindow) == nullptr; }));
         EXPECT_FALSE(controller_.IsCommandActive());
+        EXPECT_EQ(host.messages, std::vector<int>{message});
         Settle();
     }
 }

@@ -462,3 +462,73 @@ TEST_F(BazaarInfoTest, OpenNeedsAStallAndThePermission)
 }
 
 }  // namespace
+
+namespace {
+
+// A ship part of the stall's answer: its durability in the part record's
+// durability word.
+std::unique_ptr<CItemBaseData> ShipPart(DWORD key, LONG durability)
+{
+    auto item = std::make_unique<CShipPartsItem>();
+    CShipPartsData& part = item->GetPartsData();
+    part.SetItemId(700001);
+    part.SetItemKey(CItemID(key, 0, 1));
+    part.SetFittedShipId(durability);
+    item->SetCount(1);
+    return item;
+}
+
+TEST_F(BazaarInfoTest, ShipPartsTakeTheFullDurabilityAndAreBadgedByTheirCondition)
+{
+    // Full durability 100 in the opening record; on the stall a damaged
+    // part, among the belongings an intact, a damaged and an unusable one.
+    CBazaarInfoData data =
+        InfoData(0x02, {{1, 700001, 1, 10}}, {{2, 700001, 1, 0}, {3, 700001, 1, 0}, {4, 700001, 1, 0}});
+    data.SetValue2(100);
+    CBazaarInfoWindow* window = Open(data);
+    ASSERT_NE(window, nullptr);
+    window->OnTimer(16);
+    CBazaarItemList stall;
+    CBazaarItemList first;
+    CBazaarItemList second;
+    stall.AppendItem(ShipPart(1, 99));
+    first.AppendItem(ShipPart(2, 100));
+    first.AppendItem(ShipPart(3, 1));
+    first.AppendItem(ShipPart(4, 0));
+    SCommandWindowAnswer answer;
+    answer.serial = window->GetRequestSerial();
+    answer.result = 1;
+    answer.records = {&stall, &first, &second};
+    controller_.DeliverBazaarInfo(std::move(answer));
+    window->OnTimer(16);
+    ASSERT_TRUE(window->IsBuilt());
+    const struct {
+        const CBazaarItemList* list;
+        DWORD key;
+        BYTE badge;
+    } cases[] = {{&window->GetStall(), 1, 2},
+                 {&window->GetBelongings(), 2, 1},
+                 {&window->GetBelongings(), 3, 2},
+                 {&window->GetBelongings(), 4, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        const auto* part = dynamic_cast<const CShipPartsItem*>(Find(*c.list, 700001, c.key));
+        ASSERT_NE(part, nullptr);
+        EXPECT_EQ(part->GetPartsData().GetMaxDurability(), 100);
+        EXPECT_EQ(part->GetBadge(), c.badge);
+    }
+    // The marks in the grids: 207 over the intact part, 208 over the
+    // damaged ones, none over the unusable one.
+    windows_.Update();
+    int intact = 0;
+    int damaged = 0;
+    for (CGridBazaarChild* grid : {&window->GetBelongingsGrid(), &window->GetStallGrid()})
+        for (const auto& d : uitest::ReadDrawList(grid->GetItemList())) {
+            intact += d.graphic == 207 ? 1 : 0;
+            damaged += d.graphic == 208 ? 1 : 0;
+        }
+    EXPECT_EQ(intact, 1);
+    EXPECT_EQ(damaged, 2);
+}
+
+}  // namespace

@@ -1132,3 +1132,38 @@ TEST_F(ShopTryOnTest, TheStallTriesTheCartsEquipmentOnTheBuyersClothes)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(HongExhibitTest, ShipPartsAmongTheBelongingsTakeTheFullDurabilityAndTheirConditionBadge)
+{
+    // The record's first value is the parts' full durability, 100: parts
+    // of 100, 60 and 0 are intact, damaged and unusable.
+    CHongShopExhibitData data = ExhibitData({{1, 700001, 1, 0}, {2, 700002, 1, 0}, {3, 700003, 1, 0}}, {});
+    data.SetValue1(100);
+    ASSERT_EQ(controller_.OpenHongShopExhibitWindow({0, kSailor}, 54, data), 1);
+    auto* window = dynamic_cast<CHongShopExhibitWindow*>(controller_.FindWindow(CHongShopExhibitWindow::WINDOW_ID));
+    ASSERT_NE(window, nullptr);
+    window->OnTimer(16);
+    CHongShopItemList first;
+    const LONG durability[] = {100, 60, 0};
+    for (DWORD k = 0; k < 3; ++k) {
+        auto item = std::make_unique<CShipPartsItem>();
+        item->GetPartsData().SetItemId(LONG(700001 + k));
+        item->GetPartsData().SetItemKey(CItemID(k + 1, 0, 1));
+        item->GetPartsData().SetFittedShipId(durability[k]);  // the part's durability word
+        item->SetCount(1);
+        first.AppendItem(std::move(item));
+    }
+    ASSERT_EQ(window->OnDetails(first, CHongShopItemList(), window->GetRequestSerial(), 1), 1);
+    const BYTE badges[] = {1, 2, 0};
+    for (DWORD k = 0; k < 3; ++k) {
+        SCOPED_TRACE(k);
+        const auto* part = dynamic_cast<const CShipPartsItem*>(Find(window->GetBelongings(), LONG(700001 + k)));
+        ASSERT_NE(part, nullptr);
+        EXPECT_EQ(part->GetPartsData().GetMaxDurability(), 100);
+        EXPECT_EQ(part->GetBadge(), badges[k]);
+    }
+}
+
+}  // namespace

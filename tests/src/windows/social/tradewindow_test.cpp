@@ -60,6 +60,7 @@ TEST(TradeWindow, StepTableAndStepBackMessages)
 
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -88,8 +89,9 @@ protected:
     {
         CommandWindowTest::SetUp();
         if (HasFatalFailure()) return;
-        static const CFormatMessageMap* const messages = tavernmessages::Make(
-            {412, 422, 423, 501, 1139, 3407, 3408, 3409, 3410, 3421, 3422, 3423, 3424, 3425, 3426, 3427});
+        static const CFormatMessageMap* const messages =
+            tavernmessages::Make({412, 422, 423, 428, 431, 501, 1139, 3407, 3408, 3409, 3410, 3421, 3422, 3423, 3424,
+                                  3425, 3426, 3427, 9553});
         CDataContext::Current().SetGameMessageMap(0, messages);
         Factory([&](CCommandWindowFactory& f) {
             RegisterSocialWindows(
@@ -471,6 +473,173 @@ TEST_F(TradeWindowRig, ADetailsRequestThatCannotBeSentKeepsItsIdsAndShowsTheErro
     window->OnCommand(CCommandBaseWindow::ID_ERROR_BOX, 0, 0);
     EXPECT_FALSE(controller.IsCommandActive());
     controller.Detach(reinterpret_cast<CMainScene*>(&offline));
+}
+
+}  // namespace
+
+// ---- Hover texts, pressed amounts and ship parts --------------------------------------------
+
+#include "draw2d/drawmanagers.h"
+#include "draw2d/sprite.h"
+#include "ui/screenoverlays.h"
+
+namespace {
+
+class TradeWindowLook : public TradeWindowRig {
+protected:
+    void TearDown() override
+    {
+        DestroyTooltipOverlay();
+        TradeWindowRig::TearDown();
+    }
+    // The tooltip the panel's timer shows with the pointer at its client
+    // point (empty: none).
+    std::u16string HoverText(CTradeStepChild& panel, POINT client)
+    {
+        panel.ClientToScreen(&client);
+        SetCursorPos(client.x, client.y);
+        GetCursorManager().SetPosition(device_, client);
+        StepTooltipOverlay();
+        panel.OnTimer(16);
+        std::u16string shown;
+        CRyDrawLink* tips = GetTooltipOverlay();
+        for (CDrawPrimitive* p = tips ? tips->First() : nullptr; p; p = tips->Next(p))
+            if (auto* text = dynamic_cast<CImageFont*>(p)) shown = text->GetText();
+        return shown;
+    }
+    static std::unique_ptr<CTradeBaseData> Part(DWORD key, LONG durability)
+    {
+        auto entry = std::make_unique<CTradeShipPartsItem>();
+        CShipPartsData& part = entry->GetPartsData();
+        part.SetItemId(700001);
+        part.SetItemKey(CItemID(key, 0, 1));
+        part.SetFittedShipId(durability);  // the durability word of the part's record
+        entry->SetCount(1);
+        entry->SetAvailable(0);
+        return entry;
+    }
+};
+
+TEST_F(TradeWindowLook, TheRowsUnderThePointerExplainThemselves)
+{
+    // Supplies 30 + 12 and trade goods 7 held.
+    CTradeWindow* window = OpenLoaded(Entries({{1400100, 30}, {1400300, 12}, {1600001, 7}, {kLetter, 1}}));
+    ASSERT_NE(window, nullptr);
+    window->SetActiveWindow();
+    CTradeShowStepChild* show = Show(*window);
+    ASSERT_NE(show, nullptr);
+    // The hold row at (160, 268) and the bag row at (252, 268); nothing
+    // over the belongings' label. The rows are hit where they were drawn.
+    DrawWindowFrames(1, "trade_show_hover");
+    EXPECT_EQ(HoverText(*show, POINT{166, 276}).substr(0, 10), u"9553:42/7/");
+    EXPECT_EQ(HoverText(*show, POINT{258, 276}).substr(0, 4), u"428:");
+    EXPECT_EQ(HoverText(*show, POINT{40, 18}), u"");
+
+    // The confirm step's warnings: the own hold and bag over their limits
+    // and the partner's ship claims; each block under text 422 at (16,
+    // 212) and (372, 212), its rows from 8 right and 20 down.
+    CTradeWarning own;
+    own.m_wValueA = 80;
+    own.m_wValueB = 40;
+    own.m_wValueC = 100;
+    own.m_byD = 51;
+    CTradeWarning partner;
+    partner.m_wValueA = 5;
+    partner.m_wValueB = 6;
+    partner.m_wValueC = 1000;
+    partner.m_byF = 4;
+    CTradeItemList none;
+    window->SetPartnerOffer(none, own, partner);
+    auto* confirm = dynamic_cast<CTradeConfirmStepChild*>(window->GetStepChild());
+    ASSERT_NE(confirm, nullptr);
+    ASSERT_EQ(own.GetFlags(), CTradeWarning::FLAG_VALUES | CTradeWarning::FLAG_BYTE_D);
+    ASSERT_EQ(partner.GetFlags(), CTradeWarning::FLAG_BYTE_F);
+    DrawWindowFrames(1, "trade_confirm_hover");
+    const struct {
+        POINT at;
+        std::u16string text;
+    } cases[] = {
+        {{30, 238}, u"9553:80/40/"},  // own hold row
+        {{130, 238}, u"428:"},        // own bag row, 100 to the right
+        {{386, 238}, u"431:"},        // the partner's claims row, first in its block
+        {{20, 214}, u""},             // text 422 itself
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.text.begin(), c.text.end()));
+        EXPECT_EQ(HoverText(*confirm, c.at).substr(0, c.text.size()), c.text);
+        if (c.text.empty()) {
+            EXPECT_EQ(HoverText(*confirm, c.at), u"");
+        }
+    }
+}
+
+TEST_F(TradeWindowLook, AnOfferedAmountMovesWithThePressOfItsButton)
+{
+    CTradeWindow* window = OpenLoaded(Entries({{kPotion, 5}}));
+    ASSERT_NE(window, nullptr);
+    CTradeShowStepChild* show = Show(*window);
+    ASSERT_NE(show, nullptr);
+    show->MoveToOffer(Find(window->GetBelongings(), kPotion), 5);
+    CTradeShowButton& button = show->GetOfferPanel().GetButton(0);
+    ASSERT_NE(button.GetCaptionPrimitive(), nullptr);
+    const RECT rest = button.GetCaptionPrimitive()->GetRect();
+    // Anchored by its bottom-right corner at (44, 44).
+    EXPECT_EQ(rest.right, 44);
+    EXPECT_EQ(rest.bottom, 44);
+    const struct {
+        const char* what;
+        std::function<void()> act;
+        LONG shift;
+    } steps[] = {
+        {"pressed", [&] { button.OnPushed(); }, 2},
+        {"released", [&] { button.OnReleased(); }, 0},
+        {"checked", [&] { button.SetCheck(1); }, 2},
+        {"unchecked", [&] { button.SetCheck(0); }, 0},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.what);
+        s.act();
+        const RECT now = button.GetCaptionPrimitive()->GetRect();
+        EXPECT_EQ(now.left, rest.left + s.shift);
+        EXPECT_EQ(now.bottom, rest.bottom + s.shift);
+    }
+}
+
+TEST_F(TradeWindowLook, ShipPartsTakeTheFullDurabilityAndAreMarkedAndOrderedByCondition)
+{
+    // Full durability 100: a part of 100 is intact, 40 damaged, 0
+    // unusable; they come in the wrong order.
+    auto data = std::make_shared<STradeWindowData>();
+    data->dwPartner = kFacilityCharacter;
+    data->dwShipId = 100;
+    data->items.Append(Part(1, 0));
+    data->items.Append(Part(2, 40));
+    data->items.Append(Part(3, 100));
+    ASSERT_TRUE(controller_.OpenTradeWindow(data, {100, LONG(kFacilityCharacter)}));
+    auto* window = dynamic_cast<CTradeWindow*>(controller_.FindWindow(CTradeWindow::WINDOW_ID));
+    ASSERT_NE(window, nullptr);
+    window->OnTimer(16);
+    ASSERT_TRUE(window->IsLoaded());
+    CTradeShowStepChild* show = Show(*window);
+    ASSERT_NE(show, nullptr);
+    windows_.Update();
+    CGridTradeHoldChild& grid = show->GetGrid();
+    ASSERT_EQ(grid.GetCount(), 3);
+    const struct {
+        DWORD key;
+        DWORD mark;
+    } expected[] = {{3, 207}, {2, 208}, {1, 208}};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const auto* entry = dynamic_cast<const CTradeShipPartsItem*>(grid.GetEntry(DWORD(i)));
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(entry->GetPartsData().GetMaxDurability(), 100);
+        EXPECT_EQ(entry->GetItemKey(), CItemID(expected[i].key, 0, 1));
+        const auto* mark =
+            dynamic_cast<const CSprite*>(static_cast<CGridTradeHoldItem*>(grid.GetItemAt(i))->GetPrim(3).primitive);
+        ASSERT_NE(mark, nullptr);
+        EXPECT_EQ(mark->GetGraphicId(), expected[i].mark);
+    }
 }
 
 }  // namespace

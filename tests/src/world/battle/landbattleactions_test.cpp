@@ -14,6 +14,7 @@
 #include "data/clientflags.h"
 #include "data/gamecore.h"
 #include "game/model/landbattlemembers.h"
+#include "world/characters/characontroller.h"
 #include "world/characters/rycharacter.h"
 
 namespace landactionstest {
@@ -228,6 +229,21 @@ TEST_F(LandActionsTest, TheOwnChallengeSendsItsPlaceAndAnnouncesIt)
     EXPECT_EQ(members_.GetMemberState(kFoe), CLandBattleMembers::STATE_ANNOUNCED);
     actions_.Challenge(kAway, kOwn);
     EXPECT_EQ(stage_.calls.size(), 1u);
+
+    // Walking in stops the own character's auto-run (on and latched), but
+    // not while it is not loaded.
+    auto* control = dynamic_cast<CCharaControllerLand*>(own_->CreateController(CCharaController::KIND_LAND));
+    ASSERT_NE(control, nullptr);
+    const float goal[4] = {500.0f, 0.0f, 500.0f, 1.0f}, facing[4] = {1.0f, 0.0f, 0.0f, 0.0f};
+    control->m_nAutoRun = 3;
+    own_->ClearStateFlags(CHARA_STATE_LOADED);
+    actions_.WalkInto(goal, kOwn, facing);
+    EXPECT_EQ(control->m_nAutoRun, 3);
+    EXPECT_NE(own_->m_vMoveTarget[0], 500.0f);
+    own_->AddStateFlags(CHARA_STATE_LOADED);
+    actions_.WalkInto(goal, kOwn, facing);
+    EXPECT_EQ(control->m_nAutoRun, 0);
+    EXPECT_EQ(own_->m_vMoveTarget[0], 500.0f);
 }
 
 TEST_F(LandActionsTest, ActionShotsNeedTheFlagTheOwnCharacterAndTheLandCamera)

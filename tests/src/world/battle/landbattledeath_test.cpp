@@ -15,6 +15,9 @@
 #include "data/charalist.h"
 #include "data/datacontext.h"
 #include "data/gamecore.h"
+#include "common/hostregistration.h"
+#include "engine3d/effects/effectmanager.h"
+#include "engine3d/resources/resources.h"
 #include "game/model/landbattlemembers.h"
 #include "world/characters/rycharacter.h"
 
@@ -149,6 +152,11 @@ TEST_F(LandDeathTest, TheFallDarkensMovesTheOwnCharacterToItsRespawnPointOnceAnd
     Step(250);
     EXPECT_EQ(Primitives(list)[0]->GetColour(), 0x7F000000u);
     EXPECT_EQ(own_->m_vPosition[0], 0.0f);  // not yet moved
+    // Levels 10, 20, 30 with paired values 25, 20, 28: one active bonus of
+    // 15, not yet summed.
+    own_->m_values.nLevel[0] = 10, own_->m_values.nLevel[1] = 20, own_->m_values.nLevel[2] = 30;
+    own_->m_values.nLevelPair[0] = 25, own_->m_values.nLevelPair[1] = 20, own_->m_values.nLevelPair[2] = 28;
+    EXPECT_EQ(own_->m_nActiveBonuses, 0);
 
     // Black: the own character stands at its respawn point on the ground.
     Step(500);
@@ -162,6 +170,7 @@ TEST_F(LandDeathTest, TheFallDarkensMovesTheOwnCharacterToItsRespawnPointOnceAnd
     EXPECT_TRUE(own_->HasStateFlag(0x400));
     EXPECT_FALSE(own_->HasStateFlag(0x2));
     EXPECT_FALSE(own_->HasStateFlag(0x4));
+    EXPECT_EQ(own_->m_nActiveBonuses, 15);
     EXPECT_EQ(members_.GetParticipation(), 0);
     EXPECT_EQ(hooks_.steps.back(), "camera shot cleared");
 
@@ -279,6 +288,44 @@ TEST_F(LandDeathPixels, TheBlackCoversTheScreenButTheTextAndTheVeilDarkensByHalf
         }
     EXPECT_GT(white, 20);
     EXPECT_EQ(outside, 0);
+}
+
+// The eight land battle textures from a host that has only some of them:
+// the load asks in turn and stops at the first missing one, keeping those
+// before it; a new load lets the earlier ones go.
+class TextureHost : public IEffectHost {
+public:
+    int available = 0;
+    int asked = 0;
+    C3DResource* GetTextureResource(DWORD) override { return asked++ < available ? new C3DResource : nullptr; }
+    C3DResource* GetEffectDataResource(DWORD) override { return nullptr; }
+    BOOL GetEffectTableRow(DWORD, SHORT[kEffectTableColumns]) override { return FALSE; }
+};
+
+TEST(LandBattleTextures, TheLoadHoldsAllEightOrStopsAtTheFirstMissing)
+{
+    TextureHost host;
+    CHostRegistration<IEffectHost> registration{&host};
+    const int live = C3DResource::GetLiveCount();
+    struct Case {
+        int available;
+        BOOL loaded;
+        int held;
+        int asked;
+    };
+    for (const Case c : {Case{8, TRUE, 8, 8}, Case{3, FALSE, 3, 4}, Case{0, FALSE, 0, 1}}) {
+        host.available = c.available;
+        host.asked = 0;
+        EXPECT_EQ(LoadLandBattleTextures(), c.loaded) << c.available;
+        EXPECT_EQ(CountLandBattleTextures(), c.held) << c.available;
+        EXPECT_EQ(host.asked, c.asked) << c.available;
+        EXPECT_EQ(C3DResource::GetLiveCount(), live + c.held) << c.available;
+    }
+    host.available = 8, host.asked = 0;
+    ASSERT_TRUE(LoadLandBattleTextures());
+    ReleaseLandBattleTextures();
+    EXPECT_EQ(CountLandBattleTextures(), 0);
+    EXPECT_EQ(C3DResource::GetLiveCount(), live);
 }
 
 }  // namespace landdeathtest

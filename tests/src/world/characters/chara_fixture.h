@@ -84,7 +84,7 @@ struct SSound {
 };
 
 // A looping slot that keeps what it was told.
-class RecordingSlot : public IModelSoundSlot {
+class RecordingSlot final : public IModelSoundSlot {
 public:
     void RequestPlay3D(int s, DWORD, const D3DXVECTOR4& p, int l) override
     {

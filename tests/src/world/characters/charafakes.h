@@ -278,7 +278,7 @@ public:
 class FakeControl : public ICharaLandControl {
 public:
     BOOL keyboard = FALSE;
-    int uploads = 0, reports = 0, stops = 0;
+    int uploads = 0, reports = 0, stops = 0, movementClears = 0;
     std::vector<int> poses, actions;
     BOOL IsKeyboardMode() override { return keyboard; }
     void UploadMove(const float[4], const float[4], float) override { ++uploads; }
@@ -286,6 +286,7 @@ public:
     void StopAndReport() override { ++stops; }
     void SetRequestedPoseVia(int pose) override { poses.push_back(pose); }
     void SetRequestedActionVia(int action) override { actions.push_back(action); }
+    void ClearMovementBits() override { ++movementClears; }
 };
 
 // A character in sight with identity and state (and the given has bits).

@@ -226,10 +226,9 @@ TEST(WaterTileLevels, EverySetHasTheCountOfTheClosedForm)
         {2, 0, 2, 2 * 17 * 16 + 2 * 4 * 16 + 1},
         {0, 1, 2, 2 * (63 * 64 + 64) - 2 + 128 + 127},
         // A finer +x neighbour beside a coarser +z one and the other way
-        // round: the corner cell takes one and two more indices than the
-        // closed form to close without overlap.
-        {1, 0, 2, 2 * (31 * 32 + 32) - 2 + 64 + 2 * 2 * 32 - 1 + 1},
-        {1, 2, 0, 2 * (31 * 32 + 32) - 2 + 2 * 2 * 32 + 1 + 64 - 3 + 2},
+        // round: the corner cell's fan fits the closed form too.
+        {1, 0, 2, 2 * (31 * 32 + 32) - 2 + 64 + 2 * 2 * 32 - 1},
+        {1, 2, 0, 2 * (31 * 32 + 32) - 2 + 2 * 2 * 32 + 1 + 64 - 3},
         {2, 1, 0, 2 * (15 * 16 + 16) - 2 + 2 * 4 * 16 + 1 + 2 * 2 * 16},
     };
     std::uint32_t total = 0;
@@ -244,11 +243,10 @@ TEST(WaterTileLevels, EverySetHasTheCountOfTheClosedForm)
         EXPECT_EQ(r.first, total);
         total = r.end;
     }
-    // Every other set has the closed form's count.
+    // Every set has the closed form's count.
     for (int a = 0; a < 3; ++a)
         for (int b = 0; b < 3; ++b)
             for (int c = 0; c < 3; ++c) {
-                if ((a == 1 && b == 0 && c == 2) || (a == 1 && b == 2 && c == 0)) continue;
                 const SLodIndexRange& r = tile.GetRange(a, b, c);
                 EXPECT_EQ(r.end - r.first, CStatisticalWaterTile::IndexCount(64, 64, a, b, c)) << a << b << c;
             }

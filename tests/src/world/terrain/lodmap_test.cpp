@@ -3,6 +3,7 @@
 // the grouped draw list, box heights and segment hits.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "data/datafile.h"
@@ -37,7 +38,7 @@ struct SmallTile {
         }
         const datagen::Bytes bytes = datagen::MakeTerrainTile(spec);
         CMemoryBlockFile file(bytes.data(), static_cast<DWORD>(bytes.size()));
-        EXPECT_TRUE(loader.LoadTile(map, &file, 0, 0));
+        EXPECT_TRUE(loader.LoadTile(nullptr, map, &file, 0, 0));
         map.BuildQuadtree();
     }
     CResourcePackSet textures;
@@ -120,6 +121,67 @@ TEST(LODMap, AnEmptyGridHasAnEmptyQuadtreeThatNothingHits)
     const float behind[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, -1};
     full.map.Cull(behind, SLODTerrainValues{});
     for (DWORD k = 0; k < full.map.cellCount; ++k) EXPECT_FALSE(full.map.cells[k].IsVisible()) << k;
+}
+
+class HeightMeshTest : public enginetest::DeviceFixture {};
+
+TEST_F(HeightMeshTest, OneStripRunsBackAndForthOverEveryCornerOfTheGrid)
+{
+    // A missing cell does not thin the mesh: it covers the whole grid.
+    SmallTile tile(Plane(), {true, false, true, true});
+    ASSERT_EQ(tile.map.heightGrid.size(), 9u);
+    ASSERT_TRUE(tile.map.CreateHeightMesh(&device_));
+    ASSERT_TRUE(tile.map.HasHeightMesh());
+    auto drawOnce = [&] {
+        ClearRecord();
+        Device()->BeginScene();
+        tile.map.DrawHeightMesh(&device_);
+        std::vector<d3d9sim::DrawRecord> out = d3d9sim::GetRecorder(Device())->Current().draws;
+        Device()->EndScene();
+        return out;
+    };
+    const std::vector<d3d9sim::DrawRecord> draws = drawOnce();
+    ASSERT_EQ(draws.size(), 1u);
+    const d3d9sim::DrawRecord& d = draws[0];
+    EXPECT_EQ(d.type, D3DPT_TRIANGLESTRIP);
+    EXPECT_EQ(d.fvf, static_cast<DWORD>(D3DFVF_XYZ));
+    // Two rows of 2 x 2 + 1 indices after the first, two of them turns.
+    EXPECT_EQ(d.primitiveCount, 9u);
+    // Row 0 west to east, row 1 back from east to west.
+    const std::vector<WORD> strip = {0, 3, 1, 4, 2, 5, 8, 4, 7, 3, 6};
+    ASSERT_NE(d.indices.bytes(), nullptr);
+    ASSERT_GE(d.indices.size, strip.size() * sizeof(WORD));
+    std::vector<WORD> got(strip.size());
+    std::memcpy(got.data(), d.indices.bytes(), got.size() * sizeof(WORD));
+    EXPECT_EQ(got, strip);
+    // Corner (i, j) at (1000 i, the plane's height, 1000 j).
+    ASSERT_EQ(d.streams.size(), 1u);
+    EXPECT_EQ(d.streams[0].stride, 12u);
+    ASSERT_GE(d.streams[0].size, 9u * 12u);
+    std::vector<float> xyz(27);
+    std::memcpy(xyz.data(), d.streams[0].bytes(), xyz.size() * sizeof(float));
+    for (int j = 0; j <= 2; ++j)
+        for (int i = 0; i <= 2; ++i) {
+            const float* p = xyz.data() + 3 * (j * 3 + i);
+            EXPECT_FLOAT_EQ(p[0], 1000.0f * static_cast<float>(i)) << i << " " << j;
+            EXPECT_FLOAT_EQ(p[1], 100.0f * (1.0f + static_cast<float>(i) + 2.0f * static_cast<float>(j))) << i << j;
+            EXPECT_FLOAT_EQ(p[2], 1000.0f * static_cast<float>(j)) << i << " " << j;
+        }
+
+    // A lost device takes the buffers (nothing draws), the reset makes them
+    // again from the kept heights.
+    tile.map.OnLostDevice(&device_);
+    EXPECT_FALSE(tile.map.HasHeightMesh());
+    EXPECT_TRUE(drawOnce().empty());
+    EXPECT_EQ(tile.map.OnResetDevice(&device_), 1);
+    EXPECT_TRUE(tile.map.HasHeightMesh());
+    // Without records the heights and the mesh go, and a mesh without
+    // heights is nothing to make.
+    EXPECT_TRUE(tile.map.SetHeightGrid(&device_, nullptr));
+    EXPECT_TRUE(tile.map.heightGrid.empty());
+    EXPECT_FALSE(tile.map.HasHeightMesh());
+    EXPECT_TRUE(tile.map.CreateHeightMesh(&device_));
+    EXPECT_FALSE(tile.map.HasHeightMesh());
 }
 
 TEST(LODRenderLists, CellCountsAndBufferLimits)

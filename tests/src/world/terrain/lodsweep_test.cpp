@@ -26,7 +26,7 @@ public:
         for (int k = 0; k < 2; ++k) {
             const datagen::Bytes tile = datagen::MakeTerrainTile(datagen::SampleTerrainTile(k == 0 ? 0 : 2));
             CMemoryBlockFile file(tile.data(), static_cast<DWORD>(tile.size()));
-            EXPECT_TRUE(loader_.LoadTile(maps_[k], &file, 0, k));
+            EXPECT_TRUE(loader_.LoadTile(nullptr, maps_[k], &file, 0, k));
         }
         const DWORD n = datagen::kTerrainTileCells;
         for (DWORD c = 0; c < n; ++c) {

@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CMemoryBlockFile file(data, static_cast<DWORD>(size));
     CResourcePackSet textures;
     CRyLODMap map(&textures, &models);
-    if (!loader.LoadTile(map, &file, 0, 0)) return 0;
+    if (!loader.LoadTile(nullptr, map, &file, 0, 0)) return 0;
     map.GetLandmarks().Load(file, map.originX, map.originZ);
     map.BuildQuadtree();
     float height = 0.0f;
@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     SLODTerrainValues cullValues;
     map.Cull(all, cullValues);
     CMemoryBlockFile again(data, static_cast<DWORD>(size));
-    loader.RefreshHeightData(map, &again);
+    loader.RefreshHeightData(nullptr, map, &again);
 
     CLODVertexPool pool;
     pool.Create(65536);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <map>
 #include <set>
@@ -203,7 +204,7 @@ struct TileFixture {
     bool Load(const Bytes& bytes, int i = 0, int k = 0)
     {
         CMemoryBlockFile file(bytes.data(), static_cast<DWORD>(bytes.size()));
-        return loader.LoadTile(map, &file, i, k);
+        return loader.LoadTile(nullptr, map, &file, i, k);
     }
     CModelPackSet models;
     CLODTileLoader loader;
@@ -333,13 +334,13 @@ TEST(LODTileLoader, LayeredRecordsOfMissingCellsTakeNoLayers)
     // The first two layer records, corner masks 0 and 1.
     EXPECT_EQ(cell->GetLayer(0).textureSlot, spec.layers[0].first);
     EXPECT_EQ(cell->GetLayer(1).textureSlot, spec.layers[1].first);
-    EXPECT_EQ(cell->GetLayer(0).alpha, (std::vector<BYTE>{0, 0, 0, 0}));
-    EXPECT_EQ(cell->GetLayer(1).alpha, (std::vector<BYTE>{255, 0, 0, 0}));
+    EXPECT_EQ(cell->GetLayer(0).cornerAlpha, (std::array<BYTE, 4>{0, 0, 0, 0}));
+    EXPECT_EQ(cell->GetLayer(1).cornerAlpha, (std::array<BYTE, 4>{255, 0, 0, 0}));
     // Corner mask bits: 0 top-left, 3 top-right, 1 bottom-left, 2 bottom-right.
     const CLODCell* later = f.map.GetCell(5, 1);
     ASSERT_NE(later, nullptr);
-    EXPECT_EQ(later->GetLayer(0).alpha, (std::vector<BYTE>{0, 0, 255, 0}));    // mask 2
-    EXPECT_EQ(later->GetLayer(1).alpha, (std::vector<BYTE>{255, 0, 255, 0}));  // mask 3
+    EXPECT_EQ(later->GetLayer(0).cornerAlpha, (std::array<BYTE, 4>{0, 0, 255, 0}));    // mask 2
+    EXPECT_EQ(later->GetLayer(1).cornerAlpha, (std::array<BYTE, 4>{255, 0, 255, 0}));  // mask 3
 }
 
 TEST(LODTileLoader, EveryDamagedTileFailsAndLeavesNoMap)
@@ -360,7 +361,7 @@ TEST(LODTileLoader, EveryDamagedTileFailsAndLeavesNoMap)
     CLODTileGeometry map;
     const Bytes tile = datagen::MakeTerrainTile(datagen::SampleTerrainTile(0));
     CMemoryBlockFile file(tile.data(), static_cast<DWORD>(tile.size()));
-    EXPECT_FALSE(bare.LoadTile(map, &file, 0, 0));
+    EXPECT_FALSE(bare.LoadTile(nullptr, map, &file, 0, 0));
 }
 
 TEST(LODTileLoader, HeightsAreReReadOnlyWithFullShadows)
@@ -370,10 +371,10 @@ TEST(LODTileLoader, HeightsAreReReadOnlyWithFullShadows)
     ASSERT_TRUE(f.Load(tile));
     const float h = f.map.heightGrid[17 * 8 + 8];
     CMemoryBlockFile again(tile.data(), static_cast<DWORD>(tile.size()));
-    ASSERT_TRUE(f.loader.RefreshHeightData(f.map, &again));
+    ASSERT_TRUE(f.loader.RefreshHeightData(nullptr, f.map, &again));
     EXPECT_FLOAT_EQ(f.map.heightGrid[17 * 8 + 8], h);
     f.loader.SetFullShadow(false);
-    ASSERT_TRUE(f.loader.RefreshHeightData(f.map, nullptr));
+    ASSERT_TRUE(f.loader.RefreshHeightData(nullptr, f.map, nullptr));
     EXPECT_TRUE(f.map.heightGrid.empty());
 }
 
@@ -415,7 +416,7 @@ TEST(LODTerrainFiles, TheGeneratedTreeOpensThroughItsPackIndexes)
             std::unique_ptr<IFile> stream = tiles.OpenEntry(static_cast<DWORD>(id));
             ASSERT_NE(stream, nullptr) << id;
             CLODTileGeometry map;
-            EXPECT_TRUE(loader.LoadTile(map, stream.get(), x, z)) << id;
+            EXPECT_TRUE(loader.LoadTile(nullptr, map, stream.get(), x, z)) << id;
             EXPECT_EQ(map.cellCount, 251u) << id;
         }
 }
