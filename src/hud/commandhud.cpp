@@ -98,8 +98,11 @@ void CCommandHud::BuildPanel()
             CImageFont* text = m_pLink->AddText(item.text, int(r.left), int(r.top), kPanelLayer, item.colour, 0);
             // Each glyph's four corners, where the item gives them.
             if (text)
-                for (int g = 0; g < text->GetGlyphCount() && size_t(4 * g + 3) < item.glyphColours.size(); ++g)
-                    text->SetGlyphColours(g, &item.glyphColours[size_t(4 * g)]);
+                for (int g = 0; g < text->GetGlyphCount(); ++g) {
+                    const size_t first = 4 * size_t(g);
+                    if (first + 3 >= item.glyphColours.size()) break;
+                    text->SetGlyphColours(g, &item.glyphColours[first]);
+                }
             made = text;
             break;
         }

@@ -477,17 +477,7 @@ TEST_F(PreviewPixelTest, TheFigureShowsInsideThePreviewAndTheBackgroundStaysArou
 
     RECT inside{};
     preview.GetWindowRect(&inside);
-    int changedInside = 0, sameInside = 0, changedOutside = 0;
-    for (UINT y = 0; y < shown.height; y += 2)
-        for (UINT x = 0; x < shown.width; x += 2) {
-            const bool in =
-                LONG(x) >= inside.left && LONG(x) < inside.right && LONG(y) >= inside.top && LONG(y) < inside.bottom;
-            const bool changed = (shown.at(x, y) & 0xFFFFFF) != (empty.at(x, y) & 0xFFFFFF);
-            if (in)
-                (changed ? changedInside : sameInside)++;
-            else if (changed)
-                ++changedOutside;
-        }
+    const auto [changedInside, sameInside, changedOutside] = previewtest::CountPreviewChanges(empty, shown, inside);
     // The figure covers part of the preview; the background shows around
     // it, and nothing outside the preview moved.
     EXPECT_GT(changedInside, 200);

@@ -6,6 +6,7 @@
 // at once.
 #pragma once
 
+#include "../../../platform/d3d9/gl_fixture.h"
 #include "../../world/characters/chara_fixture.h"
 #include "../../world/ships/ship_fixture.h"
 #include "engine3d/core/camera.h"
@@ -13,6 +14,29 @@
 #include "windows/common/preview3d.h"
 
 namespace previewtest {
+
+// How a frame with the preview's model differs from one without it, every
+// second pixel each way: changed and unchanged pixels inside the preview's
+// rectangle, and changed pixels outside it.
+struct SPreviewChanges {
+    int changedInside = 0;
+    int sameInside = 0;
+    int changedOutside = 0;
+};
+inline SPreviewChanges CountPreviewChanges(const d3d9test::Pixels& empty, const d3d9test::Pixels& shown,
+                                           const RECT& inside)
+{
+    SPreviewChanges out;
+    for (UINT y = 0; y < shown.height; y += 2)
+        for (UINT x = 0; x < shown.width; x += 2) {
+            const bool changed = (shown.at(x, y) & 0xFFFFFF) != (empty.at(x, y) & 0xFFFFFF);
+            if (PtInRect(&inside, POINT{LONG(x), LONG(y)}))
+                (changed ? out.changedInside : out.sameInside)++;
+            else if (changed)
+                ++out.changedOutside;
+        }
+    return out;
+}
 
 // The generator's figure: body 0, face 1, hair 1.
 inline SCharaAppearance Appearance()

@@ -530,15 +530,7 @@ TEST_F(ShipCargoPixelTest, TheShipShowsInsideThePreviewWithTheWindowAroundIt)
     EXPECT_EQ(inside.right - inside.left, 354);
     EXPECT_EQ(inside.bottom - inside.top, 288);
     ASSERT_LE(inside.right, LONG(shown.width));
-    int changedInside = 0, sameInside = 0, changedOutside = 0;
-    for (UINT y = 0; y < shown.height; y += 2)
-        for (UINT x = 0; x < shown.width; x += 2) {
-            const bool changed = (shown.at(x, y) & 0xFFFFFF) != (empty.at(x, y) & 0xFFFFFF);
-            if (PtInRect(&inside, POINT{LONG(x), LONG(y)}))
-                (changed ? changedInside : sameInside)++;
-            else if (changed)
-                ++changedOutside;
-        }
+    const auto [changedInside, sameInside, changedOutside] = previewtest::CountPreviewChanges(empty, shown, inside);
     // The ship covers part of the preview; the window's background stays
     // around it, and nothing outside the preview moved.
     EXPECT_GT(changedInside, 200);

@@ -291,17 +291,12 @@ TEST_F(CharaInfoPixelTest, TheFigureShowsInThePreviewWithTheWindowAroundItAndThe
     RECT inside{}, frame{};
     preview.GetWindowRect(&inside);
     window->GetWindowRect(&frame);
-    int changedInside = 0, sameInside = 0, changedOutside = 0, windowInk = 0;
+    const auto [changedInside, sameInside, changedOutside] = previewtest::CountPreviewChanges(empty, shown, inside);
+    int windowInk = 0;
     for (UINT y = 0; y < shown.height; y += 2)
-        for (UINT x = 0; x < shown.width; x += 2) {
-            const POINT p{LONG(x), LONG(y)};
-            const bool changed = (shown.at(x, y) & 0xFFFFFF) != (empty.at(x, y) & 0xFFFFFF);
-            if (PtInRect(&inside, p))
-                (changed ? changedInside : sameInside)++;
-            else if (changed)
-                ++changedOutside;
-            if (PtInRect(&inside, p) && (empty.at(x, y) & 0xFFFFFF) != (kScene & 0xFFFFFF)) ++windowInk;
-        }
+        for (UINT x = 0; x < shown.width; x += 2)
+            if (PtInRect(&inside, POINT{LONG(x), LONG(y)}) && (empty.at(x, y) & 0xFFFFFF) != (kScene & 0xFFFFFF))
+                ++windowInk;
     // The figure covers part of the preview; behind it and around it the
     // window's own background stays, and nothing outside the preview moved.
     EXPECT_GT(changedInside, 200);

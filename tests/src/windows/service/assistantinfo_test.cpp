@@ -567,15 +567,7 @@ TEST_F(AssistantPreviewPixelTest, TheFigureShowsInsideThePreviewAtEightThirtyTwo
     window->ClientToScreen(&corner);
     EXPECT_EQ(inside.left, corner.x);
     EXPECT_EQ(inside.top, corner.y);
-    int changedInside = 0, sameInside = 0, changedOutside = 0;
-    for (UINT y = 0; y < shown.height; y += 2)
-        for (UINT x = 0; x < shown.width; x += 2) {
-            const bool changed = (shown.at(x, y) & 0xFFFFFF) != (empty.at(x, y) & 0xFFFFFF);
-            if (PtInRect(&inside, POINT{LONG(x), LONG(y)}))
-                (changed ? changedInside : sameInside)++;
-            else if (changed)
-                ++changedOutside;
-        }
+    const auto [changedInside, sameInside, changedOutside] = previewtest::CountPreviewChanges(empty, shown, inside);
     // The figure in its clothing covers part of the preview; the window
     // stays around it and nothing outside the preview moved.
     EXPECT_GT(changedInside, 200);
