@@ -117,8 +117,6 @@ public:
     DWORD GetOwnerKey() const { return m_dwOwner; }
     const DWORD* GetOwnerKeySlot() const { return &m_dwOwner; }
 
-    // The device the HUD draws with (null without one).
-    static C3DDevice* DrawDevice();
     // A new draw list over the rectangle, origin (0, 0), known to the
     // restore manager; and its end.
     static CRyDrawLink* NewDrawLink(const RECT& screen);
@@ -127,6 +125,8 @@ public:
 protected:
     // Closes the tip opened under the part's key (the key stays).
     void CloseOwnTip() const;
+    // The device the parts draw with (null without one).
+    static C3DDevice* DrawDevice();
     // The scene's device (null without a scene or device).
     C3DDevice* SceneDevice() const { return m_pScene ? m_pScene->GetHudDevice() : nullptr; }
 

@@ -60,7 +60,6 @@ public:
 
     bool HasProjected() const { return m_pTargetA && m_pTargetB && m_pBlurIndices && m_pBlurVertices; }
     bool HasBlob() const { return m_pBlobTexture && m_pBlobVertices; }
-    IDirect3DTexture9* GetShadowMap() const { return m_pTargetA; }
     IDirect3DTexture9* GetBlurredTexture() const { return m_pTargetB; }
     IDirect3DTexture9* GetClipTexture() const { return m_pClipTexture; }
     IDirect3DVertexBuffer9* GetBlobVertices() const { return m_pBlobVertices; }
