@@ -1,10 +1,12 @@
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 #include "engine3d/effects/effectcode.h"
 #include "engine3d/effects/effectnodes.h"
 #include "engine3d/effects/effectpart.h"
 #include "engine3d/effects/effectprogram.h"
+#include "engine3d/effects/particleprogram.h"
 #include "engine3d/core/math3d.h"
 #include "engine3d/core/random.h"
 
@@ -78,6 +80,13 @@ void CEffectEmitter::SetDefaults(BYTE* node)
     frame->slotA = frame->slotB = -1;
 }
 
+SControlledNode CEffectEmitter::Controlled(DWORD at)
+{
+    static constexpr SRecordSpan kValues[] = {
+        {kTime, kShape}, {kRate, kSpawnerCount}, {kEnabled, kFrame}, {kFrame + 16, kFrame + 208}, {368, 384}};
+    return SControlledNode{at, kEffectEmitterSize, kValues, std::size(kValues)};
+}
+
 BYTE* CEffectEmitter::Node() const { return m_image->GetView().At(m_at); }
 CEffectFrame* CEffectEmitter::GetFrame() const { return reinterpret_cast<CEffectFrame*>(Node() + kFrame); }
 
@@ -114,6 +123,8 @@ void CEffectEmitter::Bind()
         stored->Bind();
     }
     if (working) working->Bind();
+    for (DWORD k = 0, n = EffectControllerCount(v, m_at, kControllerCount); k < n; ++k)
+        if (const DWORD c = EffectControllerAt(v, m_at, kControllerCount, kControllers, k)) BindParticleOperator(v, c);
     std::memmove(Node() + kParams, Node() + kInitialParams, 40);
     Set<float>(kRate, Get<float>(kInitialRate));
     Set<float>(kTime, 0.0f);
@@ -131,6 +142,11 @@ void CEffectEmitter::UpdateFrame(float dt)
 void CEffectEmitter::Update(float dt)
 {
     if (Get<DWORD>(kEnabled) == 0) return;
+    SParticleProgramView& v = m_image->GetView();
+    const SControlledNode self = Controlled(m_at);
+    for (DWORD k = 0, n = EffectControllerCount(v, m_at, kControllerCount); k < n; ++k)
+        if (const DWORD c = EffectControllerAt(v, m_at, kControllerCount, kControllers, k))
+            ApplyEffectController(v, c, self, dt);
     const float rate = Get<float>(kRate);
     float n;
     switch (Get<BYTE>(kRateMode)) {
@@ -283,8 +299,14 @@ void CEffectEmitter::SetParameter(DWORD number, SEffectParam* value)
 
 BOOL CEffectEmitter::IsAlive() const
 {
-    // Rate controllers are not run by this engine: the rate alone decides.
-    return Get<float>(kRate) > 0.000001f || Get<float>(kTime) == 0.0f;
+    if (Get<float>(kRate) > 0.000001f || Get<float>(kTime) == 0.0f) return TRUE;
+    const SParticleProgramView& v = m_image->GetView();
+    const SControlledNode self = Controlled(m_at);
+    for (DWORD k = 0, n = EffectControllerCount(v, m_at, kControllerCount); k < n; ++k) {
+        const DWORD c = EffectControllerAt(v, m_at, kControllerCount, kControllers, k);
+        if (c && GetEffectControllerTarget(v, c) == kRate && IsEffectControllerActive(v, c, self)) return TRUE;
+    }
+    return FALSE;
 }
 
 // Spawners

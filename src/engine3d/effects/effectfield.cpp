@@ -1,3 +1,4 @@
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -388,6 +389,24 @@ DWORD CEffectField::DataSize(DWORD kind)
     }
 }
 
+SControlledNode CEffectField::Controlled(const SParticleProgramView& v, DWORD at)
+{
+    // Spans by kind: groups keep only their time open (their data are
+    // references).
+    static const auto kSpans = [] {
+        std::array<std::array<SRecordSpan, 2>, 10> spans{};
+        for (DWORD base = 0; base < 10; ++base)
+            spans[base] = {SRecordSpan{kEffectFieldTime, kEffectFieldTime + 4},
+                           SRecordSpan{kEffectFieldData, kEffectFieldData + (base == 0 ? 0 : DataSize(base))}};
+        return spans;
+    }();
+    const DWORD kind = v.Get<DWORD>(at + 4);
+    const DWORD size = v.Get<DWORD>(at);
+    if (kind >= static_cast<DWORD>(kEffectFieldKinds)) return SControlledNode{at, size, kSpans[0].data(), 1};
+    const auto& spans = kSpans[kind % 10];
+    return SControlledNode{at, size, spans.data(), kind % 10 == 0 ? 1u : spans.size()};
+}
+
 template <class T>
 T CEffectNodeHandle::Get(DWORD offset) const
 {
@@ -427,6 +446,9 @@ BOOL CEffectField::Bind()
     SParticleProgramView& v = m_image->GetView();
     const DWORD kind = Kind();
     v.Set<DWORD>(m_at + 12, kind < kEffectFieldKinds ? kind + 1 : 0);
+    for (DWORD k = 0, n = EffectControllerCount(v, m_at, kEffectFieldControllers); k < n; ++k)
+        if (const DWORD c = EffectControllerAt(v, m_at, kEffectFieldControllers, kEffectFieldControllers + 4, k))
+            BindParticleOperator(v, c);
     if (kind >= 10)
         if (const DWORD w = v.Ref(m_at, kEffectFieldWeight, 16)) BindWeight(v, w, m_at);
     const BOOL result = Reset();
@@ -459,6 +481,10 @@ BOOL CEffectField::Reset()
 void CEffectField::Update(float dt)
 {
     SParticleProgramView& v = m_image->GetView();
+    const SControlledNode self = Controlled(v, m_at);
+    for (DWORD k = 0, n = EffectControllerCount(v, m_at, kEffectFieldControllers); k < n; ++k)
+        if (const DWORD c = EffectControllerAt(v, m_at, kEffectFieldControllers, kEffectFieldControllers + 4, k))
+            ApplyEffectController(v, c, self, dt);
     if (Kind() >= 10)
         if (const DWORD w = v.Ref(m_at, kEffectFieldWeight, 16)) UpdateWeight(v, w, m_at);
     Step(dt);

@@ -16,6 +16,8 @@
 // frames and envelopes are plain records that also live in particles.
 #pragma once
 
+#include <cstddef>
+
 #include "d3d9/d3dx9.h"
 #include "win32/windef.h"
 
@@ -185,6 +187,42 @@ void UnbindWeight(SParticleProgramView& view, DWORD weight);
 // an unknown kind.
 DWORD WeightNodeSize(const SParticleProgramView& view, DWORD weight);
 
+// ---- Controllers ------------------------------------------------------------
+
+// Emitters and fields carry controllers: operator records (as particle
+// groups run on their particles) that drive one of the node's own values
+// from another, usually a curve over the node's time. The node is both the
+// record they read and the one they write.
+
+// Bytes [from, to) of a node.
+struct SRecordSpan {
+    DWORD from, to;
+};
+// A node its controllers run on: where it lies, its size, and the spans of
+// plain values its controllers may write (never its header, references or
+// counts).
+struct SControlledNode {
+    DWORD at, size;
+    const SRecordSpan* writable;
+    std::size_t writableCount;
+};
+// Whether the controller at its offset can run on the node: a known type,
+// every offset it reads inside the node and what it writes inside a
+// writable span, its expressions sound.
+bool CheckEffectController(const SParticleProgramView& view, DWORD controller, const SControlledNode& node);
+// Applies it to the node with the node as its source (skipped when its
+// offsets no longer fit the node).
+void ApplyEffectController(SParticleProgramView& view, DWORD controller, const SControlledNode& node, float dt);
+// 1 while it can still change its value.
+int IsEffectControllerActive(const SParticleProgramView& view, DWORD controller, const SControlledNode& node);
+// The offset of the value it drives.
+DWORD GetEffectControllerTarget(const SParticleProgramView& view, DWORD controller);
+// The controllers of the count-prefixed array that the node at holder keeps
+// (entries relative to the holder): how many, and the k-th (0: none, or
+// not inside the image).
+DWORD EffectControllerCount(const SParticleProgramView& view, DWORD holder, DWORD countField);
+DWORD EffectControllerAt(const SParticleProgramView& view, DWORD holder, DWORD countField, DWORD arrayField, DWORD k);
+
 // ---- Handles of image nodes ----------------------------------------------------
 
 // A node of an image, by its offset: its fields read and written through the
@@ -222,9 +260,14 @@ public:
 
     // The kind data size a node of the kind needs (groups: before members).
     static DWORD DataSize(DWORD kind);
+    // The field at an offset as its controllers see it: they may write its
+    // time and, but for groups, its kind data.
+    static SControlledNode Controlled(const SParticleProgramView& view, DWORD at);
 
-    // Row, the weight bound, reset, time 0, bound flag; the reset's result.
+    // Row, the controllers and the weight bound, reset, time 0, bound flag;
+    // the reset's result.
     BOOL Bind();
+    // Controllers, weight, the kind's step, time.
     void Update(float dt);
     void Evaluate(D3DXVECTOR4* out, const D3DXVECTOR4& point) const;
     // The same with a frame attached in place of a group's own for this one
@@ -289,9 +332,14 @@ public:
 
     // Sets the defaults of a new emitter into 384 bytes.
     static void SetDefaults(BYTE* node);
+    // The emitter at an offset as its controllers see it: they may write its
+    // time, parameters, rates, carry, flags, enabled word, frame matrices and
+    // reserved tail.
+    static SControlledNode Controlled(DWORD at);
 
     void Bind();
     void UpdateFrame(float dt);
+    // Controllers, count, emission, time.
     void Update(float dt);
     // Releases count particles (the fraction is carried).
     void Emit(float count, float dt);
@@ -302,6 +350,8 @@ public:
     // a parameter record).
     void OnMessage(DWORD kind, void* message);
     void SetParameter(DWORD number, SEffectParam* value);
+    // While the rate is above 1e-6, before the first update, or while a
+    // controller of the rate is active.
     BOOL IsAlive() const;
     void RebindFrame();
 

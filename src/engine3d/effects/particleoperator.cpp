@@ -51,13 +51,6 @@ DWORD OutputBytes(DWORD type)
     }
 }
 
-// Inside the record after its header; floats, vectors and matrices on
-// their 4-byte boundaries.
-bool FitsRecord(DWORD at, DWORD bytes, DWORD recordSize)
-{
-    return at >= 16 && at <= recordSize && bytes <= recordSize - at && (bytes == 1 || (at & 3) == 0);
-}
-
 float& FloatAt(BYTE* record, DWORD at) { return *reinterpret_cast<float*>(record + at); }
 
 // The sum of the keys with a <= t < b, in key order.
@@ -79,37 +72,78 @@ SEffectContext RecordContext(BYTE* record, DWORD recordSize) { return SEffectCon
 
 }  // namespace
 
-bool CheckParticleOperator(const SParticleProgramView& v, DWORD op, DWORD recordSize, int depth)
+namespace {
+
+// Where an operator may read and write inside the record it runs on: reads
+// from firstByte to the record's end, writes inside the spans (none: the
+// same as the reads). A record of a particle keeps its header to itself.
+struct SOperatorBounds {
+    DWORD recordSize;
+    DWORD firstByte;
+    const SRecordSpan* writable;
+    std::size_t writableCount;
+    bool fadeAlpha;  // type 27 reads the group's alpha attribute
+};
+
+// 4-byte aligned floats, vectors and matrices; single bytes anywhere.
+bool Readable(DWORD at, DWORD bytes, const SOperatorBounds& b)
+{
+    return at >= b.firstByte && at <= b.recordSize && bytes <= b.recordSize - at && (bytes == 1 || (at & 3) == 0);
+}
+
+bool Writable(DWORD at, DWORD bytes, const SOperatorBounds& b)
+{
+    if (!Readable(at, bytes, b)) return false;
+    if (b.writableCount == 0) return true;
+    for (std::size_t k = 0; k < b.writableCount; ++k)
+        if (at >= b.writable[k].from && at <= b.writable[k].to && bytes <= b.writable[k].to - at) return true;
+    return false;
+}
+
+bool CheckOperator(const SParticleProgramView& v, DWORD op, const SOperatorBounds& b, bool expressions, int depth)
 {
     if (depth > kMaxInnerDepth || !v.Has(op, kOperatorSize) || (op & 3) != 0) return false;
     const DWORD type = v.Get<DWORD>(op + kOperatorType);
     if (type >= static_cast<DWORD>(kOperatorTypes)) return false;
-    if (!FitsRecord(v.Get<DWORD>(op + kOperatorOutput), OutputBytes(type), recordSize)) return false;
+    if (!Writable(v.Get<DWORD>(op + kOperatorOutput), OutputBytes(type), b)) return false;
     if (IsCurve(type)) {
         if (!v.Has(op, kCurveOperatorSize) || v.Get<DWORD>(op + kCurve + 4) >= static_cast<DWORD>(kEffectEnvelopeKinds))
             return false;
-        if (!FitsRecord(v.Get<DWORD>(op + kInput), 4, recordSize)) return false;
-        if (Normalised(type) && !FitsRecord(v.Get<DWORD>(op + kNormaliser), 4, recordSize)) return false;
-        return !Scaled(type) || FitsRecord(v.Get<DWORD>(op + kScale), 4, recordSize);
+        if (!Readable(v.Get<DWORD>(op + kInput), 4, b)) return false;
+        if (Normalised(type) && !Readable(v.Get<DWORD>(op + kNormaliser), 4, b)) return false;
+        return !Scaled(type) || Readable(v.Get<DWORD>(op + kScale), 4, b);
     }
     if (IsExpression(type)) {
+        if (!v.Has(op, kExpression + 4)) return false;
+        if (!expressions) return true;
         const EEffectCodeKind kind = type == 4 || type == 6     ? EEffectCodeKind::Float
                                      : type == 17 || type == 18 ? EEffectCodeKind::Vector
                                                                 : EEffectCodeKind::Matrix;
-        return v.Has(op, kExpression + 4) &&
-               ValidateEffectExpression(SEffectCode{v.base, v.size}, op + kExpression, kind);
+        return ValidateEffectExpression(SEffectCode{v.base, v.size}, op + kExpression, kind);
     }
     if (IsKeyList(type)) {
         if (!v.Has(op, kKeys)) return false;
         const DWORD n = v.Get<DWORD>(op + kKeyCount);
         if (n > (v.size - op - kKeys) / 8) return false;
-        if (!FitsRecord(v.Get<DWORD>(op + kKeyInput), 4, recordSize)) return false;
-        return (type != 14 && type != 16) || FitsRecord(v.Get<DWORD>(op + kKeyScale), 4, recordSize);
+        if (!Readable(v.Get<DWORD>(op + kKeyInput), 4, b)) return false;
+        return (type != 14 && type != 16) || Readable(v.Get<DWORD>(op + kKeyScale), 4, b);
     }
-    if (IsInner(type)) return CheckParticleOperator(v, op + kInner, recordSize, depth + 1);
+    if (IsInner(type)) return CheckOperator(v, op + kInner, b, expressions, depth + 1);
     // 27 fades the alpha; 24 and 25 reach objects through addresses kept in
     // the record, which a record of this client never holds.
-    return type == 27;
+    return type == 27 && b.fadeAlpha;
+}
+
+SOperatorBounds NodeBounds(const SControlledNode& node)
+{
+    return SOperatorBounds{node.size, 0, node.writable, node.writableCount, false};
+}
+
+}  // namespace
+
+bool CheckParticleOperator(const SParticleProgramView& v, DWORD op, DWORD recordSize, int depth)
+{
+    return CheckOperator(v, op, SOperatorBounds{recordSize, 16, nullptr, 0, true}, true, depth);
 }
 
 void BindParticleOperator(SParticleProgramView& v, DWORD op)
@@ -133,9 +167,13 @@ void ReleaseParticleOperator(SParticleProgramView& v, DWORD op)
     v.Set<DWORD>(op + kOperatorRow, 0);
 }
 
-void ApplyParticleOperator(const CParticleGroup& group, DWORD op, BYTE* record, DWORD recordSize, float seconds)
+namespace {
+
+// group: the particles' group (type 27 reads it), null for a node's
+// controller.
+void ApplyOperator(const SParticleProgramView& v, const CParticleGroup* group, DWORD op, BYTE* record,
+                   DWORD recordSize, float seconds)
 {
-    const SParticleProgramView& v = group.GetProgram()->GetView();
     if (!v.Get<DWORD>(op + kOperatorRow)) return;
     const DWORD type = v.Get<DWORD>(op + kOperatorType);
     const DWORD out = v.Get<DWORD>(op + kOperatorOutput);
@@ -193,13 +231,13 @@ void ApplyParticleOperator(const CParticleGroup& group, DWORD op, BYTE* record, 
     }
     case 7:
     case 8: {
-        ApplyParticleOperator(group, op + kInner, record, recordSize, seconds);
+        ApplyOperator(v, group, op + kInner, record, recordSize, seconds);
         const float f = FloatAt(record, v.Get<DWORD>(op + kInner + kOperatorOutput));
         record[out] = static_cast<BYTE>(static_cast<int>(f * 255.0f) & 0xff);
         return;
     }
     case 13: {
-        ApplyParticleOperator(group, op + kInner, record, recordSize, seconds);
+        ApplyOperator(v, group, op + kInner, record, recordSize, seconds);
         float& x = FloatAt(record, v.Get<DWORD>(op + kInner + kOperatorOutput));
         constexpr float kPi = 3.1415927f;
         float y = x;
@@ -261,7 +299,7 @@ void ApplyParticleOperator(const CParticleGroup& group, DWORD op, BYTE* record, 
     case 23: {
         const DWORD innerOut = v.Get<DWORD>(op + kInner + kOperatorOutput);
         const float before = FloatAt(record, innerOut);
-        ApplyParticleOperator(group, op + kInner, record, recordSize, seconds);
+        ApplyOperator(v, group, op + kInner, record, recordSize, seconds);
         const float d = FloatAt(record, innerOut) - before;
         float* m = &FloatAt(record, out);
         const int row = static_cast<int>(type) - 21;
@@ -269,14 +307,22 @@ void ApplyParticleOperator(const CParticleGroup& group, DWORD op, BYTE* record, 
         return;
     }
     case 27: {
-        const int alpha = group.Attribute(ATTR_ALPHA);
+        if (!group) return;
+        const int alpha = group->Attribute(ATTR_ALPHA);
         if (alpha < 16 || static_cast<DWORD>(alpha) + 4 > recordSize) return;
-        const float f = FloatAt(record, static_cast<DWORD>(alpha)) * group.GetProgram()->GetFadeFactor() * 255.0f;
+        const float f = FloatAt(record, static_cast<DWORD>(alpha)) * group->GetProgram()->GetFadeFactor() * 255.0f;
         record[out] = static_cast<BYTE>(static_cast<int>(f) & 0xff);
         return;
     }
     default: return;
     }
+}
+
+}  // namespace
+
+void ApplyParticleOperator(const CParticleGroup& group, DWORD op, BYTE* record, DWORD recordSize, float seconds)
+{
+    ApplyOperator(group.GetProgram()->GetView(), &group, op, record, recordSize, seconds);
 }
 
 int IsParticleOperatorActive(const SParticleProgramView& v, DWORD op, const BYTE* record)
@@ -290,4 +336,48 @@ int IsParticleOperatorActive(const SParticleProgramView& v, DWORD op, const BYTE
     }
     if (IsInner(type)) return IsParticleOperatorActive(v, op + kInner, record);
     return type == 27 ? 0 : 1;
+}
+
+// Controllers of emitters and fields: the node is the record they read and
+// write. Their offsets were checked when the image was loaded; they are
+// checked again at every use (without the expressions, which the evaluator
+// runs safely), since nodes the data lays over each other may change them.
+
+bool CheckEffectController(const SParticleProgramView& v, DWORD controller, const SControlledNode& node)
+{
+    return CheckOperator(v, controller, NodeBounds(node), true, 0);
+}
+
+void ApplyEffectController(SParticleProgramView& v, DWORD controller, const SControlledNode& node, float dt)
+{
+    if (!v.Has(node.at, node.size) || !CheckOperator(v, controller, NodeBounds(node), false, 0)) return;
+    ApplyOperator(v, nullptr, controller, v.At(node.at), node.size, dt);
+}
+
+int IsEffectControllerActive(const SParticleProgramView& v, DWORD controller, const SControlledNode& node)
+{
+    if (!v.Has(node.at, node.size) || !CheckOperator(v, controller, NodeBounds(node), false, 0)) return 0;
+    return IsParticleOperatorActive(v, controller, v.At(node.at));
+}
+
+DWORD GetEffectControllerTarget(const SParticleProgramView& v, DWORD controller)
+{
+    return v.Get<DWORD>(controller + kOperatorOutput);
+}
+
+DWORD EffectControllerCount(const SParticleProgramView& v, DWORD holder, DWORD countField)
+{
+    const DWORD n = v.Get<DWORD>(holder + countField);
+    return n <= v.size / 4 ? n : 0;
+}
+
+DWORD EffectControllerAt(const SParticleProgramView& v, DWORD holder, DWORD countField, DWORD arrayField, DWORD k)
+{
+    const DWORD n = EffectControllerCount(v, holder, countField);
+    if (k >= n) return 0;
+    const DWORD array = v.Ref(holder, arrayField, 4 * n);
+    const DWORD entry = array ? v.Get<DWORD>(array + 4 * k) : 0;
+    if (entry == 0) return 0;
+    const DWORD at = holder + entry;
+    return v.Has(at, kOperatorSize) && (at & 3) == 0 ? at : 0;
 }

@@ -474,10 +474,18 @@ bool CheckExpression(const SParticleProgramView& v, DWORD holder, DWORD field, E
     return at && ValidateEffectExpression(SEffectCode{v.base, v.size}, at, kind);
 }
 
-// Controller nodes: each inside the image with its header.
-bool CheckControllers(const SParticleProgramView& v, DWORD holder, DWORD countField, DWORD arrayField)
+// Controller nodes: each inside the image, able to run on the node that
+// holds it.
+bool CheckControllers(const SParticleProgramView& v, const SControlledNode& holder, DWORD countField,
+                      DWORD arrayField)
 {
-    return CheckArray(v, holder, countField, arrayField, 16);
+    if (!CheckArray(v, holder.at, countField, arrayField, kOperatorSize)) return false;
+    for (DWORD k = 0, n = v.Get<DWORD>(holder.at + countField); k < n; ++k) {
+        if (v.Get<DWORD>(v.Ref(holder.at, arrayField, 4 * n) + 4 * k) == 0) continue;
+        const DWORD c = EffectControllerAt(v, holder.at, countField, arrayField, k);
+        if (!c || !CheckEffectController(v, c, holder)) return false;
+    }
+    return true;
 }
 
 bool CheckWeight(const SParticleProgramView& v, DWORD w, int depth, int& budget)
@@ -515,7 +523,8 @@ bool CheckField(const SParticleProgramView& v, DWORD f, int depth, int& budget)
     if (depth > kMaxNest || --budget < 0 || !CheckNode(v, f, kEffectFieldData)) return false;
     const DWORD kind = v.Get<DWORD>(f + 4);
     if (kind >= kEffectFieldKinds || !CheckNode(v, f, kEffectFieldData + CEffectField::DataSize(kind))) return false;
-    if (!CheckControllers(v, f, kEffectFieldControllers, kEffectFieldControllers + 4)) return false;
+    if (!CheckControllers(v, CEffectField::Controlled(v, f), kEffectFieldControllers, kEffectFieldControllers + 4))
+        return false;
     if (kind >= 10) {
         const DWORD w = v.Ref(f, kEffectFieldWeight, 16);
         if (!w || !CheckWeight(v, w, 0, budget)) return false;
@@ -558,7 +567,7 @@ bool CheckEmitter(const SParticleProgramView& v, DWORD e, const std::vector<DWOR
     const DWORD working = v.Ref(e, kShape, kEffectShapeHeadSize), stored = v.Ref(e, kStoredShape, kEffectShapeHeadSize);
     // The stored shape is copied over the working one at every reset.
     if (stored && (!working || v.Get<DWORD>(stored) != v.Get<DWORD>(working))) return false;
-    return CheckControllers(v, e, kControllerCount, kControllers) &&
+    return CheckControllers(v, CEffectEmitter::Controlled(e), kControllerCount, kControllers) &&
            CheckSpawnerArray(v, e, kSpawnerCount, kSpawners, spawners);
 }
 
