@@ -623,6 +623,9 @@ void CSeaScene::RenderReflection(C3DDevice* device)
         });
         device->SetCamera(passCamera);
     }
+    // With the full reflection the effects show in the water too, seen by
+    // the pass's mirrored camera.
+    if (reflect == 3) GetEffectManager(0).Render();
 }
 
 void CSeaScene::RenderRefraction(C3DDevice* device)

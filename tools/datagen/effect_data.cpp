@@ -947,10 +947,28 @@ void BuildSampleProgram(ProgramWriter& w, std::vector<std::uint32_t> (&lists)[4]
             AddGroup(w, SampleTrail(cls, 0xC0FF8020u + 0x202020u * static_cast<std::uint32_t>(cls), 0.3f)));
     AddSampleFields(w, lists);
     AddMotionSampleGroups(w, lists);
-    for (std::uint32_t k = 0; k < emitters; ++k) AddEmitter(w, lists, lists[2][k % lists[2].size()], 20.0f, k);
+    for (std::uint32_t k = 0; k < emitters; ++k)
+        AddEmitter(w, lists, lists[2][k % lists[2].size()], kSampleEmitterRate, k);
     // Groups without an emitter of their own get one.
     for (std::size_t k = emitters; emitters && k < lists[2].size(); ++k)
         AddEmitter(w, lists, lists[2][k], 10.0f, static_cast<std::uint32_t>(k + 4));
+}
+
+// Linear curves over the node's time (emitters keep it at byte 8, fields
+// at 16) on the first emitter's rate and the vortex's strength.
+void AddSampleControllers(ProgramWriter& w, const std::vector<std::uint32_t> (&lists)[4])
+{
+    auto ramp = [](std::uint32_t output, std::uint32_t time, float seconds, float from, float to) {
+        return CurveOperator(0, output, time, 0, 0, 0.0f, 0, {0.0f, seconds, from, to});
+    };
+    if (!lists[0].empty()) {
+        const std::uint32_t e = lists[0][0];
+        w.LinkArray(e, 128, 132, {w.Add(ramp(100, 8, kControlledRateSeconds, 0.0f, kSampleEmitterRate))});
+    }
+    const std::uint32_t vortex = lists[3][1];
+    w.LinkArray(
+        vortex, 20, 24,
+        {w.Add(ramp(kVortexStrength, 16, kControlledVortexSeconds, kControlledVortex[0], kControlledVortex[1]))});
 }
 
 }  // namespace
@@ -960,6 +978,15 @@ Bytes MakeParticleProgram(std::uint32_t emitters, const Words& code)
     ProgramWriter w;
     std::vector<std::uint32_t> lists[4];
     BuildSampleProgram(w, lists, emitters);
+    return w.Finish(lists, code);
+}
+
+Bytes MakeControlledParticleProgram(std::uint32_t emitters, const Words& code)
+{
+    ProgramWriter w;
+    std::vector<std::uint32_t> lists[4];
+    BuildSampleProgram(w, lists, emitters);
+    AddSampleControllers(w, lists);
     return w.Finish(lists, code);
 }
 
@@ -1053,16 +1080,26 @@ Bytes SampleEffectFile(const char* version)
     return MakeEffectFile(version, {first, second});
 }
 
-Bytes GeneratedEffectFile()
+namespace {
+
+// Two parts (the second starting 0.5 s late and lasting 2 s), each with an
+// element running a program that `program` makes with the sample code.
+Bytes TwoPartEffect(Bytes (*program)(std::uint32_t, const Words&))
 {
     EffectPart first;
-    first.elements = {EffectElement{0.0f, 0.0f, 1.0f, 1, MakeParticleProgram(2, SampleEffectCode())}};
+    first.elements = {EffectElement{0.0f, 0.0f, 1.0f, 1, program(2, SampleEffectCode())}};
     EffectPart second;
     second.delay = 0.5f;
     second.duration = 2.0f;
-    second.elements = {EffectElement{0.0f, 0.0f, 1.0f, 1, MakeParticleProgram(1, SampleEffectCode())}};
+    second.elements = {EffectElement{0.0f, 0.0f, 1.0f, 1, program(1, SampleEffectCode())}};
     return MakeEffectFile("0131", {first, second});
 }
+
+}  // namespace
+
+Bytes GeneratedEffectFile() { return TwoPartEffect(MakeParticleProgram); }
+
+Bytes AreaRingEffectFile() { return TwoPartEffect(MakeControlledParticleProgram); }
 
 bool IsGeneratedEffectRow(std::uint32_t row)
 {
@@ -1089,7 +1126,8 @@ struct GeneratedEffects {
     {
         for (std::uint32_t row = 0; row < 273; ++row)
             if (IsGeneratedEffectRow(row))
-                TreeEntryRegistration(0x2000000 + EffectDataNumberOfRow(row), GeneratedEffectFile);
+                TreeEntryRegistration(0x2000000 + EffectDataNumberOfRow(row),
+                                      row == kAreaRingRow ? AreaRingEffectFile : GeneratedEffectFile);
         TreeEntryRegistration(0x2010000 | kEffectTextureSetOfRow1, EffectTextureSet);
         TreeEntryRegistration(0x2010000 | kEffectTextureSetOfRows, EffectTextureSet);
     }
@@ -1227,9 +1265,25 @@ bool WriteParticleImageSeeds(const std::filesystem::path& folder, std::string& e
         return b;
     };
     const std::uint32_t none = 0;
+    // The same image with controllers; the first emitter's rate controller.
+    ProgramWriter cw;
+    std::vector<std::uint32_t> clists[4];
+    BuildSampleProgram(cw, clists, 2);
+    AddSampleControllers(cw, clists);
+    const Bytes controlled = cw.Finish(clists);
+    const std::uint32_t ce = clists[0][0];
+    const std::uint32_t rateController = ce + ReadLe32(controlled, ce + ReadLe32(controlled, ce + 132));
+    auto controlledWith = [&](std::uint32_t at, std::uint32_t value) {
+        Bytes b = controlled;
+        PutU32(b, at, value);
+        return b;
+    };
     const std::vector<std::pair<std::string, Bytes>> seeds = {
         {"generated_2", image},
         {"generated_11", MakeParticleProgram(11)},
+        {"generated_controlled", controlled},
+        {"controller_writes_the_spawner_count", controlledWith(rateController + 8, 116)},
+        {"controller_reads_past_its_emitter", controlledWith(rateController + 16, 0x7FFFFFF0)},
         {"header_count_huge", with({{8, 0x40000000}})},
         {"emitter_shape_past_end", with({{emitter + 92, 0x7FFFFFF0}})},
         {"emitter_spawner_count_huge", with({{emitter + 116, 0x40000000}})},

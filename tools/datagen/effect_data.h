@@ -197,6 +197,15 @@ std::uint32_t AddSubSystemGroup(ProgramWriter& w, std::vector<std::uint32_t> (&l
 // fewer, one more for every group left over), the sample fields; the code
 // words follow.
 Bytes MakeParticleProgram(std::uint32_t emitters, const Words& code = {});
+// The same with controllers: the first emitter's rate rises from 0 to its
+// stored kSampleEmitterRate over its first kControlledRateSeconds, and the
+// vortex (field 1) turns from kControlledVortex[0] to kControlledVortex[1]
+// times its strength over its first kControlledVortexSeconds.
+inline constexpr float kSampleEmitterRate = 20.0f, kControlledRateSeconds = 1.0f;
+inline constexpr float kControlledVortex[2] = {0.5f, 2.0f}, kControlledVortexSeconds = 2.0f;
+// Byte offset of a vortex field's current strength.
+inline constexpr std::uint32_t kVortexStrength = 100;
+Bytes MakeControlledParticleProgram(std::uint32_t emitters, const Words& code = {});
 // A whole file of the version ("0120" to "0131" are read).
 Bytes MakeEffectFile(const char* version, const std::vector<EffectPart>& parts);
 
@@ -218,6 +227,10 @@ inline constexpr std::uint32_t kSampleEffect0131 = 0x101;
 // something to act on. Its data numbers (id 0x2000000 + n) and texture sets
 // (id 0x2010000 | n) are those of the generated effect table.
 Bytes GeneratedEffectFile();
+// The sea battle's area ring (row 115): the generated effect whose programs
+// carry the controllers of MakeControlledParticleProgram.
+inline constexpr std::uint32_t kAreaRingRow = 115;
+Bytes AreaRingEffectFile();
 // The effect data number of effect table row `row` (the ships' and the sea
 // battle's rows, 115 to 138, 165 to 179, 244; row 1 names number 0): row - 6.
 inline constexpr std::uint32_t EffectDataNumberOfRow(std::uint32_t row) { return row == 1 ? 0 : row - 6; }

@@ -171,8 +171,8 @@ namespace {
 
 // group: the particles' group (type 27 reads it), null for a node's
 // controller.
-void ApplyOperator(const SParticleProgramView& v, const CParticleGroup* group, DWORD op, BYTE* record,
-                   DWORD recordSize, float seconds)
+void ApplyOperator(const SParticleProgramView& v, const CParticleGroup* group, DWORD op, BYTE* record, DWORD recordSize,
+                   float seconds)
 {
     if (!v.Get<DWORD>(op + kOperatorRow)) return;
     const DWORD type = v.Get<DWORD>(op + kOperatorType);

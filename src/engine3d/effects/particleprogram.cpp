@@ -476,8 +476,7 @@ bool CheckExpression(const SParticleProgramView& v, DWORD holder, DWORD field, E
 
 // Controller nodes: each inside the image, able to run on the node that
 // holds it.
-bool CheckControllers(const SParticleProgramView& v, const SControlledNode& holder, DWORD countField,
-                      DWORD arrayField)
+bool CheckControllers(const SParticleProgramView& v, const SControlledNode& holder, DWORD countField, DWORD arrayField)
 {
     if (!CheckArray(v, holder.at, countField, arrayField, kOperatorSize)) return false;
     for (DWORD k = 0, n = v.Get<DWORD>(holder.at + countField); k < n; ++k) {

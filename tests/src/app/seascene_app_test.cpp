@@ -17,6 +17,10 @@
 #include "data/datacontext.h"
 #include "data/datapath.h"
 #include "data/gamecore.h"
+#include "effect_data.h"
+#include "engine3d/effects/effectmanager.h"
+#include "engine3d/effects/effectpart.h"
+#include "engine3d/effects/effectsprite.h"
 #include "engine3d/effects/particlehooks.h"
 #include "engine3d/core/random.h"
 #include "game/affairs/affairstack.h"
@@ -854,6 +858,25 @@ TEST_F(SeaSceneTest, TheBattleAreaShowsWhileASeaBattleRuns)
     EXPECT_FLOAT_EQ(placed._43, -2000.0f);
     Frame();
     EXPECT_EQ(sea->GetBattleAreaEffect(), area) << "one effect for the whole battle";
+    // The ring's controllers run: its first emitter's rate rises from 0 to
+    // its stored rate over the first second, its vortex turns harder over
+    // the first two.
+    auto* element = dynamic_cast<CEffectParticleElement*>(area->GetPart(0)->GetElement(0));
+    ASSERT_NE(element, nullptr);
+    CEffectProgram& ring = element->GetProgram();
+    const CEffectEmitter& emitter = *ring.GetEmitter(0);
+    const DWORD vortex = ring.GetObjects(PROGRAM_FIELDS)[1];
+    EXPECT_EQ(emitter.GetInitialRate(), datagen::kSampleEmitterRate);
+    for (int k = 0; k < 8 && emitter.GetTime() == 0.0f; ++k) Frame(100);
+    ASSERT_GT(emitter.GetTime(), 0.0f);
+    ASSERT_LT(emitter.GetTime(), 0.5f);
+    EXPECT_LE(emitter.GetRate(), datagen::kSampleEmitterRate * emitter.GetTime() / datagen::kControlledRateSeconds);
+    EXPECT_LT(ring.GetView().Get<float>(vortex + datagen::kVortexStrength), 1.0f);
+    for (int k = 0; k < 30; ++k) Frame(100);
+    EXPECT_GT(emitter.GetTime(), datagen::kControlledVortexSeconds);
+    EXPECT_FLOAT_EQ(emitter.GetRate(), datagen::kSampleEmitterRate);
+    EXPECT_FLOAT_EQ(ring.GetView().Get<float>(vortex + datagen::kVortexStrength), datagen::kControlledVortex[1]);
+    EXPECT_TRUE(ring.HasLiveParticles());
     battle.Clear();
     Frame();
     EXPECT_EQ(sea->GetBattleAreaEffect(), nullptr);
@@ -942,6 +965,26 @@ TEST_F(SeaSceneTest, AMineInTheReflectionIsMirroredAtItsWaterHeight)
         EXPECT_NEAR(got.y, image.y, 0.5f);
         EXPECT_NEAR(got.z, image.z, 0.5f);
     }
+    // The effects show in the water with the full reflection only: the
+    // battle's area ring, put around the mine, draws the effect renderer's
+    // vertices into the reflection target.
+    auto effectDraws = [&] {
+        const d3d9sim::Frame& frame = recorder->Completed().back();
+        int n = 0;
+        bool inReflection = false;
+        for (const d3d9sim::Command& c : frame.commands) {
+            if (c.op == d3d9sim::Op::SetRenderTarget && c.arg[0] == 0) inReflection = c.arg[1] == reflection;
+            n += c.op == d3d9sim::Op::Draw && inReflection && frame.draws[c.draw].fvf == kEffectVertexFVF;
+        }
+        return n;
+    };
+    app->GetDataContext().GetClientFlags().Set(2, TRUE);
+    battle.SetBattleArea(at, 10.0f, 10.0f);
+    for (int k = 0; k < 4; ++k) Frame(100);
+    EXPECT_EQ(effectDraws(), 0);
+    GetGameOptions().SetSeaOption(CGameOptions::OCEAN_REFLECT, 3);
+    Frame(100);
+    EXPECT_GT(effectDraws(), 0);
     battle.Clear();
     GetGameOptions().SetSeaOption(CGameOptions::OCEAN_TYPE, 0);
 }

@@ -486,6 +486,20 @@ protected:
         b[e + emitter_layout::kSpread] = spread;
         return Load(b);
     }
+    // The same (mode 1, spread) with controllers on the emitter.
+    int LoadControlledEmitter(float rate, const std::vector<Bytes>& controllers)
+    {
+        datagen::ProgramWriter w;
+        std::vector<std::uint32_t> lists[4];
+        lists[2].push_back(datagen::AddGroup(
+            w, datagen::SampleGroup{0, 0, datagen::SampleTemplate(0, 0xFF808080, 1.0f, 100.0f),
+                                    datagen::SampleSelector(0, 0, 1), datagen::InitProgram({{0, 0}, {1, 8}})}));
+        const std::uint32_t e = datagen::AddEmitter(w, lists, lists[2][0], rate, 1);
+        std::vector<std::uint32_t> added;
+        for (const Bytes& c : controllers) added.push_back(w.Add(c));
+        w.LinkArray(e, emitter_layout::kControllerCount, emitter_layout::kControllers, added);
+        return Load(w.Finish(lists));
+    }
     CEffectEmitter& Emitter(DWORD k = 0) { return *program_.GetEmitter(k); }
     CEffectSpawner& Spawner(DWORD k = 0) { return *program_.GetSpawner(k); }
     CParticleGroup& Group() { return *program_.GetGroup(0); }
@@ -527,6 +541,78 @@ TEST_F(EffectImageTest, AnEmitterCarriesTheFractionOfItsRate)
         EXPECT_NEAR(Emitter().GetCarry(), carry, 1e-5f);
         before = Group().CountLive();
     }
+}
+
+// A linear curve over the node's time at byte `input`: y0 at t0, y1 from t1.
+Bytes TimeRamp(DWORD output, DWORD input, float t0, float t1, float y0, float y1)
+{
+    return datagen::CurveOperator(0, output, input, 0, 0, 0.0f, 0, {t0, t1, y0, y1});
+}
+
+TEST_F(EffectImageTest, ARateControllerRampsTheRateOverTheEmittersTime)
+{
+    // 0 to 40 a second over the first second; each update applies the curve
+    // at the time before the step, then emits rate x dt with the carry.
+    ASSERT_EQ(LoadControlledEmitter(5.0f, {TimeRamp(emitter_layout::kRate, emitter_layout::kTime, 0, 1, 0, 40)}), 1);
+    const struct {
+        float rate;
+        DWORD born;
+    } steps[] = {{0, 0}, {10, 2}, {20, 5}, {30, 8}, {40, 10}, {40, 10}};
+    DWORD before = 0;
+    for (const auto& step : steps) {
+        Emitter().Update(0.25f);
+        EXPECT_FLOAT_EQ(Emitter().GetRate(), step.rate);
+        EXPECT_EQ(Group().CountLive() - before, step.born) << "rate " << step.rate;
+        before = Group().CountLive();
+    }
+    // A reset takes the stored rate back; the controller drives it again
+    // from the next update on.
+    Emitter().Bind();
+    EXPECT_FLOAT_EQ(Emitter().GetRate(), 5.0f);
+    Emitter().Update(0.25f);
+    EXPECT_FLOAT_EQ(Emitter().GetRate(), 0.0f);
+}
+
+TEST_F(EffectImageTest, AnEmitterWithoutRateLivesWhileItsRateControllerCanStillRaiseIt)
+{
+    // The rate stays 0 until 1 s and rises to 10 by 2 s.
+    ASSERT_EQ(LoadControlledEmitter(0.0f, {TimeRamp(emitter_layout::kRate, emitter_layout::kTime, 1, 2, 0, 10)}), 1);
+    Emitter().Update(0.5f);
+    EXPECT_EQ(Emitter().GetRate(), 0.0f);
+    EXPECT_TRUE(Emitter().IsAlive());
+    // The same curve on P1 keeps nothing alive.
+    ASSERT_EQ(LoadControlledEmitter(0.0f, {TimeRamp(emitter_layout::kParams, emitter_layout::kTime, 1, 2, 0, 10)}), 1);
+    Emitter().Update(0.5f);
+    EXPECT_FALSE(Emitter().IsAlive());
+    // A rate falling to 0 by 1 s: alive until the curve has settled there.
+    ASSERT_EQ(LoadControlledEmitter(8.0f, {TimeRamp(emitter_layout::kRate, emitter_layout::kTime, 0, 1, 8, 0)}), 1);
+    for (int k = 0; k < 4; ++k) Emitter().Update(0.25f);
+    EXPECT_TRUE(Emitter().IsAlive()) << "rate " << Emitter().GetRate();
+    Emitter().Update(0.25f);
+    EXPECT_EQ(Emitter().GetRate(), 0.0f);
+    EXPECT_FALSE(Emitter().IsAlive());
+}
+
+TEST_F(EffectImageTest, ControllersThatWouldWriteAReferenceOrReadOutsideTheirNodeAreRefused)
+{
+    using namespace emitter_layout;
+    const struct {
+        Bytes controller;
+        int loaded;
+        const char* what;
+    } cases[] = {
+        {TimeRamp(kParams + 36, kTime, 0, 1, 0, 1), 1, "P10"},
+        {TimeRamp(kCarry, kRate, 0, 1, 0, 1), 1, "the carry from the rate"},
+        {datagen::InnerOperator(7, kRateMode, TimeRamp(kParams, kTime, 0, 1, 0, 1)), 1, "a byte flag"},
+        {TimeRamp(kSpawnerCount, kTime, 0, 1, 0, 1), 0, "the spawner count"},
+        {TimeRamp(kShape, kTime, 0, 1, 0, 1), 0, "the shape reference"},
+        {TimeRamp(kFrame + 4, kTime, 0, 1, 0, 1), 0, "the frame's kind"},
+        {datagen::InnerOperator(7, kParams, TimeRamp(kRoot, kTime, 0, 1, 0, 1)), 0, "the root, inside"},
+        {TimeRamp(kRate, kEffectEmitterSize, 0, 1, 0, 1), 0, "reading past the node"},
+        {TimeRamp(kRate, kTime + 1, 0, 1, 0, 1), 0, "reading off the word boundary"},
+        {datagen::OperatorHead(27, kRate), 0, "a fade of particles' alpha"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(LoadControlledEmitter(1.0f, {c.controller}), c.loaded) << c.what;
 }
 
 TEST_F(EffectImageTest, SpreadParticlesAreAgedBySharesOfTheStep)
@@ -748,7 +834,7 @@ TEST_F(EffectImageTest, TheLoadRefusesDamagedImagesAndTakesTheGeneratedOnes)
         }
         ++seen;
     }
-    EXPECT_EQ(seen, 37);
+    EXPECT_EQ(seen, 40);
 }
 
 TEST_F(EffectImageTest, SubEmittersSpawnFromTheirParticlesFrame)
@@ -773,6 +859,47 @@ TEST_F(EffectImageTest, SubEmittersSpawnFromTheirParticlesFrame)
     D3DXMATRIX world;
     std::memcpy(&world, reinterpret_cast<BYTE*>(r) + Group().Attribute(ATTR_WORLD_MATRIX), 64);
     for (int row = 0; row < 3; ++row) ExpectVector(Row(world, row), M.m[row][0], M.m[row][1], M.m[row][2], M.m[row][3]);
+}
+
+TEST_F(EffectImageTest, AFieldsControllersDriveItsCurrentValuesUntilItIsBoundAgain)
+{
+    // A constant push (0, 0, 0, 0) whose y follows 0 to 2 over the field's
+    // first second.
+    datagen::ProgramWriter w;
+    std::vector<std::uint32_t> lists[4];
+    const DWORD push = w.Add(datagen::FieldNode(1, {0, 0, 0, 0}));
+    w.LinkArray(push, kEffectFieldControllers, kEffectFieldControllers + 4,
+                {w.Add(TimeRamp(kEffectFieldData + 4, kEffectFieldTime, 0, 1, 0, 2))});
+    lists[3].push_back(push);
+    ASSERT_EQ(Load(w.Finish(lists)), 1);
+    CEffectField& field = *program_.GetField(0);
+    const float expected[] = {0.0f, 1.0f, 2.0f, 2.0f};
+    for (float y : expected) {
+        field.Update(0.5f);
+        D3DXVECTOR4 f;
+        field.Evaluate(&f, D3DXVECTOR4(3, 4, 5, 1));
+        ExpectVector(f, 0, y, 0, 0);
+    }
+    SEffectParam none;
+    program_.Route(0x00009401, &none);
+    D3DXVECTOR4 f;
+    field.Evaluate(&f, D3DXVECTOR4(3, 4, 5, 1));
+    ExpectVector(f, 0, 0, 0, 0);
+    // Writing a group's member count or the weight reference of a point
+    // attractor is refused; its strength is a value.
+    const struct {
+        DWORD kind, output;
+        int loaded;
+    } cases[] = {{0, 44, 0}, {2, kEffectFieldWeight, 0}, {2, 68, 1}};
+    for (const auto& [kind, output, loaded] : cases) {
+        datagen::ProgramWriter g;
+        std::vector<std::uint32_t> glists[4];
+        const DWORD node = g.Add(datagen::FieldNode(kind, std::vector<float>(12, 0.0f)));
+        g.LinkArray(node, kEffectFieldControllers, kEffectFieldControllers + 4,
+                    {g.Add(TimeRamp(output, kEffectFieldTime, 0, 1, 0, 2))});
+        glists[3].push_back(node);
+        EXPECT_EQ(Load(g.Finish(glists)), loaded) << kind << " at " << output;
+    }
 }
 
 TEST(ParticleResets, PointAndStreakParticlesStartFromTheirRecords)
