@@ -20,7 +20,6 @@
 #include "effect_data.h"
 #include "engine3d/effects/effectmanager.h"
 #include "engine3d/effects/effectpart.h"
-#include "engine3d/effects/effectsprite.h"
 #include "engine3d/effects/particlehooks.h"
 #include "engine3d/core/random.h"
 #include "game/affairs/affairstack.h"
@@ -966,21 +965,27 @@ TEST_F(SeaSceneTest, AMineInTheReflectionIsMirroredAtItsWaterHeight)
         EXPECT_NEAR(got.z, image.z, 0.5f);
     }
     // The effects show in the water with the full reflection only: the
-    // battle's area ring, put around the mine, draws the effect renderer's
-    // vertices into the reflection target.
+    // battle's area ring, put around the mine, draws from the main effect
+    // manager's vertex buffer into the reflection target then.
+    auto* sea = dynamic_cast<CSeaScene*>(GetMainFrame()->GetMainScene());
+    ASSERT_NE(sea, nullptr);
+    const std::uint32_t effectVertices = d3d9sim::ObjectId(sea->GetEffectManager(0).GetRenderer().GetBuffer());
     auto effectDraws = [&] {
         const d3d9sim::Frame& frame = recorder->Completed().back();
         int n = 0;
         bool inReflection = false;
         for (const d3d9sim::Command& c : frame.commands) {
             if (c.op == d3d9sim::Op::SetRenderTarget && c.arg[0] == 0) inReflection = c.arg[1] == reflection;
-            n += c.op == d3d9sim::Op::Draw && inReflection && frame.draws[c.draw].fvf == kEffectVertexFVF;
+            if (c.op != d3d9sim::Op::Draw || !inReflection) continue;
+            const d3d9sim::DrawRecord& d = frame.draws[c.draw];
+            n += !d.streams.empty() && d.streams[0].buffer == effectVertices;
         }
         return n;
     };
     app->GetDataContext().GetClientFlags().Set(2, TRUE);
     battle.SetBattleArea(at, 10.0f, 10.0f);
     for (int k = 0; k < 4; ++k) Frame(100);
+    ASSERT_NE(sea->GetBattleAreaEffect(), nullptr);
     EXPECT_EQ(effectDraws(), 0);
     GetGameOptions().SetSeaOption(CGameOptions::OCEAN_REFLECT, 3);
     Frame(100);
