@@ -70,10 +70,6 @@ float Wrap(float x, float period) { return x - std::floor(x / period) * period; 
 
 SEffectContext RecordContext(BYTE* record, DWORD recordSize) { return SEffectContext{record, recordSize, nullptr}; }
 
-}  // namespace
-
-namespace {
-
 // Where an operator may read and write inside the record it runs on: reads
 // from firstByte to the record's end, writes inside the spans (none: the
 // same as the reads). A record of a particle keeps its header to itself.
