@@ -115,7 +115,9 @@ struct World {
     World()
     {
         folder = std::filesystem::temp_directory_path() / ("ryo_terrain_world_bench_" + std::to_string(::getpid()));
+        // Records only: the frame's cost is the terrain's, not a renderer's.
         platform::Backend backend = platform::Backend::Null();
+        backend.deviceProfile.backend = "null";
         platform::InstallBackend(backend);
         platform::SetProgramFolder(folder.string());
         if (!datagen::WriteTerrainWorld(folder, error)) return;

@@ -39,6 +39,8 @@ struct SLODTerrainValues {
     float dropEnd = 1200000.0f;
     float dropDepth = 100000.0f;
     BOOL reflectionMode = FALSE;
+
+    bool operator==(const SLODTerrainValues&) const = default;
 };
 
 // The noise period the terrain object uses in x and z.
@@ -143,6 +145,12 @@ public:
     SLODVertex& operator[](DWORD slot) { return m_vertices[slot]; }
     const SLODVertex& operator[](DWORD slot) const { return m_vertices[slot]; }
     const SLODVertex* GetVertices() const { return m_vertices.data(); }
+    // Grows with every change to the slots other than a morph and with
+    // every change to the cells that use them (levels, activation, morph
+    // factors), never going back: per-frame work whose inputs have not
+    // changed since it last ran at a revision need not run again.
+    DWORD GetRevision() const { return m_dwRevision; }
+    void Touch() { ++m_dwRevision; }
     // A new mark for a pass over shared slots (never 0), and whether a slot
     // is first met in it (it is marked then).
     DWORD NextPass();
@@ -158,6 +166,7 @@ private:
     std::vector<bool> m_used;
     std::vector<DWORD> m_passes;
     DWORD m_dwPass = 0;
+    DWORD m_dwRevision = 0;
     DWORD m_dwCapacity = 0;
     DWORD m_dwUsed = 0;
 };
@@ -319,6 +328,8 @@ public:
 
 private:
     struct SNewVertex;
+    // The triangle list for the level, stitch mask and orientation.
+    DWORD GeneratePattern(WORD* out, WORD base) const;
     bool CanRefine(const CLODVertexPool& pool) const;
     void FinishMorph(CLODVertexPool& pool);
     void Subdivide();

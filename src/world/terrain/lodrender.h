@@ -58,7 +58,8 @@ public:
     DWORD GetLockCount() const { return m_dwLocks; }
 
 private:
-    void DrawBatch(C3DDevice* device, const SRenderInfo& batch, bool bindTexture);
+    void BindBuffers(C3DDevice* device);
+    void DrawBatch(C3DDevice* device, const SRenderInfo& batch, bool bindTexture, bool bindBuffers);
 
     IDirect3DVertexBuffer9* m_pVertices = nullptr;
     IDirect3DIndexBuffer9* m_pIndices = nullptr;
