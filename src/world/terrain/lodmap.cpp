@@ -361,19 +361,20 @@ void CLODMap::UpdateMorph(CLODVertexPool& pool, const D3DXVECTOR3& camera, const
     // the pool have changed (it does not change the revision itself); the
     // drop, while besides that the camera and the drawn cells stay.
     const bool morph = !m_bMorphed || m_dwMorphRevision != pool.GetRevision();
-    if (morph)
-        for (DWORD k = 0; k < cellCount; ++k) {
-            CLODCell& cell = cells[k];
-            if (!cell.IsActive()) continue;
+    const bool drop = morph || m_bVisibilityChanged || !m_drop.Matches(pool.GetRevision(), camera, values);
+    m_bMorphed = true;
+    m_dwMorphRevision = pool.GetRevision();
+    if (!drop) return;
+    m_drawn.clear();
+    for (DWORD k = 0; k < cellCount; ++k) {
+        CLODCell& cell = cells[k];
+        if (!cell.IsActive()) continue;
+        if (morph) {
             cell.ApplyMorph(pool);
             cell.UpdateStitchMask();
         }
-    m_bMorphed = true;
-    m_dwMorphRevision = pool.GetRevision();
-    if (!morph && !m_bVisibilityChanged && m_drop.Matches(pool.GetRevision(), camera, values)) return;
-    m_drawn.clear();
-    for (DWORD k = 0; k < cellCount; ++k)
-        if (cells[k].IsActive() && cells[k].IsVisible()) m_drawn.push_back(&cells[k]);
+        if (cell.IsVisible()) m_drawn.push_back(&cell);
+    }
     const DWORD pass = pool.NextPass();
     for (CLODCell* cell : m_drawn) cell->ApplyHorizonDrop(pool, camera, values, pass);
     m_drop.valid = true;
@@ -388,10 +389,16 @@ void CLODMap::ComputeCorner(DWORD i, DWORD j)
     DWORD& record = m_cornerCodes[j * (cellsX + 1) + i];
     if (record & 1) return;
     const float x = originX + static_cast<float>(i) * cellSizeX, z = originZ + static_cast<float>(j) * cellSizeZ;
-    auto code = [this, x, z](float y) {
-        const float* m = m_pCullMatrix;
+    // The products with x and z serve both heights.
+    const float* m = m_pCullMatrix;
+    float mx[4], mz[4];
+    for (std::size_t r = 0; r < 4; ++r) {
+        mx[r] = m[4 * r] * x;
+        mz[r] = m[4 * r + 2] * z;
+    }
+    auto code = [m, &mx, &mz](float y) {
         float c[4];
-        for (std::size_t r = 0; r < 4; ++r) c[r] = m[4 * r] * x + m[4 * r + 1] * y + m[4 * r + 2] * z + m[4 * r + 3];
+        for (std::size_t r = 0; r < 4; ++r) c[r] = mx[r] + m[4 * r + 1] * y + mz[r] + m[4 * r + 3];
         DWORD bits = 0;
         if (c[0] <= c[3]) bits |= 1;
         if (c[0] >= -c[3]) bits |= 2;

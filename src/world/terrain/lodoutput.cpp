@@ -132,7 +132,7 @@ struct SIndexPattern {
     std::array<WORD, 6u << (2 * CLODCell::MAX_LEVEL)> indices{};
     DWORD count = 0;
 };
-using IndexPatterns = std::array<SIndexPattern, (CLODCell::MAX_LEVEL + 1) * 16 * 2>;
+using IndexPatterns = std::array<SIndexPattern, std::size_t{CLODCell::MAX_LEVEL + 1} * 16 * 2>;
 
 std::size_t PatternIndex(BYTE level, BYTE mask, bool orientationOne)
 {
