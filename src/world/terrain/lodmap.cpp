@@ -292,6 +292,7 @@ void CLODMap::ForgetFrameState()
     m_levels.valid = false;
     m_bMorphed = false;
     m_drop.valid = false;
+    m_bCoversFromDrawn = false;
     m_bCulled = false;
     m_bVisibilityChanged = true;
 }
@@ -366,6 +367,7 @@ void CLODMap::UpdateMorph(CLODVertexPool& pool, const D3DXVECTOR3& camera, const
     m_dwMorphRevision = pool.GetRevision();
     if (!drop) return;
     m_drawn.clear();
+    m_bCoversFromDrawn = false;
     for (DWORD k = 0; k < cellCount; ++k) {
         CLODCell& cell = cells[k];
         if (!cell.IsActive()) continue;
@@ -476,6 +478,13 @@ void CLODMap::CollectCellsNear(const D3DXVECTOR3& point, float radius, std::vect
 
 void CLODMap::PrepareCovers(CLODVertexPool* pool, const D3DXVECTOR3& camera, const SLODTerrainValues& values)
 {
+    // The drop has just gathered the visible active cells, in array order,
+    // unless something changed since; the lists made from them last time
+    // still hold while neither they nor the cells have changed.
+    const bool drawnCurrent = pool && values.levelCount > 0 && !m_bVisibilityChanged &&
+                              m_drop.Matches(pool->GetRevision(), camera, values);
+    if (drawnCurrent && m_bCoversFromDrawn && m_dwCoversRevision == pool->GetRevision()) return;
+    m_bCoversFromDrawn = false;
     m_pRenderer->ResetCovers();
     if (!pool || values.levelCount == 0) {
         bool any = false;
@@ -492,10 +501,10 @@ void CLODMap::PrepareCovers(CLODVertexPool* pool, const D3DXVECTOR3& camera, con
         for (SLODVertex& v : vertices) v.displayHeight = v.y + fade.SinkAt(GetDistance(camera, At(v)));
         return;
     }
-    // The drop has just gathered the visible active cells, in array order,
-    // unless something changed since.
-    if (m_drop.Matches(pool->GetRevision(), camera, values) && !m_bVisibilityChanged) {
+    if (drawnCurrent) {
         for (CLODCell* cell : m_drawn) m_pRenderer->AddCell(cell);
+        m_bCoversFromDrawn = true;
+        m_dwCoversRevision = pool->GetRevision();
         return;
     }
     for (DWORD k = 0; k < cellCount; ++k)

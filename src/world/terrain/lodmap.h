@@ -91,6 +91,8 @@ private:
     bool m_bMorphed = false;  // at m_dwMorphRevision
     DWORD m_dwMorphRevision = 0;
     SFrameInputs m_drop;
+    bool m_bCoversFromDrawn = false;  // the cover lists hold m_drawn at m_dwCoversRevision
+    DWORD m_dwCoversRevision = 0;
     bool m_bCulled = false;  // with m_cullMatrix and m_fCullBottom
     std::array<float, 16> m_cullMatrix{};
     bool m_bVisibilityChanged = true;

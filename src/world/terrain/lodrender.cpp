@@ -98,10 +98,7 @@ void CLODRenderBuffer::BindBuffers(C3DDevice* device)
 void CLODRenderBuffer::DrawBatch(C3DDevice* device, const SRenderInfo& batch, bool bindTexture, bool bindBuffers)
 {
     if (!device) return;
-    if (bindTexture && batch.texture) {
-        auto* set = static_cast<CTextureSet*>(batch.texture->QueryType(CTextureSet::GetClassTypeID()));
-        SetTextureStageFromSet(set, device, 0, 0, 0);
-    }
+    if (bindTexture && batch.texture) SetTextureStageFromSet(batch.textureSet, device, 0, 0, 0);
     if (bindBuffers) BindBuffers(device);
     device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, static_cast<INT>(batch.baseVertex), 0, batch.vertexCount,
                                  batch.startIndex, batch.triangleCount);
@@ -115,7 +112,9 @@ void CLODRenderBuffer::AppendAndDraw(C3DDevice* device, DWORD vertexCount, DWORD
     vertexCount = std::min(vertexCount, GetVertexRoom());
     indexCount = std::min(indexCount, GetIndexRoom());
     if (indexCount > 0) {
-        SRenderInfo batch{texture, m_dwVerticesUsed, m_dwIndicesUsed, vertexCount, indexCount / 3};
+        CTextureSet* set =
+            texture ? static_cast<CTextureSet*>(texture->QueryType(CTextureSet::GetClassTypeID())) : nullptr;
+        SRenderInfo batch{texture, m_dwVerticesUsed, m_dwIndicesUsed, vertexCount, indexCount / 3, set};
         m_batches.push_back(batch);
         DrawBatch(device, batch, true, true);
     }

@@ -14,12 +14,14 @@
 
 class C3DDevice;
 class C3DResource;
+class CTextureSet;
 
 class CLODRenderBuffer {
 public:
     struct SRenderInfo {
         C3DResource* texture = nullptr;
         DWORD baseVertex = 0, startIndex = 0, vertexCount = 0, triangleCount = 0;
+        CTextureSet* textureSet = nullptr;  // the texture's set, found as the batch is recorded
     };
 
     CLODRenderBuffer() = default;
