@@ -481,8 +481,8 @@ void CLODMap::PrepareCovers(CLODVertexPool* pool, const D3DXVECTOR3& camera, con
     // The drop has just gathered the visible active cells, in array order,
     // unless something changed since; the lists made from them last time
     // still hold while neither they nor the cells have changed.
-    const bool drawnCurrent = pool && values.levelCount > 0 && !m_bVisibilityChanged &&
-                              m_drop.Matches(pool->GetRevision(), camera, values);
+    const bool drawnCurrent =
+        pool && values.levelCount > 0 && !m_bVisibilityChanged && m_drop.Matches(pool->GetRevision(), camera, values);
     if (drawnCurrent && m_bCoversFromDrawn && m_dwCoversRevision == pool->GetRevision()) return;
     m_bCoversFromDrawn = false;
     m_pRenderer->ResetCovers();
