@@ -8,7 +8,9 @@
 // full nine-tile reload (goal at most 0.5), and one frame of a still camera
 // after the full level pass (level sweep, culling, morph and stitching,
 // cover lists, both buffers filled and drawn, one replay) against plain
-// copies of the same vertex and index bytes (goal at most 5).
+// copies of the same vertex and index bytes (goal at most 5); beside it,
+// without a goal, the same frame of a camera drifting by a few hundred
+// units, which runs every step again.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -115,7 +117,9 @@ struct World {
     World()
     {
         folder = std::filesystem::temp_directory_path() / ("ryo_terrain_world_bench_" + std::to_string(::getpid()));
+        // Records only: the frame's cost is the terrain's, not a renderer's.
         platform::Backend backend = platform::Backend::Null();
+        backend.deviceProfile.backend = "null";
         platform::InstallBackend(backend);
         platform::SetProgramFolder(folder.string());
         if (!datagen::WriteTerrainWorld(folder, error)) return;
@@ -157,11 +161,12 @@ struct World {
     }
     // Without a camera an update only moves the window.
     void LookAway() { device.SetCamera(nullptr); }
-    void LookAtIsland()
+    // offset: how far the camera has drifted along x from its place.
+    void LookAtIsland(float offset = 0.0f)
     {
         const float cell = datagen::kTerrainWorldCellSize * 100.0f;
-        camera.SetEyeAndTarget(D3DXVECTOR4(2.0f * cell, 60000.0f, 2.0f * cell, 1.0f),
-                               D3DXVECTOR4(9.0f * cell, 0.0f, 8.0f * cell, 1.0f));
+        camera.SetEyeAndTarget(D3DXVECTOR4(2.0f * cell + offset, 60000.0f, 2.0f * cell, 1.0f),
+                               D3DXVECTOR4(9.0f * cell + offset, 0.0f, 8.0f * cell, 1.0f));
         device.SetCamera(&camera);
         device.UpdateCamera();
     }
@@ -202,24 +207,50 @@ void BM_ReloadAllTiles(benchmark::State& state)
 // Vertex and index bytes the frame writes into both buffers.
 std::size_t g_frameBytes = 0;
 
-void BM_TerrainFrame(benchmark::State& state)
+// The camera over the island after the full level pass.
+void SettleOverIsland(World& w)
 {
-    World& w = TheWorld();
-    if (!w.error.empty()) state.SkipWithError(w.error.c_str());
     w.LookAtIsland();
     w.terrain->Update(0, 0, &w.device);
     w.terrain->SetFarDistance(2000000.0f);
     w.terrain->Update(0, 0, &w.device);
-    for (auto _ : state) {
-        w.terrain->Update(0, 0, &w.device);
-        w.terrain->RenderLayered(&w.device, nullptr, nullptr);
-        w.terrain->Render(&w.device);
-    }
+}
+
+// One frame: the update, the main pass filling both buffers, one replay.
+void DrawFrame(World& w)
+{
+    w.terrain->Update(0, 0, &w.device);
+    w.terrain->RenderLayered(&w.device, nullptr, nullptr);
+    w.terrain->Render(&w.device);
+}
+
+void BM_TerrainFrame(benchmark::State& state)
+{
+    World& w = TheWorld();
+    if (!w.error.empty()) state.SkipWithError(w.error.c_str());
+    SettleOverIsland(w);
+    for (auto _ : state) DrawFrame(w);
     const CLODRenderBuffer& base = w.terrain->GetBaseBuffer();
     const CLODRenderBuffer& layers = w.terrain->GetLayerBuffer();
     g_frameBytes = (base.GetVerticesUsed() + layers.GetVerticesUsed()) * sizeof(SLODOutputVertex) +
                    (base.GetIndicesUsed() + layers.GetIndicesUsed()) * sizeof(WORD);
     if (g_frameBytes == 0) state.SkipWithError("the frame drew nothing");
+}
+
+// The same frame while the camera drifts to and fro by a few hundred units:
+// every step of the frame runs again (shown beside the still frame, no
+// goal).
+void BM_TerrainFrameMoving(benchmark::State& state)
+{
+    World& w = TheWorld();
+    if (!w.error.empty()) state.SkipWithError(w.error.c_str());
+    SettleOverIsland(w);
+    int step = 0;
+    for (auto _ : state) {
+        step = (step + 1) % 8;
+        w.LookAtIsland(100.0f * static_cast<float>(step < 4 ? step : 8 - step));
+        DrawFrame(w);
+    }
 }
 
 void BM_FrameBytesCopy(benchmark::State& state)
@@ -239,6 +270,7 @@ BENCHMARK(BM_TileLoad)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ScrollOneTile)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ReloadAllTiles)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TerrainFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TerrainFrameMoving)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FrameBytesCopy)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
@@ -261,6 +293,9 @@ int main(int argc, char** argv)
     benchreport::PrintRatio("terrain frame / plain copy of its bytes (time)",
                             benchreport::Ratio(reporter.CpuMs("BM_TerrainFrame"), reporter.CpuMs("BM_FrameBytesCopy")),
                             benchreport::Goal::AtMost, 5.0);
+    benchreport::PrintRatio(
+        "terrain frame of a drifting camera / plain copy of the still frame's bytes (time)",
+        benchreport::Ratio(reporter.CpuMs("BM_TerrainFrameMoving"), reporter.CpuMs("BM_FrameBytesCopy")));
     benchmark::Shutdown();
     return 0;
 }

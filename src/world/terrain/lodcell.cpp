@@ -9,6 +9,7 @@
 bool CLODVertexPool::Create(DWORD capacity)
 {
     Free();
+    ++m_dwRevision;
     if (capacity == 0) return false;
     m_dwCapacity = std::min(capacity, MAX_SLOTS);
     m_vertices.assign(m_dwCapacity, SLODVertex{});
@@ -31,6 +32,7 @@ DWORD CLODVertexPool::NextPass()
 
 void CLODVertexPool::Free()
 {
+    ++m_dwRevision;
     m_vertices.clear();
     m_vertices.shrink_to_fit();
     m_used.clear();
@@ -44,6 +46,7 @@ DWORD CLODVertexPool::Allocate(DWORD start)
 {
     for (DWORD slot = start; slot < m_dwCapacity; ++slot) {
         if (!m_used[slot]) {
+            ++m_dwRevision;
             ++m_dwUsed;
             m_used[slot] = true;
             m_vertices[slot].y = 0.0f;
@@ -56,6 +59,7 @@ DWORD CLODVertexPool::Allocate(DWORD start)
 void CLODVertexPool::Release(DWORD slot)
 {
     if (slot >= m_dwCapacity || !m_used[slot]) return;
+    ++m_dwRevision;
     m_used[slot] = false;
     m_vertices[slot].y = RELEASED_Y;
     --m_dwUsed;
@@ -63,6 +67,7 @@ void CLODVertexPool::Release(DWORD slot)
 
 void CLODVertexPool::SetMidpoint(DWORD slot, DWORD a, DWORD b)
 {
+    ++m_dwRevision;
     const SLODVertex& p = m_vertices[a];
     const SLODVertex& q = m_vertices[b];
     SLODVertex& v = m_vertices[slot];
@@ -105,6 +110,7 @@ void CLODVertexPool::Interpolate(const SLODMorph* records, std::size_t count, fl
 
 void CLODVertexPool::ApplyTargets(const SLODMorph* records, std::size_t count)
 {
+    ++m_dwRevision;
     for (std::size_t i = 0; i < count; ++i) {
         const SLODMorph& m = records[i];
         if (m.slot >= m_dwCapacity) continue;
@@ -123,6 +129,7 @@ void CLODVertexPool::ApplyTargets(const SLODMorph* records, std::size_t count)
 
 void CLODVertexPool::Translate(float dx, float dz)
 {
+    ++m_dwRevision;
     for (DWORD slot = 0; slot < m_dwCapacity; ++slot) {
         if (!m_used[slot]) continue;
         m_vertices[slot].x += dx;
@@ -279,6 +286,7 @@ void CLODCell::Activate(CLODVertexPool& pool, const SLODVertex* mapVertices)
     }
     m_grid.assign(corner, corner + 4);
     m_byLevel = 0;
+    pool.Touch();
 }
 
 void CLODCell::Deactivate(CLODVertexPool& pool)
@@ -290,6 +298,7 @@ void CLODCell::Deactivate(CLODVertexPool& pool)
     if (!active(ZP) && !active(XM) && !active(XM_ZP)) pool.Release(m_grid[2]);
     if (!active(ZP) && !active(XP) && !active(XP_ZP)) pool.Release(m_grid[3]);
     m_grid.clear();
+    pool.Touch();
 }
 
 bool CLODCell::CanCoarsen() const

@@ -39,6 +39,8 @@ struct SLODTerrainValues {
     float dropEnd = 1200000.0f;
     float dropDepth = 100000.0f;
     BOOL reflectionMode = FALSE;
+
+    bool operator==(const SLODTerrainValues&) const = default;
 };
 
 // The noise period the terrain object uses in x and z.
@@ -143,6 +145,12 @@ public:
     SLODVertex& operator[](DWORD slot) { return m_vertices[slot]; }
     const SLODVertex& operator[](DWORD slot) const { return m_vertices[slot]; }
     const SLODVertex* GetVertices() const { return m_vertices.data(); }
+    // Grows with every change to the slots other than a morph and with
+    // every change to the cells that use them (levels, activation, morph
+    // factors), never going back: per-frame work whose inputs have not
+    // changed since it last ran at a revision need not run again.
+    DWORD GetRevision() const { return m_dwRevision; }
+    void Touch() { ++m_dwRevision; }
     // A new mark for a pass over shared slots (never 0), and whether a slot
     // is first met in it (it is marked then).
     DWORD NextPass();
@@ -158,6 +166,7 @@ private:
     std::vector<bool> m_used;
     std::vector<DWORD> m_passes;
     DWORD m_dwPass = 0;
+    DWORD m_dwRevision = 0;
     DWORD m_dwCapacity = 0;
     DWORD m_dwUsed = 0;
 };
@@ -225,8 +234,9 @@ public:
     CLODCell() = default;
     // A level-0 cell as the tile loader builds it, written once.
     explicit CLODCell(const SLODCellSetup& setup)
-        : m_pPalette(setup.palette), m_pNeighbours(setup.neighbours), m_centre(setup.centre), m_corners(setup.corners),
-          m_byTexture(setup.texture), m_byFlags(setup.flags), m_byOrientation(setup.orientation), m_cornerUV(setup.uv)
+        : m_centre(setup.centre), m_byTexture(setup.texture), m_byFlags(setup.flags),
+          m_byOrientation(setup.orientation), m_corners(setup.corners), m_pPalette(setup.palette),
+          m_pNeighbours(setup.neighbours), m_cornerUV(setup.uv)
     {}
     CLODCell(const CLODCell&) = delete;
     CLODCell& operator=(const CLODCell&) = delete;
@@ -319,6 +329,8 @@ public:
 
 private:
     struct SNewVertex;
+    // The triangle list for the level, stitch mask and orientation.
+    DWORD GeneratePattern(WORD* out, WORD base) const;
     bool CanRefine(const CLODVertexPool& pool) const;
     void FinishMorph(CLODVertexPool& pool);
     void Subdivide();
@@ -346,22 +358,25 @@ private:
         return cell && cell->m_detail ? &cell->m_detail->edges[side] : nullptr;
     }
 
+    // What the per-frame passes read of every cell comes first, so that a
+    // pass over the cells that skips most of them reads one cache line of
+    // each.
+    std::vector<WORD> m_grid;
+    D3DXVECTOR3 m_centre{0.0f, 0.0f, 0.0f};
+    float m_fMorph = 0.0f;
+    BYTE m_byLevel = 0;
+    BYTE m_bVisible = 0;
+    BYTE m_byMask = 0;
+    BYTE m_byTexture = 0;
+    BYTE m_byLayerCount = 0;
+    BYTE m_byFlags = 0;
+    BYTE m_byOrientation = 1;
+    std::array<WORD, 4> m_corners{};
+    std::unique_ptr<SDetail> m_detail;  // level 1 and above
     CRandomPalette* m_pPalette = nullptr;
     std::array<CLODCell*, NEIGHBOUR_COUNT> m_pNeighbours{};
     static_assert(NEIGHBOUR_COUNT == std::tuple_size_v<decltype(SLODCellSetup::neighbours)>);
-    D3DXVECTOR3 m_centre{0.0f, 0.0f, 0.0f};
-    float m_fMorph = 0.0f;
-    std::array<WORD, 4> m_corners{};
-    BYTE m_byTexture = 0;
-    BYTE m_byLayerCount = 0;
-    BYTE m_byMask = 0;
-    BYTE m_byLevel = 0;
-    BYTE m_bVisible = 0;
-    BYTE m_byFlags = 0;
-    BYTE m_byOrientation = 1;
     // The base texture coordinates of the four corners (level 0).
     std::array<SLODTexCoord, 4> m_cornerUV{};
     std::unique_ptr<SLODLayer[]> m_layers;
-    std::vector<WORD> m_grid;
-    std::unique_ptr<SDetail> m_detail;  // level 1 and above
 };

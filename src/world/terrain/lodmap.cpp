@@ -123,6 +123,7 @@ void CLODMap::BuildQuadtree()
         e.recordNumber = textures[k].number;
         e.textureNumber = textures[k].gridTextureId;
     }
+    ForgetFrameState();
     m_dwPitch = 2 * cellsX + 1;
     m_quad.assign(std::size_t{m_dwPitch} * (2 * cellsZ + 1), 0);
     m_cornerCodes.assign(std::size_t{cellsX + 1} * (cellsZ + 1), 0);
@@ -191,6 +192,10 @@ void CLODMap::LinkNeighbourTiles(CLODMap* nw, CLODMap* n, CLODMap* ne, CLODMap* 
 {
     const DWORD W = cellsX, H = cellsZ;
     if (W == 0 || H == 0) return;
+    // New links change what the border cells may do.
+    ForgetFrameState();
+    for (CLODMap* m : {nw, n, ne, w, e, sw, s, se})
+        if (m) m->ForgetFrameState();
     auto fits = [this](const CLODMap* m) { return m && m->cellsX == cellsX && m->cellsZ == cellsZ; };
     using C = CLODCell;
     if (fits(n))
@@ -230,6 +235,7 @@ void CLODMap::LinkNeighbourTiles(CLODMap* nw, CLODMap* n, CLODMap* ne, CLODMap* 
 void CLODMap::Unload(CLODVertexPool* pool)
 {
     using C = CLODCell;
+    ForgetFrameState();
     if (pool) {
         for (int level = C::MAX_LEVEL; level >= 1; --level)
             for (DWORD k = 0; k < cellCount; ++k)
@@ -271,6 +277,7 @@ void CLODMap::Unload(CLODVertexPool* pool)
 
 void CLODMap::Translate(float dx, float dz)
 {
+    ForgetFrameState();
     originX += dx;
     originZ += dz;
     for (SLODVertex& v : vertices) {
@@ -280,12 +287,38 @@ void CLODMap::Translate(float dx, float dz)
     for (DWORD k = 0; k < cellCount; ++k) cells[k].Translate(dx, dz);
 }
 
+void CLODMap::ForgetFrameState()
+{
+    m_levels.valid = false;
+    m_bMorphed = false;
+    m_drop.valid = false;
+    m_bCoversFromDrawn = false;
+    m_bCulled = false;
+    m_bVisibilityChanged = true;
+}
+
 bool CLODMap::UpdateLevels(const D3DXVECTOR3& camera, CLODVertexPool& pool, const SLODTerrainValues& values)
 {
+    // A sweep that changed nothing changes nothing when it runs again from
+    // the same camera while nothing else has changed.
+    if (m_levels.Matches(pool.GetRevision(), camera, values)) return m_bLevelsOk;
+    const DWORD before = pool.GetRevision();
     bool ok = true;
     const BYTE highest = std::min<BYTE>(values.levelCount, CLODCell::MAX_LEVEL);
+    // Beyond the activation distance an inactive cell stays as it is; the
+    // squares decide that without a root (exactly: the square of a float
+    // is exact in double).
+    const double activationSquared =
+        static_cast<double>(values.activationDistance) * static_cast<double>(values.activationDistance);
     for (DWORD k = 0; k < cellCount; ++k) {
         CLODCell& cell = cells[k];
+        if (!cell.IsActive()) {
+            const D3DXVECTOR3& c = cell.GetCentre();
+            const float dx = camera.x - c.x, dy = camera.y - c.y, dz = camera.z - c.z;
+            if (values.activationDistance >= 0.0f &&
+                static_cast<double>(dx * dx + dy * dy + dz * dz) >= activationSquared)
+                continue;
+        }
         const float d = GetDistance(camera, cell.GetCentre());
         if (!cell.IsActive()) {
             if (d < values.activationDistance) cell.Activate(pool, vertices.data());
@@ -301,13 +334,21 @@ bool CLODMap::UpdateLevels(const D3DXVECTOR3& camera, CLODVertexPool& pool, cons
         }
         float morph = b > 0.0f ? (2.0f * b - d) / b : 1.0f;
         if (n == highest) morph = std::min(morph, 1.0f);
-        cell.SetMorphFactor(morph);
+        if (!(cell.GetMorphFactor() == morph)) {
+            cell.SetMorphFactor(morph);
+            pool.Touch();
+        }
         if (n > cell.GetLevel()) {
             if (!cell.Refine(pool, values)) ok = false;
         } else if (n < cell.GetLevel() && cell.CanCoarsen()) {
             cell.Coarsen(pool);
         }
     }
+    m_levels.valid = pool.GetRevision() == before;
+    m_levels.revision = pool.GetRevision();
+    m_levels.camera = camera;
+    m_levels.values = values;
+    m_bLevelsOk = ok;
     return ok;
 }
 
@@ -317,16 +358,32 @@ void CLODMap::UpdateMorph(CLODVertexPool& pool, const D3DXVECTOR3& camera, const
     // once all cells have morphed; the drop then visits each shared slot
     // once. Only the drawn cells (those the last cull left visible) read the
     // dropped heights.
+    // The morph writes the same slots again while neither the cells nor
+    // the pool have changed (it does not change the revision itself); the
+    // drop, while besides that the camera and the drawn cells stay.
+    const bool morph = !m_bMorphed || m_dwMorphRevision != pool.GetRevision();
+    const bool drop = morph || m_bVisibilityChanged || !m_drop.Matches(pool.GetRevision(), camera, values);
+    m_bMorphed = true;
+    m_dwMorphRevision = pool.GetRevision();
+    if (!drop) return;
     m_drawn.clear();
+    m_bCoversFromDrawn = false;
     for (DWORD k = 0; k < cellCount; ++k) {
         CLODCell& cell = cells[k];
         if (!cell.IsActive()) continue;
-        cell.ApplyMorph(pool);
-        cell.UpdateStitchMask();
+        if (morph) {
+            cell.ApplyMorph(pool);
+            cell.UpdateStitchMask();
+        }
         if (cell.IsVisible()) m_drawn.push_back(&cell);
     }
     const DWORD pass = pool.NextPass();
-    for (const CLODCell* cell : m_drawn) cell->ApplyHorizonDrop(pool, camera, values, pass);
+    for (CLODCell* cell : m_drawn) cell->ApplyHorizonDrop(pool, camera, values, pass);
+    m_drop.valid = true;
+    m_drop.revision = pool.GetRevision();
+    m_drop.camera = camera;
+    m_drop.values = values;
+    m_bVisibilityChanged = false;
 }
 
 void CLODMap::ComputeCorner(DWORD i, DWORD j)
@@ -334,10 +391,16 @@ void CLODMap::ComputeCorner(DWORD i, DWORD j)
     DWORD& record = m_cornerCodes[j * (cellsX + 1) + i];
     if (record & 1) return;
     const float x = originX + static_cast<float>(i) * cellSizeX, z = originZ + static_cast<float>(j) * cellSizeZ;
-    auto code = [this, x, z](float y) {
-        const float* m = m_pCullMatrix;
+    // The products with x and z serve both heights.
+    const float* m = m_pCullMatrix;
+    float mx[4], mz[4];
+    for (std::size_t r = 0; r < 4; ++r) {
+        mx[r] = m[4 * r] * x;
+        mz[r] = m[4 * r + 2] * z;
+    }
+    auto code = [m, &mx, &mz](float y) {
         float c[4];
-        for (std::size_t r = 0; r < 4; ++r) c[r] = m[4 * r] * x + m[4 * r + 1] * y + m[4 * r + 2] * z + m[4 * r + 3];
+        for (std::size_t r = 0; r < 4; ++r) c[r] = mx[r] + m[4 * r + 1] * y + mz[r] + m[4 * r + 3];
         DWORD bits = 0;
         if (c[0] <= c[3]) bits |= 1;
         if (c[0] >= -c[3]) bits |= 2;
@@ -375,7 +438,11 @@ void CLODMap::CullNode(DWORD x0, DWORD z0, DWORD x1, DWORD z1, BYTE incoming)
     if (!(stored & 0x04) && !(stored & 0x20) && stored == node) return;
     node = stored;
     if (z1 <= z0 + 1 || x1 <= x0 + 1) {
-        if (CLODCell* cell = GetCell(x0, z0)) cell->SetVisible((stored & 1) == 0);
+        CLODCell* cell = GetCell(x0, z0);
+        if (cell && cell->IsVisible() != ((stored & 1) == 0)) {
+            cell->SetVisible((stored & 1) == 0);
+            m_bVisibilityChanged = true;
+        }
         return;
     }
     const DWORD xm = (x0 + x1) / 2, zm = (z0 + z1) / 2;
@@ -388,11 +455,16 @@ void CLODMap::CullNode(DWORD x0, DWORD z0, DWORD x1, DWORD z1, BYTE incoming)
 void CLODMap::Cull(const float matrix[16], const SLODTerrainValues& values)
 {
     if (m_quad.empty() || cellsX == 0) return;
+    const float bottom = values.reflectionMode ? -highestY : lowestY;
+    // The same transform over the same tile marks the same cells.
+    if (m_bCulled && bottom == m_fCullBottom && std::equal(m_cullMatrix.begin(), m_cullMatrix.end(), matrix)) return;
     std::fill(m_cornerCodes.begin(), m_cornerCodes.end(), 0);
     m_pCullMatrix = matrix;
-    m_fCullBottom = values.reflectionMode ? -highestY : lowestY;
+    m_fCullBottom = bottom;
     CullNode(0, 0, cellsX, cellsZ, 0x24);
     m_pCullMatrix = nullptr;
+    std::copy(matrix, matrix + 16, m_cullMatrix.begin());
+    m_bCulled = true;
 }
 
 void CLODMap::CollectCellsNear(const D3DXVECTOR3& point, float radius, std::vector<CLODCell*>& out) const
@@ -406,6 +478,13 @@ void CLODMap::CollectCellsNear(const D3DXVECTOR3& point, float radius, std::vect
 
 void CLODMap::PrepareCovers(CLODVertexPool* pool, const D3DXVECTOR3& camera, const SLODTerrainValues& values)
 {
+    // The drop has just gathered the visible active cells, in array order,
+    // unless something changed since; the lists made from them last time
+    // still hold while neither they nor the cells have changed.
+    const bool drawnCurrent =
+        pool && values.levelCount > 0 && !m_bVisibilityChanged && m_drop.Matches(pool->GetRevision(), camera, values);
+    if (drawnCurrent && m_bCoversFromDrawn && m_dwCoversRevision == pool->GetRevision()) return;
+    m_bCoversFromDrawn = false;
     m_pRenderer->ResetCovers();
     if (!pool || values.levelCount == 0) {
         bool any = false;
@@ -420,6 +499,12 @@ void CLODMap::PrepareCovers(CLODVertexPool* pool, const D3DXVECTOR3& camera, con
         fade.farDistance = values.dropEnd;
         fade.depth = values.dropDepth;
         for (SLODVertex& v : vertices) v.displayHeight = v.y + fade.SinkAt(GetDistance(camera, At(v)));
+        return;
+    }
+    if (drawnCurrent) {
+        for (CLODCell* cell : m_drawn) m_pRenderer->AddCell(cell);
+        m_bCoversFromDrawn = true;
+        m_dwCoversRevision = pool->GetRevision();
         return;
     }
     for (DWORD k = 0; k < cellCount; ++k)

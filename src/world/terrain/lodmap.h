@@ -6,6 +6,7 @@
 // device link is CRyLODMap.
 #pragma once
 
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -42,6 +43,11 @@ public:
     void UpdateMorph(CLODVertexPool& pool, const D3DXVECTOR3& camera, const SLODTerrainValues& values);
     // Row i of the matrix dotted with (x, y, z, 1) is clip coordinate i.
     void Cull(const float matrix[16], const SLODTerrainValues& values);
+    // The sweep, the morph, the drop and the cull each remember what they
+    // last ran on (camera, values, the pool's revision, the cull matrix)
+    // and do not run again on the same: their results would be the same.
+    // This forgets it, so that the next frame does everything again.
+    void ForgetFrameState();
     void CollectCellsNear(const D3DXVECTOR3& point, float radius, std::vector<CLODCell*>& out) const;
     // The cover lists of the visible cells.
     void PrepareCovers(CLODVertexPool* pool, const D3DXVECTOR3& camera, const SLODTerrainValues& values);
@@ -64,10 +70,32 @@ private:
     std::vector<BYTE> m_quad;
     DWORD m_dwPitch = 0;
     std::vector<DWORD> m_cornerCodes;
+    // What a per-frame step last ran on.
+    struct SFrameInputs {
+        bool valid = false;
+        DWORD revision = 0;
+        D3DXVECTOR3 camera{0.0f, 0.0f, 0.0f};
+        SLODTerrainValues values;
+        bool Matches(DWORD r, const D3DXVECTOR3& c, const SLODTerrainValues& v) const
+        {
+            return valid && revision == r && camera.x == c.x && camera.y == c.y && camera.z == c.z && values == v;
+        }
+    };
+
     // The active cells the last cull left visible, gathered by UpdateMorph.
-    std::vector<const CLODCell*> m_drawn;
+    std::vector<CLODCell*> m_drawn;
     const float* m_pCullMatrix = nullptr;
     float m_fCullBottom = 0.0f;
+    SFrameInputs m_levels;  // the last sweep, valid when it changed nothing
+    bool m_bLevelsOk = true;
+    bool m_bMorphed = false;  // at m_dwMorphRevision
+    DWORD m_dwMorphRevision = 0;
+    SFrameInputs m_drop;
+    bool m_bCoversFromDrawn = false;  // the cover lists hold m_drawn at m_dwCoversRevision
+    DWORD m_dwCoversRevision = 0;
+    bool m_bCulled = false;  // with m_cullMatrix and m_fCullBottom
+    std::array<float, 16> m_cullMatrix{};
+    bool m_bVisibilityChanged = true;
 };
 
 // The tile of the terrain's window: its landmarks and its place in the

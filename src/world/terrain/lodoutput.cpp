@@ -2,6 +2,9 @@
 // and per layer) and its crack-free triangle list.
 #include "world/terrain/lodcell.h"
 
+#include <algorithm>
+#include <array>
+
 namespace {
 
 DWORD Colour(const SLODVertex& v, BYTE alpha)
@@ -93,24 +96,77 @@ constexpr SFan kFans[] = {
 
 DWORD CLODCell::WriteBaseVertices(SLODOutputVertex* out, const CLODVertexPool& pool) const
 {
-    for (std::size_t i = 0; i < m_grid.size(); ++i) out[i] = Output(pool[m_grid[i]], 255, GetBaseUV(i));
-    return static_cast<DWORD>(m_grid.size());
+    const std::size_t count = m_grid.size();
+    const SLODVertex* v = pool.GetVertices();
+    // The per-vertex coordinates from level 1 on, the corners' at level 0.
+    const SLODTexCoord* uv = m_detail ? m_detail->uv.data() : m_cornerUV.data();
+    const std::size_t uvCount = m_detail ? m_detail->uv.size() : m_cornerUV.size();
+    if (uvCount >= count) {
+        for (std::size_t i = 0; i < count; ++i) out[i] = Output(v[m_grid[i]], 255, uv[i]);
+    } else {
+        for (std::size_t i = 0; i < count; ++i) out[i] = Output(v[m_grid[i]], 255, GetBaseUV(i));
+    }
+    return static_cast<DWORD>(count);
 }
 
 DWORD CLODCell::WriteLayerVertices(BYTE k, SLODOutputVertex* out, const CLODVertexPool& pool) const
 {
     if (k >= m_byLayerCount) return 0;
     const SLODLayer& layer = m_layers[k];
-    for (std::size_t i = 0; i < m_grid.size(); ++i) {
+    const SLODVertex* v = pool.GetVertices();
+    const std::size_t count = m_grid.size();
+    const std::size_t changes = m_byLevel >= 1 ? layer.alphaChange.size() : 0;
+    for (std::size_t i = 0; i < count; ++i) {
         BYTE alpha = layer.GetAlpha(i);
-        if (m_byLevel >= 1 && i < layer.alphaChange.size())
-            alpha = static_cast<BYTE>(static_cast<int>(alpha + layer.alphaChange[i] * m_fMorph));
-        out[i] = Output(pool[m_grid[i]], alpha, layer.GetUV(i));
+        if (i < changes) alpha = static_cast<BYTE>(static_cast<int>(alpha + layer.alphaChange[i] * m_fMorph));
+        out[i] = Output(v[m_grid[i]], alpha, layer.GetUV(i));
     }
-    return static_cast<DWORD>(m_grid.size());
+    return static_cast<DWORD>(count);
 }
 
+namespace {
+
+// The triangle list of every level, stitch mask and orientation, built
+// once from base 0: a cell copies its pattern with its base added.
+struct SIndexPattern {
+    std::array<WORD, 6u << (2 * CLODCell::MAX_LEVEL)> indices{};
+    DWORD count = 0;
+};
+using IndexPatterns = std::array<SIndexPattern, std::size_t{CLODCell::MAX_LEVEL + 1} * 16 * 2>;
+
+std::size_t PatternIndex(BYTE level, BYTE mask, bool orientationOne)
+{
+    return (std::size_t{level} * 16 + mask) * 2 + (orientationOne ? 1 : 0);
+}
+
+}  // namespace
+
 DWORD CLODCell::WriteIndices(WORD* out, WORD base) const
+{
+    static const IndexPatterns patterns = [] {
+        IndexPatterns all{};
+        CLODCell cell;
+        for (BYTE level = 0; level <= MAX_LEVEL; ++level)
+            for (BYTE mask = 0; mask < 16; ++mask)
+                for (BYTE orientation : {BYTE{0}, BYTE{1}}) {
+                    cell.m_byLevel = level;
+                    cell.m_byMask = mask;
+                    cell.m_byOrientation = orientation;
+                    SIndexPattern& p = all[PatternIndex(level, mask, orientation == 1)];
+                    p.count = cell.GeneratePattern(p.indices.data(), 0);
+                }
+        return all;
+    }();
+    const BYTE level = std::min<BYTE>(m_byLevel, MAX_LEVEL);
+    const BYTE mask = level == 0 ? 0 : (m_byMask & 15);
+    const SIndexPattern& p = patterns[PatternIndex(level, mask, m_byOrientation == 1)];
+    const DWORD count = p.count;
+    const WORD* from = p.indices.data();
+    for (DWORD i = 0; i < count; ++i) out[i] = static_cast<WORD>(base + from[i]);
+    return count;
+}
+
+DWORD CLODCell::GeneratePattern(WORD* out, WORD base) const
 {
     const DWORD n = 1u << m_byLevel;
     CTriangleWriter w(out, base, n + 1);

@@ -175,6 +175,7 @@ void CLODCell::Subdivide()
 bool CLODCell::Refine(CLODVertexPool& pool, const SLODTerrainValues& values)
 {
     if (!CanRefine(pool)) return false;
+    pool.Touch();
     FinishMorph(pool);
 
     const BYTE level = m_byLevel;
@@ -530,6 +531,7 @@ void CLODCell::BuildMorphRecords(const CLODVertexPool& pool)
 void CLODCell::Coarsen(CLODVertexPool& pool)
 {
     if (m_byLevel == 0 || !IsActive() || !CanCoarsen()) return;
+    pool.Touch();
     ReleaseNewestLevel(pool);
     FreeMorphRecords();
     Shrink();

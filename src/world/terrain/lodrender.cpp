@@ -88,16 +88,18 @@ bool CLODRenderBuffer::Lock(SLODOutputVertex** vertices, WORD** indices)
     return true;
 }
 
-void CLODRenderBuffer::DrawBatch(C3DDevice* device, const SRenderInfo& batch, bool bindTexture)
+void CLODRenderBuffer::BindBuffers(C3DDevice* device)
 {
-    if (!device) return;
-    if (bindTexture && batch.texture) {
-        auto* set = static_cast<CTextureSet*>(batch.texture->QueryType(CTextureSet::GetClassTypeID()));
-        SetTextureStageFromSet(set, device, 0, 0, 0);
-    }
     device->SetStreamSource(0, m_pVertices, sizeof(SLODOutputVertex));
     device->SetFVF(LOD_OUTPUT_FVF);
     if (IDirect3DDevice9* d = device->GetDevice()) d->SetIndices(m_pIndices);
+}
+
+void CLODRenderBuffer::DrawBatch(C3DDevice* device, const SRenderInfo& batch, bool bindTexture, bool bindBuffers)
+{
+    if (!device) return;
+    if (bindTexture && batch.texture) SetTextureStageFromSet(batch.textureSet, device, 0, 0, 0);
+    if (bindBuffers) BindBuffers(device);
     device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, static_cast<INT>(batch.baseVertex), 0, batch.vertexCount,
                                  batch.startIndex, batch.triangleCount);
 }
@@ -110,9 +112,11 @@ void CLODRenderBuffer::AppendAndDraw(C3DDevice* device, DWORD vertexCount, DWORD
     vertexCount = std::min(vertexCount, GetVertexRoom());
     indexCount = std::min(indexCount, GetIndexRoom());
     if (indexCount > 0) {
-        SRenderInfo batch{texture, m_dwVerticesUsed, m_dwIndicesUsed, vertexCount, indexCount / 3};
+        CTextureSet* set =
+            texture ? static_cast<CTextureSet*>(texture->QueryType(CTextureSet::GetClassTypeID())) : nullptr;
+        SRenderInfo batch{texture, m_dwVerticesUsed, m_dwIndicesUsed, vertexCount, indexCount / 3, set};
         m_batches.push_back(batch);
-        DrawBatch(device, batch, true);
+        DrawBatch(device, batch, true, true);
     }
     m_dwVerticesUsed += vertexCount;
     m_dwIndicesUsed += indexCount;
@@ -122,8 +126,10 @@ void CLODRenderBuffer::AppendAndDraw(C3DDevice* device, DWORD vertexCount, DWORD
 
 void CLODRenderBuffer::Redraw(C3DDevice* device, bool bindTextures)
 {
-    if (m_bDirty || !HasBuffers()) return;
-    for (const SRenderInfo& batch : m_batches) DrawBatch(device, batch, bindTextures);
+    if (m_bDirty || !HasBuffers() || !device) return;
+    // The batches follow one another on the same buffers.
+    if (!m_batches.empty()) BindBuffers(device);
+    for (const SRenderInfo& batch : m_batches) DrawBatch(device, batch, bindTextures, false);
 }
 
 // ---- CLODMapRenderer ---------------------------------------------------------

@@ -14,12 +14,14 @@
 
 class C3DDevice;
 class C3DResource;
+class CTextureSet;
 
 class CLODRenderBuffer {
 public:
     struct SRenderInfo {
         C3DResource* texture = nullptr;
         DWORD baseVertex = 0, startIndex = 0, vertexCount = 0, triangleCount = 0;
+        CTextureSet* textureSet = nullptr;  // the texture's set, found as the batch is recorded
     };
 
     CLODRenderBuffer() = default;
@@ -58,7 +60,8 @@ public:
     DWORD GetLockCount() const { return m_dwLocks; }
 
 private:
-    void DrawBatch(C3DDevice* device, const SRenderInfo& batch, bool bindTexture);
+    void BindBuffers(C3DDevice* device);
+    void DrawBatch(C3DDevice* device, const SRenderInfo& batch, bool bindTexture, bool bindBuffers);
 
     IDirect3DVertexBuffer9* m_pVertices = nullptr;
     IDirect3DIndexBuffer9* m_pIndices = nullptr;

@@ -106,6 +106,8 @@ void CLODTerrainBase::UpdateLOD(const D3DXVECTOR3& camera)
     if (!m_bEnabled || m_maps.empty()) return;
     if (m_values.levelCount > 0 && m_pool.GetCapacity() > 0) {
         const DWORD sweeps = m_bFullPass ? DWORD{m_values.levelCount} + 1 : 1;
+        if (m_bFullPass)
+            for (CRyLODMap* map : m_maps) map->ForgetFrameState();
         for (DWORD s = 0; s < sweeps; ++s)
             for (CRyLODMap* map : m_maps) map->UpdateLevels(camera, m_pool, m_values);
         m_dwLastSweeps = sweeps;
@@ -339,6 +341,7 @@ void CRyLODTerrain::RebuildMapList()
     for (auto& row : m_window)
         for (auto& map : row)
             if (map) {
+                map->ForgetFrameState();
                 m_maps.push_back(map.get());
                 AddLandmarks(map->GetLandmarks());
             }

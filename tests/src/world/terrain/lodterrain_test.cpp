@@ -228,6 +228,74 @@ TEST_F(LODTerrainTest, TheFirstPassFillsTheBuffersAndLaterPassesReplayThem)
     EXPECT_TRUE(terrain.GetBaseBuffer().GetBatches().empty());
 }
 
+// Frames from an unchanged camera skip the sweep, the morph, the drop and the
+// cull where nothing of theirs changed; what the pool then holds and what
+// the buffers draw must be what a full recomputation gives.
+TEST_F(LODTerrainTest, TurningInPlaceLeavesThePoolAsAFullPassWouldAndStillFramesDrawTheSame)
+{
+    CRyLODTerrain& terrain = Make();
+    const D3DXVECTOR4 eye(2.0f * kCell, 60000.0f, 2.0f * kCell, 1.0f);
+    LookFrom(eye, D3DXVECTOR4(9.0f * kCell, 0.0f, 8.0f * kCell, 1.0f));
+    terrain.Update(0, 0, &device_);
+    terrain.Update(0, 0, &device_);
+    std::set<const CLODCell*> seen;
+    for (const CRyLODMap* map : terrain.GetMaps())
+        for (DWORD k = 0; k < map->cellCount; ++k)
+            if (map->cells[k].IsVisible()) seen.insert(&map->cells[k]);
+
+    struct Slot {
+        float x, y, z, display;
+        bool operator==(const Slot&) const = default;
+    };
+    auto snapshot = [&terrain] {
+        std::vector<Slot> out;
+        const CLODVertexPool& pool = terrain.GetPool();
+        for (DWORD slot = 0; slot < pool.GetCapacity(); ++slot)
+            if (!pool.IsFree(slot)) {
+                const SLODVertex& v = pool[slot];
+                out.push_back({v.x, v.y, v.z, v.displayHeight});
+            }
+        return out;
+    };
+    auto batches = [this, &terrain] {
+        std::vector<DWORD> out;
+        terrain.RenderLayered(&device_, nullptr, nullptr);
+        for (const CLODRenderBuffer* buffer : {&terrain.GetBaseBuffer(), &terrain.GetLayerBuffer()})
+            for (const CLODRenderBuffer::SRenderInfo& b : buffer->GetBatches())
+                out.insert(out.end(), {b.baseVertex, b.startIndex, b.vertexCount, b.triangleCount});
+        return out;
+    };
+    // The other way round from the same place: the levels stay, the cells
+    // that come into view beyond the drop's start sink.
+    LookFrom(eye, D3DXVECTOR4(-6.0f * kCell, 0.0f, -6.0f * kCell, 1.0f));
+    terrain.Update(0, 0, &device_);
+    const std::vector<Slot> turned = snapshot();
+    const std::vector<DWORD> drawn = batches();
+    ASSERT_FALSE(drawn.empty());
+    bool sunk = false;
+    const CLODVertexPool& pool = terrain.GetPool();
+    for (const CRyLODMap* map : terrain.GetMaps())
+        for (DWORD k = 0; k < map->cellCount; ++k) {
+            const CLODCell& cell = map->cells[k];
+            if (!cell.IsVisible() || !cell.IsActive() || seen.count(&cell)) continue;
+            for (WORD slot : cell.GetIndexGrid()) sunk = sunk || pool[slot].displayHeight < pool[slot].y;
+        }
+    EXPECT_TRUE(sunk) << "no newly seen cell lies beyond the drop's start";
+
+    // A still frame draws the same batches.
+    terrain.Update(0, 0, &device_);
+    EXPECT_EQ(snapshot(), turned);
+    EXPECT_EQ(batches(), drawn);
+
+    // The same far distance again asks for a full pass, which does
+    // everything anew.
+    terrain.SetFarDistance(terrain.GetFarDistance());
+    terrain.Update(0, 0, &device_);
+    EXPECT_EQ(terrain.GetLastSweepCount(), 4u);
+    EXPECT_EQ(snapshot(), turned);
+    EXPECT_EQ(batches(), drawn);
+}
+
 }  // namespace
 
 namespace {
