@@ -345,8 +345,7 @@ public:
                              w, h, desktop.w, desktop.h);
         }
         SDL_Rect bounds{};
-        if (SDL_GetDisplayBounds(display, &bounds) == 0)
-            PlaceX11Window(win, bounds.x, bounds.y, bounds.w, bounds.h);
+        if (SDL_GetDisplayBounds(display, &bounds) == 0) PlaceX11Window(win, bounds.x, bounds.y, bounds.w, bounds.h);
     }
 
     // Where the SDL window's size differs from the client area's (a
