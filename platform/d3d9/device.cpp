@@ -27,6 +27,8 @@
 #include "d3d9/shader_code.h"
 #include "d3d9/sim_internal.h"
 #include "gdi/wingdi.h"
+#include "user/backend.h"
+#include "user/winuser.h"
 
 namespace d3d9sim {
 namespace {
@@ -759,10 +761,13 @@ public:
         if (multithreaded_ && backend_) backend_->SetMultithreaded(true);
         CreateSwapChain();
         state_.SetDefaults(depth_.get() != nullptr, pp_.BackBufferWidth, pp_.BackBufferHeight);
+        ShowWindowMode();
     }
 
     ~DeviceImpl()
     {
+        // The display is the desktop's again when a full-screen device goes.
+        if (!pp_.Windowed) platform::SetWindowFullScreen(DeviceWindow(), false);
         recording_ = nullptr;
         state_.SetDefaults(false, 0, 0);
         for (auto& rt : renderTargets_) rt.reset(nullptr);
@@ -923,8 +928,23 @@ public:
         state_.SetDefaults(depth_.get() != nullptr, pp_.BackBufferWidth, pp_.BackBufferHeight);
         software_ = (flags_ & D3DCREATE_SOFTWARE_VERTEXPROCESSING) != 0;
         loss_ = Loss::None;
+        ShowWindowMode();
         Log(Op::Reset, pp_.BackBufferWidth, pp_.BackBufferHeight, pp_.BackBufferFormat, pp_.Windowed);
         return D3D_OK;
+    }
+
+    HWND DeviceWindow() const { return pp_.hDeviceWindow ? pp_.hDeviceWindow : focus_; }
+    // As the runtime does: the window of a full-screen device takes the
+    // mode's size at the screen's top left and covers the screen, and a
+    // windowed device's window is a window again.
+    void ShowWindowMode()
+    {
+        const HWND window = DeviceWindow();
+        RECT r{};
+        const LONG w = static_cast<LONG>(pp_.BackBufferWidth), h = static_cast<LONG>(pp_.BackBufferHeight);
+        if (!pp_.Windowed && GetWindowRect(window, &r) && (r.left != 0 || r.top != 0 || r.right != w || r.bottom != h))
+            SetWindowPos(window, nullptr, 0, 0, w, h, SWP_NOZORDER | SWP_NOACTIVATE);
+        platform::SetWindowFullScreen(window, !pp_.Windowed);
     }
 
     HRESULT Present(const RECT*, const RECT*, HWND, const void*) override

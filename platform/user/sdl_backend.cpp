@@ -11,6 +11,8 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
+#include <utility>
 
 #include "user/backend.h"
 #include "user/x11_errors.h"
@@ -204,6 +206,10 @@ public:
     std::map<HWND, SDL_Window*> windows;
     std::map<Uint32, HWND> byId;
     std::map<int, SDL_Cursor*> cursors;
+    // The client size each full-screen window was shown full screen for, and
+    // the sizes whose scaling was said.
+    std::map<HWND, std::pair<int, int>> fullScreenSizes;
+    std::set<std::pair<int, int>> scaledSizesSaid;
     // Windows made for OpenGL whose window went: hidden, destroyed at the
     // end (a graphics device may still hold a context that needs them).
     std::vector<SDL_Window*> retired;
@@ -275,12 +281,18 @@ public:
         if (!s.exists) return;
         const Uint32 flags = SDL_GetWindowFlags(win);
         if (std::strcmp(SDL_GetWindowTitle(win), s.title.c_str()) != 0) SDL_SetWindowTitle(win, s.title.c_str());
+        const int w = s.client.right - s.client.left, h = s.client.bottom - s.client.top;
         const bool wantFull = s.fullScreen && s.visible;
-        if (wantFull != ((flags & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0))
-            SDL_SetWindowFullscreen(win, wantFull ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+        if (wantFull) {
+            ShowFullScreen(hwnd, win, w, h);
+        } else if (flags & SDL_WINDOW_FULLSCREEN) {
+            SDL_SetWindowFullscreen(win, 0);
+            PlaceX11Window(win, s.client.left, s.client.top, w, h);
+            std::lock_guard g(lock);
+            fullScreenSizes.erase(hwnd);
+        }
         SDL_SetWindowBordered(win, (s.style & WS_CAPTION) == WS_CAPTION ? SDL_TRUE : SDL_FALSE);
         SDL_SetWindowResizable(win, (s.style & WS_THICKFRAME) ? SDL_TRUE : SDL_FALSE);
-        const int w = s.client.right - s.client.left, h = s.client.bottom - s.client.top;
         int cw = 0, ch = 0, cx = 0, cy = 0;
         SDL_GetWindowSize(win, &cw, &ch);
         SDL_GetWindowPosition(win, &cx, &cy);
@@ -298,6 +310,68 @@ public:
         if (!s.iconic && (flags & SDL_WINDOW_MINIMIZED)) SDL_RestoreWindow(win);
     }
 
+    // A full-screen window of the client's size: the display switches to a
+    // mode of that size where it has one; where it has none (or refuses) the
+    // window covers the screen in the desktop's mode and the picture is
+    // scaled to it, which is said once per size. Without a window manager
+    // the X window is placed over the screen here.
+    void ShowFullScreen(HWND hwnd, SDL_Window* win, int w, int h)
+    {
+        const std::pair<int, int> size{w, h};
+        {
+            std::lock_guard g(lock);
+            auto it = fullScreenSizes.find(hwnd);
+            if (it != fullScreenSizes.end() && it->second == size && (SDL_GetWindowFlags(win) & SDL_WINDOW_FULLSCREEN))
+                return;
+            fullScreenSizes[hwnd] = size;
+        }
+        const int display = std::max(0, SDL_GetWindowDisplayIndex(win));
+        SDL_DisplayMode desktop{};
+        if (SDL_GetDesktopDisplayMode(display, &desktop) != 0) desktop = SDL_DisplayMode{};
+        SDL_DisplayMode mode{};
+        bool switched = false;
+        if (desktop.w != w || desktop.h != h) {
+            for (int i = 0, n = SDL_GetNumDisplayModes(display); i < n && !switched; ++i)
+                switched = SDL_GetDisplayMode(display, i, &mode) == 0 && mode.w == w && mode.h == h;
+            switched = switched && SDL_SetWindowDisplayMode(win, &mode) == 0 &&
+                       SDL_SetWindowFullscreen(win, SDL_WINDOW_FULLSCREEN) == 0;
+        }
+        if (!switched) {
+            SDL_SetWindowFullscreen(win, SDL_WINDOW_FULLSCREEN_DESKTOP);
+            if ((desktop.w != w || desktop.h != h) && scaledSizesSaid.insert(size).second)
+                std::fprintf(stderr,
+                             "full screen %d x %d: the display has no such mode; the window covers the %d x %d "
+                             "screen and the picture is scaled\n",
+                             w, h, desktop.w, desktop.h);
+        }
+        SDL_Rect bounds{};
+        if (SDL_GetDisplayBounds(display, &bounds) == 0) PlaceX11Window(win, bounds.x, bounds.y, bounds.w, bounds.h);
+    }
+
+    // Where the SDL window's size differs from the client area's (a
+    // full-screen window on a screen of another size): SDL window points
+    // to client points and back.
+    POINT ToClient(HWND hwnd, SDL_Window* win, int x, int y)
+    {
+        const WindowState s = GetWindowState(hwnd);
+        int sw = 0, sh = 0;
+        if (win) SDL_GetWindowSize(win, &sw, &sh);
+        const long long cw = s.client.right - s.client.left, ch = s.client.bottom - s.client.top;
+        if (!s.fullScreen || sw <= 0 || sh <= 0 || (sw == cw && sh == ch)) return POINT{x, y};
+        return POINT{static_cast<LONG>(x * cw / sw), static_cast<LONG>(y * ch / sh)};
+    }
+    POINT ToSdl(HWND hwnd, SDL_Window* win, int x, int y)
+    {
+        const WindowState s = GetWindowState(hwnd);
+        int sw = 0, sh = 0;
+        SDL_GetWindowSize(win, &sw, &sh);
+        const long long cw = s.client.right - s.client.left, ch = s.client.bottom - s.client.top;
+        if (!s.fullScreen || cw <= 0 || ch <= 0 || (sw == cw && sh == ch)) return POINT{x, y};
+        // The middle of the SDL pixels that map onto the client pixel.
+        return POINT{static_cast<LONG>((2LL * x + 1) * sw / (2 * cw)),
+                     static_cast<LONG>((2LL * y + 1) * sh / (2 * ch))};
+    }
+
     void WindowDestroyed(HWND hwnd) override
     {
         if (!Live()) return;
@@ -309,6 +383,7 @@ public:
             win = it->second;
             byId.erase(SDL_GetWindowID(win));
             windows.erase(it);
+            fullScreenSizes.erase(hwnd);
         }
         if (SDL_GetWindowFlags(win) & SDL_WINDOW_OPENGL) {
             SDL_HideWindow(win);
@@ -321,7 +396,8 @@ public:
     POINT ToScreen(HWND hwnd, int x, int y)
     {
         RECT c = GetWindowState(hwnd).client;
-        return POINT{c.left + x, c.top + y};
+        const POINT p = ToClient(hwnd, Find(hwnd), x, y);
+        return POINT{c.left + p.x, c.top + p.y};
     }
 
     void Translate(const SDL_Event& e)
@@ -381,15 +457,17 @@ public:
             switch (e.window.event) {
             case SDL_WINDOWEVENT_FOCUS_GAINED: InputActivate(h, true); break;
             case SDL_WINDOWEVENT_FOCUS_LOST: InputActivate(h, false); break;
+            // A full-screen window keeps the client area of its mode whatever
+            // the size of the screen it covers.
             case SDL_WINDOWEVENT_SIZE_CHANGED:
             case SDL_WINDOWEVENT_RESIZED: {
-                if (IsIconic(h)) break;
+                if (IsIconic(h) || GetWindowState(h).fullScreen) break;
                 RECT c = GetWindowState(h).client;
                 InputClientRect(h, RECT{c.left, c.top, c.left + e.window.data1, c.top + e.window.data2});
                 break;
             }
             case SDL_WINDOWEVENT_MOVED: {
-                if (IsIconic(h)) break;
+                if (IsIconic(h) || GetWindowState(h).fullScreen) break;
                 RECT c = GetWindowState(h).client;
                 InputClientRect(h, RECT{e.window.data1, e.window.data2, e.window.data1 + (c.right - c.left),
                                         e.window.data2 + (c.bottom - c.top)});
@@ -465,7 +543,8 @@ public:
         for (auto& [h, win] : windows) {
             RECT c = GetWindowState(h).client;
             if (PtInRect(&c, screen)) {
-                SDL_WarpMouseInWindow(win, screen.x - c.left, screen.y - c.top);
+                const POINT p = ToSdl(h, win, screen.x - c.left, screen.y - c.top);
+                SDL_WarpMouseInWindow(win, p.x, p.y);
                 return;
             }
         }
@@ -603,5 +682,11 @@ bool SdlHasDisplay() { return g_display; }
 SDL_Window* SdlWindowOf(HWND hwnd) { return g_backend && hwnd ? g_backend->Find(hwnd) : nullptr; }
 
 HWND WindowOfSdlWindowId(std::uint32_t windowId) { return g_backend ? g_backend->FindById(windowId) : nullptr; }
+
+POINT SdlPointOfClientPoint(HWND hwnd, int x, int y)
+{
+    SDL_Window* win = SdlWindowOf(hwnd);
+    return win ? g_backend->ToSdl(hwnd, win, x, y) : POINT{x, y};
+}
 
 }  // namespace platform

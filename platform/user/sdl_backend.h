@@ -29,5 +29,9 @@ bool SdlHasDisplay();
 // The SDL window of a top-level window (null when none), and back.
 SDL_Window* SdlWindowOf(HWND hwnd);
 HWND WindowOfSdlWindowId(std::uint32_t windowId);
+// The point of the SDL window over a point of the client area: the same
+// unless a full-screen window covers a screen of another size than its
+// client area, whose picture is scaled to the screen.
+POINT SdlPointOfClientPoint(HWND hwnd, int x, int y);
 
 }  // namespace platform

@@ -71,11 +71,12 @@ bool InjectSdlMove(HWND window, int x, int y)
 {
     const Uint32 id = WindowIdOf(window);
     if (!id) return false;
+    const POINT at = SdlPointOfClientPoint(window, x, y);
     SDL_Event move{};
     move.type = SDL_MOUSEMOTION;
     move.motion.windowID = id;
-    move.motion.x = x;
-    move.motion.y = y;
+    move.motion.x = at.x;
+    move.motion.y = at.y;
     return SDL_PushEvent(&move) >= 0;
 }
 
@@ -83,6 +84,7 @@ bool InjectSdlClick(HWND window, int x, int y)
 {
     const Uint32 id = WindowIdOf(window);
     if (!id || !InjectSdlMove(window, x, y)) return false;
+    const POINT at = SdlPointOfClientPoint(window, x, y);
     for (Uint32 type : {static_cast<Uint32>(SDL_MOUSEBUTTONDOWN), static_cast<Uint32>(SDL_MOUSEBUTTONUP)}) {
         SDL_Event e{};
         e.type = type;
@@ -90,8 +92,8 @@ bool InjectSdlClick(HWND window, int x, int y)
         e.button.button = SDL_BUTTON_LEFT;
         e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
         e.button.clicks = 1;
-        e.button.x = x;
-        e.button.y = y;
+        e.button.x = at.x;
+        e.button.y = at.y;
         if (SDL_PushEvent(&e) < 0) return false;
     }
     return true;

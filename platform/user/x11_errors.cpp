@@ -151,4 +151,19 @@ void XErrorReport::OnLost(void* display)
     if (!lost_.exchange(true)) LogLoss(static_cast<Display*>(display));
 }
 
+bool PlaceX11Window(SDL_Window* window, int x, int y, int width, int height)
+{
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!window || width <= 0 || height <= 0 || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+        return false;
+    auto moveResize = Xlib<decltype(&XMoveResizeWindow)>("XMoveResizeWindow");
+    auto flush = Xlib<decltype(&XFlush)>("XFlush");
+    if (!moveResize || !flush) return false;
+    moveResize(info.info.x11.display, info.info.x11.window, x, y, static_cast<unsigned>(width),
+               static_cast<unsigned>(height));
+    flush(info.info.x11.display);
+    return true;
+}
+
 }  // namespace platform

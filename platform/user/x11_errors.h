@@ -5,6 +5,7 @@
 // link broke) is logged once and left to the program, which ends in its own
 // order instead of inside Xlib: Xlib's calls on that connection fail from
 // then on.
+// Beside them, the one window request SDL leaves to a window manager.
 #pragma once
 
 #include <atomic>
@@ -42,5 +43,11 @@ private:
     void* watched_ = nullptr;
     std::atomic<bool> lost_{false};
 };
+
+// Places the X window of an SDL window of SDL's X11 driver at the rectangle
+// of the screen: a full-screen window covers the screen, and is a window
+// again after it, even where no window manager does what SDL asks of one.
+// False for another driver.
+bool PlaceX11Window(SDL_Window* window, int x, int y, int width, int height);
 
 }  // namespace platform

@@ -413,12 +413,13 @@ private:
 CShortcutKeys& GetShortcutKeys();
 
 // The "select_device" record: where and how the game's window and device
-// are made.
+// are made. Without an entry the game starts full screen, 800 x 600 in
+// X8R8G8B8, at the top left.
 struct SDeviceSelection {
     int left = 0, top = 0;
     int width = 800, height = 600;
     int format = 22;  // D3DFMT_X8R8G8B8
-    BOOL windowed = TRUE;
+    BOOL windowed = FALSE;
     // The largest window the display-mode list offers (0: no limit).
     int maxWidth = 0, maxHeight = 0;
 };

@@ -94,9 +94,9 @@ protected:
                                                     &device_));
     }
     // A frame: the left half one colour, the right half another.
-    void PresentHalves(D3DCOLOR left, D3DCOLOR right)
+    void PresentHalves(D3DCOLOR left, D3DCOLOR right, LONG width = kWidth, LONG height = kHeight)
     {
-        const D3DRECT l{0, 0, kWidth / 2, kHeight}, r{kWidth / 2, 0, kWidth, kHeight};
+        const D3DRECT l{0, 0, width / 2, height}, r{width / 2, 0, width, height};
         device_->Clear(1, &l, D3DCLEAR_TARGET, left, 1.0f, 0);
         device_->Clear(1, &r, D3DCLEAR_TARGET, right, 1.0f, 0);
         EXPECT_EQ(device_->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
@@ -168,6 +168,108 @@ TEST_F(DesktopPresent, EachPathShowsThePresentedFrameOnTheServer)
         DestroyWindow(hwnd_);
         hwnd_ = nullptr;
     }
+}
+
+// A full-screen device of 800 x 600 on a server whose one screen size is
+// 1280 x 1024: the window takes the mode's size at the top left and its X
+// window covers the screen, the frame scaled to it (said once), and points
+// of the screen reach the window as points of the 800 x 600 picture. Back to
+// windowed, the X window is the window's size again.
+TEST_F(DesktopPresent, AFullScreenDeviceCoversTheScreenWithTheScaledFrame)
+{
+    ASSERT_NE(Show("DesktopPresentGl"), nullptr);
+    SDL_Window* sdl = platform::SdlWindowOf(hwnd_);
+    ASSERT_NE(sdl, nullptr);
+    d3d9sim::DeviceProfile profile = d3d9sim::DeviceProfile::Default();
+    profile.backend = "gl";
+    d3d9sim::SetDeviceProfile(profile);
+    d3d_ = Direct3DCreate9(D3D_SDK_VERSION);
+    ASSERT_NE(d3d_, nullptr);
+    D3DPRESENT_PARAMETERS full = d3d9test::WindowedParameters(800, 600, false);
+    full.Windowed = FALSE;
+    full.hDeviceWindow = hwnd_;
+    full.Flags = 0;
+    full.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
+    D3DPRESENT_PARAMETERS windowed = d3d9test::WindowedParameters(800, 600, false);
+    windowed.hDeviceWindow = hwnd_;
+    windowed.Flags = 0;
+
+    // What the backend says while the device is made, switched to windowed
+    // and back.
+    testing::internal::CaptureStderr();
+    D3DPRESENT_PARAMETERS pp = full;
+    const HRESULT made =
+        d3d_->CreateDevice(0, D3DDEVTYPE_HAL, hwnd_, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &device_);
+    Pump();
+    const Uint32 madeFlags = SDL_GetWindowFlags(sdl);
+    RECT rect{};
+    GetWindowRect(hwnd_, &rect);
+    HRESULT toWindowed = E_FAIL, toFull = E_FAIL;
+    Uint32 windowedFlags = 0;
+    testsupport::XCapture windowedShot;
+    if (SUCCEEDED(made)) {
+        PresentHalves(D3DCOLOR_XRGB(0x33, 0x66, 0xCC), D3DCOLOR_XRGB(0xCC, 0x99, 0x11), 800, 600);
+        pp = windowed;
+        toWindowed = device_->Reset(&pp);
+        Pump();
+        windowedFlags = SDL_GetWindowFlags(sdl);
+        windowedShot = Capture();
+        pp = full;
+        toFull = device_->Reset(&pp);
+        Pump();
+    }
+    const std::string log = testing::internal::GetCapturedStderr();
+    ASSERT_EQ(made, D3D_OK);
+    EXPECT_TRUE(madeFlags & SDL_WINDOW_FULLSCREEN);
+    EXPECT_EQ(rect.left, 0);
+    EXPECT_EQ(rect.top, 0);
+    EXPECT_EQ(rect.right, 800);
+    EXPECT_EQ(rect.bottom, 600);
+    EXPECT_EQ(toWindowed, D3D_OK);
+    EXPECT_FALSE(windowedFlags & SDL_WINDOW_FULLSCREEN);
+    EXPECT_EQ(windowedShot.width, 800);
+    EXPECT_EQ(windowedShot.height, 600);
+    ASSERT_EQ(toFull, D3D_OK);
+    EXPECT_TRUE(SDL_GetWindowFlags(sdl) & SDL_WINDOW_FULLSCREEN);
+    // The scaling is said once.
+    const std::string line =
+        "full screen 800 x 600: the display has no such mode; the window covers the 1280 x 1024 screen and the "
+        "picture is scaled\n";
+    const std::size_t first = log.find(line);
+    EXPECT_NE(first, std::string::npos) << log;
+    EXPECT_EQ(log.find(line, first + 1), std::string::npos) << log;
+
+    // The frame's halves meet at the middle of the screen.
+    PresentHalves(D3DCOLOR_XRGB(0x33, 0x66, 0xCC), D3DCOLOR_XRGB(0xCC, 0x99, 0x11), 800, 600);
+    const testsupport::XCapture shot = Capture();
+    ASSERT_EQ(shot.width, 1280);
+    ASSERT_EQ(shot.height, 1024);
+    for (auto [x, y] : {std::pair{0, 0}, std::pair{600, 1023}, std::pair{300, 512}})
+        EXPECT_TRUE(shot.Near(x, y, 0x3366CC)) << x << "," << y;
+    for (auto [x, y] : {std::pair{680, 0}, std::pair{1279, 1023}, std::pair{1000, 512}})
+        EXPECT_TRUE(shot.Near(x, y, 0xCC9911)) << x << "," << y;
+
+    // A click at screen point (960, 256) is at (600, 150) of the picture,
+    // and the picture's point is shown there.
+    MSG msg{};
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {}
+    SDL_Event e{};
+    e.type = SDL_MOUSEBUTTONDOWN;
+    e.button.windowID = SDL_GetWindowID(sdl);
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.state = SDL_PRESSED;
+    e.button.clicks = 1;
+    e.button.x = 960;
+    e.button.y = 256;
+    ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+    LPARAM at = -1;
+    for (int i = 0; i < 20 && at == -1; ++i)
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+            if (msg.message == WM_LBUTTONDOWN) at = msg.lParam;
+    EXPECT_EQ(at, MAKELPARAM(600, 150));
+    const POINT shown = platform::SdlPointOfClientPoint(hwnd_, 600, 150);
+    EXPECT_EQ(shown.x, 960);
+    EXPECT_EQ(shown.y, 256);
 }
 
 TEST_F(DesktopPresent, AnXProtocolErrorIsLoggedWithItsRequestAndTheProgramGoesOn)

@@ -69,6 +69,9 @@ protected:
         RegisterGameResources();
         std::string error;
         ASSERT_TRUE(datagen::WriteDataTree(dir.path(), error)) << error;
+        // A window of 800 x 600 (without an entry the client starts full
+        // screen); a test that writes a profile of its own chooses again.
+        dir.Write("RyOnline.ini", "[window]\nselect_device=0,0,800,600,22,1\n");
         // Every client process starts with the program as its resource module.
         AfxSetResourceHandle(GetModuleHandleA(nullptr));
         std::filesystem::create_directories(dir / "locks");

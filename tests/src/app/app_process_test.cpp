@@ -179,7 +179,8 @@ std::vector<std::string> RoadServerOptions(const fs::path& folder, std::vector<s
 }
 
 // Waits for the servers and writes the profile that names their login
-// server, with the version record the check compares.
+// server and a window of 800 x 600, with the version record the check
+// compares.
 void NameLoginServer(testsupport::TempDir& dir, TestServers& servers, int* login)
 {
     ASSERT_TRUE(servers.WaitFor("account captain sail2sea")) << servers.Log();
@@ -188,8 +189,8 @@ void NameLoginServer(testsupport::TempDir& dir, TestServers& servers, int* login
     EXPECT_GT(servers.Port("web"), 0);
     EXPECT_GT(servers.Port("game"), 0);
     const std::string profile = (dir / "RyOnline.ini").string();
-    dir.Write("RyOnline.ini",
-              "[Login]\nSite=" + Base64("127.0.0.1:" + std::to_string(*login)) + "\n[Special]\nHTTP=1\n");
+    dir.Write("RyOnline.ini", "[Login]\nSite=" + Base64("127.0.0.1:" + std::to_string(*login)) +
+                                  "\n[Special]\nHTTP=1\n[window]\nselect_device=0,0,800,600,22,1\n");
     // The version record is encoded by the maker's library, one of the
     // game's resources.
     RegisterGameResources();

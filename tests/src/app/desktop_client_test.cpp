@@ -46,6 +46,8 @@ protected:
         fs::copy_file(RYO_CLIENT_PROGRAM, dir / "RyOnline");
         fs::create_directory(dir / "run");
         fs::permissions(dir / "run", fs::perms::owner_all);
+        // A window of 800 x 600: without the entry the client starts full screen.
+        dir.Write("RyOnline.ini", "[window]\nselect_device=0,0,800,600,22,1\n");
         ASSERT_TRUE(x.Open());
         x.PaintRoot(kRoot);
     }
@@ -206,6 +208,43 @@ TEST_P(DesktopClientTest, EndsInItsOwnOrderWhenTheXServerIsGone)
     EXPECT_NE(log.find("X connection to " + display + " lost"), std::string::npos) << log;
     EXPECT_NE(log.find("shutting down after"), std::string::npos) << log;
     EXPECT_EQ(log.find("XIO:"), std::string::npos) << log;
+}
+
+TEST_P(DesktopClientTest, WithoutAWindowEntryItStartsFullScreenOverTheWholeScreen)
+{
+    // No window entry in the profile: full screen, 800 x 600 in X8R8G8B8.
+    // The server has one screen size, so the window covers its 1280 x 1024
+    // and the picture is scaled to it; the entry written at the end is the
+    // mode the client ran in.
+    fs::remove(dir / "RyOnline.ini");
+    dir.Write("lsan.supp", "leak:libdbus-1.so\nleak:libSDL2-2.0.so\n");
+    std::vector<std::string> environment = {"DISPLAY=" + server.Display(), "SDL_VIDEODRIVER=x11",
+                                            "LSAN_OPTIONS=suppressions=" + (dir / "lsan.supp").string()};
+    if (*GetParam().setting) environment.push_back(std::string("RYO_D3D9_BACKEND=") + GetParam().setting);
+    Client client(dir.path(), "client", environment);
+    ASSERT_TRUE(client.Started());
+    ASSERT_TRUE(client.WaitFor("scene 1 (CLogoMovieScene) started")) << client.Log();
+    const unsigned long window = WaitForWindow(client);
+    ASSERT_NE(window, 0u) << client.Log();
+    std::array<int, 2> size{};
+    for (int i = 0; i < 100 && size != std::array<int, 2>{1280, 1024}; ++i) {
+        size = x.Size(window);
+        std::this_thread::sleep_for(100ms);
+    }
+    EXPECT_EQ(size, (std::array<int, 2>{1280, 1024}));
+    EXPECT_TRUE(DrawnSoon(window, "fullscreen.ppm"));
+    EXPECT_NE(client.Log().find("full screen 800 x 600: the display has no such mode; the window covers the 1280 x "
+                                "1024 screen and the picture is scaled"),
+              std::string::npos)
+        << client.Log();
+    ASSERT_TRUE(client.WaitFor("scene 3 (CStartScene) started")) << client.Log();
+    EXPECT_TRUE(DrawnSoon(window));
+    EXPECT_EQ(x.Size(window), (std::array<int, 2>{1280, 1024}));
+
+    client.Terminate();
+    EXPECT_EQ(client.WaitExit(), 0) << client.Log();
+    EXPECT_NE(apptest::ReadText(dir / "RyOnline.ini").find("select_device=0,0,800,600,22,0"), std::string::npos)
+        << apptest::ReadText(dir / "RyOnline.ini");
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -25,6 +25,8 @@ TEST_F(SettingsDialogAppTest, TheCommandMenusSettingsApplyFlagsColoursAndSaves)
     ConnectTo("", 0x01000002);
     if (HasFatalFailure()) return;
     GetClientFlags().SetFlags(CLIENTFLAGS_DEFAULT_FLAGS);
+    // The window entry the client started with goes: applying writes it.
+    WriteProfileStringA("window", "select_device", nullptr);
     Controller().OnCommandButton(34);
     Frame();
     auto* dialog = dynamic_cast<CRyEnvironmentDlg*>(Controller().FindWindow(CRyEnvironmentDlg::WINDOW_ID));

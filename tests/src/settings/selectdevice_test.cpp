@@ -55,4 +55,19 @@ TEST_F(SelectDeviceTest, ReadsAWrittenEntryAndRefusesWindowsBeyondTheNumbers)
     }
 }
 
+TEST_F(SelectDeviceTest, WithoutAnEntryTheGameStartsFullScreenAt800x600)
+{
+    for (const char* text : {static_cast<const char*>(nullptr), ""}) {
+        WriteProfileStringA("window", "select_device", text);
+        SDeviceSelection record;
+        ReadDeviceSelection("window", record);
+        EXPECT_EQ(record.left, 0);
+        EXPECT_EQ(record.top, 0);
+        EXPECT_EQ(record.width, 800);
+        EXPECT_EQ(record.height, 600);
+        EXPECT_EQ(record.format, 22);  // X8R8G8B8
+        EXPECT_FALSE(record.windowed);
+    }
+}
+
 }  // namespace
