@@ -160,8 +160,8 @@ void CParticleGroup::Activate()
 
 void CParticleGroup::NewFrame()
 {
-    m_items.clear();
-    m_trailItems.clear();
+    m_items.Clear();
+    m_trailItems.Clear();
     for (CParticleGroup& sub : m_subGroups) sub.NewFrame();
 }
 
@@ -414,9 +414,8 @@ void CParticleGroup::Submit(IEffectDrawSink* sink, const CEffectCamera& camera)
             visible = -a < p.z && p.z < a && p.x + ex > -a && p.x - ex < a && p.y + ey > -a && p.y - ey < a;
             depth = a;
         }
-        if (visible && m_items.size() < kMaxFrameItems) {
-            m_items.push_back(item);
-            sink->AddDrawItem(&m_items.back(), depth, 0);
+        if (visible && m_items.Size() < kMaxFrameItems) {
+            sink->AddDrawItem(&m_items.Add(item), depth, 0);
         } else if (!visible && killHidden) {
             Kill(record);
         }
@@ -472,8 +471,8 @@ int CParticleGroup::GetVerticesPerParticle() const
 void CParticleGroup::Release()
 {
     ReleasePages(this);
-    m_items.clear();
-    m_trailItems.clear();
+    m_items.Release();
+    m_trailItems.Release();
     for (CParticleGroup& sub : m_subGroups) sub.Release();
 }
 
