@@ -48,6 +48,20 @@ public:
 
 StepClock g_stepClock;
 
+// On land with its details as their answers leave them and the look of the
+// generated part tables' body 0: face 1, hair 1, body clothing 1, hands 1.
+void DressOnLand(CRyCharacter& c)
+{
+    c.AddStateFlags(CHARA_STATE_ACTIVE | CHARA_STATE_LOADED | CHARA_STATE_ON_LAND | CRyCharacter::HasBit(0) |
+                    CRyCharacter::HasBit(1) | CRyCharacter::HasBit(2) | CRyCharacter::HasBit(4));
+    SCharaLookEntry body[CHARA_LOOK_BODY] = {}, worn[CHARA_LOOK_WORN] = {};
+    body[1].wNumber = 1;
+    body[2].wNumber = 1;
+    worn[0].wNumber = 1;
+    worn[3].wNumber = 1;
+    c.SetAppearance(body, worn);
+}
+
 bool Loaded(CRyCharacterModel* model) { return model && !model->IsLoading(); }
 
 }  // namespace
@@ -211,14 +225,7 @@ void SceneClient::PlaceOthers(int others, bool atSea)
             c->SetPlacement(p, f);
             core.RebuildShipModel(c);
         } else {
-            c->AddStateFlags(CHARA_STATE_ACTIVE | CHARA_STATE_LOADED | CHARA_STATE_ON_LAND | CRyCharacter::HasBit(0) |
-                             CRyCharacter::HasBit(1) | CRyCharacter::HasBit(2) | CRyCharacter::HasBit(4));
-            SCharaLookEntry body[CHARA_LOOK_BODY] = {}, worn[CHARA_LOOK_WORN] = {};
-            body[1].wNumber = 1;
-            body[2].wNumber = 1;
-            worn[0].wNumber = 1;
-            worn[3].wNumber = 1;
-            c->SetAppearance(body, worn);
+            DressOnLand(*c);
             // Rows of ten 100 apart, from 600 ahead of the own figure,
             // facing it.
             const float p[4] = {1000.0f - 450.0f + 100.0f * static_cast<float>(i % 10), 0,
@@ -239,14 +246,7 @@ CMainScene* SceneClient::EnterTownWith(int others)
     core.AddCharacter(kOwn);
     auto* own = dynamic_cast<CRyCharacter*>(core.FindCharacter(kOwn));
     if (!own) return nullptr;
-    own->AddStateFlags(CHARA_STATE_ACTIVE | CHARA_STATE_LOADED | CHARA_STATE_ON_LAND | CRyCharacter::HasBit(0) |
-                       CRyCharacter::HasBit(1) | CRyCharacter::HasBit(2) | CRyCharacter::HasBit(4));
-    SCharaLookEntry body[CHARA_LOOK_BODY] = {}, worn[CHARA_LOOK_WORN] = {};
-    body[1].wNumber = 1;
-    body[2].wNumber = 1;
-    worn[0].wNumber = 1;
-    worn[3].wNumber = 1;
-    own->SetAppearance(body, worn);
+    DressOnLand(*own);
     const float p[4] = {1000, 0, 1000, 1}, f[4] = {0, 0, 1, 0};
     own->SetPlacement(p, f);
     CMainScene* scene = EnterField(11);
