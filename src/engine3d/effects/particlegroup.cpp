@@ -39,8 +39,11 @@ void SetRow3(D3DXMATRIX* m, const D3DXVECTOR4& v)
     m->m[3][3] = v.w;
 }
 
-// b / 255 rounded up to a multiple of 1/4096.
-float ColourByteToFloat(DWORD b) { return static_cast<float>((b * 4096 + 254) / 255) / 4096.0f; }
+// b / 255 rounded up to a multiple of 1/4096 (the division is meant whole).
+float ColourByteToFloat(DWORD b)
+{
+    return static_cast<float>((b * 4096 + 254) / 255) / 4096.0f;  // NOLINT(bugprone-integer-division)
+}
 
 BYTE ColourFloatToByte(float f)
 {
@@ -386,7 +389,7 @@ void CParticleGroup::Submit(IEffectDrawSink* sink, const CEffectCamera& camera)
         item.colourModifier = *At<SHORT>(record, kItem + 6);
         item.textureId = *At<WORD>(record, kItemTexture);
         item.textureSubIndex = record[kItemSubIndex];
-        std::memcpy(&item.colour, record + kItemColour, 4 * 8);
+        std::memcpy(&item.colour, record + kItemColour, std::size_t{4} * 8);
         bool visible;
         float depth;
         if (cls == 2) {
