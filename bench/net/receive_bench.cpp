@@ -11,19 +11,18 @@
 //   server seals in the measured run too, so this is the reference the goal
 //   applies to: the receive path at most 1.5 times it (socket, framing,
 //   decoding and dispatch add at most 50%).
-// Prints messages per second, the peak heap growth while receiving (the
-// program counts its allocations) and the ratios from the means.
+// Prints messages per second, the peak heap growth while receiving (counted
+// by the benchmarks' allocator hooks) and the ratios from the means.
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 #include <sys/resource.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "bench_report.h"
+#include "heap_count.h"
 #include "net/protocol/notify_chat.h"
 #include "net/protocol/rysocket.h"
 #include "net/tern/cipher_record.h"
@@ -99,71 +98,6 @@ public:
     }
 };
 
-}  // namespace
-
-// The heap as this program sees it: every allocation of the process goes
-// through these, counted and passed on to the C library's allocator (its
-// entry points keep their reserved names).
-// NOLINTBEGIN(bugprone-reserved-identifier)
-extern "C" {
-void* __libc_malloc(std::size_t size);
-void* __libc_calloc(std::size_t count, std::size_t size);
-void* __libc_realloc(void* p, std::size_t size);
-void* __libc_memalign(std::size_t alignment, std::size_t size);
-void __libc_free(void* p);
-}
-// NOLINTEND(bugprone-reserved-identifier)
-
-namespace {
-
-std::atomic<long long> g_live{0};
-std::atomic<long long> g_peak{0};
-std::atomic<long long> g_allocations{0};
-
-void* Counted(void* p)
-{
-    if (p) {
-        const long long live = g_live += static_cast<long long>(malloc_usable_size(p));
-        long long peak = g_peak.load(std::memory_order_relaxed);
-        while (live > peak && !g_peak.compare_exchange_weak(peak, live, std::memory_order_relaxed)) {}
-        ++g_allocations;
-    }
-    return p;
-}
-
-void Uncounted(void* p)
-{
-    if (p) g_live -= static_cast<long long>(malloc_usable_size(p));
-}
-
-}  // namespace
-
-extern "C" {
-void* malloc(std::size_t size) { return Counted(__libc_malloc(size)); }
-void* calloc(std::size_t count, std::size_t size) { return Counted(__libc_calloc(count, size)); }
-void* realloc(void* p, std::size_t size)
-{
-    Uncounted(p);
-    return Counted(__libc_realloc(p, size));
-}
-void free(void* p)
-{
-    Uncounted(p);
-    __libc_free(p);
-}
-void* memalign(std::size_t alignment, std::size_t size) { return Counted(__libc_memalign(alignment, size)); }
-void* aligned_alloc(std::size_t alignment, std::size_t size) { return Counted(__libc_memalign(alignment, size)); }
-int posix_memalign(void** out, std::size_t alignment, std::size_t size)
-{
-    void* p = Counted(__libc_memalign(alignment, size));
-    if (!p) return 12;  // ENOMEM
-    *out = p;
-    return 0;
-}
-}
-
-namespace {
-
 // The client's game socket connected to the test server on loopback.
 struct Loopback {
     CRySocket sock;
@@ -204,9 +138,8 @@ void BM_ReceiveAndDispatch(benchmark::State& state)
     for (auto _ : state) {
         net.sink.chatLines = 0;
         net.sink.wrong = 0;
-        const long long base = g_live.load();
-        g_peak = base;
-        const long long allocationsBefore = g_allocations.load();
+        benchheap::ResetPeak();
+        const benchheap::Counts before = benchheap::Now();
         int pushed = 0;
         long idle = 0;
         while (net.sink.chatLines + net.sink.wrong < kMessages && idle < 1000000) {
@@ -217,12 +150,12 @@ void BM_ReceiveAndDispatch(benchmark::State& state)
             idle = net.sink.chatLines == before ? idle + 1 : 0;
             net.server.ClearLogs();
         }
-        allocations += static_cast<double>(g_allocations.load() - allocationsBefore);
+        allocations += static_cast<double>(benchheap::Now().allocations - before.allocations);
         if (net.sink.chatLines != kMessages || net.sink.wrong != 0 || !net.server.HasClient()) {
             state.SkipWithError("not every message arrived decoded");
             return;
         }
-        peak = std::max(peak, static_cast<double>(g_peak.load() - base));
+        peak = std::max(peak, static_cast<double>(benchheap::Peak() - before.live));
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * kMessages);
     state.counters["peak_heap_kib"] = peak / 1024;

@@ -18,6 +18,8 @@ Backend Backend::System()
     // The display's input method: SDL's text editing events.
     backend.ime = &GetSdlImeBackend();
     backend.soundOutput = dsound::SoundOutput::FromEnvironment();
+    // Nothing in the client reads its frames back from the recorder.
+    backend.deviceProfile.recordCommands = false;
     return backend;
 }
 

@@ -58,6 +58,11 @@ struct DeviceProfile {
     // pixels) or empty: the RYO_D3D9_BACKEND environment setting if given,
     // else OpenGL whenever a context can be had.
     std::string backend;
+    // Whether devices keep the commands and draws of their frames for
+    // `Recorder` (statistics are always kept). The running client keeps none:
+    // a kept draw holds its buffers' bytes, so that the next lock of such a
+    // buffer copies them, and each kept command is an allocation.
+    bool recordCommands = true;
 
     // A common Direct3D 9 card: hardware transform and lighting, pure device,
     // vertex shaders 1.1 and 2.0, pixel shader 2.0, 8 texture stages, 8 lights.

@@ -757,6 +757,7 @@ public:
         software_ = (flags & D3DCREATE_SOFTWARE_VERTEXPROCESSING) != 0;
         gamma_ = IdentityRamp();
         backend_ = ChooseBackend(profile_, pp_.hDeviceWindow ? pp_.hDeviceWindow : focus_);
+        recorder_.SetCommandsEnabled(profile_.recordCommands);
         multithreaded_ = (flags & D3DCREATE_MULTITHREADED) != 0;
         if (multithreaded_ && backend_) backend_->SetMultithreaded(true);
         CreateSwapChain();
@@ -975,12 +976,14 @@ public:
         const CallGuard guard(this);
         if (swapChain != 0 || !ramp) return;
         gamma_ = *ramp;
-        Command c(Op::SetGammaRamp);
-        c.arg[0] = flags;
-        for (int i = 0; i < 256; ++i) c.values.push_back(ramp->red[i]);
-        for (int i = 0; i < 256; ++i) c.values.push_back(ramp->green[i]);
-        for (int i = 0; i < 256; ++i) c.values.push_back(ramp->blue[i]);
-        recorder_.Log(std::move(c));
+        if (recorder_.commands()) {
+            Command c(Op::SetGammaRamp);
+            c.arg[0] = flags;
+            for (int i = 0; i < 256; ++i) c.values.push_back(ramp->red[i]);
+            for (int i = 0; i < 256; ++i) c.values.push_back(ramp->green[i]);
+            for (int i = 0; i < 256; ++i) c.values.push_back(ramp->blue[i]);
+            recorder_.Log(std::move(c));
+        }
     }
     void GetGammaRamp(UINT swapChain, D3DGAMMARAMP* ramp) override
     {
@@ -1236,15 +1239,17 @@ public:
             if ((flags & D3DCLEAR_ZBUFFER) && !(z >= 0.0f && z <= 1.0f)) return D3DERR_INVALIDCALL;
         }
         ++stats().clears;
-        Command c(Op::Clear, count, flags, color, stencil);
-        c.values.push_back(z);
-        for (DWORD i = 0; i < count; ++i) {
-            c.values.push_back(static_cast<float>(rects[i].x1));
-            c.values.push_back(static_cast<float>(rects[i].y1));
-            c.values.push_back(static_cast<float>(rects[i].x2));
-            c.values.push_back(static_cast<float>(rects[i].y2));
+        if (recorder_.commands()) {
+            Command c(Op::Clear, count, flags, color, stencil);
+            c.values.push_back(z);
+            for (DWORD i = 0; i < count; ++i) {
+                c.values.push_back(static_cast<float>(rects[i].x1));
+                c.values.push_back(static_cast<float>(rects[i].y1));
+                c.values.push_back(static_cast<float>(rects[i].x2));
+                c.values.push_back(static_cast<float>(rects[i].y2));
+            }
+            recorder_.Log(std::move(c));
         }
-        recorder_.Log(std::move(c));
         if (backend_ && loss_ == Loss::None) {
             ClearInputs in;
             in.target = renderTargets_[0]->image();
@@ -1291,9 +1296,11 @@ public:
             const bool same = std::memcmp(&s.transforms[state], m, sizeof(D3DMATRIX)) == 0;
             Count(same);
             if (!same) ++stats().transformChanges;
-            Command c(Op::SetTransform, static_cast<DWORD>(state));
-            c.values.assign(&m->m[0][0], &m->m[0][0] + 16);
-            recorder_.Log(std::move(c));
+            if (recorder_.commands()) {
+                Command c(Op::SetTransform, static_cast<DWORD>(state));
+                c.values.assign(&m->m[0][0], &m->m[0][0] + 16);
+                recorder_.Log(std::move(c));
+            }
         }
         s.transforms[state] = *m;
         return D3D_OK;
@@ -1332,9 +1339,11 @@ public:
         } else {
             // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison): bytewise, as the state cache
             Count(std::memcmp(&s.viewport, vp, sizeof *vp) == 0);
-            Command c(Op::SetViewport, vp->X, vp->Y, vp->Width, vp->Height);
-            c.values = {vp->MinZ, vp->MaxZ};
-            recorder_.Log(std::move(c));
+            if (recorder_.commands()) {
+                Command c(Op::SetViewport, vp->X, vp->Y, vp->Width, vp->Height);
+                c.values = {vp->MinZ, vp->MaxZ};
+                recorder_.Log(std::move(c));
+            }
         }
         s.viewport = *vp;
         return D3D_OK;
@@ -1357,10 +1366,12 @@ public:
         } else {
             // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison): bytewise, as the state cache
             Count(std::memcmp(&s.material, m, sizeof *m) == 0);
-            Command c(Op::SetMaterial);
-            const float* f = &m->Diffuse.r;
-            c.values.assign(f, f + 17);
-            recorder_.Log(std::move(c));
+            if (recorder_.commands()) {
+                Command c(Op::SetMaterial);
+                const float* f = &m->Diffuse.r;
+                c.values.assign(f, f + 17);
+                recorder_.Log(std::move(c));
+            }
         }
         s.material = *m;
         return D3D_OK;
@@ -1389,10 +1400,12 @@ public:
         } else {
             // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison): bytewise, as the state cache
             Count(it != s.lights.end() && std::memcmp(&it->second.light, l, sizeof *l) == 0);
-            Command c(Op::SetLight, index, static_cast<DWORD>(l->Type));
-            const float* f = &l->Diffuse.r;
-            c.values.assign(f, f + 25);
-            recorder_.Log(std::move(c));
+            if (recorder_.commands()) {
+                Command c(Op::SetLight, index, static_cast<DWORD>(l->Type));
+                const float* f = &l->Diffuse.r;
+                c.values.assign(f, f + 25);
+                recorder_.Log(std::move(c));
+            }
         }
         if (it == s.lights.end()) {
             s.lights[index] = LightSlot{*l, false};
@@ -1445,9 +1458,11 @@ public:
         } else {
             // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison): bytewise, as the state cache
             Count(std::memcmp(s.clipPlanes[index].data(), plane, 4 * sizeof(float)) == 0);
-            Command c(Op::SetClipPlane, index);
-            c.values.assign(plane, plane + 4);
-            recorder_.Log(std::move(c));
+            if (recorder_.commands()) {
+                Command c(Op::SetClipPlane, index);
+                c.values.assign(plane, plane + 4);
+                recorder_.Log(std::move(c));
+            }
         }
         std::copy(plane, plane + 4, s.clipPlanes[index].begin());
         return D3D_OK;
@@ -1656,11 +1671,13 @@ public:
             for (int i = 0; i < 256; ++i)
                 if (entries[i].peFlags != 0xFF) return D3DERR_INVALIDCALL;
         std::copy(entries, entries + 256, palettes_[number].begin());
-        Command c(Op::SetPaletteEntries, number);
-        for (int i = 0; i < 256; ++i)
-            c.values.push_back(static_cast<float>(
-                ToD3DColor({entries[i].peRed, entries[i].peGreen, entries[i].peBlue, entries[i].peFlags})));
-        recorder_.Log(std::move(c));
+        if (recorder_.commands()) {
+            Command c(Op::SetPaletteEntries, number);
+            for (int i = 0; i < 256; ++i)
+                c.values.push_back(static_cast<float>(
+                    ToD3DColor({entries[i].peRed, entries[i].peGreen, entries[i].peBlue, entries[i].peFlags})));
+            recorder_.Log(std::move(c));
+        }
         return D3D_OK;
     }
     HRESULT GetPaletteEntries(UINT number, PALETTEENTRY* entries) override
@@ -2148,9 +2165,11 @@ private:
             }
         } else {
             Count(std::equal(data, data + Floats(count), regs.begin() + Floats(start)));
-            Command c(vertex ? Op::SetVertexShaderConstantF : Op::SetPixelShaderConstantF, start, count);
-            c.values.assign(data, data + Floats(count));
-            recorder_.Log(std::move(c));
+            if (recorder_.commands()) {
+                Command c(vertex ? Op::SetVertexShaderConstantF : Op::SetPixelShaderConstantF, start, count);
+                c.values.assign(data, data + Floats(count));
+                recorder_.Log(std::move(c));
+            }
         }
         std::copy(data, data + Floats(count), regs.begin() + Floats(start));
         return D3D_OK;
@@ -2160,6 +2179,8 @@ private:
     void RunDraw(const DrawRecord& d);
     HRESULT AddStreams(DrawRecord& d, INT firstVertex, UINT vertexCount);
     void FinishDraw(DrawRecord&& d);
+    DrawRecord NewDraw();
+    std::shared_ptr<const Bytes> UserBytes(std::shared_ptr<Bytes>& spare, const std::uint8_t* bytes, std::size_t size);
 
 public:
     DrawBackend* backend() const { return backend_.get(); }
@@ -2191,6 +2212,11 @@ private:
     D3DGAMMARAMP gamma_;
     CursorState cursor_;
     RecorderImpl recorder_;
+    // While the recorder keeps no draws: the vectors of the last draw and the
+    // copies of user-pointer data, used again by the next draws.
+    DrawRecord spareDraw_;
+    std::shared_ptr<Bytes> spareVertices_, spareIndices_;
+    std::vector<StreamView> spareStreamViews_;
 };
 
 DrawBackend* BackendOf(DeviceImpl* device) { return device ? device->backend() : nullptr; }
@@ -2356,15 +2382,16 @@ HRESULT DeviceImpl::PrepareDraw(D3DPRIMITIVETYPE type, UINT count, DrawRecord& d
 HRESULT DeviceImpl::AddStreams(DrawRecord& d, INT firstVertex, UINT vertexCount)
 {
     const CallGuard guard(this);
-    std::vector<UINT> used;
+    // The streams read, in number order (without an allocation per draw).
+    std::array<bool, kStreams> reads{};
     if (state_.declaration) {
         for (const auto& e : state_.declaration->elements())
-            if (std::find(used.begin(), used.end(), e.Stream) == used.end()) used.push_back(e.Stream);
-        std::sort(used.begin(), used.end());
+            if (e.Stream < kStreams) reads[e.Stream] = true;
     } else {
-        used.push_back(0);
+        reads[0] = true;
     }
-    for (UINT n : used) {
+    for (UINT n = 0; n < static_cast<UINT>(kStreams); ++n) {
+        if (!reads[n]) continue;
         const StreamSlot& slot = state_.streams[n];
         if (!slot.buffer || slot.buffer->locked()) return D3DERR_INVALIDCALL;
         const UINT need = state_.declaration ? state_.declaration->BytesInStream(n) : slot.stride;
@@ -2394,13 +2421,43 @@ void DeviceImpl::FinishDraw(DrawRecord&& d)
     for (const auto& r : d.streams) s.vertexBytes += r.size;
     s.indexBytes += d.indices.size;
     if (backend_) RunDraw(d);
-    recorder_.LogDraw(std::move(d));
+    if (recorder_.commands()) {
+        recorder_.LogDraw(std::move(d));
+        return;
+    }
+    // Not kept: the buffers' bytes are let go (a lock need not copy them) and
+    // the vectors serve the next draw.
+    d.streams.clear();
+    d.streamNumbers.clear();
+    d.indices = ByteRange{};
+    spareDraw_.streams.swap(d.streams);
+    spareDraw_.streamNumbers.swap(d.streamNumbers);
+}
+
+DrawRecord DeviceImpl::NewDraw()
+{
+    DrawRecord d;
+    d.streams.swap(spareDraw_.streams);
+    d.streamNumbers.swap(spareDraw_.streamNumbers);
+    return d;
+}
+
+std::shared_ptr<const Bytes> DeviceImpl::UserBytes(std::shared_ptr<Bytes>& spare, const std::uint8_t* bytes,
+                                                   std::size_t size)
+{
+    if (recorder_.commands()) return std::make_shared<Bytes>(bytes, bytes + size);
+    if (!spare || spare.use_count() > 1) spare = std::make_shared<Bytes>();
+    spare->assign(bytes, bytes + size);
+    return spare;
 }
 
 void DeviceImpl::RunDraw(const DrawRecord& d)
 {
     const CallGuard guard(this);
     DrawInputs in;
+    // The stream views of the last draw's room.
+    in.streams.swap(spareStreamViews_);
+    in.streams.clear();
     in.draw = &d;
     in.rs = state_.rs.data();
     in.tss = state_.tss.data();
@@ -2463,12 +2520,13 @@ void DeviceImpl::RunDraw(const DrawRecord& d)
     in.target = renderTargets_[0]->image();
     in.depth = depth_ ? depth_->image() : nullptr;
     backend_->Draw(in);
+    spareStreamViews_.swap(in.streams);
 }
 
 HRESULT DeviceImpl::DrawPrimitive(D3DPRIMITIVETYPE type, UINT start, UINT count)
 {
     const CallGuard guard(this);
-    DrawRecord d;
+    DrawRecord d = NewDraw();
     HRESULT hr = PrepareDraw(type, count, d);
     if (FAILED(hr)) return hr;
     if (loss_ != Loss::None) return D3D_OK;
@@ -2486,7 +2544,7 @@ HRESULT DeviceImpl::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVertex, 
                                          UINT startIndex, UINT count)
 {
     const CallGuard guard(this);
-    DrawRecord d;
+    DrawRecord d = NewDraw();
     HRESULT hr = PrepareDraw(type, count, d);
     if (FAILED(hr)) return hr;
     if (loss_ != Loss::None) return D3D_OK;
@@ -2532,7 +2590,7 @@ HRESULT DeviceImpl::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVertex, 
 HRESULT DeviceImpl::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT count, const void* data, UINT stride)
 {
     const CallGuard guard(this);
-    DrawRecord d;
+    DrawRecord d = NewDraw();
     HRESULT hr = PrepareDraw(type, count, d);
     if (FAILED(hr)) return hr;
     if (!data || stride == 0) return D3DERR_INVALIDCALL;
@@ -2545,7 +2603,7 @@ HRESULT DeviceImpl::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT count, const voi
     const std::size_t bytes = static_cast<std::size_t>(d.vertexCount) * stride;
     const auto* src = static_cast<const std::uint8_t*>(data);
     ByteRange r;
-    r.data = std::make_shared<Bytes>(src, src + bytes);
+    r.data = UserBytes(spareVertices_, src, bytes);
     r.size = bytes;
     r.stride = stride;
     d.streams.push_back(std::move(r));
@@ -2559,7 +2617,7 @@ HRESULT DeviceImpl::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minIndex,
                                            UINT stride)
 {
     const CallGuard guard(this);
-    DrawRecord d;
+    DrawRecord d = NewDraw();
     HRESULT hr = PrepareDraw(type, count, d);
     if (FAILED(hr)) return hr;
     if (!indexData || !vertexData || stride == 0 || numVertices == 0 ||
@@ -2590,13 +2648,13 @@ HRESULT DeviceImpl::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minIndex,
     const auto* vp = static_cast<const std::uint8_t*>(vertexData);
     const std::size_t vbytes = (static_cast<std::size_t>(minIndex) + numVertices) * stride;
     ByteRange r;
-    r.data = std::make_shared<Bytes>(vp, vp + vbytes);
+    r.data = UserBytes(spareVertices_, vp, vbytes);
     r.size = vbytes;
     r.stride = stride;
     d.streams.push_back(std::move(r));
     d.streamNumbers.push_back(0);
     const std::size_t ibytes = static_cast<std::size_t>(d.indexCount) * indexSize;
-    d.indices.data = std::make_shared<Bytes>(ip, ip + ibytes);
+    d.indices.data = UserBytes(spareIndices_, ip, ibytes);
     d.indices.size = ibytes;
     d.indices.stride = indexSize;
     FinishDraw(std::move(d));

@@ -39,8 +39,11 @@ void SetRow3(D3DXMATRIX* m, const D3DXVECTOR4& v)
     m->m[3][3] = v.w;
 }
 
-// b / 255 rounded up to a multiple of 1/4096.
-float ColourByteToFloat(DWORD b) { return static_cast<float>((b * 4096 + 254) / 255) / 4096.0f; }
+// b / 255 rounded up to a multiple of 1/4096 (the division is meant whole).
+float ColourByteToFloat(DWORD b)
+{
+    return static_cast<float>((b * 4096 + 254) / 255) / 4096.0f;  // NOLINT(bugprone-integer-division)
+}
 
 BYTE ColourFloatToByte(float f)
 {
@@ -160,8 +163,8 @@ void CParticleGroup::Activate()
 
 void CParticleGroup::NewFrame()
 {
-    m_items.clear();
-    m_trailItems.clear();
+    m_items.Clear();
+    m_trailItems.Clear();
     for (CParticleGroup& sub : m_subGroups) sub.NewFrame();
 }
 
@@ -386,7 +389,7 @@ void CParticleGroup::Submit(IEffectDrawSink* sink, const CEffectCamera& camera)
         item.colourModifier = *At<SHORT>(record, kItem + 6);
         item.textureId = *At<WORD>(record, kItemTexture);
         item.textureSubIndex = record[kItemSubIndex];
-        std::memcpy(&item.colour, record + kItemColour, 4 * 8);
+        std::memcpy(&item.colour, record + kItemColour, std::size_t{4} * 8);
         bool visible;
         float depth;
         if (cls == 2) {
@@ -414,9 +417,8 @@ void CParticleGroup::Submit(IEffectDrawSink* sink, const CEffectCamera& camera)
             visible = -a < p.z && p.z < a && p.x + ex > -a && p.x - ex < a && p.y + ey > -a && p.y - ey < a;
             depth = a;
         }
-        if (visible && m_items.size() < kMaxFrameItems) {
-            m_items.push_back(item);
-            sink->AddDrawItem(&m_items.back(), depth, 0);
+        if (visible && m_items.Size() < kMaxFrameItems) {
+            sink->AddDrawItem(&m_items.Add(item), depth, 0);
         } else if (!visible && killHidden) {
             Kill(record);
         }
@@ -472,8 +474,8 @@ int CParticleGroup::GetVerticesPerParticle() const
 void CParticleGroup::Release()
 {
     ReleasePages(this);
-    m_items.clear();
-    m_trailItems.clear();
+    m_items.Release();
+    m_trailItems.Release();
     for (CParticleGroup& sub : m_subGroups) sub.Release();
 }
 

@@ -30,6 +30,35 @@
 #include "engine3d/effects/effectsprite.h"
 #include "win32/windef.h"
 
+// Render items of one frame at addresses that stay put while more are added
+// (the draw sink keeps pointers to them); the room of earlier frames is used
+// again, so that a steady frame allocates nothing.
+template <class T>
+class CFrameItems {
+public:
+    T& Add(const T& item)
+    {
+        if (m_count < m_items.size())
+            m_items[m_count] = item;
+        else
+            m_items.push_back(item);
+        return m_items[m_count++];
+    }
+    std::size_t Size() const { return m_count; }
+    // Empty for the next frame, the room kept.
+    void Clear() { m_count = 0; }
+    // Empty, the room given back.
+    void Release()
+    {
+        m_items.clear();
+        m_count = 0;
+    }
+
+private:
+    std::deque<T> m_items;
+    std::size_t m_count = 0;
+};
+
 class CEffectProgram;
 class CParticleGroup;
 class IEffectDrawSink;
@@ -351,8 +380,8 @@ private:
     MotionHook m_pMotionHook = nullptr;
     // The render items of this frame's submissions (after-images submit a
     // group more than once a frame): kept in place until the next frame.
-    std::deque<SEffectQuadItem> m_items;
-    std::deque<STrailItem> m_trailItems;
+    CFrameItems<SEffectQuadItem> m_items;
+    CFrameItems<STrailItem> m_trailItems;
     // Class 3: its own groups.
     std::vector<CParticleGroup> m_subGroups;
 };

@@ -353,7 +353,7 @@ void CParticleGroup::SubmitTrails(IEffectDrawSink* sink, const CEffectCamera& ca
             }
             hidden = a > 1.0f || !(-a < q[0].z && q[0].z < a) || left || right || below || above;
         }
-        if (!hidden && m_trailItems.size() < kMaxFrameItems) {
+        if (!hidden && m_trailItems.Size() < kMaxFrameItems) {
             STrailItem item;
             item.kind = EFFECT_ITEM_CUSTOM;
             item.blendMode = *At<WORD>(record, kItem + 4);
@@ -363,8 +363,7 @@ void CParticleGroup::SubmitTrails(IEffectDrawSink* sink, const CEffectCamera& ca
             item.callback = draw;
             item.user = this;
             item.record = record;
-            m_trailItems.push_back(item);
-            sink->AddDrawItem(&m_trailItems.back(), a, 0);
+            sink->AddDrawItem(&m_trailItems.Add(item), a, 0);
         } else if (hidden && killHidden) {
             Kill(record);
         }

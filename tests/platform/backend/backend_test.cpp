@@ -2,8 +2,11 @@
 // scoped change puts back, and the null variant tests start on.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include "backend/backend.h"
 #include "d3d9/d3d9.h"
+#include "d3d9/d3d9_sim.h"
 #include "test_support.h"
 #include "win32/codepage.h"
 #include "win32/fileapi.h"
@@ -95,6 +98,54 @@ TEST(Backend, ScopedChangePutsBackOnlyWhatItChanged)
     EXPECT_NE(platform::GetClockSource(), &clock);  // the system clock again
     EXPECT_EQ(platform::ProgramFolder(), (dir / "first").string());
     EXPECT_EQ(platform::GetProfileFile(), (dir / "named.ini").string());
+}
+
+// The running client reads nothing back from its device's recorder, so its
+// devices keep no commands or draws (each would hold its buffer's bytes and
+// make the next lock of the buffer copy them); tests keep both. Statistics
+// are kept either way.
+TEST(Backend, OnlyTestDevicesKeepTheirFramesCommands)
+{
+    const struct {
+        const char* name;
+        platform::Backend backend;
+        bool keepsCommands;
+    } cases[] = {{"system", platform::Backend::System(), false}, {"null", platform::Backend::Null(), true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::Backend backend = c.backend;
+        backend.deviceProfile.backend = "null";
+        ASSERT_TRUE(platform::InstallBackend(backend));
+        IDirect3D9* d3d = Direct3DCreate9(D3D_SDK_VERSION);
+        ASSERT_NE(d3d, nullptr);
+        D3DPRESENT_PARAMETERS pp{};
+        pp.BackBufferWidth = 64;
+        pp.BackBufferHeight = 64;
+        pp.BackBufferFormat = D3DFMT_X8R8G8B8;
+        pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
+        pp.hDeviceWindow = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(0x3000));
+        pp.Windowed = TRUE;
+        IDirect3DDevice9* dev = nullptr;
+        ASSERT_EQ(
+            d3d->CreateDevice(0, D3DDEVTYPE_HAL, pp.hDeviceWindow, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &dev),
+            D3D_OK);
+        const float triangle[] = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+        dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0);
+        dev->BeginScene();
+        dev->SetFVF(D3DFVF_XYZ);
+        dev->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, triangle, 12);
+        dev->EndScene();
+        dev->Present(nullptr, nullptr, nullptr, nullptr);
+        const auto& frames = d3d9sim::GetRecorder(dev)->Completed();
+        ASSERT_EQ(frames.size(), 1u);
+        EXPECT_EQ(frames[0].stats.drawCalls, 1u);
+        EXPECT_EQ(frames[0].stats.clears, 1u);
+        EXPECT_EQ(!frames[0].commands.empty(), c.keepsCommands);
+        EXPECT_EQ(frames[0].draws.size(), c.keepsCommands ? 1u : 0u);
+        dev->Release();
+        d3d->Release();
+    }
+    ASSERT_TRUE(platform::InstallBackend(platform::Backend::Null()));
 }
 
 }  // namespace

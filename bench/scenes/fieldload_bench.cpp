@@ -1,0 +1,287 @@
+// Entering a generated land field in the running client: from the scene
+// request that the server's field change leads to, through the field-entry
+// and field-ready notices, to the first frame that draws the town (the
+// screen no longer dark), the device drawing through the OpenGL backend
+// headless. Each entry comes from the town's building, so that the town's
+// data is read anew as a player's entry reads it.
+//
+// The time is split into the file reads (every read of a regular file by
+// any thread of the process), inflate (every zlib stream inflated) and the
+// rest: model, texture and scene creation and the frames. The program
+// counts both by standing in front of the C library's read and zlib's
+// inflate. The reference in the same run: reading the same byte ranges of
+// the same files and inflating the same streams, alone (recorded on an
+// entry before the measure).
+#include <benchmark/benchmark.h>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "bench_report.h"
+#include "draw2d/screenfade.h"
+#include "scene_client.h"
+#include "scenes/mainscene.h"
+
+namespace {
+
+std::int64_t NowNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// What the stand-ins count while measuring.
+std::atomic<bool> g_measuring{false};
+std::atomic<bool> g_recording{false};
+std::atomic<std::int64_t> g_readNs{0}, g_inflateNs{0}, g_readBytes{0}, g_inflatedBytes{0}, g_reads{0};
+
+struct ReadRecord {
+    std::string path;
+    off_t offset = 0;
+    std::size_t size = 0;
+};
+struct StreamRecord {
+    std::vector<unsigned char> input;
+    std::size_t output = 0;
+};
+std::mutex g_recordLock;
+std::vector<ReadRecord> g_readRecords;
+std::vector<StreamRecord> g_streams;
+std::map<const z_stream*, std::size_t> g_openStreams;
+
+template <class F>
+F Real(const char* name)
+{
+    return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
+}
+
+}  // namespace
+
+// The stand-ins in front of the C library's read and zlib's inflate.
+extern "C" {
+ssize_t read(int fd, void* buffer, size_t count)
+{
+    static const auto real = Real<ssize_t (*)(int, void*, size_t)>("read");
+    if (!g_measuring.load(std::memory_order_relaxed) && !g_recording.load(std::memory_order_relaxed))
+        return real(fd, buffer, count);
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return real(fd, buffer, count);
+    if (g_recording) {
+        char link[64], path[4096];
+        std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+        const ssize_t length = readlink(link, path, sizeof path - 1);
+        const off_t at = lseek(fd, 0, SEEK_CUR);
+        if (length > 0 && at >= 0) {
+            path[length] = 0;
+            const std::lock_guard<std::mutex> lock(g_recordLock);
+            g_readRecords.push_back({path, at, count});
+        }
+    }
+    const std::int64_t start = NowNs();
+    const ssize_t n = real(fd, buffer, count);
+    g_readNs += NowNs() - start;
+    if (n > 0) g_readBytes += n;
+    ++g_reads;
+    return n;
+}
+
+int inflateInit_(z_streamp stream, const char* version, int size)
+{
+    static const auto real = Real<int (*)(z_streamp, const char*, int)>("inflateInit_");
+    const int result = real(stream, version, size);
+    if (g_recording && result == Z_OK) {
+        const std::lock_guard<std::mutex> lock(g_recordLock);
+        g_openStreams[stream] = g_streams.size();
+        g_streams.emplace_back();
+    }
+    return result;
+}
+
+int inflate(z_streamp stream, int flush)
+{
+    static const auto real = Real<int (*)(z_streamp, int)>("inflate");
+    if (!g_measuring.load(std::memory_order_relaxed) && !g_recording.load(std::memory_order_relaxed))
+        return real(stream, flush);
+    const Bytef* in = stream->next_in;
+    const uInt availableIn = stream->avail_in;
+    const uLong outBefore = stream->total_out;
+    const std::int64_t start = NowNs();
+    const int result = real(stream, flush);
+    g_inflateNs += NowNs() - start;
+    g_inflatedBytes += static_cast<std::int64_t>(stream->total_out - outBefore);
+    if (g_recording) {
+        const std::lock_guard<std::mutex> lock(g_recordLock);
+        if (auto open = g_openStreams.find(stream); open != g_openStreams.end()) {
+            StreamRecord& r = g_streams[open->second];
+            r.input.insert(r.input.end(), in, in + (availableIn - stream->avail_in));
+            r.output = stream->total_out;
+        }
+    }
+    return result;
+}
+}
+
+namespace {
+
+constexpr int kTown = 11;
+constexpr int kBuilding = 13;
+
+struct Loads {
+    std::unique_ptr<benchclient::SceneClient> client;
+    std::string error;
+    Loads()
+    {
+        client = std::make_unique<benchclient::SceneClient>("gl-surfaceless");
+        if (!client->Error().empty()) {
+            error = client->Error();
+            return;
+        }
+        // A first entry to start the caches of the run, then one recorded.
+        if (!Enter() || !client->EnterField(kBuilding)) {
+            error = client->Error();
+            return;
+        }
+        g_recording = true;
+        const bool entered = Enter();
+        g_recording = false;
+        if (!entered) error = client->Error();
+    }
+    // The town from the building, to its first drawn frame.
+    bool Enter()
+    {
+        CMainScene* scene = client->EnterField(kTown);
+        if (!scene) return false;
+        return client->FramesUntil(
+            [&] { return scene->GetState() == CMainScene::STATE_PLAYING && !GetScreenFade().IsDark(); }, 600);
+    }
+};
+
+Loads& TheLoads()
+{
+    static Loads loads;
+    return loads;
+}
+
+double Ms(std::int64_t ns) { return static_cast<double>(ns) / 1e6; }
+
+void BM_FieldLoad(benchmark::State& state)
+{
+    Loads& l = TheLoads();
+    if (!l.error.empty()) {
+        state.SkipWithError(l.error.c_str());
+        return;
+    }
+    std::int64_t reads = 0, inflating = 0, total = 0, bytes = 0, inflated = 0, calls = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (!l.client->EnterField(kBuilding)) {
+            state.SkipWithError(l.client->Error().c_str());
+            return;
+        }
+        g_readNs = g_inflateNs = g_readBytes = g_inflatedBytes = g_reads = 0;
+        state.ResumeTiming();
+        const std::int64_t start = NowNs();
+        g_measuring = true;
+        const bool entered = l.Enter();
+        g_measuring = false;
+        total += NowNs() - start;
+        if (!entered) {
+            state.SkipWithError(l.client->Error().c_str());
+            return;
+        }
+        reads += g_readNs;
+        inflating += g_inflateNs;
+        bytes += g_readBytes;
+        inflated += g_inflatedBytes;
+        calls += g_reads;
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["total_ms"] = Ms(total) / n;
+    state.counters["reads_ms"] = Ms(reads) / n;
+    state.counters["inflate_ms"] = Ms(inflating) / n;
+    state.counters["rest_ms"] = Ms(total - reads - inflating) / n;
+    state.counters["read_kib"] = static_cast<double>(bytes) / 1024.0 / n;
+    state.counters["inflated_kib"] = static_cast<double>(inflated) / 1024.0 / n;
+    state.counters["reads"] = static_cast<double>(calls) / n;
+}
+
+// The recorded reads (each file opened once) and inflates, alone.
+void BM_ReadAndInflate(benchmark::State& state)
+{
+    Loads& l = TheLoads();
+    if (!l.error.empty()) {
+        state.SkipWithError(l.error.c_str());
+        return;
+    }
+    std::map<std::string, std::vector<const ReadRecord*>> byFile;
+    for (const ReadRecord& r : g_readRecords) byFile[r.path].push_back(&r);
+    std::vector<unsigned char> buffer, out;
+    for (auto _ : state) {
+        std::int64_t readNow = 0;
+        for (const auto& [path, records] : byFile) {
+            const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0) continue;
+            for (const ReadRecord* r : records) {
+                if (buffer.size() < r->size) buffer.resize(r->size);
+                const ssize_t n = ::pread(fd, buffer.data(), r->size, r->offset);
+                readNow += n > 0 ? n : 0;
+            }
+            ::close(fd);
+        }
+        for (const StreamRecord& s : g_streams) {
+            if (out.size() < s.output) out.resize(s.output);
+            z_stream zs{};
+            if (inflateInit(&zs) != Z_OK) continue;
+            zs.next_in = const_cast<Bytef*>(s.input.data());
+            zs.avail_in = static_cast<uInt>(s.input.size());
+            zs.next_out = out.data();
+            zs.avail_out = static_cast<uInt>(out.size());
+            inflate(&zs, Z_FINISH);
+            inflateEnd(&zs);
+        }
+        benchmark::DoNotOptimize(readNow);
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.counters["files"] = static_cast<double>(byFile.size());
+    state.counters["reads"] = static_cast<double>(g_readRecords.size());
+    state.counters["streams"] = static_cast<double>(g_streams.size());
+}
+
+BENCHMARK(BM_FieldLoad)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+BENCHMARK(BM_ReadAndInflate)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    benchreport::Reporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::printf("\nEntering the generated town to its first drawn frame (wall time)\n");
+    benchreport::PrintValue("whole entry", reporter.Counter("BM_FieldLoad", "total_ms"), "ms");
+    benchreport::PrintValue("file reads", reporter.Counter("BM_FieldLoad", "reads_ms"), "ms");
+    benchreport::PrintValue("inflate", reporter.Counter("BM_FieldLoad", "inflate_ms"), "ms");
+    benchreport::PrintValue("models, textures, scene and frames", reporter.Counter("BM_FieldLoad", "rest_ms"), "ms");
+    benchreport::PrintValue("bytes read", reporter.Counter("BM_FieldLoad", "read_kib"), "KiB");
+    benchreport::PrintValue("bytes inflated", reporter.Counter("BM_FieldLoad", "inflated_kib"), "KiB");
+    benchreport::PrintValue("read and inflate alone", reporter.RealMs("BM_ReadAndInflate"), "ms");
+    benchreport::PrintRatio(
+        "entry / read and inflate alone (wall)",
+        benchreport::Ratio(reporter.Counter("BM_FieldLoad", "total_ms"), reporter.RealMs("BM_ReadAndInflate")),
+        benchreport::Goal::AtMost, 10.0);
+    TheLoads().client.reset();
+    benchmark::Shutdown();
+    return 0;
+}

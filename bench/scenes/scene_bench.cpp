@@ -1,0 +1,223 @@
+// A real scene's frame: the running client on the generated data tree in
+// the town with 100 characters in sight (their figures and a shot effect
+// each) and on the open sea with 100 ships in sight, frame steps of 16 ms
+// as the client's loop runs them.
+//
+// Each scene is measured on two devices of the same client code: one that
+// only records (the game update and the draw submission, our code alone)
+// and one drawing through the OpenGL backend headless on llvmpipe (each
+// frame finished within its measure). The backend's share is the GL frame's
+// drawing less the recording one's. The reference, in the same run, is the
+// GL client's recorded frame replayed straight through OpenGL by a
+// hand-written renderer (the same draws, bytes and states, textures as
+// stand-ins).
+//
+// Heap allocations per frame in our code (asked from code linked into this
+// program, not from the driver) are counted by the benchmarks' allocator
+// hooks after the first 60 frames of each scene: goal 0.
+#include <benchmark/benchmark.h>
+#include <epoxy/gl.h>
+
+#include <cstdio>
+#include <map>
+#include <utility>
+#include <vector>
+#include <memory>
+#include <string>
+
+#include "app/ryonlineapp.h"
+#include "bench_report.h"
+#include "d3d9/d3d9_sim.h"
+#include "engine3d/device/device.h"
+#include "frame_replay.h"
+#include "heap_count.h"
+#include "scene_client.h"
+
+namespace {
+
+constexpr int kOthers = 100;
+constexpr int kWarmUpFrames = 60;
+
+enum Scene { kTown = 0, kSea = 1 };
+const char* const kBackends[] = {"null", "gl-surfaceless"};
+
+struct Current {
+    int scene = -1;
+    int backend = -1;
+    std::unique_ptr<benchclient::SceneClient> client;
+    std::unique_ptr<d3d9sim::Frame> recorded;
+};
+
+// Where the own allocations of each scene's frames came from (scene,
+// backend), the last repetition's.
+std::map<std::pair<int, int>, std::vector<benchheap::Caller>> g_callers;
+
+Current& Clients()
+{
+    static Current current;
+    return current;
+}
+
+// The client of the scene on the backend, in play and past its first 60
+// frames; null with the reason set.
+benchclient::SceneClient* ClientFor(int scene, int backend, std::string& error)
+{
+    Current& c = Clients();
+    if (c.client && c.scene == scene && c.backend == backend) return c.client.get();
+    c.recorded.reset();
+    c.client.reset();
+    c.client = std::make_unique<benchclient::SceneClient>(kBackends[backend]);
+    c.scene = scene;
+    c.backend = backend;
+    if (!c.client->Error().empty() ||
+        !(scene == kTown ? c.client->EnterTownWith(kOthers) : c.client->EnterSeaWith(kOthers))) {
+        error = c.client->Error();
+        c.client.reset();
+        return nullptr;
+    }
+    if (backend == 1 && d3d9sim::BackendDescription(c.client->Device().GetDevice()) == "null") {
+        error = "no OpenGL context";
+        c.client.reset();
+        return nullptr;
+    }
+    for (int i = 0; i < kWarmUpFrames; ++i) c.client->Frame();
+    return c.client.get();
+}
+
+void FinishGl(benchclient::SceneClient& client)
+{
+    if (d3d9sim::MakeBackendContextCurrent(client.Device().GetDevice())) glFinish();
+}
+
+// Frame steps; args: scene, backend.
+void BM_SceneFrame(benchmark::State& state)
+{
+    const int scene = static_cast<int>(state.range(0));
+    const int backend = static_cast<int>(state.range(1));
+    std::string error;
+    benchclient::SceneClient* client = ClientFor(scene, backend, error);
+    if (!client) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    double update = 0, render = 0;
+    const benchheap::Counts before = benchheap::Now();
+    benchheap::StartTrace();
+    for (auto _ : state) {
+        const double start = benchclient::ThreadCpuMs();
+        const benchclient::SceneClient::FrameTimes t = client->Frame();
+        if (backend == 1) FinishGl(*client);
+        update += t.update;
+        // Everything after the update, the finish among it.
+        render += benchclient::ThreadCpuMs() - start - t.update;
+    }
+    const benchheap::Counts after = benchheap::Now();
+    benchheap::StopTrace();
+    g_callers[{scene, backend}] = benchheap::TracedCallers();
+    const double frames = static_cast<double>(state.iterations());
+    state.counters["update_ms"] = update / frames;
+    state.counters["render_ms"] = render / frames;
+    state.counters["own_allocs"] = static_cast<double>(after.ownAllocations - before.ownAllocations) / frames;
+    state.counters["all_allocs"] = static_cast<double>(after.allocations - before.allocations) / frames;
+    state.counters["drawn"] = client->DrawnCharacters();
+    state.counters["effects"] = client->ShotEffects();
+    state.counters["draws"] =
+        d3d9sim::GetRecorder(client->Device().GetDevice())->Completed().empty()
+            ? 0
+            : static_cast<double>(
+                  d3d9sim::GetRecorder(client->Device().GetDevice())->Completed().back().stats.drawCalls);
+}
+
+// The GL client's frame drawn again straight through OpenGL; arg: scene.
+void BM_SceneReplay(benchmark::State& state)
+{
+    const int scene = static_cast<int>(state.range(0));
+    std::string error;
+    benchclient::SceneClient* client = ClientFor(scene, 1, error);
+    if (!client) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    Current& c = Clients();
+    IDirect3DDevice9* device = client->Device().GetDevice();
+    d3d9sim::Recorder* recorder = d3d9sim::GetRecorder(device);
+    if (!c.recorded) {
+        recorder->SetCommandsEnabled(true);
+        client->Frame();
+        recorder->SetCommandsEnabled(false);
+        if (recorder->Completed().empty()) {
+            state.SkipWithError("no frame recorded");
+            return;
+        }
+        c.recorded = std::make_unique<d3d9sim::Frame>(recorder->Completed().back());
+    }
+    if (!d3d9sim::MakeBackendContextCurrent(device)) {
+        state.SkipWithError("no OpenGL context");
+        return;
+    }
+    benchreplay::FrameReplay replay(*c.recorded);
+    replay.Draw();
+    glFinish();
+    for (auto _ : state) {
+        replay.Draw();
+        glFinish();
+    }
+    state.counters["draws"] = static_cast<double>(replay.Draws());
+    state.counters["approximated"] = static_cast<double>(replay.ApproximatedDraws());
+}
+
+BENCHMARK(BM_SceneFrame)->Args({kTown, 0})->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_SceneFrame)->Args({kTown, 1})->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_SceneReplay)->Args({kTown})->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_SceneFrame)->Args({kSea, 0})->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_SceneFrame)->Args({kSea, 1})->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_SceneReplay)->Args({kSea})->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void Report(const benchreport::Reporter& reporter, const char* name, int scene)
+{
+    const std::string recording = "BM_SceneFrame/" + std::to_string(scene) + "/0";
+    const std::string gl = "BM_SceneFrame/" + std::to_string(scene) + "/1";
+    const std::string replay = "BM_SceneReplay/" + std::to_string(scene);
+    std::printf("\n%s, %d characters in sight: CPU time per frame\n", name, kOthers);
+    const benchreport::Value update = reporter.Counter(gl, "update_ms");
+    const benchreport::Value submission = reporter.Counter(recording, "render_ms");
+    const benchreport::Value drawing = reporter.Counter(gl, "render_ms");
+    benchreport::Value backend = drawing;
+    backend.mean = drawing.mean - submission.mean;
+    benchreport::PrintValue("game update", update, "ms");
+    benchreport::PrintValue("draw submission (recording device)", submission, "ms");
+    benchreport::PrintValue("backend (GL drawing less submission)", backend, "ms");
+    benchreport::PrintValue("whole frame on GL", reporter.CpuMs(gl), "ms");
+    benchreport::PrintValue("replay straight to GL", reporter.CpuMs(replay), "ms");
+    benchreport::PrintValue("draws per frame", reporter.Counter(replay, "draws"), "");
+    benchreport::PrintValue("characters drawn", reporter.Counter(gl, "drawn"), "");
+    benchreport::PrintValue("heap allocations per frame, all (GL)", reporter.Counter(gl, "all_allocs"), "");
+    benchreport::PrintRatio((std::string(name) + ": submission and backend / replay (CPU)").c_str(),
+                            benchreport::Ratio(drawing, reporter.CpuMs(replay)), benchreport::Goal::AtMost, 1.5);
+    benchreport::PrintRatio((std::string(name) + ": whole frame / replay (CPU)").c_str(),
+                            benchreport::Ratio(reporter.CpuMs(gl), reporter.CpuMs(replay)));
+    benchreport::PrintValue("own heap allocations per frame (recording)", reporter.Counter(recording, "own_allocs"),
+                            "(goal 0)");
+    benchreport::PrintValue("own heap allocations per frame (GL)", reporter.Counter(gl, "own_allocs"), "(goal 0)");
+    for (int backend : {0, 1}) {
+        const auto& callers = g_callers[{scene, backend}];
+        if (callers.empty()) continue;
+        std::printf("where the own allocations of the %s frames were asked (whole run):\n", kBackends[backend]);
+        benchheap::PrintCallers(callers, 8);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    benchreport::Reporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    Clients().recorded.reset();
+    Clients().client.reset();
+    Report(reporter, "town", kTown);
+    Report(reporter, "open sea", kSea);
+    benchmark::Shutdown();
+    return 0;
+}
