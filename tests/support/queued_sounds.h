@@ -74,6 +74,17 @@ inline std::vector<int> TakeQueuedSoundIds(CSoundSystem& system = GetSoundSystem
     return ids;
 }
 
+// Whether a play of the id waits in the ring or sounds in the engine (a
+// frame update drains the ring into the engine's voices).
+inline bool IsQueuedOrPlaying(int id, const CSoundSystem& system = GetSoundSystem())
+{
+    for (const SQueuedSound& s : QueuedSounds(system))
+        if (s.id == id) return true;
+    for (const CVwbSndMan::SSoundView& v : system.GetEffects().GetEngine().GetActiveSounds())
+        if (v.state != 0 && (v.slot << 8 | v.index) == id) return true;
+    return false;
+}
+
 // The bank each of the effect front's slots holds (-1: none).
 inline std::array<int, CSoundEffectManager::kBankSlots> HeldBanks(const CSoundSystem& system = GetSoundSystem())
 {
