@@ -16,7 +16,10 @@
 #include "common/base64.h"
 #include "chara_making.h"
 #include "datagen.h"
+#include "music.h"
 #include "test_support.h"
+#include "tone_analysis.h"
+#include "wave_banks.h"
 
 namespace {
 
@@ -207,7 +210,10 @@ void NameLoginServer(testsupport::TempDir& dir, TestServers& servers, int* login
 // account's character, the remembered one is entered, the field entry
 // darkens the screen and the land scene of its town comes into play in the
 // game phase, with the login profile saved. There the server starts its two
-// events, and the script plays the story through.
+// events, and the script plays the story through. The sound is captured from
+// the loopback device into a WAV file all the way: the title's music, the
+// press sound of the start menu's clicked button, the town's music and the
+// story's music are heard as their generated tones.
 TEST_F(ClientProcessTest, TheLoginRoadRunsFromTheTitleIntoTheGame)
 {
     TestServers servers(dir.path(), RoadServerOptions(dir.path(), {"--road-events"}));
@@ -215,9 +221,24 @@ TEST_F(ClientProcessTest, TheLoginRoadRunsFromTheTitleIntoTheGame)
     ASSERT_NO_FATAL_FAILURE(NameLoginServer(dir, servers, &login));
     const std::string profile = (dir / "RyOnline.ini").string();
 
-    Client client(dir.path(), "road", {"RYO_INPUT_SCRIPT=" + std::string(RYO_ROAD_SCRIPT)});
+    const fs::path wav = dir / "road.wav";
+    Client client(dir.path(), "road",
+                  {"RYO_INPUT_SCRIPT=" + std::string(RYO_ROAD_SCRIPT), "RYO_SOUND_OUTPUT=capture:" + wav.string()});
     ASSERT_TRUE(client.Started());
+    // The capture frame reached when the log said a line (it runs in real
+    // time, so it is read as the line shows).
+    const auto captured = [&] {
+        std::error_code error;
+        const std::uintmax_t bytes = fs::file_size(wav, error);
+        return error ? std::size_t{0} : testsupport::CaptureFrameAt(bytes);
+    };
+    ASSERT_TRUE(client.WaitFor("scene 3 (CStartScene) started", 180s)) << client.Log();
+    const std::size_t title = captured();
+    EXPECT_NE(client.Log().find("sound device: OpenAL Soft Loopback"), std::string::npos) << client.Log();
+    ASSERT_TRUE(client.WaitFor("scene 4 (CStartSelectScene) started", 180s)) << client.Log();
+    const std::size_t menu = captured();
     ASSERT_TRUE(client.WaitFor("scene 5 (CStartInfoScene) started", 180s)) << client.Log();
+    const std::size_t info = captured();
     ASSERT_TRUE(client.WaitFor("version check sent to 127.0.0.1:" + std::to_string(login), 60s)) << client.Log();
     ASSERT_TRUE(client.WaitFor("scene 6 (CAuthScene) started", 120s)) << client.Log();
     ASSERT_TRUE(client.WaitFor("scene 7 (CAccountSelectScene) started", 120s)) << client.Log();
@@ -240,6 +261,7 @@ TEST_F(ClientProcessTest, TheLoginRoadRunsFromTheTitleIntoTheGame)
     ASSERT_TRUE(client.WaitFor("character 257 in the game (phase 3)", 120s)) << client.Log();
     ASSERT_TRUE(client.WaitFor("login profile saved", 120s)) << client.Log();
     ASSERT_TRUE(client.WaitFor("scene 11 (CLandScene) started", 120s)) << client.Log();
+    const std::size_t land = captured();
     ASSERT_TRUE(client.WaitFor("field scene in play", 120s)) << client.Log();
     EXPECT_TRUE(servers.WaitFor("game got 14/1")) << servers.Log();
     // The server's events in the field: the quiet one ends at once with -1;
@@ -249,6 +271,7 @@ TEST_F(ClientProcessTest, TheLoginRoadRunsFromTheTitleIntoTheGame)
     ASSERT_TRUE(client.WaitFor("event 5 started", 120s)) << client.Log();
     ASSERT_TRUE(client.WaitFor("event ended (report -1)", 120s)) << client.Log();
     ASSERT_TRUE(client.WaitFor("event 6 started", 120s)) << client.Log();
+    const std::size_t story = captured();
     ASSERT_TRUE(servers.WaitFor("game got 21/2", 120s)) << servers.Log();
     ASSERT_TRUE(client.WaitFor("event ended (report 42)", 120s)) << client.Log();
     {
@@ -287,6 +310,23 @@ TEST_F(ClientProcessTest, TheLoginRoadRunsFromTheTitleIntoTheGame)
     client.Terminate();
     EXPECT_EQ(client.WaitExit(), 0) << client.Log();
     EXPECT_EQ(client.Log().find("start-up failed"), std::string::npos);
+
+    // What the capture heard. The title's music 2 from the title to the
+    // information pages; the start menu's button (sound 1536, the first tone
+    // of bank 0) between the menu and a second after the information scene;
+    // the town's music 12 (field 200) in the land scene, the story's music 3
+    // after the story started.
+    const std::vector<std::int16_t> samples = testsupport::ReadCapture(wav);
+    ASSERT_GE(samples.size() / 2, story);
+    const std::size_t second = 44100;
+    EXPECT_GT(testsupport::LoudestTone(samples, title, info, datagen::MusicToneHz(2)), 0.05);
+    EXPECT_GT(testsupport::LoudestTone(samples, menu, info + second, datagen::WaveToneHz(0, 0)), 0.05);
+    EXPECT_GT(testsupport::LoudestTone(samples, land, samples.size() / 2, datagen::MusicToneHz(12)), 0.05);
+    EXPECT_GT(testsupport::LoudestTone(samples, story, samples.size() / 2, datagen::MusicToneHz(3)), 0.05);
+    // The town's tone is not heard in the title and the start menu (the
+    // measure tells the tones apart); the movies before have had half a
+    // second to fall silent.
+    EXPECT_LT(testsupport::LoudestTone(samples, title + second / 2, info, datagen::MusicToneHz(12)), 0.02);
 }
 
 // A new account on the road: the login road up to the character list, then

@@ -28,6 +28,7 @@
 #include "settings/options.h"
 #include "startup/startupscenes.h"
 #include "d3d9/d3d9_sim.h"
+#include "dsound/vsndstr.h"
 #include "win32/module.h"
 
 namespace {
@@ -394,7 +395,8 @@ TEST_F(AppTest, InitInstanceFailureShowsStartupStringWithCode)
 }
 
 // The sound device at start-up: the configured one, else the default after
-// a warning that names it, else silence with both available flags off.
+// a warning that names it, else silence with both available flags off. A
+// stream library that cannot be bound fails every open with its music.
 TEST_F(AppTest, SoundDeviceOpensTheConfiguredTheDefaultOrNone)
 {
     using platform::dsound::DeviceProfile;
@@ -405,8 +407,9 @@ TEST_F(AppTest, SoundDeviceOpensTheConfiguredTheDefaultOrNone)
         const char* name;
         const char* ini;
         std::vector<DeviceProfile> devices;
-        const char* box;     // the device the warning names; null: none
-        const char* opened;  // null: no device
+        const char* box;             // the device the warning names; null: none
+        const char* opened;          // null: no device
+        bool gappedLibrary = false;  // the stream library misses ordinal 12
     };
     const std::vector<DeviceProfile> two = {{"Main Out"}, {"Headset"}};
     const Case cases[] = {
@@ -425,6 +428,7 @@ TEST_F(AppTest, SoundDeviceOpensTheConfiguredTheDefaultOrNone)
          "Mono",
          "Main Out"},
         {"no usable device", "[sound]\nbgm=20\n", {{"Old Card", true}}, nullptr, nullptr},
+        {"a stream library with a gap", "[sound]\ndevice_name=Headset\n", two, "Headset", nullptr, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -433,6 +437,11 @@ TEST_F(AppTest, SoundDeviceOpensTheConfiguredTheDefaultOrNone)
             b.soundOutput.devices = c.devices;
         });
         dir.Write("RyOnline.ini", c.ini);
+        if (c.gappedLibrary) {
+            platform::ModuleDefinition gap = platform::dsound::StreamLibraryDefinition(257, 24);
+            gap.exports.erase(gap.exports.begin() + 11);
+            platform::RegisterModule(gap);
+        }
         boxes.clear();
         ::testing::internal::CaptureStderr();
         Start();
@@ -468,6 +477,7 @@ TEST_F(AppTest, SoundDeviceOpensTheConfiguredTheDefaultOrNone)
             EXPECT_FLOAT_EQ(sound.GetMusicVolume(), 1.0f);
         }
         Shutdown();
+        platform::RegisterModule(platform::dsound::StreamLibraryDefinition(257, 24));
     }
 }
 
@@ -541,14 +551,11 @@ TEST_F(AppTest, TheMusicAScenePlaysAndAButtonsPressSoundAreInTheCapture)
     // The press sound's 300 Hz: absent in the quarter second before the
     // click, loud in some 4096 frames of the second after it.
     ASSERT_GE(bytes.size(), clicked + 44100 * 4);
-    const auto* samples = reinterpret_cast<const std::int16_t*>(bytes.data() + 44);
-    const std::size_t clickFrame = (static_cast<std::size_t>(clicked) - 44) / 4;
+    const std::vector<std::int16_t> samples = testsupport::ReadCapture(wav);
+    const std::size_t clickFrame = testsupport::CaptureFrameAt(clicked);
     const double pressHz = datagen::WaveToneHz(0, 0);
-    EXPECT_LT(testsupport::ToneAmplitude(samples + 2 * (clickFrame - 11025), 11025, pressHz), 0.005);
-    double loudest = 0.0;
-    for (std::size_t at = clickFrame; at + 4096 <= clickFrame + 44100; at += 1024)
-        loudest = std::max(loudest, testsupport::ToneAmplitude(samples + 2 * at, 4096, pressHz));
-    EXPECT_GT(loudest, 0.05);
+    EXPECT_LT(testsupport::ToneAmplitude(samples.data() + 2 * (clickFrame - 11025), 11025, pressHz), 0.005);
+    EXPECT_GT(testsupport::LoudestTone(samples, clickFrame, clickFrame + 44100, pressHz), 0.05);
 }
 
 TEST_F(AppTest, MakersHookIsHeldOnlyWhileTheClientIsActive)

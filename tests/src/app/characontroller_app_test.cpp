@@ -24,7 +24,7 @@
 #include "game_server_fixture.h"
 #include "world/characters/characontroller.h"
 #include "world/characters/rycharacter.h"
-#include "recording_sound_player.h"
+#include "queued_sounds.h"
 
 namespace {
 
@@ -499,11 +499,12 @@ TEST_F(TargetsAppTest, TabCyclesEscClearsWithTheSelectSoundAndEnterTalks)
     Press(*control, {VK_SHIFT, VK_TAB});
     EXPECT_TRUE(Is(Target(), first.kind, first.id));
 
-    RecordedSounds().calls.clear();
+    TakeQueuedSoundIds();
     Press(*control, {VK_ESCAPE});
     EXPECT_FALSE(Target().IsSet());
-    const SSoundCall select{SSoundCall::Effect, 1551, 0};
-    EXPECT_EQ(std::count(RecordedSounds().calls.begin(), RecordedSounds().calls.end(), select), 1);
+    const SQueuedSound select{1551, 0, 0};
+    const std::vector<SQueuedSound> queued = QueuedSounds();
+    EXPECT_EQ(std::count(queued.begin(), queued.end(), select), 1);
 
     // Enter acts on the target: the one in reach is talked to (10/62);
     // with client flag 0x1000000 Space acts instead.

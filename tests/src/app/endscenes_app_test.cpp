@@ -12,7 +12,6 @@
 #include "scenes/endscenes.h"
 #include "scenes/warningqueue.h"
 #include "settings/options.h"
-#include "recording_sound_player.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "framework/gameframe.h"
 #include "game/affairs/affairstack.h"
 #include "settings/options.h"
-#include "recording_sound_player.h"
+#include "queued_sounds.h"
 
 namespace {
 
@@ -42,12 +42,7 @@ protected:
             if (auto* brush = dynamic_cast<CWindowBrush*>(p); brush && brush->GetStyle() == 7) return brush;
         return nullptr;
     }
-    static bool Played(int sound)
-    {
-        for (const SSoundCall& c : RecordedSounds().calls)
-            if (c.kind == SSoundCall::Effect && c.a == sound) return true;
-        return false;
-    }
+    static bool Played(int sound) { return IsQueuedOrPlaying(sound); }
 };
 
 TEST_F(ResultNoticeAppTest, AFoundItemSlidesInHoldsAndEndsOrIsClickedAway)
@@ -56,7 +51,6 @@ TEST_F(ResultNoticeAppTest, AFoundItemSlidesInHoldsAndEndsOrIsClickedAway)
     if (HasFatalFailure()) return;
     const RECT& window = CGameMainFrame::GetWindowRectSetting();
     const int W = window.right - window.left, H = window.bottom - window.top;
-    RecordedSounds().calls.clear();
     SendFoundItem();
     if (HasFatalFailure()) return;
     CFlowManager& flows = GetFlowManager();

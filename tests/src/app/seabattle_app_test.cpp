@@ -24,6 +24,7 @@
 #include "scenes/seacamera.h"
 #include "game/model/party.h"
 #include "scenes/magicmanager.h"
+#include "queued_sounds.h"
 #include "scenes/seascene.h"
 #include "settings/sound/soundsystem.h"
 #include "ship_models.h"
@@ -106,7 +107,6 @@ TEST_F(SeaBattleRoadTest, TheScriptedBattleFiresStrikesDropsAMineAndEndsClean)
     const DWORD savedFlags = GetClientFlags().GetFlags();
     GetClientFlags().Set(1 | 128, TRUE);
     const float viewBefore = core.GetRangeC();
-    RecordedSounds().calls.clear();
     // At sea, out of battle, the sea's own music plays.
     CBgmPlayer& music = GetSoundSystem().GetBgmPlayer();
     Frame(50);
@@ -129,9 +129,7 @@ TEST_F(SeaBattleRoadTest, TheScriptedBattleFiresStrikesDropsAMineAndEndsClean)
     EXPECT_FLOAT_EQ(core.GetRangeD(), kBattleRadius);
     EXPECT_TRUE(GetBattleLog().IsEnabled());
     // The battle banks of the sea's music.
-    const auto& calls = RecordedSounds().calls;
-    EXPECT_TRUE(std::any_of(calls.begin(), calls.end(),
-                            [](const SSoundCall& c) { return c.kind == SSoundCall::SeaBanks && c.a == TRUE; }));
+    EXPECT_EQ(HeldBanks(), BanksAfter([](CSoundSystem& s) { s.SelectSeaBanks(TRUE); }));
     // The mine model of the start-up value 0, as generated.
     float width = 0.0f, height = 0.0f;
     app->GetBattles().mines.GetModelExtent(&width, &height);
@@ -251,7 +249,6 @@ TEST_F(SeaBattleRoadTest, TheScriptedBattleFiresStrikesDropsAMineAndEndsClean)
     EXPECT_TRUE(battle.IsActive());
 
     // The third is refused too, and the own character leaves: the end.
-    RecordedSounds().calls.clear();
     ASSERT_TRUE(PlayUntil([&] { return !battle.IsFireLocked(); }));
     GetCharaWorld()->FireAtCommandTarget();
     ASSERT_TRUE(PlayUntil([&] { return battle.IsActive() == FALSE; }));
@@ -260,8 +257,7 @@ TEST_F(SeaBattleRoadTest, TheScriptedBattleFiresStrikesDropsAMineAndEndsClean)
     EXPECT_EQ(app->GetBattles().mines.GetCount(), 0u);
     EXPECT_EQ(app->GetBattles().mines.GetModel()->GetModelData(), nullptr);
     EXPECT_FALSE(GetBattleLog().IsEnabled());
-    EXPECT_TRUE(std::any_of(calls.begin(), calls.end(),
-                            [](const SSoundCall& c) { return c.kind == SSoundCall::SeaBanks && c.a == FALSE; }));
+    EXPECT_EQ(HeldBanks(), BanksAfter([](CSoundSystem& s) { s.SelectSeaBanks(FALSE); }));
     EXPECT_FLOAT_EQ(core.GetRangeC(), viewBefore);
     // The sea's music comes back; a storm silences it until it passes.
     Frame(50);

@@ -17,7 +17,6 @@
 #include "game_server_fixture.h"
 #include "login_server.h"
 #include "numbered_messages.h"
-#include "recording_sound_player.h"
 #include "settings/options.h"
 #include "startup/startupscenes.h"
 #include "startup/startupwindow.h"
@@ -138,7 +137,6 @@ TEST_F(StartupScenesTest, TheTitleWaitsFortyFourSecondsUntouchedThenFadesToTheOp
     EXPECT_EQ(title->ReservedQuery(), 0);
     ASSERT_TRUE(title->GetWindow().IsWindowVisible());
     // 43.9 s: still waiting; a little more and the music stops over 400 ms.
-    RecordedSounds().calls.clear();
     for (int i = 0; i < 439; ++i) Frame(100);
     EXPECT_EQ(title->GetState(), CStartScene::STATE_WAIT);
     EXPECT_FALSE(MusicFadedOut(400));
@@ -177,21 +175,14 @@ TEST_F(StartupScenesTest, MinimisedTheTitleNeverLeavesAndRestoredItWaitsAFullFor
 
 TEST_F(StartupScenesTest, AClickDuringTheFadeInLeavesForTheStartMenu)
 {
-    RecordedSounds().calls.clear();
+    // An area's banks held before the title.
+    ASSERT_EQ(GetSoundSystem().GetEffects().LoadAreaSoundBanks(0, false), 1);
+    ASSERT_NE(GetSoundSystem().GetEffects().GetLoadedBank(0), -1);
     EnterScene(3);
     // The title's music at full volume, the effect banks but 6 and 7
     // unloaded, the effect level back to 1 at once.
-    using Call = SSoundCall;
-    const auto heard = [](const Call& wanted) {
-        for (const Call& call : RecordedSounds().calls)
-            if (call.kind == wanted.kind && call.a == wanted.a && call.b == wanted.b && call.volume == wanted.volume &&
-                call.fadeMs == wanted.fadeMs)
-                return true;
-        return false;
-    };
     EXPECT_EQ(GetSoundSystem().GetBgmPlayer().GetCurrentNumber(), 2);
     EXPECT_FLOAT_EQ(GetSoundSystem().GetBgmPlayer().GetMusicVolume(), 1.0f);
-    EXPECT_TRUE(heard(Call{Call::UnloadBanks, 6, 7, 0, 0.0f, 0}));
     // The effect front holds the generated fixed banks and nothing else.
     for (int slot = 0; slot < 15; ++slot)
         EXPECT_EQ(GetSoundSystem().GetEffects().GetLoadedBank(slot), slot == 6 ? 0 : slot == 7 ? 1 : -1) << slot;

@@ -16,7 +16,7 @@
 #include "settings/options.h"
 #include "text_tables.h"
 #include "world_map.h"
-#include "recording_sound_player.h"
+#include "queued_sounds.h"
 
 TEST_F(AppTest, TheWorldMapLoadsAtStartUpAndFieldEntriesSelectTheScene)
 {
@@ -35,16 +35,20 @@ TEST_F(AppTest, TheWorldMapLoadsAtStartUpAndFieldEntriesSelectTheScene)
     struct Row {
         int field, kind, scene;
     };
+    // The fixed banks alone, before every entry.
+    CSoundEffectManager& effects = GetSoundSystem().GetEffects();
+    effects.UnloadAreaSoundBanks();
+    const auto fixed = HeldBanks();
     for (const Row& r :
          {Row{100, 0, 12}, Row{202, 6, 14}, Row{201, 2, 13}, Row{200, 1, 11}, Row{300, 3, 11}, Row{999, -1, 11}}) {
-        RecordedSounds().calls.clear();
+        effects.UnloadAreaSoundBanks();
         core.SetNextFieldId(r.field);
         ASSERT_TRUE(core.EnterField());
         EXPECT_EQ(map.GetAreaId(), r.kind < 0 ? -1 : r.field);
         EXPECT_EQ(core.GetCurrentAreaKind(), r.kind) << r.field;
         EXPECT_EQ(app->GetMainSceneIdForField(), r.scene) << r.field;
         // The area's sound banks were chosen (nothing without a field).
-        EXPECT_EQ(RecordedSounds().calls.size(), r.kind < 0 ? 0u : 1u) << r.field;
+        EXPECT_EQ(HeldBanks() != fixed, r.kind >= 0) << r.field;
     }
     core.SetNextFieldId(100);
     core.EnterField();

@@ -21,7 +21,7 @@
 #include "events/eventmanager.h"
 #include "game/affairs/affairstack.h"
 #include "recording_affair_outlets.h"
-#include "recording_sound_player.h"
+#include "queued_sounds.h"
 #include "text_tables.h"
 
 namespace {
@@ -493,8 +493,7 @@ TEST_F(EventCommandTest, MusicSoundsAndLoopingSoundsFollowTheirTables)
 {
     Begin();
     CSoundSystem& sound = GetSoundSystem();
-    CRecordingSoundPlayer& played = RecordedSounds(sound);
-    played.calls.clear();
+    TakeQueuedSoundIds(sound);
     // Music 40 plays music 0 (the music stops) and is remembered; the
     // volume codes outside the table are full volume.
     EXPECT_EQ(Call(127, {I4(5), I4(2)}), S_OK);
@@ -513,10 +512,17 @@ TEST_F(EventCommandTest, MusicSoundsAndLoopingSoundsFollowTheirTables)
         LONG number;
         int id;
     } sounds[] = {{0, 0x600}, {26, 0x801}, {45, 0xD0B}, {51, 0xB01}, {120, 0xC3F}, {121, 0xFFFF}, {-1, 0xFFFF}};
+    // The effect at level 0 without tag; 0xFFFF is no sound, nothing queues.
     for (const auto& s : sounds) {
         EXPECT_EQ(Call(129, {I4(s.number)}), S_OK);
-        ASSERT_FALSE(played.calls.empty());
-        EXPECT_EQ(played.calls.back(), (SSoundCall{SSoundCall::EffectEx, s.id, 0, 0})) << s.number;
+        const std::vector<SQueuedSound> queued = QueuedSounds(sound);
+        TakeQueuedSoundIds(sound);
+        if (s.id == 0xFFFF) {
+            EXPECT_TRUE(queued.empty()) << s.number;
+            continue;
+        }
+        ASSERT_FALSE(queued.empty()) << s.number;
+        EXPECT_EQ(queued.back(), (SQueuedSound{s.id, 0, 0})) << s.number;
     }
 
     const std::size_t held = sound.GetSlotsHeld();

@@ -1,6 +1,6 @@
 // The flow manager attached to a scene over the game window fixture: the
 // generated data tree loaded into a game core (items, discoveries, fortunes,
-// messages), the generated still caches open and the sounds recorded.
+// messages), the generated still caches open and the effect ring emptied.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -15,7 +15,7 @@
 #include "draw2d/stillcache.h"
 #include "events/flowmanager.h"
 #include "framework/gamescene.h"
-#include "recording_sound_player.h"
+#include "queued_sounds.h"
 
 namespace flowtest {
 
@@ -39,7 +39,7 @@ protected:
         this->UseGeneratedStillCaches();
         ASSERT_TRUE(OpenBaseStillCaches());
         ASSERT_EQ(flows_.Attach(&scene_), 0);
-        RecordedSounds().calls.clear();
+        TakeQueuedSoundIds();
     }
     void TearDown() override
     {

@@ -7,22 +7,23 @@
 #include "settings/options.h"
 #include "win32/crt_rand.h"
 #include "../world/field/world_fixture.h"
-#include "recording_sound_player.h"
-
-using Call = SSoundCall;
+#include "queued_sounds.h"
 
 class LifeSoundTest : public WorldTreeTest {
 protected:
     void SetUp() override
     {
         WorldTreeTest::SetUp();
+        if (HasFatalFailure()) return;
+        // On the state-only output: the emitters' sounds wait in its ring.
+        ASSERT_EQ(sound.Open(nullptr, nullptr, DSSCL_PRIORITY, 44100, 2, 16), 0);
         ASSERT_TRUE(map.Load());
         crt_srand(1);
     }
     int CountEffects(int sound) const
     {
         int n = 0;
-        for (const Call& c : RecordedSounds().calls) n += c.kind == Call::Effect3D && c.a == sound;
+        for (const SQueuedSound& q : QueuedSounds(this->sound)) n += q.positioned && q.id == sound;
         return n;
     }
 
@@ -39,7 +40,7 @@ TEST_F(LifeSoundTest, KindTwoSoundsOnlyInFieldsOfKindThreeOrFive)
         int sound1281;
     };
     for (const Row& r : {Row{200, 0}, Row{300, 1}}) {
-        RecordedSounds().calls.clear();
+        TakeQueuedSoundIds(sound);
         ASSERT_TRUE(map.SetCurrentField(r.field));
         list.Build(map);
         for (int i = 0; i < 15; ++i) list.Update(1.0f, near, map);
@@ -52,11 +53,12 @@ TEST_F(LifeSoundTest, KindTwoSoundsOnlyInFieldsOfKindThreeOrFive)
     // Field 200's kind-0 emitter sounds anywhere, at its own position.
     ASSERT_TRUE(map.SetCurrentField(200));
     list.Build(map);
-    RecordedSounds().calls.clear();
+    TakeQueuedSoundIds(sound);
     for (int i = 0; i < 15; ++i) list.Update(1.0f, near, map);
     ASSERT_GE(CountEffects(515), 1);
-    Call expected{Call::Effect3D, 515, 0, 0};
-    EXPECT_EQ(RecordedSounds().calls.back(), expected);
+    SQueuedSound expected{515, 0, 0};
+    expected.positioned = true;
+    EXPECT_EQ(QueuedSounds(sound).back(), expected);
 }
 
 TEST_F(LifeSoundTest, FrameTimeIsLimitedToOneSecondAndFarEmittersHold)
@@ -112,7 +114,7 @@ TEST_F(LifeSoundTest, AnEmitterSoundsAfterEachKnownDelay)
     crt_srand(1);
     CRyChildLifeSound emitter(0, {0, 0, 0, 1});
     const float delays[] = {10.8f, 8.4f, 9.3f, 8.6f, 7.6f};
-    RecordedSounds().calls.clear();
+    TakeQueuedSoundIds(sound);
     int sounded = 0;
     for (float delay : delays) {
         ASSERT_FLOAT_EQ(emitter.GetCountdown(), delay);

@@ -82,7 +82,7 @@ protected:
         ASSERT_TRUE(server_.Start());
         ASSERT_EQ(sock_.Connect("127.0.0.1", server_.Port(), CVESKOnlineGameBaseSocket::MODE_GAME), 0);
         ASSERT_TRUE(PollUntil([&] { return sock_.IsConnectedNotified() && server_.HasClient(); }));
-        RecordedSounds().calls.clear();
+        TakeQueuedSoundIds();
     }
     void TearDown() override
     {

@@ -21,7 +21,7 @@
 #include "imm/imm.h"
 #include "scene_core_host.h"
 #include "window_fixture.h"
-#include "recording_sound_player.h"
+#include "queued_sounds.h"
 
 namespace {
 
@@ -189,10 +189,6 @@ protected:
         GetBlackoutControl().Stop();
         RyBaseWindowTest::TearDown();
     }
-    const SSoundCall& LastSound() const { return played_.calls.back(); }
-
-    CSoundSystem sound_;
-    CRecordingSoundPlayer& played_ = RecordedSounds(sound_);
     SceneHost host_;
     CGameCore core_;
     CAffairStack affairs_{&core_, nullptr};
@@ -237,7 +233,7 @@ TEST_F(BlackoutTest, AKnockOutOnLandShowsTheWindowFadesTheSoundAndEndsAFrameAfte
     w.OnTimer(1500);
     EXPECT_FLOAT_EQ(sound_.GetMasterFade().to, 0.0f);
     EXPECT_EQ(sound_.GetMasterFade().duration, 2000u);
-    const std::size_t sounds = played_.calls.size();
+    const std::size_t sounds = QueuedSounds(sound_).size();
     w.OnTimer(1500);
     const CRyDrawLink* list = w.GetDrawLink(CRyBaseWindow::LIST_CLIENT);
     EXPECT_EQ(Primitives(list)[0]->GetColour(), 0x7F000000u);
@@ -247,7 +243,7 @@ TEST_F(BlackoutTest, AKnockOutOnLandShowsTheWindowFadesTheSoundAndEndsAFrameAfte
     w.OnTimer(1500);
     EXPECT_EQ(list->GetPrimitiveCount(), 2);
     EXPECT_EQ(Primitives(list)[0]->GetColour(), 0xFF000000u);
-    EXPECT_EQ(played_.calls.size(), sounds);
+    EXPECT_EQ(QueuedSounds(sound_).size(), sounds);
     // The fade back in brings the sound back.
     w.OnTimer(1500);
     EXPECT_FLOAT_EQ(sound_.GetMasterFade().to, 1.0f);
@@ -273,7 +269,7 @@ TEST_F(BlackoutTest, WithoutTheMainSceneOnlyTheFlagAndAStopRestoresTheSoundAtOnc
     EXPECT_TRUE(control.IsActive());
     EXPECT_FALSE(control.GetWindow().HasParentOrChild());
     bool played = false;
-    for (const SSoundCall& c : played_.calls) played |= c.kind == SSoundCall::Effect && c.a == 2313;
+    for (const SQueuedSound& s : QueuedSounds(sound_)) played |= !s.positioned && s.id == 2313;
     EXPECT_TRUE(played);
     control.Update();
     EXPECT_FALSE(control.IsActive());
@@ -315,12 +311,9 @@ protected:
     int Presses() const
     {
         int n = 0;
-        for (const SSoundCall& c : played_.calls) n += c.kind == SSoundCall::Effect && c.a == 1536;
+        for (const SQueuedSound& s : QueuedSounds(sound_)) n += !s.positioned && s.id == 1536;
         return n;
     }
-
-    CSoundSystem sound_;
-    CRecordingSoundPlayer& played_ = RecordedSounds(sound_);
 };
 
 TEST_F(SelectorTest, CellsFrameAndSizeFollowTheRows)

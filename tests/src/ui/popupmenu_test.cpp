@@ -4,7 +4,7 @@
 #include "settings/options.h"
 #include "ui/popupmenu.h"
 #include "window_fixture.h"
-#include "recording_sound_player.h"
+#include "queued_sounds.h"
 
 namespace {
 
@@ -32,7 +32,7 @@ protected:
         menu_.ShowWindow(CDxWindow::SHOW_ACTIVATE);
         menu_.OnTimer(16);
         owner_.reports.clear();
-        RecordedSounds().calls.clear();
+        TakeQueuedSoundIds();
     }
     void TearDown() override
     {

@@ -5,7 +5,7 @@
 #include "settings/options.h"
 #include "ui/rybutton.h"
 #include "window_fixture.h"
-#include "recording_sound_player.h"
+#include "queued_sounds.h"
 
 namespace {
 
@@ -19,7 +19,7 @@ protected:
         if (HasFatalFailure()) return;
         UseGeneratedStillCaches();
         window_ = Make(RECT{100, 100, 400, 300});
-        RecordedSounds().calls.clear();
+        TakeQueuedSoundIds();
     }
     void TearDown() override
     {

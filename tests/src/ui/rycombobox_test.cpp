@@ -6,7 +6,7 @@
 #include "draw2d/drawmanagers.h"
 #include "ui/rycombobox.h"
 #include "grid_fixture.h"
-#include "recording_sound_player.h"
+#include "queued_sounds.h"
 
 namespace {
 
@@ -26,7 +26,7 @@ protected:
         control_->OnUpdate(0);
         Cursor(POINT{700, 500});
         Answers();
-        RecordedSounds().calls.clear();
+        TakeQueuedSoundIds();
         return *control_;
     }
     void Cursor(POINT screen) { GetCursorManager().SetPosition(device_, screen); }

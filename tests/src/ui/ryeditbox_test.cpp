@@ -10,7 +10,7 @@
 #include "user/mfc_winapp.h"
 #include "user/mfc_wnd.h"
 #include "window_fixture.h"
-#include "recording_sound_player.h"
+#include "queued_sounds.h"
 
 namespace {
 
@@ -52,7 +52,7 @@ protected:
         CImeManager::GetInstance().Create(hwnd_);
         ASSERT_TRUE(owner_.Create(RECT{100, 100, 500, 400}, CDxWindow::MODE_TOP, 0, 7, nullptr));
         owner_.ShowWindow(CDxWindow::SHOW_ACTIVATE);
-        RecordedSounds().calls.clear();
+        TakeQueuedSoundIds();
     }
     void TearDown() override
     {
@@ -151,11 +151,11 @@ TEST_F(EditBoxTest, TypingInsertsAtTheCaretWithinTheLimitsOfTheBox)
     Codes();
     windows_.OnChar(13, 1, 0);
     EXPECT_TRUE(Codes().empty());
-    EXPECT_TRUE(RecordedSounds().calls.empty());
+    EXPECT_TRUE(QueuedSounds().empty());
     Type(u"a\r");
     EXPECT_EQ(Codes(), (std::vector<int>{CRyEditBox::CODE_CHANGED, CRyEditBox::CODE_ENTER}));
-    ASSERT_EQ(RecordedSounds().calls.size(), 1u);
-    EXPECT_EQ(RecordedSounds().calls[0].a, 1536);
+    ASSERT_EQ(QueuedSounds().size(), 1u);
+    EXPECT_EQ(QueuedSounds()[0].id, 1536);
     single->Destroy();
     auto multi = MakeBox(CRyEditBox::STYLE_MULTILINE, 64, RECT{10, 10, 210, 110});
     Type(u"a\rb");

@@ -6,7 +6,7 @@
 
 #include "ui/rylistbox.h"
 #include "grid_fixture.h"
-#include "recording_sound_player.h"
+#include "queued_sounds.h"
 
 namespace {
 
@@ -27,7 +27,7 @@ protected:
         }
         control_->OnUpdate(0);
         Answers();
-        RecordedSounds().calls.clear();
+        TakeQueuedSoundIds();
         return *control_;
     }
     static POINT RowPoint(int index) { return POINT{30, 4 + 20 * index + 8}; }

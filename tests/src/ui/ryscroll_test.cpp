@@ -4,7 +4,7 @@
 #include "settings/options.h"
 #include "ui/ryscroll.h"
 #include "window_fixture.h"
-#include "recording_sound_player.h"
+#include "queued_sounds.h"
 
 namespace {
 
@@ -182,16 +182,16 @@ TEST_F(RyScrollTest, SpinArrowsStepTheValueAndDisableAtTheLimits)
     spin.ShowWindow(CDxWindow::SHOW_ACTIVATE);
     EXPECT_TRUE(spin.GetDownArrow()->IsDisabled());
     EXPECT_FALSE(spin.GetUpArrow()->IsDisabled());
-    RecordedSounds().calls.clear();
+    TakeQueuedSoundIds();
     // A press on the disabled down arrow does nothing and plays nothing.
     windows_.OnLButtonDown(MK_LBUTTON, Screen(spin, POINT{4, 30}));
     EXPECT_EQ(spin.GetPress(), nullptr);
-    EXPECT_TRUE(RecordedSounds().calls.empty());
+    EXPECT_TRUE(QueuedSounds().empty());
     windows_.OnLButtonUp(0, Screen(spin, POINT{4, 30}));
     // Held up arrow: a step every 4th frame, up to the maximum.
     windows_.OnLButtonDown(MK_LBUTTON, Screen(spin, POINT{4, 4}));
-    ASSERT_EQ(RecordedSounds().calls.size(), 1u);
-    EXPECT_EQ(RecordedSounds().calls[0].a, 1536);
+    ASSERT_EQ(QueuedSounds().size(), 1u);
+    EXPECT_EQ(QueuedSounds()[0].id, 1536);
     for (int frame = 0; frame < 5; ++frame) spin.OnTimer(16);
     EXPECT_EQ(spin.GetValue(), 2);
     for (int frame = 0; frame < 20; ++frame) spin.OnTimer(16);

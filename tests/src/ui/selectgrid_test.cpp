@@ -6,7 +6,7 @@
 
 #include "../game/model/item_test_util.h"
 #include "grid_fixture.h"
-#include "recording_sound_player.h"
+#include "queued_sounds.h"
 
 namespace {
 
@@ -39,7 +39,7 @@ protected:
         control_->OnUpdate(0);
         MouseAt(POINT{700, 500});
         Answers();
-        RecordedSounds().calls.clear();
+        TakeQueuedSoundIds();
         return *control_;
     }
     // The middle of item i's cell in the grid's client area (rows first).

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "grid_fixture.h"
-#include "recording_sound_player.h"
+#include "queued_sounds.h"
 
 namespace {
 
@@ -23,7 +23,7 @@ protected:
         control_->OnUpdate(0);
         MouseAt(POINT{700, 500});
         Answers();
-        RecordedSounds().calls.clear();
+        TakeQueuedSoundIds();
         return *control_;
     }
     // A point of row i at x in the list's client area.

@@ -9,7 +9,7 @@
 #include "text_tables.h"
 #include "ui/shortcutdialog.h"
 #include "window_fixture.h"
-#include "recording_sound_player.h"
+#include "queued_sounds.h"
 
 namespace {
 
@@ -120,7 +120,7 @@ TEST_F(ShortcutDialogTest, ChoicesEscCancelAndApply)
     dialog.GetList().SetCurSel(3);
     dialog.OnCommand(CShortcutDialog::ID_CHANGE, 0, 0);
     ASSERT_TRUE(dialog.GetSelectDialog().IsWindowVisible());
-    RecordedSounds().calls.clear();
+    TakeQueuedSoundIds();
     EXPECT_EQ(windows_.OnKeyDown(VK_ESCAPE, 1, 0), 1);
     windows_.Update();
     EXPECT_FALSE(dialog.GetSelectDialog().HasParentOrChild());

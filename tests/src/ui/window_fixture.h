@@ -18,7 +18,9 @@
 #include "settings/options.h"
 #include "ui/rybasewindow.h"
 #include "ui_fixture.h"
-#include "recording_sound_player.h"
+#include "queued_sounds.h"
+#include "test_support.h"
+#include "win32/timeapi.h"
 
 namespace uitest {
 
@@ -39,6 +41,9 @@ protected:
     {
         Draw2DFixture::SetUp();
         if (HasFatalFailure()) return;
+        // The sound system on the state-only output: what the windows play
+        // waits in its effect ring.
+        ASSERT_EQ(sound_.Open(nullptr, nullptr, DSSCL_PRIORITY, 44100, 2, 16), 0);
         dir_.Write("0010/local/gm000000.bin", datagen::MakeGeneratedGraphicSet(0));
         folder_ = std::make_unique<testsupport::ScopedProgramFolder>(dir_.path());
         S2DTextureFormats formats;
@@ -56,15 +61,20 @@ protected:
         windows_.SetDrawDevice(nullptr);
         windows_.SetDetailTipCloser(nullptr);
         graphics_.ReleaseAllSets();
+        {
+            // The keep-alive's closing wait passes on a clock of its own.
+            testsupport::FakeClock closing(GetTickCount());
+            sound_.Close();
+        }
         Draw2DFixture::TearDown();
     }
     // The interface sounds played since the last call.
     static std::vector<int> TakeSounds()
     {
         std::vector<int> out;
-        for (const SSoundCall& c : RecordedSounds().calls)
-            if (c.kind == SSoundCall::Effect) out.push_back(c.a);
-        RecordedSounds().calls.clear();
+        for (const SQueuedSound& s : QueuedSounds())
+            if (!s.positioned) out.push_back(s.id);
+        TakeQueuedSoundIds();
         return out;
     }
     // The generated still caches 0 to 6 in the data tree, on the device.
@@ -114,6 +124,8 @@ protected:
     CDetailInfoManager tips_;
     CDxWindowManager& windows_ = CDxWindowManager::GetInstance();
     std::vector<std::unique_ptr<CFramedWindow>> owned_;
+    // The fixture's sound system: the current one while it lives.
+    CSoundSystem sound_;
 };
 
 // A window that records the commands posted to it.
@@ -140,7 +152,7 @@ protected:
         }
         ASSERT_TRUE(owner_.Create(rect, CDxWindow::MODE_TOP, 0, 7, nullptr));
         owner_.ShowWindow(CDxWindow::SHOW_ACTIVATE);
-        RecordedSounds().calls.clear();
+        TakeQueuedSoundIds();
     }
     void TearDown() override
     {

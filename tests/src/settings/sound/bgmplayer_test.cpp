@@ -27,6 +27,8 @@ protected:
     void TearDown() override
     {
         if (device) device->Release();
+        // The process's own library again, whatever a test registered.
+        platform::RegisterModule(platform::dsound::StreamLibraryDefinition(257, 24));
     }
     IDirectSound8* device = nullptr;
 };
@@ -55,6 +57,16 @@ TEST_F(StreamLibraryTest, OldLibrariesSkipTheirMissingOrdinalsAndGapsFailTheLoad
         EXPECT_EQ(player.Destroy(), S_OK);
         EXPECT_EQ(player.Destroy(), 1);
     }
+    {
+        // The sound system opens on it; its music volume reaches no library
+        // call and fails nothing.
+        CSoundSystem sound;
+        ASSERT_EQ(sound.Open(nullptr, nullptr, DSSCL_PRIORITY, 44100, 2, 16), 0);
+        sound.SetMusicVolume(0.5f);
+        sound.Update();
+        EXPECT_TRUE(sound.IsOpen());
+        EXPECT_EQ(sound.Close(), S_OK);
+    }
     // A library whose table misses one ordinal loads nothing, and the pair
     // does not open.
     platform::ModuleDefinition gap = platform::dsound::StreamLibraryDefinition(257, 24);
@@ -67,6 +79,19 @@ TEST_F(StreamLibraryTest, OldLibrariesSkipTheirMissingOrdinalsAndGapsFailTheLoad
     CBgmPlayer music;
     EXPECT_LT(music.Start(device, DSBCAPS_GLOBALFOCUS), 0);
     EXPECT_FALSE(music.IsOpen());
+    // The sound system's open fails with its music: no device stays open,
+    // neither the configured one nor the default.
+    CSoundSystem sound;
+    ASSERT_FALSE(platform::dsound::DeviceDescriptions().empty());
+    const GUID named = platform::dsound::DeviceGuid(platform::dsound::DeviceDescriptions().front());
+    for (const GUID* id : {&named, static_cast<const GUID*>(nullptr)}) {
+        EXPECT_LT(sound.Open(nullptr, id, DSSCL_PRIORITY, 44100, 2, 16), 0);
+        EXPECT_FALSE(sound.IsOpen());
+        EXPECT_EQ(sound.GetDevice(), nullptr);
+        EXPECT_FALSE(sound.GetBgmPlayer().IsOpen());
+        EXPECT_FALSE(sound.GetEffects().IsStarted());
+        EXPECT_EQ(sound.GetKeepAlive().GetBuffer(), nullptr);
+    }
 }
 
 TEST_F(StreamLibraryTest, FileNamesOfThePlatformsLengthAreHeld)

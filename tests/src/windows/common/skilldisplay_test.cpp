@@ -64,7 +64,7 @@ protected:
         control_->OnUpdate(0);
         MouseAt(POINT{790, 590});
         Answers();
-        RecordedSounds().calls.clear();
+        TakeQueuedSoundIds();
         return *control_;
     }
     // The middle of item i's tile in the child's client area.

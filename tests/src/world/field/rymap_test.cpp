@@ -2,21 +2,33 @@
 
 #include <gmock/gmock.h>
 
+#include <array>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 
 #include "data/datatable.h"
 #include "data/mempack.h"
 #include "settings/options.h"
 #include "text_tables.h"
+#include "queued_sounds.h"
 #include "world_fixture.h"
-#include "recording_sound_player.h"
 
 using datagen::Bytes;
-using Call = SSoundCall;
 
 class RyMapTest : public WorldTreeTest {
 protected:
+    using Banks = std::array<int, CSoundEffectManager::kBankSlots>;
+    using Selection = std::function<void(CSoundSystem&)>;
+
+    void SetUp() override
+    {
+        WorldTreeTest::SetUp();
+        if (HasFatalFailure()) return;
+        // On the state-only output, with the generated wave banks.
+        ASSERT_EQ(sound.Open(nullptr, nullptr, DSSCL_PRIORITY, 44100, 2, 16), 0);
+        ASSERT_EQ(sound.GetEffects().LoadFixedBanks(), 1);
+    }
     CSoundSystem sound;  // the test's own, current while it runs
     CRyMap map;
 };
@@ -66,9 +78,10 @@ TEST_F(RyMapTest, BeforeTheFirstEntryEveryQueryAnswersItsDefault)
     EXPECT_EQ(map.GetSeaAreaHolder(), nullptr);
     EXPECT_TRUE(map.GetTownMap().elements.IsEmpty());
     EXPECT_FALSE(map.IsSeaToSeaChange());
-    RecordedSounds().calls.clear();
+    const Banks before = HeldBanks(sound);
     EXPECT_EQ(map.PlayAreaBgm(FALSE, FALSE), 1);
-    EXPECT_TRUE(RecordedSounds().calls.empty());
+    EXPECT_EQ(HeldBanks(sound), before);
+    EXPECT_EQ(sound.GetBgmPlayer().GetCurrentNumber(), 0);
 }
 
 TEST_F(RyMapTest, FieldChangesTrackPreviousAndSeaToSea)
@@ -156,30 +169,36 @@ TEST_F(RyMapTest, AreaSoundBanksAndMusicByKind)
     struct Row {
         int id;
         BOOL battle, second;
-        Call expected;
+        Selection expected;
     };
     const Row rows[] = {
-        {100, TRUE, FALSE, {Call::SeaBanks, TRUE}},           {200, FALSE, TRUE, {Call::FieldBanks, 1, 4, TRUE}},
-        {201, FALSE, FALSE, {Call::FieldBanks, 1, 4, FALSE}}, {202, FALSE, FALSE, {Call::FieldBanks, 1, 4, FALSE}},
-        {300, FALSE, TRUE, {Call::TownBanks, 3, TRUE}},
+        {100, TRUE, FALSE, [](CSoundSystem& s) { s.SelectSeaBanks(TRUE); }},
+        {200, FALSE, TRUE, [](CSoundSystem& s) { s.SelectFieldBanks(1, 4, TRUE); }},
+        {201, FALSE, FALSE, [](CSoundSystem& s) { s.SelectFieldBanks(1, 4, FALSE); }},
+        {202, FALSE, FALSE, [](CSoundSystem& s) { s.SelectFieldBanks(1, 4, FALSE); }},
+        {300, FALSE, TRUE, [](CSoundSystem& s) { s.SelectTownBanks(3, TRUE); }},
     };
+    // Every row's set leaves the slots otherwise than the fixed banks alone.
+    const Banks fixed = HeldBanks(sound);
     for (const Row& r : rows) {
-        RecordedSounds().calls.clear();
+        const Banks expected = BanksAfter(r.expected);
+        EXPECT_NE(expected, fixed) << r.id;
+        sound.GetEffects().UnloadAreaSoundBanks();
         ASSERT_TRUE(map.SetCurrentField(r.id));
         EXPECT_EQ(map.PlayAreaBgm(r.battle, r.second), 1);
-        ASSERT_EQ(RecordedSounds().calls.size(), 1u) << r.id;
-        EXPECT_EQ(RecordedSounds().calls[0], r.expected) << r.id;
+        EXPECT_EQ(HeldBanks(sound), expected) << r.id;
     }
     CRyField* field = map.FindField(300);
     field->kind = 10;
-    RecordedSounds().calls.clear();
+    const Banks typed = BanksAfter([](CSoundSystem& s) { s.SelectFieldBanks(2, 2, FALSE); });
+    sound.GetEffects().UnloadAreaSoundBanks();
     ASSERT_TRUE(map.SetCurrentField(300));
     EXPECT_EQ(map.PlayAreaBgm(FALSE, TRUE), 1);
-    EXPECT_EQ(RecordedSounds().calls.at(0), (Call{Call::FieldBanks, 2, 2, FALSE}));
+    EXPECT_EQ(HeldBanks(sound), typed);
     field->kind = 11;
-    RecordedSounds().calls.clear();
+    sound.GetEffects().UnloadAreaSoundBanks();
     EXPECT_EQ(map.PlayAreaBgm(FALSE, FALSE), 0);
-    EXPECT_TRUE(RecordedSounds().calls.empty());
+    EXPECT_EQ(HeldBanks(sound), fixed);
 
     // The area's music and volume become the music player's.
     map.CrossFadeFieldBgm();

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "../characters/charafakes.h"
-#include "recording_sound_player.h"
+#include "queued_sounds.h"
 #include "ship_fixture.h"
 #include "world/ships/seacreature.h"
 
@@ -28,7 +28,7 @@ protected:
         LoadNow();
         for (int k = 0; k < 6; ++k) owner_.SetHas(k);
         world_.characters[owner_.GetId()] = &owner_;
-        RecordedSounds(sound_).calls.clear();
+        ASSERT_EQ(sound_.Open(nullptr, nullptr, DSSCL_PRIORITY, 44100, 2, 16), 0);
     }
     void TearDown() override
     {
@@ -45,9 +45,9 @@ protected:
     }
     int SoundsOf(int id)
     {
-        const auto& calls = RecordedSounds(sound_).calls;
-        return int(std::count_if(calls.begin(), calls.end(),
-                                 [&](const SSoundCall& c) { return c.kind == SSoundCall::Effect3D && c.a == id; }));
+        const std::vector<SQueuedSound> queued = QueuedSounds(sound_);
+        return int(std::count_if(queued.begin(), queued.end(),
+                                 [&](const SQueuedSound& q) { return q.positioned && q.id == id; }));
     }
 
     CSoundSystem sound_;

@@ -13,7 +13,7 @@
 #include "test_support.h"
 #include "win32/crt_rand.h"
 #include "world/ships/seagull.h"
-#include "recording_sound_player.h"
+#include "queued_sounds.h"
 #include "../characters/charafakes.h"
 #include "world/characters/rycharacter.h"
 
@@ -140,7 +140,7 @@ TEST(Seagull, TheHarbourBirdCirclesTheCameraUnseenAndOnlyCries)
     testsupport::FakeClock clock(0);
     crt_srand(7);
     CSoundSystem sound;
-    CRecordingSoundPlayer& played = RecordedSounds(sound);
+    ASSERT_EQ(sound.Open(nullptr, nullptr, DSSCL_PRIORITY, 44100, 2, 16), 0);
     const D3DXVECTOR4 eye(1000.0f, 500.0f, -2000.0f, 1.0f);
     CSeagullPathPointsArray paths;
     paths.Add(Square(0, 100, 0));
@@ -182,10 +182,10 @@ TEST(Seagull, TheHarbourBirdCirclesTheCameraUnseenAndOnlyCries)
     ASSERT_LE(wait, 19.8f);
     bird.Update(5.0f);
     EXPECT_FLOAT_EQ(bird.GetCryTimer(), wait - 1.0f);
-    auto cries = [&played] {
-        std::vector<SSoundCall> found;
-        for (const SSoundCall& call : played.calls)
-            if (call.kind == SSoundCall::Effect3D) found.push_back(call);
+    auto cries = [&sound] {
+        std::vector<SQueuedSound> found;
+        for (const SQueuedSound& queued : QueuedSounds(sound))
+            if (queued.positioned) found.push_back(queued);
         return found;
     };
     int frames = 1;
@@ -195,8 +195,8 @@ TEST(Seagull, TheHarbourBirdCirclesTheCameraUnseenAndOnlyCries)
     }
     EXPECT_EQ(frames, static_cast<int>(std::ceil(wait)));
     ASSERT_EQ(cries().size(), 1u);
-    const SSoundCall cry = cries()[0];
-    EXPECT_TRUE(cry.a >= 517 && cry.a <= 519) << cry.a;
+    const SQueuedSound cry = cries()[0];
+    EXPECT_TRUE(cry.id >= 517 && cry.id <= 519) << cry.id;
     const D3DXVECTOR4 p = bird.GetPosition();
     EXPECT_FLOAT_EQ(cry.x, p.x);
     EXPECT_FLOAT_EQ(cry.z, p.z);
@@ -217,7 +217,7 @@ TEST(Seagull, VisibleBirdsCryOnlyNearTheOwnCharacter)
 {
     testsupport::FakeClock clock(0);
     CSoundSystem sound;
-    CRecordingSoundPlayer& played = RecordedSounds(sound);
+    ASSERT_EQ(sound.Open(nullptr, nullptr, DSSCL_PRIORITY, 44100, 2, 16), 0);
     charatest::FakeWorld world;
     CRyCharacter own(3);
     world.characters[3] = &own;
@@ -233,10 +233,11 @@ TEST(Seagull, VisibleBirdsCryOnlyNearTheOwnCharacter)
         own.m_vPosition[0] = c.distance;
         CRyChildSeagull bird(c.soundOnly);
         ASSERT_TRUE(bird.SetPath(path.GetData(), static_cast<int>(path.GetSize())));
-        played.calls.clear();
+        TakeQueuedSoundIds(sound);
         for (int i = 0; i < 21; ++i) bird.Update(1.0f);
-        const bool cried = std::any_of(played.calls.begin(), played.calls.end(),
-                                       [](const SSoundCall& call) { return call.kind == SSoundCall::Effect3D; });
+        const std::vector<SQueuedSound> queued = QueuedSounds(sound);
+        const bool cried =
+            std::any_of(queued.begin(), queued.end(), [](const SQueuedSound& q) { return q.positioned; });
         EXPECT_EQ(cried, c.cries);
     }
     for (unsigned seed : {1u, 2u, 3u, 99u, 12345u}) {
