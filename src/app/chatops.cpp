@@ -17,9 +17,7 @@ int CMainFrame::FocusChatInput()
 
 int CMainFrame::StartWhisper(const CString& name)
 {
-    if (!m_pChatWindow || !m_pChatWindow->IsWindowVisible()) return 0;
-    m_pChatWindow->SetTellTarget(name);
-    return 1;
+    return m_pChatWindow ? m_pChatWindow->StartWhisper(name) : 0;
 }
 
 int CMainFrame::IsChatInputFocused() const
