@@ -232,7 +232,8 @@ D3DXMATRIX CShadow::LightView(const D3DXVECTOR3& centre) const
 
 void CShadow::RenderShadowMap(C3DDevice* device, const SShadowCaster& caster)
 {
-    if (!HasProjected() || !caster.model || !device) return;
+    // Runs before the frame's scene: its draws need a scene of their own.
+    if (!HasProjected() || !caster.model || !device || !BeginDeviceScene(device)) return;
     IDirect3DDevice9* d3d = device->GetDevice();
     IDirect3DSurface9* savedTarget = device->GetDeviceRenderTarget(0);
     IDirect3DSurface9* savedDepth = device->GetDeviceDepthStencil();
@@ -271,6 +272,7 @@ void CShadow::RenderShadowMap(C3DDevice* device, const SShadowCaster& caster)
         device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 16, 0, 8);
     }
     Release(surface);
+    d3d->EndScene();
     device->SetDeviceRenderTargets(savedTarget, savedDepth);
     Release(savedTarget);
     Release(savedDepth);
@@ -298,13 +300,20 @@ void CShadow::BeginProjectedShadow(C3DDevice* device, const SShadowCaster& caste
     device->SetAlphaFunc(D3DCMP_GREATER, 0.0f);
     device->SetAlphaBlendEnable(TRUE);
     device->SetBlendFunc(D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA);
+    // The receivers take the shadow's stages only: an extra stage left
+    // active (a clip or fade stage of the sea) would follow them and
+    // replace their colour. It stays off after them.
+    device->SetActiveStageCount(0);
     // Camera space to the blurred target: back to the world, into the
     // light's view, its projection and then texture coordinates.
     D3DXVECTOR3 centre;
     const float radius = Sphere(caster, &centre);
     D3DXMATRIX inverseView, projection;
     D3DXMatrixInverse(&inverseView, nullptr, &device->GetView());
-    D3DXMatrixOrthoRH(&projection, -4.0f * radius, -4.0f * radius, radius + kLightDistance, kLightDistance - radius);
+    // Twice the map's extent, halved again by the move to 0.5. Texture u
+    // runs with the light's x; v runs with its y, as the blur quads turn
+    // the map upside down (their first row takes the last).
+    D3DXMatrixOrthoRH(&projection, 4.0f * radius, 4.0f * radius, radius + kLightDistance, kLightDistance - radius);
     projection._41 += 0.5f;
     projection._42 += 0.5f;
     const D3DXMATRIX light = LightView(centre);

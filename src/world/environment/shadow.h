@@ -66,6 +66,7 @@ public:
     const D3DXVECTOR4& GetLightDirection() const { return m_light; }
     const D3DXVECTOR4& GetColour() const { return m_colour; }
 
+    // Before the frame's scene: draws in a scene of its own.
     void RenderShadowMap(C3DDevice* device, const SShadowCaster& caster);
     void BeginProjectedShadow(C3DDevice* device, const SShadowCaster& caster);
     void EndProjectedShadow(C3DDevice* device);

@@ -164,8 +164,35 @@ protected:
             EXPECT_FALSE(now == was[i]) << i;
         }
     }
+    // Texels of a render target whose alpha is not 0.
+    static int CoveredTexels(IDirect3DDevice9* device, IDirect3DTexture9* texture)
+    {
+        IDirect3DSurface9* surface = nullptr;
+        IDirect3DSurface9* copy = nullptr;
+        D3DSURFACE_DESC desc{};
+        if (FAILED(texture->GetSurfaceLevel(0, &surface))) return -1;
+        surface->GetDesc(&desc);
+        int covered = -1;
+        D3DLOCKED_RECT locked{};
+        if (SUCCEEDED(device->CreateOffscreenPlainSurface(desc.Width, desc.Height, desc.Format, D3DPOOL_SYSTEMMEM,
+                                                          &copy, nullptr)) &&
+            SUCCEEDED(device->GetRenderTargetData(surface, copy)) &&
+            SUCCEEDED(copy->LockRect(&locked, nullptr, D3DLOCK_READONLY))) {
+            covered = 0;
+            for (UINT y = 0; y < desc.Height; ++y) {
+                const auto* row = reinterpret_cast<const std::uint32_t*>(static_cast<const BYTE*>(locked.pBits) +
+                                                                         std::size_t(y) * locked.Pitch);
+                for (UINT x = 0; x < desc.Width; ++x) covered += (row[x] >> 24) != 0;
+            }
+            copy->UnlockRect();
+        }
+        if (copy) copy->Release();
+        surface->Release();
+        return covered;
+    }
     // The own figure beside the house, a shadow receiver: its projected
-    // shadow (the blurred map) is drawn onto the house.
+    // shadow (the blurred map) is drawn onto the house, and the map holds
+    // the figure: some of it covered, far from all.
     void ExpectTheOwnShadowOnTheHouse(CLandScene& land, CRyCharacter& own)
     {
         C3DDevice& device = app->GetDevice();
@@ -182,6 +209,10 @@ protected:
         for (const d3d9sim::DrawRecord& d : frame.draws)
             onReceivers += std::find(std::begin(d.textures), std::end(d.textures), blurred) != std::end(d.textures);
         EXPECT_GT(onReceivers, 0);
+        if (d3d9sim::BackendDescription(device.GetDevice()) == "null") return;
+        const int covered = CoveredTexels(device.GetDevice(), shadow->GetBlurredTexture());
+        EXPECT_GT(covered, 20);
+        EXPECT_LT(covered, int(CShadow::kTargetSize * CShadow::kTargetSize / 4));
     }
 };
 

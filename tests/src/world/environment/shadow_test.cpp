@@ -1,7 +1,8 @@
 // The character shadows: the blob quad by model kind and size, the
 // building's shadow without render targets, no drawing without the blob
 // file, and on the OpenGL backend a blob that darkens the ground by the
-// shadow colour and alpha. RYO_PIXEL_DIR keeps the frame as a PNG file.
+// shadow colour and alpha and a projected shadow with the figure's shape.
+// RYO_PIXEL_DIR keeps the frames as PNG files.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -147,17 +148,31 @@ TEST_F(ShadowPixelTest, ABlobDarkensTheGroundByTheShadowColourAndAlpha)
     EXPECT_EQ(p.at(4, 4), kGround);
 }
 
-// A white post 100 wide and 200 high standing at the origin, across z.
-class Post : public C3DObject {
+// A white gate at the origin, across z, facing the light: a narrow leg at
+// z -50 to -30 and a wide one at z 10 to 50, both 200 high, joined by a bar
+// from y 160 to 200. The legs differ so that a mirrored map shows.
+class Gate : public C3DObject {
 public:
     void Update(float) override {}
     int IsVisible(C3DDevice*, float*) override { return 1; }
     void DrawOpaque(C3DDevice* device) override
     {
-        const struct {
+        struct Vertex {
             float x, y, z;
             DWORD colour;
-        } v[4] = {{0, 0, -50, 0xFFFFFFFF}, {0, 200, -50, 0xFFFFFFFF}, {0, 0, 50, 0xFFFFFFFF}, {0, 200, 50, 0xFFFFFFFF}};
+        };
+        const auto quad = [](float z0, float z1, float y0, float y1, Vertex* out) {
+            out[0] = {0, y0, z0, 0xFFFFFFFF};
+            out[1] = {0, y1, z0, 0xFFFFFFFF};
+            out[2] = {0, y0, z1, 0xFFFFFFFF};
+            out[3] = {0, y0, z1, 0xFFFFFFFF};
+            out[4] = {0, y1, z0, 0xFFFFFFFF};
+            out[5] = {0, y1, z1, 0xFFFFFFFF};
+        };
+        Vertex v[18];
+        quad(-50, -30, 0, 200, v);
+        quad(10, 50, 0, 200, v + 6);
+        quad(-30, 10, 160, 200, v + 12);
         D3DXMATRIX identity;
         D3DXMatrixIdentity(&identity);
         device->SetWorldMatrix(identity, 0);
@@ -165,7 +180,7 @@ public:
         device->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE);
         device->SetStage(0, D3DTOP_SELECTARG1, D3DTA_DIFFUSE, D3DTA_CURRENT, D3DTOP_SELECTARG1, D3DTA_DIFFUSE,
                          D3DTA_CURRENT);
-        device->GetDevice()->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(v[0]));
+        device->GetDevice()->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 6, v, sizeof(v[0]));
     }
     void DrawTranslucent(C3DDevice*) override {}
     void GetBoundingBox(D3DXVECTOR4* minimum, D3DXVECTOR4* maximum) override
@@ -177,27 +192,42 @@ public:
     D3DXMATRIX* GetRigidMatrix(D3DXMATRIX* out, int) override { return D3DXMatrixIdentity(out); }
 };
 
-TEST_F(ShadowPixelTest, TheProjectedShadowFallsAwayFromTheLightAndEndsAtTheClipPlane)
+// The shadow map is made before the frame's scene, as the land scene makes
+// it; the ground then receives it in the scene with an extra stage of the
+// sea still active (an opaque black fade stage), which must not reach it.
+TEST_F(ShadowPixelTest, TheProjectedShadowHasTheFiguresShapeAwayFromTheLightAndEndsAtTheClipPlane)
 {
     CShadow shadow(&device_, Bytes(kLight), Bytes(kColour), FALSE);
     ASSERT_TRUE(shadow.HasProjected());
-    Post post;
+    Gate gate;
     SShadowCaster caster;
     D3DXMatrixIdentity(&caster.world);
-    post.GetBoundingBox(&caster.boxMin, &caster.boxMax);
-    caster.model = &post;
+    gate.GetBoundingBox(&caster.boxMin, &caster.boxMax);
+    caster.model = &gate;
     CCamera camera;
     camera.SetProjection(D3DX_PI / 4.0f, 1.0f, 10.0f, 10000.0f);
     camera.SetEyeAndTarget({0, 1200, -600, 1}, {0, 0, 0, 1});
     device_.SetCamera(&camera);
     device_.UpdateCamera();
+    IDirect3DTexture9* black = nullptr;
+    ASSERT_EQ(Device()->CreateTexture(1, 1, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &black, nullptr), D3D_OK);
+    D3DLOCKED_RECT locked{};
+    ASSERT_EQ(black->LockRect(0, &locked, nullptr, 0), D3D_OK);
+    *static_cast<DWORD*>(locked.pBits) = 0xFF000000u;
+    black->UnlockRect(0);
     constexpr D3DCOLOR kGround = 0xFF808080u;
     Device()->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kGround, 1.0f, 0);
-    Device()->BeginScene();
     device_.SetDefaultRenderStates();
     shadow.RenderShadowMap(&device_, caster);
+    Device()->BeginScene();
     device_.SetCamera(&camera);
     device_.UpdateCamera();
+    CDXTextureStage& fade = device_.GetStageRecord(0);
+    fade.SetTexture(black);
+    fade.SetColorOp(D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_CURRENT);
+    fade.SetAlphaOp(D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_CURRENT);
+    device_.SetActiveStageCount(1);
+    device_.ApplyStageRecords();
     // The ground: a grey quad at y = 0 receiving the shadow.
     const struct {
         float x, y, z;
@@ -212,6 +242,10 @@ TEST_F(ShadowPixelTest, TheProjectedShadowFallsAwayFromTheLightAndEndsAtTheClipP
     device_.SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE);
     Device()->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, ground, sizeof(ground[0]));
     shadow.EndProjectedShadow(&device_);
+    // Nor does it come back for what is drawn after the receivers.
+    EXPECT_EQ(device_.GetActiveStageCount(), 0u);
+    fade.SetTexture(nullptr);
+    black->Release();
     Device()->EndScene();
     const d3d9test::Pixels p = d3d9test::ReadBackBuffer(Device());
     d3d9test::KeepPng(p, "shadow_projected");
@@ -223,13 +257,36 @@ TEST_F(ShadowPixelTest, TheProjectedShadowFallsAwayFromTheLightAndEndsAtTheClipP
         const float sx = (v.x / v.w + 1.0f) * 0.5f * float(p.width), sy = (1.0f - v.y / v.w) * 0.5f * float(p.height);
         return p.at(UINT(sx), UINT(sy));
     };
-    const auto darkened = [&](std::uint32_t c) { return (c & 0xFF) < 0x78; };
-    // The light runs along +x and down (0.6, -0.8): the post's shadow
-    // reaches 150 along +x; toward the light, past the plane at x = -50,
+    // The light runs along +x and down (0.6, -0.8): a point of the gate at
+    // height y falls 0.75 y along +x, so the legs lie from x 0 to 150 and
+    // the bar from x 120 to 150. The map covers the ground from x -150 to
+    // 300 and z -180 to 180; toward the light, past the plane at x = -50,
     // the ground is untouched.
-    EXPECT_TRUE(darkened(at(75, 0)));
-    EXPECT_FALSE(darkened(at(-150, 0)));
-    EXPECT_FALSE(darkened(at(75, 300)));
+    struct Case {
+        float x, z;
+        bool shadowed;
+    } cases[] = {
+        {75, -40, true},   // the narrow leg
+        {75, 20, true},    // the wide leg; a mirrored map leaves a gap here
+        {140, -10, true},  // the bar
+        {75, -20, false},  // between the legs; a mirrored map puts the wide leg here
+        {75, 0, false},    // between the legs
+        {230, 0, false},   // past the bar's shadow, inside the map
+        {75, 120, false},  // beside the wide leg, inside the map
+        {-150, 0, false},  // toward the light
+        {75, 300, false},  // outside the map
+    };
+    for (const Case& c : cases) {
+        const std::uint32_t colour = at(c.x, c.z);
+        SCOPED_TRACE(::testing::Message() << c.x << ", " << c.z << ": " << std::hex << colour);
+        if (c.shadowed) {
+            EXPECT_LT(colour & 0xFF, 0x78u);
+        } else {
+            // Unshadowed ground keeps its grey: neither the shadow nor the
+            // sea's stage reached it.
+            EXPECT_EQ(colour & 0xFFFFFF, kGround & 0xFFFFFF);
+        }
+    }
 }
 
 }  // namespace
