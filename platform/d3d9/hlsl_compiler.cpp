@@ -200,17 +200,22 @@ CompiledPixelShader CompilePixelShaderText(const std::string& text, const std::v
         preprocessed.setEnvInput(glslang::EShSourceHlsl, EShLangFragment, glslang::EShClientOpenGL, 100);
         std::string expanded;
         glslang::TShader::ForbidIncluder includer;
-        if (preprocessed.preprocess(GetDefaultResources(), 100, ENoProfile, false, false, messages, &expanded,
-                                    includer)) {
-            const std::string twice = FirstGlobalRedeclaration(expanded);
-            if (!twice.empty()) {
-                out.messages = "error: redefinition of '" + twice + "'\n";
-                return out;
-            }
-            if (HasUnfinishedArraySize(expanded)) {
-                out.messages = "error: an array size or index without its closing ']'\n";
-                return out;
-            }
+        // Text the preprocessor refuses would not parse either: its messages
+        // come back without the parse.
+        if (!preprocessed.preprocess(GetDefaultResources(), 100, ENoProfile, false, false, messages, &expanded,
+                                     includer)) {
+            out.messages = preprocessed.getInfoLog();
+            if (out.messages.empty()) out.messages = "error: the shader does not compile\n";
+            return out;
+        }
+        const std::string twice = FirstGlobalRedeclaration(expanded);
+        if (!twice.empty()) {
+            out.messages = "error: redefinition of '" + twice + "'\n";
+            return out;
+        }
+        if (HasUnfinishedArraySize(expanded)) {
+            out.messages = "error: an array size or index without its closing ']'\n";
+            return out;
         }
     }
     if (!shader.parse(GetDefaultResources(), 100, false, messages)) {
