@@ -160,6 +160,20 @@ bool HasUnfinishedArraySize(const std::string& text)
     return brackets > 0;
 }
 
+// True when a '{' of the text (after the preprocessor) has no closing '}',
+// or a '}' no opening one. HLSL refuses such text, and glslang's front end,
+// given a declaration after a structure left open, crashes instead of
+// reporting it.
+bool HasUnbalancedBraces(const std::string& text)
+{
+    long open = 0;
+    for (const char c : text) {
+        if (c == '{') ++open;
+        if (c == '}' && --open < 0) return true;
+    }
+    return open != 0;
+}
+
 struct SpvcContext {
     spvc_context ctx = nullptr;
     SpvcContext() { spvc_context_create(&ctx); }
@@ -211,6 +225,10 @@ CompiledPixelShader CompilePixelShaderText(const std::string& text, const std::v
         const std::string twice = FirstGlobalRedeclaration(expanded);
         if (!twice.empty()) {
             out.messages = "error: redefinition of '" + twice + "'\n";
+            return out;
+        }
+        if (HasUnbalancedBraces(expanded)) {
+            out.messages = "error: a '{' without its closing '}'\n";
             return out;
         }
         if (HasUnfinishedArraySize(expanded)) {

@@ -192,6 +192,12 @@ TEST_F(ShaderTest, CompilerErrorsComeBackWithTheirMessages)
         {"#define N 2 TEXCOORD0\nfloat4 main(float2 uv[N]) : COLOR { return 0; }", "ps_2_0", E_FAIL, "closing ']'"},
         {"float4 main(float2 uv[2) : COLOR { return 0; }", "ps_2_0", E_FAIL, "closing ']'"},
         {"float4 k[2; float4 main() : COLOR { return k[0]; }", "ps_2_0", E_FAIL, "closing ']'"},
+        // A declaration after a structure left open: refused, where the front
+        // end would crash.
+        {"float4 P;\nstruct S { float2 uv : TEXCOORD0; float4 P;\nstruct S { float2 uv : TEXCOORD0; };\n"
+         "float4 main(float2 t : TEXCOORD0) : COLOR { return P; }",
+         "ps_2_0", E_FAIL, "closing '}'"},
+        {"float4 main() : COLOR { return 0; }}", "ps_2_0", E_FAIL, "'}'"},
         // Bytes the preprocessor refuses inside the open bracket: its
         // messages, where the front end would crash.
         {"float4 main(float3 uv[sa\x95pl\xfe\x02"
