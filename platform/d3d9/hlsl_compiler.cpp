@@ -160,18 +160,21 @@ bool HasUnfinishedArraySize(const std::string& text)
     return brackets > 0;
 }
 
-// True when a '{' of the text (after the preprocessor) has no closing '}',
-// or a '}' no opening one. HLSL refuses such text, and glslang's front end,
-// given a declaration after a structure left open, crashes instead of
-// reporting it.
+// True when a '{' or '(' of the text (after the preprocessor) has no
+// closing '}' or ')', or a closing one no opening one. HLSL refuses such
+// text, and glslang's front end, given a declaration after a structure or
+// a parameter list left open, crashes instead of reporting it.
 bool HasUnbalancedBraces(const std::string& text)
 {
-    long open = 0;
+    std::vector<char> open;
     for (const char c : text) {
-        if (c == '{') ++open;
-        if (c == '}' && --open < 0) return true;
+        if (c == '{' || c == '(') open.push_back(c);
+        if (c == '}' || c == ')') {
+            if (open.empty() || open.back() != (c == '}' ? '{' : '(')) return true;
+            open.pop_back();
+        }
     }
-    return open != 0;
+    return !open.empty();
 }
 
 struct SpvcContext {
@@ -228,7 +231,7 @@ CompiledPixelShader CompilePixelShaderText(const std::string& text, const std::v
             return out;
         }
         if (HasUnbalancedBraces(expanded)) {
-            out.messages = "error: a '{' without its closing '}'\n";
+            out.messages = "error: a '{' or '(' without its closing '}' or ')'\n";
             return out;
         }
         if (HasUnfinishedArraySize(expanded)) {

@@ -198,6 +198,8 @@ TEST_F(ShaderTest, CompilerErrorsComeBackWithTheirMessages)
          "float4 main(float2 t : TEXCOORD0) : COLOR { return P; }",
          "ps_2_0", E_FAIL, "closing '}'"},
         {"float4 main() : COLOR { return 0; }}", "ps_2_0", E_FAIL, "'}'"},
+        {"float4 P;\nhalf4 main(float2 t : TEXCOORD0) : COLOR { float2 uv : TEXCOORD0; };\nhalf4 m float4 main(n(f",
+         "ps_2_0", E_FAIL, "')'"},
         // Bytes the preprocessor refuses inside the open bracket: its
         // messages, where the front end would crash.
         {"float4 main(float3 uv[sa\x95pl\xfe\x02"
