@@ -95,6 +95,88 @@ std::string FirstGlobalRedeclaration(const std::string& text)
     return {};
 }
 
+// True when an array size or index in the text (after the preprocessor) is
+// not one expression closed by its ']': a bracket left open by a ')', ';',
+// '{', '}' or the end, a ',' directly inside it, two names or numbers side
+// by side, or a number that is no literal. HLSL refuses all of these, and
+// glslang's front end, given a parameter's array size not followed by its
+// ']', crashes instead of reporting it.
+bool HasUnfinishedArraySize(const std::string& text)
+{
+    static const std::regex literal(
+        R"(0[xX][0-9a-fA-F]+[uUlL]*|[0-9]+[uUlL]*|([0-9]+\.[0-9]*|[0-9]+)([eE][+-]?[0-9]+)?[fFhHlL]?)");
+    std::vector<char> open;  // the brackets and parentheses open, innermost last
+    int brackets = 0;        // how many of them are brackets
+    bool operand = false;    // a name or number just read (inside a bracket)
+    const auto word = [](unsigned char c) { return std::isalnum(c) || c == '_'; };
+    for (std::size_t i = 0; i < text.size();) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (std::isspace(c)) {
+            ++i;
+            continue;
+        }
+        if (c == '#') {  // the preprocessor's line markers
+            while (i < text.size() && text[i] != '\n') ++i;
+            continue;
+        }
+        if (word(c)) {
+            std::size_t end = i + 1;
+            const auto at = [&text](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+            if (std::isdigit(c)) {  // a number: letters, digits, points and an exponent's sign
+                while (end < text.size() &&
+                       (word(at(end)) || at(end) == '.' ||
+                        ((at(end) == '+' || at(end) == '-') && (at(end - 1) == 'e' || at(end - 1) == 'E'))))
+                    ++end;
+            } else {
+                while (end < text.size() && word(at(end))) ++end;
+            }
+            if (brackets > 0) {
+                if (operand) return true;
+                if (std::isdigit(c) && !std::regex_match(text.begin() + static_cast<std::ptrdiff_t>(i),
+                                                         text.begin() + static_cast<std::ptrdiff_t>(end), literal))
+                    return true;
+                operand = true;
+            }
+            i = end;
+            continue;
+        }
+        operand = false;
+        if (c == '[' || c == '(') {
+            open.push_back(static_cast<char>(c));
+            if (c == '[') ++brackets;
+        } else if (c == ']' || c == ')') {
+            const char match = c == ']' ? '[' : '(';
+            if (!open.empty() && open.back() == match) {
+                open.pop_back();
+                if (c == ']') --brackets;
+            } else if (brackets > 0 || c == ']') {
+                return true;  // a stray ')' outside brackets is left to the front end
+            }
+        } else if (brackets > 0 && (c == ';' || c == '{' || c == '}' || (c == ',' && open.back() == '['))) {
+            return true;
+        }
+        ++i;
+    }
+    return brackets > 0;
+}
+
+// True when a '{' or '(' of the text (after the preprocessor) has no
+// closing '}' or ')', or a closing one no opening one. HLSL refuses such
+// text, and glslang's front end, given a declaration after a structure or
+// a parameter list left open, crashes instead of reporting it.
+bool HasUnbalancedBraces(const std::string& text)
+{
+    std::vector<char> open;
+    for (const char c : text) {
+        if (c == '{' || c == '(') open.push_back(c);
+        if (c == '}' || c == ')') {
+            if (open.empty() || open.back() != (c == '}' ? '{' : '(')) return true;
+            open.pop_back();
+        }
+    }
+    return !open.empty();
+}
+
 struct SpvcContext {
     spvc_context ctx = nullptr;
     SpvcContext() { spvc_context_create(&ctx); }
@@ -135,13 +217,26 @@ CompiledPixelShader CompilePixelShaderText(const std::string& text, const std::v
         preprocessed.setEnvInput(glslang::EShSourceHlsl, EShLangFragment, glslang::EShClientOpenGL, 100);
         std::string expanded;
         glslang::TShader::ForbidIncluder includer;
-        if (preprocessed.preprocess(GetDefaultResources(), 100, ENoProfile, false, false, messages, &expanded,
-                                    includer)) {
-            const std::string twice = FirstGlobalRedeclaration(expanded);
-            if (!twice.empty()) {
-                out.messages = "error: redefinition of '" + twice + "'\n";
-                return out;
-            }
+        // Text the preprocessor refuses would not parse either: its messages
+        // come back without the parse.
+        if (!preprocessed.preprocess(GetDefaultResources(), 100, ENoProfile, false, false, messages, &expanded,
+                                     includer)) {
+            out.messages = preprocessed.getInfoLog();
+            if (out.messages.empty()) out.messages = "error: the shader does not compile\n";
+            return out;
+        }
+        const std::string twice = FirstGlobalRedeclaration(expanded);
+        if (!twice.empty()) {
+            out.messages = "error: redefinition of '" + twice + "'\n";
+            return out;
+        }
+        if (HasUnbalancedBraces(expanded)) {
+            out.messages = "error: a '{' or '(' without its closing '}' or ')'\n";
+            return out;
+        }
+        if (HasUnfinishedArraySize(expanded)) {
+            out.messages = "error: an array size or index without its closing ']'\n";
+            return out;
         }
     }
     if (!shader.parse(GetDefaultResources(), 100, false, messages)) {

@@ -209,7 +209,7 @@ Rgba8 YuvToRgb(int y, int u, int v)
 void DecodeYuvRow(D3DFORMAT format, const std::uint8_t* row, UINT width, Rgba8* out)
 {
     const bool yuy2 = format == D3DFMT_YUY2;
-    for (UINT x = 0; x < width; ++x) {
+    for (std::size_t x = 0; x < width; ++x) {
         const std::uint8_t* pair = row + (x / 2) * 4;
         const int y = yuy2 ? pair[(x & 1) * 2] : pair[1 + (x & 1) * 2];
         const int u = yuy2 ? pair[1] : pair[0];
@@ -221,7 +221,7 @@ void DecodeYuvRow(D3DFORMAT format, const std::uint8_t* row, UINT width, Rgba8* 
 void EncodeYuvRow(D3DFORMAT format, std::uint8_t* row, UINT width, const Rgba8* in)
 {
     const bool yuy2 = format == D3DFMT_YUY2;
-    for (UINT x = 0; x < width; x += 2) {
+    for (std::size_t x = 0; x < width; x += 2) {
         const Rgba8& a = in[x];
         const Rgba8& b = in[x + 1 < width ? x + 1 : x];
         auto luma = [](const Rgba8& c) { return Clamp8(16 + 0.257 * c.r + 0.504 * c.g + 0.098 * c.b); };

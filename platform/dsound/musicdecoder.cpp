@@ -3,6 +3,7 @@
 #include <sndfile.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 
@@ -46,6 +47,32 @@ bool CMusicDecoder::Open(const std::string& path)
     return OpenMemory(owned_.data(), owned_.size());
 }
 
+namespace {
+
+// The Ogg page checksum: CRC-32 with the polynomial 0x04C11DB7, most
+// significant bit first, starting from 0, over the page with its checksum
+// field (bytes 22 to 25) taken as zero.
+std::uint32_t OggPageChecksum(const std::uint8_t* page, std::size_t size)
+{
+    static const auto table = [] {
+        std::array<std::uint32_t, 256> t{};
+        for (std::uint32_t i = 0; i < 256; ++i) {
+            std::uint32_t r = i << 24;
+            for (int bit = 0; bit < 8; ++bit) r = (r & 0x80000000u) ? (r << 1) ^ 0x04C11DB7u : r << 1;
+            t[i] = r;
+        }
+        return t;
+    }();
+    std::uint32_t crc = 0;
+    for (std::size_t i = 0; i < size; ++i) {
+        const std::uint8_t byte = i >= 22 && i < 26 ? 0 : page[i];
+        crc = (crc << 8) ^ table[((crc >> 24) ^ byte) & 0xFF];
+    }
+    return crc;
+}
+
+}  // namespace
+
 bool CMusicDecoder::OggHeadersComplete(const std::uint8_t* data, std::size_t size)
 {
     if (size < 4 || std::memcmp(data, "OggS", 4) != 0) return true;
@@ -62,9 +89,14 @@ bool CMusicDecoder::OggHeadersComplete(const std::uint8_t* data, std::size_t siz
             body += lacing[i];
             if (lacing[i] < 255) ++packets;
         }
-        at += 27 + segments;
-        if (size - at < body) return false;
-        at += body;
+        if (size - at - 27 - segments < body) return false;
+        // A page whose checksum fails is skipped by the stream reader, which
+        // then misses a header.
+        const std::size_t length = 27 + segments + body;
+        const std::uint32_t stored = data[at + 22] | (data[at + 23] << 8) | (data[at + 24] << 16) |
+                                     (static_cast<std::uint32_t>(data[at + 25]) << 24);
+        if (OggPageChecksum(data + at, length) != stored) return false;
+        at += length;
     }
     return true;
 }

@@ -22,8 +22,8 @@ public:
     // The same for bytes in memory, which must outlive the decoder.
     bool OpenMemory(const std::uint8_t* data, std::size_t size);
     // False for an Ogg stream whose three Vorbis header packets are not
-    // all there (the library's decoder leaks on those); true for anything
-    // else.
+    // all there on pages with sound checksums (the library's decoder leaks
+    // on those); true for anything else.
     static bool OggHeadersComplete(const std::uint8_t* data, std::size_t size);
     void Close();
     bool IsOpen() const { return file_ != nullptr; }

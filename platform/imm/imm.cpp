@@ -286,7 +286,7 @@ DWORD ImmGetCandidateListW(HIMC himc, DWORD index, CANDIDATELIST* list, DWORD by
     if (!c || !c->hasCandidates || index != 0) return 0;
     const SImeCandidates& cand = c->candidates;
     const DWORD count = static_cast<DWORD>(cand.items.size());
-    const DWORD header = offsetof(CANDIDATELIST, dwOffset) + 4 * std::max<DWORD>(count, 1);
+    const auto header = static_cast<DWORD>(offsetof(CANDIDATELIST, dwOffset) + 4 * std::max<std::size_t>(count, 1));
     DWORD size = header;
     for (const std::u16string& item : cand.items) size += static_cast<DWORD>((item.size() + 1) * 2);
     if (bytes == 0 || !list) return size;
@@ -300,9 +300,10 @@ DWORD ImmGetCandidateListW(HIMC himc, DWORD index, CANDIDATELIST* list, DWORD by
     list->dwPageStart = cand.pageStart;
     list->dwPageSize = cand.pageSize;
     DWORD at = header;
-    for (DWORD i = 0; i < count; ++i) {
+    for (std::size_t i = 0; i < count; ++i) {
         std::memcpy(out + offsetof(CANDIDATELIST, dwOffset) + 4 * i, &at, 4);
-        std::memcpy(out + at, cand.items[i].data(), cand.items[i].size() * 2);
+        // Each text with its terminator.
+        std::memcpy(out + at, cand.items[i].c_str(), (cand.items[i].size() + 1) * sizeof(char16_t));
         at += static_cast<DWORD>((cand.items[i].size() + 1) * 2);
     }
     return size;

@@ -166,31 +166,33 @@ DWORD WaitOn(const HANDLE* handles, DWORD count, bool waitAll, DWORD millisecond
         }
         objects.push_back(std::move(obj));
     }
-    for (;;) {
+    // Takes what the wait asks for when it is there, with the answer.
+    DWORD result = WAIT_TIMEOUT;
+    const auto take = [&] {
         if (waitAll) {
-            bool all = true;
-            for (const auto& o : objects) all = all && IsSignaledLocked(*o, tid);
-            if (all) {
-                for (auto& o : objects) ConsumeLocked(*o, tid);
-                return WAIT_OBJECT_0;
-            }
-        } else {
-            for (DWORD i = 0; i < count; ++i) {
-                if (IsSignaledLocked(*objects[i], tid)) {
-                    ConsumeLocked(*objects[i], tid);
-                    return WAIT_OBJECT_0 + i;
-                }
+            for (const auto& o : objects)
+                if (!IsSignaledLocked(*o, tid)) return false;
+            for (auto& o : objects) ConsumeLocked(*o, tid);
+            result = WAIT_OBJECT_0;
+            return true;
+        }
+        for (DWORD i = 0; i < count; ++i) {
+            if (IsSignaledLocked(*objects[i], tid)) {
+                ConsumeLocked(*objects[i], tid);
+                result = WAIT_OBJECT_0 + i;
+                return true;
             }
         }
-        if (milliseconds == 0) return WAIT_TIMEOUT;
-        if (milliseconds == INFINITE) g_changed.wait(lock);
-        // The enclosing loop checks the objects again after every wake-up.
-        else if (g_changed.wait_until(lock, deadline) ==
-                 std::cv_status::timeout) {  // NOLINT(bugprone-spuriously-wake-up-functions)
-            // One last look: the state may have changed just as time ran out.
-            if (std::chrono::steady_clock::now() >= deadline) milliseconds = 0;
-        }
-    }
+        return false;
+    };
+    // The objects are checked again after every wake-up, and once more when
+    // time runs out: the state may have changed just then.
+    if (milliseconds == 0) return take() ? result : WAIT_TIMEOUT;
+    if (milliseconds == INFINITE)
+        g_changed.wait(lock, take);
+    else if (!g_changed.wait_until(lock, deadline, take))
+        return WAIT_TIMEOUT;
+    return result;
 }
 
 // ---- lock files of named mutexes ------------------------------------------------

@@ -116,8 +116,9 @@ bool CCharaPartTables::ReadIndexed(const BYTE* data, DWORD size)
     DWORD records = 0, slots = 0;
     if (!in.U32(records) || !in.U32(slots) || records == 0 || slots == 0) return false;
     if (records > in.Left() / BODY_RECORD_SIZE) return false;
-    const BYTE* body = in.Bytes(records * BODY_RECORD_SIZE);
-    m_records.assign(body, body + records * BODY_RECORD_SIZE);
+    const DWORD bodyBytes = records * BODY_RECORD_SIZE;  // no more than the bytes left
+    const BYTE* body = in.Bytes(bodyBytes);
+    m_records.assign(body, body + bodyBytes);
     // Every slot takes at least its count word.
     if (slots > in.Left() / 4 / records) return false;
     m_slots.resize(static_cast<size_t>(records) * slots);
@@ -126,8 +127,9 @@ bool CCharaPartTables::ReadIndexed(const BYTE* data, DWORD size)
         if (!in.U32(count) || count > in.Left() / PART_ENTRY_SIZE) return false;
         slot.offset = static_cast<DWORD>(m_entries.size());
         slot.count = count;
-        const BYTE* entries = in.Bytes(count * PART_ENTRY_SIZE);
-        m_entries.insert(m_entries.end(), entries, entries + count * PART_ENTRY_SIZE);
+        const DWORD entryBytes = count * PART_ENTRY_SIZE;  // no more than the bytes left
+        const BYTE* entries = in.Bytes(entryBytes);
+        m_entries.insert(m_entries.end(), entries, entries + entryBytes);
     }
     m_nRecords = records;
     m_nSlots = slots;

@@ -113,7 +113,7 @@ bool CRyGraphic::LoadBytes(const BYTE* data, DWORD size, UINT firstSlot, UINT te
         // Blit converts each row into the texture's format.
         element->Blit(POINT{0, 0}, rows, block.pixels, static_cast<int>(block.bytesPerRow), D3DFMT_A8R8G8B8);
         if (!SetElement(slot, element.get())) return false;
-        element.release();
+        static_cast<void>(element.release());  // the set owns it now
         ++slot;
     }
     return image.complete;

@@ -7,7 +7,7 @@ bool BuildColouredQuads(CFlatTile& tile, CVertexBufferSlot& vertices, C3DDevice*
     if (!tile.IsDirty() && vertices.GetBuffer()) return false;
     const RECT rect = tile.GetRect();
     if (IsRectEmpty(&rect)) return false;
-    const UINT bytes = quads * 4 * sizeof(SSpriteVertex);
+    const auto bytes = static_cast<UINT>(std::size_t{quads} * 4 * sizeof(SSpriteVertex));
     if (!vertices.GetBuffer() && !vertices.Create(device, 2 * bytes, kSpriteFVF, sizeof(SSpriteVertex))) return false;
     void* data = nullptr;
     const bool written = vertices.Write(bytes, &data);

@@ -278,12 +278,12 @@ CPrice* CRyDrawLink::AddPriceRight(DWORD value, int right, int bottom, UINT laye
 // ---------------------------------------------------------------------------
 // Gauges and brushes
 
-#define RYO_GAUGE_FACTORY(Name, Type, Param)                \
-    Type* CRyDrawLink::Name(const Param& param, UINT layer) \
-    {                                                       \
-        Type* p = Make<Type>(layer);                        \
-        p->SetBarParam(param);                              \
-        return p;                                           \
+#define RYO_GAUGE_FACTORY(Name, Type, Param)                      \
+    auto CRyDrawLink::Name(const Param& param, UINT layer)->Type* \
+    {                                                             \
+        auto* p = Make<Type>(layer);                              \
+        p->SetBarParam(param);                                    \
+        return p;                                                 \
     }
 RYO_GAUGE_FACTORY(AddBar, CRyBar, SRyBarParam)
 RYO_GAUGE_FACTORY(AddSailorBar, CRySailorBar, SRySailorBarParam)
@@ -311,18 +311,18 @@ CWindowBrush* CRyDrawLink::AddWindowBrushInRect(int style, const RECT& rect, UIN
 // ---------------------------------------------------------------------------
 // Lines and backgrounds
 
-#define RYO_RECT_FACTORY(Name, Type)                                                          \
-    Type* CRyDrawLink::Name##InRect(const RECT& rect, UINT layer, D3DCOLOR colour)            \
-    {                                                                                         \
-        Type* p = Make<Type>(layer);                                                          \
-        p->SetRectColour(rect, colour);                                                       \
-        return p;                                                                             \
-    }                                                                                         \
-    Type* CRyDrawLink::Name(int x, int y, int width, int height, UINT layer, D3DCOLOR colour) \
-    {                                                                                         \
-        Type* p = Make<Type>(layer);                                                          \
-        p->SetRectColour(x, y, width, height, colour);                                        \
-        return p;                                                                             \
+#define RYO_RECT_FACTORY(Name, Type)                                                                \
+    auto CRyDrawLink::Name##InRect(const RECT& rect, UINT layer, D3DCOLOR colour)->Type*            \
+    {                                                                                               \
+        auto* p = Make<Type>(layer);                                                                \
+        p->SetRectColour(rect, colour);                                                             \
+        return p;                                                                                   \
+    }                                                                                               \
+    auto CRyDrawLink::Name(int x, int y, int width, int height, UINT layer, D3DCOLOR colour)->Type* \
+    {                                                                                               \
+        auto* p = Make<Type>(layer);                                                                \
+        p->SetRectColour(x, y, width, height, colour);                                              \
+        return p;                                                                                   \
     }
 RYO_RECT_FACTORY(AddVerticalLine, CWindowVerticalLine)
 RYO_RECT_FACTORY(AddHorizontalLine, CWindowHorizntalLine)

@@ -76,6 +76,7 @@ void CItemViewWindow::DrawList(CRyDrawLink* list)
 void CItemViewWindow::OnDraw()
 {
     CRyBaseWindow::OnDraw();
+    DrawUnderItems();
     DrawList(m_pItemList);
 }
 

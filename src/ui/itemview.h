@@ -35,6 +35,9 @@ public:
 protected:
     // Ends the hover and a press in progress (nothing in the base).
     virtual void CancelHover() {}
+    // Draws what lies between the window's own lists and the item list
+    // (nothing in the base).
+    virtual void DrawUnderItems() {}
     // A list over the client area in screen coordinates, origin (0, 0),
     // registered with the restore manager.
     static CRyDrawLink* MakeClientList(const CDxWindow& window);

@@ -202,12 +202,7 @@ void CRyComboBox::OnUpdate(DWORD ms)
     m_bDirty = 0;
 }
 
-void CRyComboBox::OnDraw()
-{
-    CRyBaseWindow::OnDraw();
-    DrawList(m_pFrameList);
-    DrawList(m_pItemList);
-}
+void CRyComboBox::DrawUnderItems() { DrawList(m_pFrameList); }
 
 // ---- Mouse and closing ----------------------------------------------------------------------------------
 

@@ -59,7 +59,6 @@ public:
 
     void OnDestroy() override;
     void OnTimer(DWORD ms) override;
-    void OnDraw() override;
     void OnUpdate(DWORD ms) override;
     int OnLButtonDown(UINT flags, POINT point) override;
     int OnLButtonUp(UINT flags, POINT point) override;
@@ -71,6 +70,8 @@ public:
     void ReleaseDrawLinks() override;
 
 protected:
+    // The frame list, between the window's own lists and the entries.
+    void DrawUnderItems() override;
     void LayoutItems();
     // The width the entries ask for, at least the created width.
     LONG FitWidth() const;

@@ -73,7 +73,7 @@ Bytes MakeTod2(const std::vector<Tod2Block>& blocks)
         for (const Tod2Record& r : blocks[i]) {
             const std::uint8_t units = r.units ? r.units : KindUnits(r.kind);
             const std::size_t start = out.size();
-            out.resize(start + 16u * units, 0);
+            out.resize(start + std::size_t{16} * units, 0);
             // The floats fill the record, the header word at 12 excepted.
             std::size_t at = start;
             for (float f : r.floats) {
@@ -193,7 +193,7 @@ Bytes MakeFcvd(std::uint16_t frames, const std::vector<FcvdChannel>& channels)
                 AppendFloat(out, k.in);
                 AppendFloat(out, k.out);
             }
-            out.resize(start + 4u * words, 0);
+            out.resize(start + std::size_t{4} * words, 0);
         }
         PadTo16(out);
     }

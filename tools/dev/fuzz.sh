@@ -6,7 +6,10 @@
 #
 # SECONDS defaults to 60; no TARGET runs every target of the suite. At most
 # PARALLEL targets run at once (default and limit: half the cores). The
-# build uses at most RYO_FUZZ_BUILD_JOBS compile jobs (default 4).
+# build uses at most RYO_FUZZ_BUILD_JOBS compile jobs (default 4) and builds
+# one target after the other: a target starts fuzzing as soon as its binary
+# is linked, while the next ones build. The runs take the niceness
+# RYO_FUZZ_NICE (default 0); the build keeps the caller's.
 #
 # Each run works in build/fuzz/fuzz-runs/<time>/<target>/: corpus/ (the seed
 # corpus copied, so the one in git never grows), artifacts/ (reproducers of
@@ -55,8 +58,6 @@ if (( ${#wanted[@]} )); then
 fi
 (( ${#names[@]} )) || { echo "fuzz.sh: no fuzz targets (configure with clang?)" >&2; exit 2; }
 
-cmake --build --preset fuzz -j "${RYO_FUZZ_BUILD_JOBS:-4}" --target "${names[@]}"
-
 # The environment of the suite (./run-tests): the same sanitizer options.
 . tools/dev/testenv.sh
 
@@ -70,19 +71,35 @@ run_one() {
     local args=(-max_total_time="$seconds" -timeout=25 -rss_limit_mb=2048 -print_final_stats=1
                 -artifact_prefix="$work/artifacts/")
     [[ -f "${corpus[$name]}.dict" ]] && args+=(-dict="${corpus[$name]}.dict")
-    (cd "$work" && "${binary[$name]}" "${args[@]}" corpus >log 2>&1) || true
+    (cd "$work" && nice -n "${RYO_FUZZ_NICE:-0}" "${binary[$name]}" "${args[@]}" corpus >log 2>&1) || true
 }
 
 echo "fuzzing ${#names[@]} target(s) for ${seconds} s each, ${parallel} at once; work in $runs"
-running=0
-for name in "${names[@]}"; do
-    run_one "$name" &
-    running=$(( running + 1 ))
-    if (( running >= parallel )); then
-        wait -n || true
-        running=$(( running - 1 ))
+# The build answers each target's name when its binary is ready (with a
+# leading ! when it failed to build); a run starts when a place is free.
+declare -A unbuilt
+exec 3< <(for name in "${names[@]}"; do
+              if cmake --build --preset fuzz -j "${RYO_FUZZ_BUILD_JOBS:-4}" --target "$name" \
+                  >>"$runs/build.log" 2>&1; then
+                  echo "$name"
+              else
+                  echo "!$name"
+              fi
+          done)
+while read -r -u 3 built; do
+    if [[ "$built" == !* ]]; then
+        unbuilt[${built#!}]=1
+        continue
     fi
+    while :; do
+        # shellcheck disable=SC2207  # process ids hold no blanks
+        running=($(jobs -rp))
+        (( ${#running[@]} < parallel )) && break
+        wait -n "${running[@]}" || true
+    done
+    run_one "$built" &
 done
+exec 3<&-
 wait || true
 
 # One row per target from its log and artifacts.
@@ -91,11 +108,17 @@ printf '%-34s %12s %9s %7s  %s\n' target executions exec/s cov finding
 for name in "${names[@]}"; do
     work="$runs/$name"
     log="$work/log"
-    execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n1)
-    rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -n1)
-    cov=$(grep -o 'cov: [0-9]*' "$log" | tail -n1 | cut -d' ' -f2)
-    artifact=$(find "$work/artifacts" -type f | head -n1)
-    if [[ -n "$artifact" ]]; then
+    execs='' rate='' cov='' artifact=''
+    if [[ -f "$log" ]]; then
+        execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n1)
+        rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -n1)
+        cov=$( (grep -o 'cov: [0-9]*' "$log" || true) | tail -n1 | cut -d' ' -f2)
+        artifact=$(find "$work/artifacts" -type f | head -n1)
+    fi
+    if [[ -n "${unbuilt[$name]:-}" ]]; then
+        finding="did not build: see $runs/build.log"
+        found=1
+    elif [[ -n "$artifact" ]]; then
         finding="$(basename "$artifact") ($(grep -m1 -oE '(ERROR|runtime error|SUMMARY): .{0,70}' "$log" || echo see log))"
         found=1
     elif [[ -z "$execs" ]]; then

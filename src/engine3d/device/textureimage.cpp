@@ -258,7 +258,7 @@ int CXFT2Image::CopyPalette(PALETTEENTRY* destination, DWORD image, DWORD frame,
     if (!source) return 0;
     const bool swap = GetCodeSet() == 1;
     for (DWORD e = 0; e < entries; ++e) {
-        const BYTE* p = source + 4 * e;
+        const BYTE* p = source + std::size_t{4} * e;
         destination[e].peRed = swap ? p[2] : p[0];
         destination[e].peGreen = p[1];
         destination[e].peBlue = swap ? p[0] : p[2];

@@ -156,7 +156,6 @@ private:
     std::map<SVertexShaderKey, IDirect3DVertexShader9*, KeyLess> m_shaders;
     SVertexShaderKey m_key;
     SVertexShaderKey m_mask;
-    D3DLIGHTTYPE m_lightTypes[8] = {};
     D3DLIGHT9 m_lights[8] = {};
     DWORD m_dwDirty = 0xFFFFFFFFu;
     DWORD m_dwEndStage = 0;

@@ -15,9 +15,6 @@ DWORD ReadU32(const BYTE* p)
     return v;
 }
 
-constexpr DWORD kOldest = ('0' << 24) | ('1' << 16) | ('2' << 8) | '0';
-constexpr DWORD kNewest = ('0' << 24) | ('1' << 16) | ('3' << 8) | '1';
-
 }  // namespace
 
 bool CheckEffectFileHeader(const BYTE* header, DWORD available, DWORD* total)
@@ -120,8 +117,8 @@ bool ReadEffectProgramHeader(const BYTE* p, DWORD size, SEffectProgramHeader* ou
     out->size = size;
     out->relocated = ReadU32(p + 4);
     for (int i = 0; i < 4; ++i) {
-        out->counts[i] = ReadU32(p + 8 + 4 * i);
-        out->arrays[i] = ReadU32(p + 24 + 4 * i);
+        out->counts[i] = ReadU32(p + 8 + std::ptrdiff_t{4} * i);
+        out->arrays[i] = ReadU32(p + 24 + std::ptrdiff_t{4} * i);
     }
     out->owner = ReadU32(p + 40);
     std::memcpy(&out->fading, p + 44, 2);
@@ -136,7 +133,7 @@ bool ReadEffectProgramHeader(const BYTE* p, DWORD size, SEffectProgramHeader* ou
         if (n == 0) continue;
         if (array == 0 || array > size || n > (size - array) / 4) return false;
         for (DWORD k = 0; k < n; ++k) {
-            const DWORD entry = ReadU32(p + array + 4 * k);
+            const DWORD entry = ReadU32(p + array + std::size_t{4} * k);
             if (entry != 0 && (entry < kEffectProgramHeaderSize || entry >= size)) return false;
         }
     }

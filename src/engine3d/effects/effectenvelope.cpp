@@ -121,8 +121,8 @@ BOOL CEffectEnvelope::IsActive(float t) const
     case 11: return t < data[3];
     case 1: return t < data[0] + 8.0f / data[1];
     case 4:
+    case 7:
     case 10: return t < data[2] + 8.0f / data[3];
-    case 7: return t < data[2] + 8.0f / data[3];
     default: return FALSE;
     }
 }

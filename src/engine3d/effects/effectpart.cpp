@@ -182,7 +182,10 @@ int CEffectPart::Init(const CEffectData& data, DWORD partIndex, void* context, v
     m_pContext = context;
     const size_t count = record.elements.size();
     if (count == 0) return 1;
-    m_ppElements = static_cast<CEffectElement**>(AlignedAllocZeroed16(count * sizeof(CEffectElement*)));
+    // An array of pointers is meant.
+    // NOLINTNEXTLINE(bugprone-sizeof-expression)
+    const size_t bytes = count * sizeof(CEffectElement*);
+    m_ppElements = static_cast<CEffectElement**>(AlignedAllocZeroed16(bytes));
     if (!m_ppElements) return 0;
     for (const SEffectElementRecord& e : record.elements) {
         // Kind 1 is the only kind (the reader refuses others).

@@ -3,6 +3,7 @@
 // condition module, and spawning with the initialisation programs.
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 #include "engine3d/effects/effectcamera.h"
 #include "engine3d/effects/effectpart.h"
@@ -39,10 +40,11 @@ void SetRow3(D3DXMATRIX* m, const D3DXVECTOR4& v)
     m->m[3][3] = v.w;
 }
 
-// b / 255 rounded up to a multiple of 1/4096 (the division is meant whole).
+// b / 255 rounded up to a multiple of 1/4096.
 float ColourByteToFloat(DWORD b)
 {
-    return static_cast<float>((b * 4096 + 254) / 255) / 4096.0f;  // NOLINT(bugprone-integer-division)
+    const DWORD steps = (b * 4096 + 254) / 255;  // whole steps of 1/4096, rounded up
+    return static_cast<float>(steps) / 4096.0f;
 }
 
 BYTE ColourFloatToByte(float f)
@@ -389,7 +391,10 @@ void CParticleGroup::Submit(IEffectDrawSink* sink, const CEffectCamera& camera)
         item.colourModifier = *At<SHORT>(record, kItem + 6);
         item.textureId = *At<WORD>(record, kItemTexture);
         item.textureSubIndex = record[kItemSubIndex];
-        std::memcpy(&item.colour, record + kItemColour, std::size_t{4} * 8);
+        // The colour, then size, angle and texture corners, one word each.
+        std::memcpy(&item.colour, record + kItemColour, 4);
+        float* const fields[] = {&item.width, &item.height, &item.angle, &item.u0, &item.v0, &item.u1, &item.v1};
+        for (std::size_t f = 0; f < std::size(fields); ++f) std::memcpy(fields[f], record + kItemColour + 4 + 4 * f, 4);
         bool visible;
         float depth;
         if (cls == 2) {

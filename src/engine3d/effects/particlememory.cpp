@@ -143,7 +143,7 @@ void CParticlePage::Init(SParticlePage* page, const CParticleGroup* group)
     BYTE* first = Bytes(page) + kParticlePageHeadSize;
     page->freeHead = capacity ? view.Offset(first) : 0;
     for (DWORD k = 0; k < capacity; ++k) {
-        BYTE* at = first + k * r;
+        BYTE* at = first + std::size_t{k} * r;
         std::memcpy(at, group->recordTemplate, r);
         auto* record = reinterpret_cast<SParticleRecord*>(at);
         record->prev = k ? view.Offset(at - r) : 0;
@@ -184,7 +184,7 @@ void CParticlePage::Reset(SParticlePage* page)
         const DWORD r = first->size;
         page->freeHead = view.Offset(first);
         for (DWORD k = 0; k < page->capacity; ++k) {
-            auto* record = reinterpret_cast<SParticleRecord*>(Bytes(first) + k * r);
+            auto* record = reinterpret_cast<SParticleRecord*>(Bytes(first) + std::size_t{k} * r);
             record->state = 0;
             record->prev = k ? view.Offset(Bytes(record) - r) : 0;
             record->next = k + 1 < page->capacity ? view.Offset(Bytes(record) + r) : 0;

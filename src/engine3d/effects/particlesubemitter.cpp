@@ -24,7 +24,7 @@ void CSubEmitter::EmitForRecord(BYTE* record, DWORD recordSize, float dt)
     std::memcpy(&slots, record + kSubSlotCount, 4);
     // A slot the record does not hold emits nothing.
     if (slot >= slots || slot >= (recordSize - kSubSlots) / 12) return;
-    BYTE* s = record + kSubSlots + 12 * slot;
+    BYTE* s = record + kSubSlots + std::size_t{12} * slot;
     float r, carried;
     std::memcpy(&r, s + 4, 4);
     std::memcpy(&carried, s + 8, 4);

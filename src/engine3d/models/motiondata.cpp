@@ -188,7 +188,7 @@ int CSampledMotionData::Bind()
     DWORD content = MOTION_CONTENT_POSES;
     bool contentFound = false;
     for (DWORD i = 0; i < frames; ++i) {
-        const DWORD stored = ReadLE32(image + kTod2HeaderSize + 4 * i);
+        const DWORD stored = ReadLE32(image + kTod2HeaderSize + std::size_t{4} * i);
         // A stored file holds 16-byte units; a table converted in place
         // holds byte positions.
         const unsigned long long block = converted ? stored : static_cast<unsigned long long>(stored) * kUnit;
@@ -366,7 +366,7 @@ int CCurveMotionData::Bind()
     std::vector<SChannel> channels(count);
     for (DWORD c = 0; c < count; ++c) {
         const unsigned long long at =
-            static_cast<unsigned long long>(ReadLE32(image + kFcvdHeaderSize + 4 * c)) * kUnit;
+            static_cast<unsigned long long>(ReadLE32(image + kFcvdHeaderSize + std::size_t{4} * c)) * kUnit;
         if (at + kUnit > m_dwSize) return 0;
         SChannel& ch = channels[c];
         ch.position = static_cast<DWORD>(at);
@@ -380,7 +380,8 @@ int CCurveMotionData::Bind()
             const DWORD keys = ReadLE32(image + at + 8);
             if (keys == 0 || keys > (m_dwSize - first) / kUnit) return 0;
             ch.keys.reserve(keys);
-            for (DWORD k = 0; k < keys; ++k) ch.keys.push_back(static_cast<DWORD>(first + kUnit * k));
+            for (DWORD k = 0; k < keys; ++k)
+                ch.keys.push_back(static_cast<DWORD>(first + kUnit * static_cast<unsigned long long>(k)));
             continue;
         }
         // A chain of keys, each with its own length, up to the first key at
@@ -433,7 +434,7 @@ int CCurveMotionData::Bind()
         // Every group complete: three angles, or a quaternion of four; a
         // translation and a scale of three each.
         for (DWORD g = 0; g < groups; ++g) {
-            const int* e = &table[g * kSlots];
+            const int* e = &table[std::size_t{g} * kSlots];
             const bool anyRotation = e[0] >= 0 || e[1] >= 0 || e[2] >= 0 || e[9] >= 0;
             if (anyRotation) {
                 if (e[0] < 0 || e[1] < 0 || e[2] < 0) return 0;

@@ -120,10 +120,10 @@ int init_array(int element_size, int element_count, const char* name)
         tern_set_last_error(TERN_ERR_NOROOM);
         return TERN_ERR_NOROOM;
     }
-    // One pointer per element.
+    // One pointer per element: an array of pointers is meant.
     // NOLINTNEXTLINE(bugprone-sizeof-expression)
-    a->free_stack =
-        static_cast<tern_array_record**>(tern_malloc(sizeof(tern_array_record*) * static_cast<size_t>(element_count)));
+    const size_t stack_bytes = sizeof(tern_array_record*) * static_cast<size_t>(element_count);
+    a->free_stack = static_cast<tern_array_record**>(tern_malloc(stack_bytes));
     if (!a->free_stack) {
         tern_log_verbose("Fatal:1012 MALLOC fail (index=%d)\n", index);
         tern_free(a->master);

@@ -29,7 +29,7 @@ float Float(const BYTE* bytes)
 
 void Floats(const BYTE* bytes, float* out, int count)
 {
-    for (int i = 0; i < count; ++i) out[i] = Float(bytes + 4 * i);
+    for (int i = 0; i < count; ++i) out[i] = Float(bytes + std::ptrdiff_t{4} * i);
 }
 
 BYTE Channel(float value)
@@ -129,7 +129,7 @@ bool CFieldEnvironmentFile::ReadLights(SEnvLightSection& section)
     BYTE bytes[LIGHTS_SIZE];
     if (!ReadAt(static_cast<DWORD>(HeaderWord(AT_LIGHTS)), bytes, LIGHTS_SIZE)) return false;
     for (int i = 0; i < 3; ++i) {
-        const BYTE* light = bytes + 4 + 48 * i;
+        const BYTE* light = bytes + 4 + std::ptrdiff_t{48} * i;
         Floats(light, section.lights[i].colour, 4);
         Floats(light + 16, section.lights[i].colour2, 4);
         Floats(light + 32, section.lights[i].direction, 4);
@@ -222,7 +222,7 @@ bool CFieldEnvironmentFile::ReadPlacedEffects(std::vector<SPlacedEffect>& effect
     for (DWORD i = 0; i < count; ++i) {
         effects[i].id = static_cast<DWORD>(Word(bytes.data() + std::size_t(i) * 4));
         const BYTE* matrix = matrices + std::size_t(i) * EFFECT_MATRIX_SIZE;
-        for (int row = 0; row < 4; ++row) Floats(matrix + 16 * row, effects[i].matrix.m[row], 4);
+        for (int row = 0; row < 4; ++row) Floats(matrix + std::ptrdiff_t{16} * row, effects[i].matrix.m[row], 4);
     }
     return true;
 }

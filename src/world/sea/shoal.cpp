@@ -16,7 +16,6 @@ enum : unsigned {
 };
 
 constexpr DWORD kModelHeaderWords = 5;
-constexpr DWORD kMapHeaderWords = 7;
 // A mask tile larger than this many texels a side is not a shoal map.
 constexpr DWORD kMaxTileTexels = 4096;
 

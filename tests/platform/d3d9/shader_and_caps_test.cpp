@@ -184,6 +184,27 @@ TEST_F(ShaderTest, CompilerErrorsComeBackWithTheirMessages)
         {"sampler W;float W;float4 main():COLOR{return 0;}", "ps_2_0", E_FAIL, "redefinition of 'W'"},
         {"sampler W;float W;main(", "ps_2_0", E_FAIL, "redefinition of 'W'"},
         {"#define D float W;\nsampler2D W; D float4 main():COLOR{return 0;}", "ps_2_0", E_FAIL, "redefinition of 'W'"},
+        // A parameter's array size not closed by its ']': refused, where the
+        // front end would crash; through a macro too.
+        {"float4 main(float2 uv[0COORD0) : COLOR { return 0; }", "ps_2_0", E_FAIL, "closing ']'"},
+        {"float4 main(float2 uv[2 TEXCOORD0]) : COLOR { return 0; }", "ps_2_0", E_FAIL, "closing ']'"},
+        {"float4 main(float2 uv[2, 3]) : COLOR { return 0; }", "ps_2_0", E_FAIL, "closing ']'"},
+        {"#define N 2 TEXCOORD0\nfloat4 main(float2 uv[N]) : COLOR { return 0; }", "ps_2_0", E_FAIL, "closing ']'"},
+        {"float4 main(float2 uv[2) : COLOR { return 0; }", "ps_2_0", E_FAIL, "closing ']'"},
+        {"float4 k[2; float4 main() : COLOR { return k[0]; }", "ps_2_0", E_FAIL, "closing ']'"},
+        // A declaration after a structure left open: refused, where the front
+        // end would crash.
+        {"float4 P;\nstruct S { float2 uv : TEXCOORD0; float4 P;\nstruct S { float2 uv : TEXCOORD0; };\n"
+         "float4 main(float2 t : TEXCOORD0) : COLOR { return P; }",
+         "ps_2_0", E_FAIL, "closing '}'"},
+        {"float4 main() : COLOR { return 0; }}", "ps_2_0", E_FAIL, "'}'"},
+        {"float4 P;\nhalf4 main(float2 t : TEXCOORD0) : COLOR { float2 uv : TEXCOORD0; };\nhalf4 m float4 main(n(f",
+         "ps_2_0", E_FAIL, "')'"},
+        // Bytes the preprocessor refuses inside the open bracket: its
+        // messages, where the front end would crash.
+        {"float4 main(float3 uv[sa\x95pl\xfe\x02"
+         "2eDr\xffIR",
+         "ps_2_0", E_FAIL, "error"},
     };
     for (const auto& c : cases) {
         ID3DXBuffer* code = nullptr;
@@ -216,6 +237,29 @@ TEST_F(ShaderTest, NamesRepeatedInSemanticsInitialisersAndOverloadsAreNoRedefini
                                 &code, &errors, nullptr),
               D3D_OK)
         << (errors ? Text(errors) : std::string());
+    if (code) code->Release();
+    if (errors) errors->Release();
+}
+
+TEST_F(ShaderTest, ArraySizesAndIndexesOfEveryShapeStillCompile)
+{
+    const char* text =
+        "#define COUNT (1 + 1)\n"
+        "static const float4 k[COUNT] = {float4(1, 0, 0, 1), float4(0, 1, 0, 1)};\n"
+        "float4 c[0x2 * 2u] : register(c0);\n"
+        "float4 pick(float4 v[2], int i) { return v[i]; }\n"
+        "float4 main(float2 t : TEXCOORD0) : COLOR\n"
+        "{\n"
+        "    int i = (int)t.x;\n"
+        "    return pick(k, i & 1) + c[int(t.y) + 1] + k[t.x > 1.5e-1f ? 0 : 1] + c[(i + 1) % 4].xyzw;\n"
+        "}\n";
+    ID3DXBuffer* code = nullptr;
+    ID3DXBuffer* errors = nullptr;
+    EXPECT_EQ(D3DXCompileShader(text, static_cast<UINT>(std::strlen(text)), nullptr, nullptr, "main", "ps_2_0", 0,
+                                &code, &errors, nullptr),
+              D3D_OK)
+        << (errors ? Text(errors) : std::string());
+    EXPECT_NE(code, nullptr);
     if (code) code->Release();
     if (errors) errors->Release();
 }
