@@ -44,18 +44,31 @@ std::string VaryingFor(std::string semantic)
 // glslang's front end, given an object (a sampler, a texture) and then a
 // value under one name, crashes instead of reporting it. Only the names of
 // variables count: an identifier outside braces and brackets followed by
-// ';', '=', ':', '[' or ','; functions may overload.
+// ';', '=', ':', '[' or ','; functions may overload. A declared variable's
+// name read again as the type or a modifier of a later declaration ("int r
+// main(") counts too: it cannot be one, and the front end crashes on it.
 std::string FirstGlobalRedeclaration(const std::string& text)
 {
     std::vector<std::string> declared;
     int depth = 0;
     bool declarator = true;  // false past a declarator's name (its semantic, its initialiser)
     std::string last;        // the identifier just read, empty after anything else
-    const auto declare = [&declared](const std::string& name) {
+    std::vector<std::string> run;  // the identifiers read side by side, last among them
+    const auto isDeclared = [&declared](const std::string& name) {
         for (const std::string& seen : declared)
-            if (seen == name) return false;
+            if (seen == name) return true;
+        return false;
+    };
+    const auto declare = [&declared, &isDeclared](const std::string& name) {
+        if (isDeclared(name)) return false;
         declared.push_back(name);
         return true;
+    };
+    // The name of a declared variable read before the declarator's own name.
+    const auto usedAsType = [&run, &isDeclared]() -> std::string {
+        for (std::size_t k = 0; k + 1 < run.size(); ++k)
+            if (isDeclared(run[k])) return run[k];
+        return {};
     };
     for (std::size_t i = 0; i < text.size();) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
@@ -64,6 +77,7 @@ std::string FirstGlobalRedeclaration(const std::string& text)
             while (end < text.size() && (std::isalnum(static_cast<unsigned char>(text[end])) || text[end] == '_'))
                 ++end;
             last = text.substr(i, end - i);
+            run.push_back(last);
             i = end;
             continue;
         }
@@ -74,9 +88,14 @@ std::string FirstGlobalRedeclaration(const std::string& text)
         if (c == '#') {  // the preprocessor's line markers
             while (i < text.size() && text[i] != '\n') ++i;
             last.clear();
+            run.clear();
             continue;
         }
         const bool named = depth == 0 && declarator && !last.empty();
+        if (named) {
+            const std::string type = usedAsType();
+            if (!type.empty()) return type;
+        }
         if (c == '{' || c == '(' || c == '[') {
             if (c == '[' && named && !declare(last)) return last;
             ++depth;
@@ -90,6 +109,7 @@ std::string FirstGlobalRedeclaration(const std::string& text)
             declarator = false;
         }
         last.clear();
+        run.clear();
         ++i;
     }
     return {};

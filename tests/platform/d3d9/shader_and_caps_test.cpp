@@ -183,6 +183,7 @@ TEST_F(ShaderTest, CompilerErrorsComeBackWithTheirMessages)
         // macro: refused as a redefinition, where the front end would crash.
         {"sampler W;float W;float4 main():COLOR{return 0;}", "ps_2_0", E_FAIL, "redefinition of 'W'"},
         {"sampler W;float W;main(", "ps_2_0", E_FAIL, "redefinition of 'W'"},
+        {"sampler r;int r main()", "ps_2_0", E_FAIL, "redefinition of 'r'"},
         {"#define D float W;\nsampler2D W; D float4 main():COLOR{return 0;}", "ps_2_0", E_FAIL, "redefinition of 'W'"},
         // A parameter's array size not closed by its ']': refused, where the
         // front end would crash; through a macro too.
