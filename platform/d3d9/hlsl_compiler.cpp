@@ -51,8 +51,8 @@ std::string FirstGlobalRedeclaration(const std::string& text)
 {
     std::vector<std::string> declared;
     int depth = 0;
-    bool declarator = true;  // false past a declarator's name (its semantic, its initialiser)
-    std::string last;        // the identifier just read, empty after anything else
+    bool declarator = true;        // false past a declarator's name (its semantic, its initialiser)
+    std::string last;              // the identifier just read, empty after anything else
     std::vector<std::string> run;  // the identifiers read side by side, last among them
     const auto isDeclared = [&declared](const std::string& name) {
         for (const std::string& seen : declared)
