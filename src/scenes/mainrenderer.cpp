@@ -2,7 +2,6 @@
 
 #include "data/datacontext.h"
 #include "data/gamecore.h"
-#include "game/commands/commandcontroller.h"
 #include "settings/options.h"
 #include "world/characters/charactermodel.h"
 #include "world/characters/charaworld.h"
@@ -21,7 +20,8 @@ bool IsAlwaysDrawn(const CRyCharacter* character)
 {
     if (!character) return false;
     if (character->IsOwnCharacter() || character->IsInLandBattle()) return true;
-    return GetCommandController()->IsTargetCharacter(DWORD(character->GetId())) != FALSE;
+    ICharaWorld* world = GetCharaWorld();
+    return world && character->GetId() != 0 && world->GetCommandTargetCharacter() == character->GetId();
 }
 
 bool IsCrowdLimited()

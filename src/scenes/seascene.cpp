@@ -973,8 +973,10 @@ bool IsShipAlwaysDrawn(const CRyShipModel* ship)
     const CRyCharacter* character = ship->GetCharacter();
     if (!character) return false;
     if (character->IsOwnCharacter()) return true;
+    ICharaWorld* world = GetCharaWorld();
+    if (!world) return false;
     const int id = character->GetId();
-    if (GetCommandController()->IsTargetCharacter(DWORD(id))) return true;
+    if (id != 0 && world->GetCommandTargetCharacter() == id) return true;
     return GetSeaBattleState().IsActive() ? GetSeaBattleState().IsParticipantId(id) != FALSE
                                           : GetBattleTargetInfo().Contains(id) != FALSE;
 }

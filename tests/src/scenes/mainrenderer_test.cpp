@@ -59,7 +59,7 @@ protected:
     void SetUp() override
     {
         context_.SetGameCore(&core_);
-        world_.commands.SetTarget({SCommandTarget::KIND_CHARACTER, DWORD(kTargetId)});
+        world_.commandTarget = kTargetId;
     }
     void TearDown() override
     {

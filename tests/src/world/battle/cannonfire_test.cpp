@@ -37,6 +37,7 @@ public:
     int refusals = 0;
     CRangeParamList overlay;
     int overlayClears = 0;
+    LONG commandTarget = 0;
 
     int SendCannonFire(LONG target, const BYTE* slots, int count) override
     {
@@ -52,6 +53,7 @@ public:
         overlay.clear();
         ++overlayClears;
     }
+    LONG GetCommandTargetCharacter() override { return commandTarget; }
 };
 
 class CannonFireTest : public testing::Test {
@@ -81,7 +83,7 @@ protected:
         world.sea.Start(1, 1);
         world.sea.AddToOwnSide(kOwn);
         world.sea.AddToOpposingSide(kFoe);
-        world.commands.SetTarget({SCommandTarget::KIND_CHARACTER, DWORD(kFoe)});
+        out.commandTarget = kFoe;
     }
     void Cannons(std::vector<SSeaBattleCannon> cannons) { world.sea.Ship(kOwn).cannons = std::move(cannons); }
     // The foe at a distance from the starboard muzzle (400, 0, 0), turned
