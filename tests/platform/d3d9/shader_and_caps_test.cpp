@@ -16,7 +16,22 @@ std::string Text(ID3DXBuffer* b)
     return b ? std::string(static_cast<const char*>(b->GetBufferPointer())) : std::string();
 }
 
-class ShaderTest : public DeviceTest {};
+class ShaderTest : public DeviceTest {
+protected:
+    // The text compiles for ps_2_0 into code, without messages.
+    static void ExpectCompiles(const char* text)
+    {
+        ID3DXBuffer* code = nullptr;
+        ID3DXBuffer* errors = nullptr;
+        EXPECT_EQ(D3DXCompileShader(text, static_cast<UINT>(std::strlen(text)), nullptr, nullptr, "main", "ps_2_0", 0,
+                                    &code, &errors, nullptr),
+                  D3D_OK)
+            << (errors ? Text(errors) : std::string());
+        EXPECT_NE(code, nullptr);
+        if (code) code->Release();
+        if (errors) errors->Release();
+    }
+};
 
 TEST_F(ShaderTest, AssembledTextBecomesAVertexShaderThatKeepsIt)
 {
@@ -232,14 +247,7 @@ TEST_F(ShaderTest, NamesRepeatedInSemanticsInitialisersAndOverloadsAreNoRedefini
         "float4 shade(float v) { return tint * v; }\n"
         "float4 shade(float2 v) { return tint * v.x; }\n"
         "float4 main(float2 t : TEXCOORD0) : COLOR { return shade(pick) + shade(t); }\n";
-    ID3DXBuffer* code = nullptr;
-    ID3DXBuffer* errors = nullptr;
-    EXPECT_EQ(D3DXCompileShader(text, static_cast<UINT>(std::strlen(text)), nullptr, nullptr, "main", "ps_2_0", 0,
-                                &code, &errors, nullptr),
-              D3D_OK)
-        << (errors ? Text(errors) : std::string());
-    if (code) code->Release();
-    if (errors) errors->Release();
+    ExpectCompiles(text);
 }
 
 TEST_F(ShaderTest, ArraySizesAndIndexesOfEveryShapeStillCompile)
@@ -254,15 +262,7 @@ TEST_F(ShaderTest, ArraySizesAndIndexesOfEveryShapeStillCompile)
         "    int i = (int)t.x;\n"
         "    return pick(k, i & 1) + c[int(t.y) + 1] + k[t.x > 1.5e-1f ? 0 : 1] + c[(i + 1) % 4].xyzw;\n"
         "}\n";
-    ID3DXBuffer* code = nullptr;
-    ID3DXBuffer* errors = nullptr;
-    EXPECT_EQ(D3DXCompileShader(text, static_cast<UINT>(std::strlen(text)), nullptr, nullptr, "main", "ps_2_0", 0,
-                                &code, &errors, nullptr),
-              D3D_OK)
-        << (errors ? Text(errors) : std::string());
-    EXPECT_NE(code, nullptr);
-    if (code) code->Release();
-    if (errors) errors->Release();
+    ExpectCompiles(text);
 }
 
 TEST_F(ShaderTest, CreationRefusesCodeTheCardCannotRun)

@@ -52,6 +52,20 @@ protected:
         x.PaintRoot(kRoot);
     }
 
+    // The client's environment: this server, the drawing path of the test's
+    // parameter, and leak suppressions for what the session bus library SDL
+    // uses on a desktop and SDL's own X11 video driver keep to the end of
+    // the process (a buffer it grows while the window is resized and
+    // iconified).
+    std::vector<std::string> ClientEnvironment()
+    {
+        dir.Write("lsan.supp", "leak:libdbus-1.so\nleak:libSDL2-2.0.so\n");
+        std::vector<std::string> environment = {"DISPLAY=" + server.Display(), "SDL_VIDEODRIVER=x11",
+                                                "LSAN_OPTIONS=suppressions=" + (dir / "lsan.supp").string()};
+        if (*GetParam().setting) environment.push_back(std::string("RYO_D3D9_BACKEND=") + GetParam().setting);
+        return environment;
+    }
+
     // The client's window once it is shown; 0 when it is not within the time.
     unsigned long WaitForWindow(Client& client)
     {
@@ -100,14 +114,7 @@ protected:
 
 TEST_P(DesktopClientTest, DrawsItsWindowThroughResizeIconifyAndRestore)
 {
-    // The session bus library SDL uses on a desktop keeps memory of its own
-    // to the end of the process, and so does SDL's own X11 video driver (a
-    // buffer it grows while the window is resized and iconified).
-    dir.Write("lsan.supp", "leak:libdbus-1.so\nleak:libSDL2-2.0.so\n");
-    std::vector<std::string> environment = {"DISPLAY=" + server.Display(), "SDL_VIDEODRIVER=x11",
-                                            "LSAN_OPTIONS=suppressions=" + (dir / "lsan.supp").string()};
-    if (*GetParam().setting) environment.push_back(std::string("RYO_D3D9_BACKEND=") + GetParam().setting);
-    Client client(dir.path(), "client", environment);
+    Client client(dir.path(), "client", ClientEnvironment());
     ASSERT_TRUE(client.Started());
     ASSERT_TRUE(client.WaitFor("scene 1 (CLogoMovieScene) started")) << client.Log();
     EXPECT_NE(client.Log().find(GetParam().logged), std::string::npos) << client.Log();
@@ -162,11 +169,7 @@ TEST_P(DesktopClientTest, AResizeDuringTheMoviesStopsTheMovieAndTheRoadGoesOn)
     // The movie's renderer holds surfaces the device reset of a resize
     // cannot keep: the movie stops and the scene goes on as after its end,
     // where the failed reset used to end the client.
-    dir.Write("lsan.supp", "leak:libdbus-1.so\nleak:libSDL2-2.0.so\n");
-    std::vector<std::string> environment = {"DISPLAY=" + server.Display(), "SDL_VIDEODRIVER=x11",
-                                            "LSAN_OPTIONS=suppressions=" + (dir / "lsan.supp").string()};
-    if (*GetParam().setting) environment.push_back(std::string("RYO_D3D9_BACKEND=") + GetParam().setting);
-    Client client(dir.path(), "client", environment);
+    Client client(dir.path(), "client", ClientEnvironment());
     ASSERT_TRUE(client.Started());
     ASSERT_TRUE(client.WaitFor("scene 1 (CLogoMovieScene) started")) << client.Log();
     const unsigned long window = WaitForWindow(client);
@@ -185,11 +188,7 @@ TEST_P(DesktopClientTest, AResizeDuringTheMoviesStopsTheMovieAndTheRoadGoesOn)
 
 TEST_P(DesktopClientTest, EndsInItsOwnOrderWhenTheXServerIsGone)
 {
-    dir.Write("lsan.supp", "leak:libdbus-1.so\nleak:libSDL2-2.0.so\n");
-    std::vector<std::string> environment = {"DISPLAY=" + server.Display(), "SDL_VIDEODRIVER=x11",
-                                            "LSAN_OPTIONS=suppressions=" + (dir / "lsan.supp").string()};
-    if (*GetParam().setting) environment.push_back(std::string("RYO_D3D9_BACKEND=") + GetParam().setting);
-    Client client(dir.path(), "client", environment);
+    Client client(dir.path(), "client", ClientEnvironment());
     ASSERT_TRUE(client.Started());
     ASSERT_TRUE(client.WaitFor("scene 1 (CLogoMovieScene) started")) << client.Log();
     const unsigned long window = WaitForWindow(client);
@@ -217,11 +216,7 @@ TEST_P(DesktopClientTest, WithoutAWindowEntryItStartsFullScreenOverTheWholeScree
     // and the picture is scaled to it; the entry written at the end is the
     // mode the client ran in.
     fs::remove(dir / "RyOnline.ini");
-    dir.Write("lsan.supp", "leak:libdbus-1.so\nleak:libSDL2-2.0.so\n");
-    std::vector<std::string> environment = {"DISPLAY=" + server.Display(), "SDL_VIDEODRIVER=x11",
-                                            "LSAN_OPTIONS=suppressions=" + (dir / "lsan.supp").string()};
-    if (*GetParam().setting) environment.push_back(std::string("RYO_D3D9_BACKEND=") + GetParam().setting);
-    Client client(dir.path(), "client", environment);
+    Client client(dir.path(), "client", ClientEnvironment());
     ASSERT_TRUE(client.Started());
     ASSERT_TRUE(client.WaitFor("scene 1 (CLogoMovieScene) started")) << client.Log();
     const unsigned long window = WaitForWindow(client);
