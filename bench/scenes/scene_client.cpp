@@ -238,14 +238,20 @@ void SceneClient::PlaceOthers(int others, bool atSea)
     characters_ = static_cast<int>(ids_.size());
 }
 
-CMainScene* SceneClient::EnterTownWith(int others)
+CRyCharacter* SceneClient::AddOwnCharacter()
 {
     if (!app_) return nullptr;
     CGameCore& core = app_->GetGameCore();
     core.GetMyCharacter()->SetId(kOwn);
     core.AddCharacter(kOwn);
-    auto* own = dynamic_cast<CRyCharacter*>(core.FindCharacter(kOwn));
+    return dynamic_cast<CRyCharacter*>(core.FindCharacter(kOwn));
+}
+
+CMainScene* SceneClient::EnterTownWith(int others)
+{
+    CRyCharacter* own = AddOwnCharacter();
     if (!own) return nullptr;
+    CGameCore& core = app_->GetGameCore();
     DressOnLand(*own);
     const float p[4] = {1000, 0, 1000, 1}, f[4] = {0, 0, 1, 0};
     own->SetPlacement(p, f);
@@ -272,12 +278,9 @@ CMainScene* SceneClient::EnterTownWith(int others)
 
 CMainScene* SceneClient::EnterSeaWith(int others)
 {
-    if (!app_) return nullptr;
-    CGameCore& core = app_->GetGameCore();
-    core.GetMyCharacter()->SetId(kOwn);
-    core.AddCharacter(kOwn);
-    auto* own = dynamic_cast<CRyCharacter*>(core.FindCharacter(kOwn));
+    CRyCharacter* own = AddOwnCharacter();
     if (!own) return nullptr;
+    CGameCore& core = app_->GetGameCore();
     own->AddStateFlags(0x3F);
     own->m_values.byShipLook[0] = 1;
     own->m_values.byShipLook[1] = 1;

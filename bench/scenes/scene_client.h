@@ -15,6 +15,7 @@
 
 class CRyOnlineApp;
 class CMainScene;
+class CRyCharacter;
 class C3DDevice;
 namespace testserver {
 class CTestGameServer;
@@ -73,6 +74,8 @@ public:
     int ShotEffects() const;
 
 private:
+    // The own character under its id, in the game core; null without a client.
+    CRyCharacter* AddOwnCharacter();
     void Pump();
     void PumpAndWait();
     bool Connect();
