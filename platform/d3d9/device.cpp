@@ -379,6 +379,9 @@ public:
         return D3D_OK;
     }
     const std::shared_ptr<Bytes>& storage() const { return storage_; }
+    // Counts the locks that may write: contents read since stay as read
+    // while it stays the same.
+    std::uint64_t writes() const { return writes_; }
     UINT length() const { return length_; }
     DWORD usage() const { return usage_; }
     bool locked() const { return lockCount_ > 0; }
@@ -394,6 +397,7 @@ private:
     UINT length_;
     DWORD usage_;
     int lockCount_ = 0;
+    std::uint64_t writes_ = 0;
 };
 
 // A buffer as the interface it answers to: the same counting, priority and
@@ -454,9 +458,54 @@ public:
         return D3D_OK;
     }
     D3DFORMAT format() const { return format_; }
+    // The lowest and highest of count indices from start (count > 0, the
+    // range inside the buffer). The ranges read since the last writing lock
+    // are kept: a batch drawn again reads none of its indices.
+    void IndexBounds(UINT start, UINT count, std::uint32_t& low, std::uint32_t& high)
+    {
+        if (spansAt_ != writes()) {
+            spans_.clear();
+            spansAt_ = writes();
+        }
+        for (const Span& span : spans_)
+            if (span.start == start && span.count == count) {
+                low = span.low;
+                high = span.high;
+                return;
+            }
+        const std::uint8_t* p = storage()->data();
+        low = 0xFFFFFFFFu;
+        high = 0;
+        if (format_ == D3DFMT_INDEX32) {
+            for (UINT i = 0; i < count; ++i) {
+                std::uint32_t v;
+                std::memcpy(&v, p + (static_cast<std::size_t>(start) + i) * 4, 4);
+                low = std::min(low, v);
+                high = std::max(high, v);
+            }
+        } else {
+            std::uint16_t lo = 0xFFFF, hi = 0;
+            for (UINT i = 0; i < count; ++i) {
+                std::uint16_t v;
+                std::memcpy(&v, p + (static_cast<std::size_t>(start) + i) * 2, 2);
+                lo = std::min(lo, v);
+                hi = std::max(hi, v);
+            }
+            low = lo;
+            high = hi;
+        }
+        if (spans_.size() < kSpans) spans_.push_back({start, count, low, high});
+    }
 
 private:
+    struct Span {
+        UINT start, count;
+        std::uint32_t low, high;
+    };
+    static constexpr std::size_t kSpans = 64;
     D3DFORMAT format_;
+    std::vector<Span> spans_;
+    std::uint64_t spansAt_ = 0;
 };
 
 UINT DeclTypeSize(BYTE type)
@@ -1539,10 +1588,11 @@ public:
         const CallGuard guard(this);
         const int slot = SamplerSlot(stage);
         if (slot < 0) return D3DERR_INVALIDCALL;
-        TextureImpl* t = nullptr;
-        if (!OwnObject(texture, t) || (t && (t->pool() == D3DPOOL_SYSTEMMEM || t->pool() == D3DPOOL_SCRATCH)))
-            return D3DERR_INVALIDCALL;
         StateSet& s = Target();
+        TextureImpl* t = nullptr;
+        if (!OwnObject(texture, t, s.textures[slot].get()) ||
+            (t && (t->pool() == D3DPOOL_SYSTEMMEM || t->pool() == D3DPOOL_SCRATCH)))
+            return D3DERR_INVALIDCALL;
         if (recording_) {
             recording_->mask.textures.set(static_cast<std::size_t>(slot));
         } else {
@@ -1919,10 +1969,10 @@ public:
         const CallGuard guard(this);
         if (n >= std::min<UINT>(kStreams, std::max<DWORD>(1, profile_.caps.MaxStreams))) return D3DERR_INVALIDCALL;
         if (offset && !(profile_.caps.DevCaps2 & D3DDEVCAPS2_STREAMOFFSET)) return D3DERR_INVALIDCALL;
-        VertexBufferImpl* b = nullptr;
-        if (!OwnObject(buffer, b)) return D3DERR_INVALIDCALL;
         StateSet& s = Target();
         StreamSlot& slot = s.streams[n];
+        VertexBufferImpl* b = nullptr;
+        if (!OwnObject(buffer, b, slot.buffer.get())) return D3DERR_INVALIDCALL;
         if (recording_) {
             recording_->mask.streams.set(n);
         } else {
@@ -1969,9 +2019,9 @@ public:
     HRESULT SetIndices(IDirect3DIndexBuffer9* buffer) override
     {
         const CallGuard guard(this);
-        IndexBufferImpl* b = nullptr;
-        if (!OwnObject(buffer, b)) return D3DERR_INVALIDCALL;
         StateSet& s = Target();
+        IndexBufferImpl* b = nullptr;
+        if (!OwnObject(buffer, b, s.indices.get())) return D3DERR_INVALIDCALL;
         if (recording_) {
             recording_->mask.indices = true;
         } else {
@@ -2027,6 +2077,17 @@ private:
     {
         out = object ? dynamic_cast<Impl*>(object) : nullptr;
         return !object || (out && out->device() == this);
+    }
+    // The same, knowing the object bound in the slot: binding it again
+    // needs no look-up (its reference keeps its address from any other).
+    template <class Impl, class Iface>
+    bool OwnObject(Iface* object, Impl*& out, Impl* bound) const
+    {
+        if (object && bound && static_cast<Iface*>(bound) == object) {
+            out = bound;
+            return true;
+        }
+        return OwnObject(object, out);
     }
     // Binds a shader of this device (or none) in the state set of the
     // moment: recorded into the block being recorded, else counted and logged.
@@ -2175,6 +2236,7 @@ private:
         return D3D_OK;
     }
 
+    // The steps of a draw, called under the draw call's guard.
     HRESULT PrepareDraw(D3DPRIMITIVETYPE type, UINT count, DrawRecord& d);
     void RunDraw(const DrawRecord& d);
     HRESULT AddStreams(DrawRecord& d, INT firstVertex, UINT vertexCount);
@@ -2351,7 +2413,10 @@ HRESULT BufferCore::LockBytes(UINT offset, UINT size, void** data, DWORD flags)
         storage_ = std::make_shared<Bytes>(*storage_);
     }
     ++lockCount_;
-    if (!(flags & D3DLOCK_READONLY)) sync_.Dirty(offset, size ? offset + size : length_);
+    if (!(flags & D3DLOCK_READONLY)) {
+        ++writes_;
+        sync_.Dirty(offset, size ? offset + size : length_);
+    }
     *data = storage_->data() + offset;
     return D3D_OK;
 }
@@ -2360,7 +2425,6 @@ HRESULT BufferCore::LockBytes(UINT offset, UINT size, void** data, DWORD flags)
 
 HRESULT DeviceImpl::PrepareDraw(D3DPRIMITIVETYPE type, UINT count, DrawRecord& d)
 {
-    const CallGuard guard(this);
     if (!inScene_ || recording_ || type < D3DPT_POINTLIST || type > D3DPT_TRIANGLEFAN || count == 0 ||
         count > profile_.caps.MaxPrimitiveCount)
         return D3DERR_INVALIDCALL;
@@ -2381,7 +2445,6 @@ HRESULT DeviceImpl::PrepareDraw(D3DPRIMITIVETYPE type, UINT count, DrawRecord& d
 
 HRESULT DeviceImpl::AddStreams(DrawRecord& d, INT firstVertex, UINT vertexCount)
 {
-    const CallGuard guard(this);
     // The streams read, in number order (without an allocation per draw).
     std::array<bool, kStreams> reads{};
     if (state_.declaration) {
@@ -2413,7 +2476,6 @@ HRESULT DeviceImpl::AddStreams(DrawRecord& d, INT firstVertex, UINT vertexCount)
 
 void DeviceImpl::FinishDraw(DrawRecord&& d)
 {
-    const CallGuard guard(this);
     FrameStats& s = stats();
     ++s.drawCalls;
     s.primitives += d.primitiveCount;
@@ -2453,7 +2515,6 @@ std::shared_ptr<const Bytes> DeviceImpl::UserBytes(std::shared_ptr<Bytes>& spare
 
 void DeviceImpl::RunDraw(const DrawRecord& d)
 {
-    const CallGuard guard(this);
     DrawInputs in;
     // The stream views of the last draw's room.
     in.streams.swap(spareStreamViews_);
@@ -2562,18 +2623,9 @@ HRESULT DeviceImpl::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVertex, 
     const std::uint64_t isize = static_cast<std::uint64_t>(d.indexCount) * indexSize;
     if (ibegin + isize > ib->length()) return D3DERR_INVALIDCALL;
     // Every index must lie in the range the call declares.
-    const std::uint8_t* p = ib->storage()->data() + ibegin;
-    for (UINT i = 0; i < d.indexCount; ++i) {
-        std::uint32_t index;
-        if (indexSize == 2) {
-            std::uint16_t v;
-            std::memcpy(&v, p + static_cast<std::size_t>(i) * 2, 2);
-            index = v;
-        } else {
-            std::memcpy(&index, p + static_cast<std::size_t>(i) * 4, 4);
-        }
-        if (index < minIndex || index - minIndex >= numVertices) return D3DERR_INVALIDCALL;
-    }
+    std::uint32_t low = 0, high = 0;
+    ib->IndexBounds(startIndex, d.indexCount, low, high);
+    if (low < minIndex || high - minIndex >= numVertices) return D3DERR_INVALIDCALL;
     const std::int64_t first = static_cast<std::int64_t>(baseVertex) + minIndex;
     if (first < 0 || first > std::numeric_limits<INT>::max()) return D3DERR_INVALIDCALL;
     hr = AddStreams(d, static_cast<INT>(first), numVertices);

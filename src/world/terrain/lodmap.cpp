@@ -295,6 +295,7 @@ void CLODMap::ForgetFrameState()
     m_bCoversFromDrawn = false;
     m_bCulled = false;
     m_bVisibilityChanged = true;
+    m_bOutputChanged = true;
 }
 
 bool CLODMap::UpdateLevels(const D3DXVECTOR3& camera, CLODVertexPool& pool, const SLODTerrainValues& values)
@@ -345,6 +346,7 @@ bool CLODMap::UpdateLevels(const D3DXVECTOR3& camera, CLODVertexPool& pool, cons
         }
     }
     m_levels.valid = pool.GetRevision() == before;
+    if (!m_levels.valid) m_bOutputChanged = true;
     m_levels.revision = pool.GetRevision();
     m_levels.camera = camera;
     m_levels.values = values;
@@ -366,6 +368,7 @@ void CLODMap::UpdateMorph(CLODVertexPool& pool, const D3DXVECTOR3& camera, const
     m_bMorphed = true;
     m_dwMorphRevision = pool.GetRevision();
     if (!drop) return;
+    m_bOutputChanged = true;
     m_drawn.clear();
     m_bCoversFromDrawn = false;
     for (DWORD k = 0; k < cellCount; ++k) {
@@ -484,6 +487,7 @@ void CLODMap::PrepareCovers(CLODVertexPool* pool, const D3DXVECTOR3& camera, con
     const bool drawnCurrent =
         pool && values.levelCount > 0 && !m_bVisibilityChanged && m_drop.Matches(pool->GetRevision(), camera, values);
     if (drawnCurrent && m_bCoversFromDrawn && m_dwCoversRevision == pool->GetRevision()) return;
+    m_bOutputChanged = true;
     m_bCoversFromDrawn = false;
     m_pRenderer->ResetCovers();
     if (!pool || values.levelCount == 0) {

@@ -48,6 +48,15 @@ public:
     // and do not run again on the same: their results would be the same.
     // This forgets it, so that the next frame does everything again.
     void ForgetFrameState();
+    // Whether what the map's cells write into the render buffers may differ
+    // from the last time this was asked (levels, morph, drop, covers or a
+    // forgotten frame state since); the question clears it.
+    bool TakeOutputChange()
+    {
+        const bool changed = m_bOutputChanged;
+        m_bOutputChanged = false;
+        return changed;
+    }
     void CollectCellsNear(const D3DXVECTOR3& point, float radius, std::vector<CLODCell*>& out) const;
     // The cover lists of the visible cells.
     void PrepareCovers(CLODVertexPool* pool, const D3DXVECTOR3& camera, const SLODTerrainValues& values);
@@ -96,6 +105,7 @@ private:
     bool m_bCulled = false;  // with m_cullMatrix and m_fCullBottom
     std::array<float, 16> m_cullMatrix{};
     bool m_bVisibilityChanged = true;
+    bool m_bOutputChanged = true;
 };
 
 // The tile of the terrain's window: its landmarks and its place in the

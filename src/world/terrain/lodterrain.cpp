@@ -101,9 +101,11 @@ void CLODTerrainBase::UpdateVisibility(C3DDevice* device)
 
 void CLODTerrainBase::UpdateLOD(const D3DXVECTOR3& camera)
 {
-    BeginFrame();
     m_dwLastSweeps = 0;
-    if (!m_bEnabled || m_maps.empty()) return;
+    if (!m_bEnabled || m_maps.empty()) {
+        BeginFrame();
+        return;
+    }
     if (m_values.levelCount > 0 && m_pool.GetCapacity() > 0) {
         const DWORD sweeps = m_bFullPass ? DWORD{m_values.levelCount} + 1 : 1;
         if (m_bFullPass)
@@ -115,7 +117,15 @@ void CLODTerrainBase::UpdateLOD(const D3DXVECTOR3& camera)
         for (CRyLODMap* map : m_maps) map->UpdateMorph(m_pool, camera, m_values);
     }
     CLODVertexPool* pool = m_pool.GetCapacity() ? &m_pool : nullptr;
-    for (CRyLODMap* map : m_maps) map->PrepareCovers(pool, camera, m_values);
+    bool changed = false;
+    for (CRyLODMap* map : m_maps) {
+        map->PrepareCovers(pool, camera, m_values);
+        changed = map->TakeOutputChange() || changed;
+    }
+    // A buffer filled last frame from what the cells would write again
+    // holds this frame's batches: the passes replay it without writing.
+    for (CLODRenderBuffer* buffer : {&m_base, &m_layers})
+        if (changed || buffer->IsDirty()) buffer->Reset();
 }
 
 void CLODTerrainBase::DrawBase(C3DDevice* device)

@@ -5,7 +5,9 @@
 // (the world wraps east to west). Each frame it selects the cells' levels
 // of detail, culls the tiles, morphs and stitches the cells, and draws the
 // visible cells through two recording render buffers: the first pass of the
-// frame fills them, the later passes draw the recorded batches again. It
+// frame fills them, the later passes draw the recorded batches again (and
+// a frame whose cells would write what they wrote in the last one only
+// draws the batches again). It
 // answers height and segment queries and draws the landmarks of its tiles,
 // sunk below the horizon with distance.
 #pragma once

@@ -133,6 +133,45 @@ TEST_F(DeviceDrawTest, IndexedDrawsRecordIndicesOfBothSizes)
     vb->Release();
 }
 
+// A range of indices checked once is not read again by the next draw of it;
+// every lock that may write the buffer must make the next draw check anew.
+TEST_F(DeviceDrawTest, IndicesWrittenOutOfRangeAfterACheckedDrawAreRefused)
+{
+    IDirect3DVertexBuffer9* vb = MakeVertexBuffer(4 * sizeof(Vertex));
+    Fill(vb, 0.0f, 4);
+    dev_->SetStreamSource(0, vb, 0, sizeof(Vertex));
+    IDirect3DIndexBuffer9* ib = nullptr;
+    ASSERT_EQ(dev_->CreateIndexBuffer(12, D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY, D3DFMT_INDEX16, D3DPOOL_DEFAULT, &ib,
+                                      nullptr),
+              D3D_OK);
+    dev_->SetIndices(ib);
+    auto write = [ib](DWORD flags, std::uint16_t last) {
+        const std::uint16_t indices[6] = {0, 1, 2, 2, 1, last};
+        void* p = nullptr;
+        ASSERT_EQ(ib->Lock(0, sizeof indices, &p, flags), D3D_OK);
+        std::memcpy(p, indices, sizeof indices);
+        ib->Unlock();
+    };
+    for (const DWORD flags : {DWORD{0}, DWORD{D3DLOCK_DISCARD}, DWORD{D3DLOCK_NOOVERWRITE}}) {
+        SCOPED_TRACE(flags);
+        write(flags, 3);
+        // Twice: the second draw finds the range checked.
+        ASSERT_EQ(dev_->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 4, 0, 2), D3D_OK);
+        ASSERT_EQ(dev_->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 4, 0, 2), D3D_OK);
+        // The same range with a narrower declared range, and a part of it.
+        EXPECT_EQ(dev_->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 3, 0, 2), D3DERR_INVALIDCALL);
+        EXPECT_EQ(dev_->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 3, 0, 1), D3D_OK);
+        write(flags, 4);
+        EXPECT_EQ(dev_->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 4, 0, 2), D3DERR_INVALIDCALL);
+        EXPECT_EQ(dev_->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 5, 0, 2), D3DERR_INVALIDCALL)
+            << "past the vertex buffer";
+        EXPECT_EQ(dev_->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 3, 0, 1), D3D_OK);
+    }
+    dev_->SetIndices(nullptr);
+    ib->Release();
+    vb->Release();
+}
+
 TEST_F(DeviceDrawTest, DrawsOutsideTheirBuffersAreRefused)
 {
     IDirect3DVertexBuffer9* vb = MakeVertexBuffer(6 * sizeof(Vertex));

@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <functional>
 #include <set>
 
+#include "d3d9/d3d9_sim.h"
 #include "terrain_fixture.h"
 
 namespace {
@@ -20,6 +23,62 @@ protected:
         std::vector<const CRyLODMap*> out;
         for (int row = 0; row < 3; ++row)
             for (int column = 0; column < 3; ++column) out.push_back(terrain_->GetWindowMap(column, row));
+        return out;
+    }
+    // What the blended pass draws, as the device read it: the output
+    // vertices its triangles read, draw after draw.
+    std::vector<BYTE> Drawn(CRyLODTerrain& terrain)
+    {
+        ClearRecord();
+        Device()->BeginScene();
+        terrain.Render(&device_);
+        Device()->EndScene();
+        std::vector<BYTE> out;
+        for (const d3d9sim::DrawRecord& d : d3d9sim::GetRecorder(Device())->Current().draws) {
+            if (d.kind != d3d9sim::DrawRecord::kIndexed || d.fvf != LOD_OUTPUT_FVF || d.streams.empty()) continue;
+            for (UINT i = 0; i < d.indexCount; ++i) {
+                WORD index = 0;
+                std::memcpy(&index, d.indices.bytes() + 2 * std::size_t{i}, 2);
+                const BYTE* at = d.streams[0].bytes() + std::size_t{index - d.minIndex} * sizeof(SLODOutputVertex);
+                out.insert(out.end(), at, at + sizeof(SLODOutputVertex));
+            }
+        }
+        return out;
+    }
+    // What the cells of the cover lists write now, in the order the pass
+    // draws them (the base by grid texture over the maps, then each map's
+    // layers from the last texture entry), read the same way.
+    static std::vector<BYTE> Written(CRyLODTerrain& terrain)
+    {
+        const CLODVertexPool* pool = &terrain.GetPool();
+        std::vector<SLODOutputVertex> vertices(CLODTerrainBase::BUFFER_VERTICES);
+        std::vector<WORD> indices(3 * CLODTerrainBase::BUFFER_TRIANGLES);
+        std::vector<BYTE> out;
+        auto read = [&](DWORD indexCount) {
+            for (DWORD k = 0; k < indexCount; ++k) {
+                const auto* at = reinterpret_cast<const BYTE*>(&vertices[indices[k]]);
+                out.insert(out.end(), at, at + sizeof(SLODOutputVertex));
+            }
+        };
+        const auto vertexRoom = static_cast<DWORD>(vertices.size());
+        const auto indexRoom = static_cast<DWORD>(indices.size());
+        for (const SLODGridTex& grid : terrain.GetGridTextures()) {
+            DWORD vertexCount = 0, indexCount = 0;
+            for (const CRyLODMap* map : terrain.GetMaps())
+                map->GetRenderer().EmitBaseByTexture(static_cast<DWORD>(grid.id), pool, vertices.data(), vertexCount,
+                                                     indices.data(), indexCount, vertexRoom - vertexCount,
+                                                     indexRoom - indexCount);
+            read(indexCount);
+        }
+        for (const CRyLODMap* map : terrain.GetMaps()) {
+            const auto& entries = map->GetRenderer().GetEntries();
+            for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
+                DWORD vertexCount = 0, indexCount = 0;
+                map->GetRenderer().EmitLayerCovers(it->recordNumber, pool, vertices.data(), vertexCount, indices.data(),
+                                                   indexCount);
+                read(indexCount);
+            }
+        }
         return out;
     }
 };
@@ -294,6 +353,93 @@ TEST_F(LODTerrainTest, TurningInPlaceLeavesThePoolAsAFullPassWouldAndStillFrames
     EXPECT_EQ(terrain.GetLastSweepCount(), 4u);
     EXPECT_EQ(snapshot(), turned);
     EXPECT_EQ(batches(), drawn);
+}
+
+// A frame whose cells would write what they wrote last frame draws the
+// buffers again without locking them; any change under a still camera must
+// write them anew, or the frame draws what is no longer there.
+TEST_F(LODTerrainTest, AStillFrameDrawsItsBuffersAgainUnwrittenAndAChangedFrameWritesThemAnew)
+{
+    CRyLODTerrain& terrain = Make();
+    const D3DXVECTOR4 eye(2.0f * kCell, 60000.0f, 2.0f * kCell, 1.0f);
+    const D3DXVECTOR4 target(9.0f * kCell, 0.0f, 8.0f * kCell, 1.0f);
+    LookFrom(eye, target);
+    int centreX = 0;
+    terrain.Update(centreX, 0, &device_);
+    const std::vector<BYTE> first = Drawn(terrain);
+    ASSERT_FALSE(first.empty());
+    ASSERT_TRUE(first == Written(terrain));
+    const CLODRenderBuffer& base = terrain.GetBaseBuffer();
+    const CLODRenderBuffer& layers = terrain.GetLayerBuffer();
+    ASSERT_FALSE(layers.GetBatches().empty());
+    DWORD baseLocks = base.GetLockCount(), layerLocks = layers.GetLockCount();
+    terrain.Update(centreX, 0, &device_);
+    EXPECT_TRUE(Drawn(terrain) == first);
+    EXPECT_EQ(base.GetLockCount(), baseLocks);
+    EXPECT_EQ(layers.GetLockCount(), layerLocks);
+
+    // Each change leaves the camera where it is or moves it by a hair; the
+    // frame after it must draw what the cells write then.
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        bool baseWritten, layersWritten, sameAsBefore;
+    };
+    const std::vector<Case> cases = {
+        // Turning in place changes what is seen, not the levels.
+        {"the camera turned in place", [&] { LookFrom(eye, D3DXVECTOR4(9.0f * kCell, 0.0f, 2.0f * kCell, 1.0f)); },
+         true, true, false},
+        {"a nearer far distance", [&] { terrain.SetFarDistance(1200000.0f); }, true, true, false},
+        {"the camera raised by 50",
+         [&] {
+             LookFrom(D3DXVECTOR4(eye.x, eye.y + 50.0f, eye.z, 1.0f),
+                      D3DXVECTOR4(9.0f * kCell, 0.0f, 2.0f * kCell, 1.0f));
+         },
+         true, true, false},
+        {"the origin a tile east under the camera",
+         [&] {
+             terrain.SetOrigin(terrain.GetOriginX() + 1, terrain.GetOriginZ());
+             centreX = terrain.GetCentreX();
+         },
+         true, true, false},
+        {"the device lost and reset",
+         [&] {
+             terrain.OnLostDevice(&device_);
+             ASSERT_EQ(terrain.OnResetDevice(&device_), 1);
+         },
+         true, true, true},
+        // A frame whose shadow pass alone drew fills the base only; the
+        // next still frame keeps the base and fills the layers.
+        {"only the shadow pass drawn last frame",
+         [&] {
+             terrain.SetFarDistance(terrain.GetFarDistance());
+             terrain.Update(centreX, 0, &device_);
+             Device()->BeginScene();
+             terrain.RenderShadow(&device_);
+             Device()->EndScene();
+         },
+         false, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Frames until the levels settle (one sweep a frame after a move).
+        for (int frame = 0; frame < 16; ++frame) {
+            const DWORD revision = terrain.GetPool().GetRevision();
+            terrain.Update(centreX, 0, &device_);
+            if (frame > 0 && terrain.GetPool().GetRevision() == revision) break;
+        }
+        const std::vector<BYTE> settled = Drawn(terrain);
+        c.change();
+        baseLocks = base.GetLockCount();
+        layerLocks = layers.GetLockCount();
+        terrain.Update(centreX, 0, &device_);
+        const std::vector<BYTE> changed = Drawn(terrain);
+        EXPECT_EQ(base.GetLockCount() > baseLocks, c.baseWritten);
+        EXPECT_EQ(layers.GetLockCount() > layerLocks, c.layersWritten);
+        EXPECT_EQ(changed == settled, c.sameAsBefore);
+        EXPECT_FALSE(changed.empty());
+        EXPECT_TRUE(changed == Written(terrain)) << "the frame draws what the cells no longer write";
+    }
 }
 
 }  // namespace
