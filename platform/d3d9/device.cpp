@@ -18,6 +18,7 @@
 #include <set>
 #include <string>
 #include <type_traits>
+#include <typeinfo>
 
 #include "d3d9/backend.h"
 #include "d3d9/d3d9_sim.h"
@@ -2075,8 +2076,18 @@ private:
     template <class Impl, class Iface>
     bool OwnObject(Iface* object, Impl*& out) const
     {
-        out = object ? dynamic_cast<Impl*>(object) : nullptr;
+        out = object ? AsImpl<Impl>(object) : nullptr;
         return !object || (out && out->device() == this);
+    }
+    // A final class reached from its interface by a plain downcast is known
+    // by its exact type, without a search through the class graph.
+    template <class Impl, class Iface>
+    static Impl* AsImpl(Iface* object)
+    {
+        if constexpr (std::is_final_v<Impl> && requires { static_cast<Impl*>(object); })
+            return typeid(*object) == typeid(Impl) ? static_cast<Impl*>(object) : nullptr;
+        else
+            return dynamic_cast<Impl*>(object);
     }
     // The same, knowing the object bound in the slot: binding it again
     // needs no look-up (its reference keeps its address from any other).
@@ -2240,8 +2251,33 @@ private:
     HRESULT PrepareDraw(D3DPRIMITIVETYPE type, UINT count, DrawRecord& d);
     void RunDraw(const DrawRecord& d);
     HRESULT AddStreams(DrawRecord& d, INT firstVertex, UINT vertexCount);
-    void FinishDraw(DrawRecord&& d);
-    DrawRecord NewDraw();
+    void FinishDraw(DrawRecord& d);
+    // The record a draw call builds: the last draw's record again, so that
+    // its vectors keep their room and no record is cleared whole per draw.
+    // Every field the call does not set is set here; what it holds of the
+    // buffers is let go when the call ends.
+    class DraftDraw {
+    public:
+        explicit DraftDraw(DrawRecord& d) : d_(d)
+        {
+            d.kind = DrawRecord::kPrimitive;
+            d.vertexCount = d.indexCount = 0;
+            d.baseVertex = 0;
+            d.minIndex = d.start = 0;
+            d.indexFormat = D3DFMT_UNKNOWN;
+        }
+        ~DraftDraw()
+        {
+            d_.streams.clear();
+            d_.streamNumbers.clear();
+            d_.indices = ByteRange{};
+        }
+        DraftDraw(const DraftDraw&) = delete;
+        DraftDraw& operator=(const DraftDraw&) = delete;
+
+    private:
+        DrawRecord& d_;
+    };
     std::shared_ptr<const Bytes> UserBytes(std::shared_ptr<Bytes>& spare, const std::uint8_t* bytes, std::size_t size);
 
 public:
@@ -2274,9 +2310,10 @@ private:
     D3DGAMMARAMP gamma_;
     CursorState cursor_;
     RecorderImpl recorder_;
-    // While the recorder keeps no draws: the vectors of the last draw and the
-    // copies of user-pointer data, used again by the next draws.
-    DrawRecord spareDraw_;
+    // The record of the draw being made (DraftDraw), and while the recorder
+    // keeps no draws the copies of user-pointer data, used again by the next
+    // draws.
+    DrawRecord draft_;
     std::shared_ptr<Bytes> spareVertices_, spareIndices_;
     std::vector<StreamView> spareStreamViews_;
 };
@@ -2474,7 +2511,7 @@ HRESULT DeviceImpl::AddStreams(DrawRecord& d, INT firstVertex, UINT vertexCount)
     return D3D_OK;
 }
 
-void DeviceImpl::FinishDraw(DrawRecord&& d)
+void DeviceImpl::FinishDraw(DrawRecord& d)
 {
     FrameStats& s = stats();
     ++s.drawCalls;
@@ -2483,25 +2520,10 @@ void DeviceImpl::FinishDraw(DrawRecord&& d)
     for (const auto& r : d.streams) s.vertexBytes += r.size;
     s.indexBytes += d.indices.size;
     if (backend_) RunDraw(d);
-    if (recorder_.commands()) {
-        recorder_.LogDraw(std::move(d));
-        return;
-    }
-    // Not kept: the buffers' bytes are let go (a lock need not copy them) and
-    // the vectors serve the next draw.
-    d.streams.clear();
-    d.streamNumbers.clear();
-    d.indices = ByteRange{};
-    spareDraw_.streams.swap(d.streams);
-    spareDraw_.streamNumbers.swap(d.streamNumbers);
-}
-
-DrawRecord DeviceImpl::NewDraw()
-{
-    DrawRecord d;
-    d.streams.swap(spareDraw_.streams);
-    d.streamNumbers.swap(spareDraw_.streamNumbers);
-    return d;
+    // Kept, the record goes to the recorder; not kept, the buffers' bytes are
+    // let go as the call ends (a lock need not copy them) and the vectors
+    // serve the next draw.
+    if (recorder_.commands()) recorder_.LogDraw(std::move(d));
 }
 
 std::shared_ptr<const Bytes> DeviceImpl::UserBytes(std::shared_ptr<Bytes>& spare, const std::uint8_t* bytes,
@@ -2587,7 +2609,8 @@ void DeviceImpl::RunDraw(const DrawRecord& d)
 HRESULT DeviceImpl::DrawPrimitive(D3DPRIMITIVETYPE type, UINT start, UINT count)
 {
     const CallGuard guard(this);
-    DrawRecord d = NewDraw();
+    const DraftDraw draft(draft_);
+    DrawRecord& d = draft_;
     HRESULT hr = PrepareDraw(type, count, d);
     if (FAILED(hr)) return hr;
     if (loss_ != Loss::None) return D3D_OK;
@@ -2597,7 +2620,7 @@ HRESULT DeviceImpl::DrawPrimitive(D3DPRIMITIVETYPE type, UINT start, UINT count)
     if (start > static_cast<UINT>(std::numeric_limits<INT>::max())) return D3DERR_INVALIDCALL;
     hr = AddStreams(d, static_cast<INT>(start), d.vertexCount);
     if (FAILED(hr)) return hr;
-    FinishDraw(std::move(d));
+    FinishDraw(d);
     return D3D_OK;
 }
 
@@ -2605,7 +2628,8 @@ HRESULT DeviceImpl::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVertex, 
                                          UINT startIndex, UINT count)
 {
     const CallGuard guard(this);
-    DrawRecord d = NewDraw();
+    const DraftDraw draft(draft_);
+    DrawRecord& d = draft_;
     HRESULT hr = PrepareDraw(type, count, d);
     if (FAILED(hr)) return hr;
     if (loss_ != Loss::None) return D3D_OK;
@@ -2635,14 +2659,15 @@ HRESULT DeviceImpl::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVertex, 
     d.indices.offset = static_cast<std::size_t>(ibegin);
     d.indices.size = static_cast<std::size_t>(isize);
     d.indices.stride = indexSize;
-    FinishDraw(std::move(d));
+    FinishDraw(d);
     return D3D_OK;
 }
 
 HRESULT DeviceImpl::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT count, const void* data, UINT stride)
 {
     const CallGuard guard(this);
-    DrawRecord d = NewDraw();
+    const DraftDraw draft(draft_);
+    DrawRecord& d = draft_;
     HRESULT hr = PrepareDraw(type, count, d);
     if (FAILED(hr)) return hr;
     if (!data || stride == 0) return D3DERR_INVALIDCALL;
@@ -2660,7 +2685,7 @@ HRESULT DeviceImpl::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT count, const voi
     r.stride = stride;
     d.streams.push_back(std::move(r));
     d.streamNumbers.push_back(0);
-    FinishDraw(std::move(d));
+    FinishDraw(d);
     return D3D_OK;
 }
 
@@ -2669,7 +2694,8 @@ HRESULT DeviceImpl::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minIndex,
                                            UINT stride)
 {
     const CallGuard guard(this);
-    DrawRecord d = NewDraw();
+    const DraftDraw draft(draft_);
+    DrawRecord& d = draft_;
     HRESULT hr = PrepareDraw(type, count, d);
     if (FAILED(hr)) return hr;
     if (!indexData || !vertexData || stride == 0 || numVertices == 0 ||
@@ -2709,7 +2735,7 @@ HRESULT DeviceImpl::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minIndex,
     d.indices.data = UserBytes(spareIndices_, ip, ibytes);
     d.indices.size = ibytes;
     d.indices.stride = indexSize;
-    FinishDraw(std::move(d));
+    FinishDraw(d);
     return D3D_OK;
 }
 

@@ -127,12 +127,14 @@ DWORD CLODCell::WriteLayerVertices(BYTE k, SLODOutputVertex* out, const CLODVert
 namespace {
 
 // The triangle list of every level, stitch mask and orientation, built
-// once from base 0: a cell copies its pattern with its base added.
-struct SIndexPattern {
-    std::array<WORD, 6u << (2 * CLODCell::MAX_LEVEL)> indices{};
-    DWORD count = 0;
+// once from base 0: a cell copies its pattern with its base added. The
+// counts lie apart from the lists, so that finding a cell's count reads one
+// small array.
+constexpr std::size_t kPatternCount = std::size_t{CLODCell::MAX_LEVEL + 1} * 16 * 2;
+struct SIndexPatterns {
+    std::array<std::array<WORD, 6u << (2 * CLODCell::MAX_LEVEL)>, kPatternCount> indices{};
+    std::array<DWORD, kPatternCount> counts{};
 };
-using IndexPatterns = std::array<SIndexPattern, std::size_t{CLODCell::MAX_LEVEL + 1} * 16 * 2>;
 
 std::size_t PatternIndex(BYTE level, BYTE mask, bool orientationOne)
 {
@@ -143,8 +145,8 @@ std::size_t PatternIndex(BYTE level, BYTE mask, bool orientationOne)
 
 DWORD CLODCell::WriteIndices(WORD* out, WORD base) const
 {
-    static const IndexPatterns patterns = [] {
-        IndexPatterns all{};
+    static const SIndexPatterns patterns = [] {
+        SIndexPatterns all{};
         CLODCell cell;
         for (BYTE level = 0; level <= MAX_LEVEL; ++level)
             for (BYTE mask = 0; mask < 16; ++mask)
@@ -152,16 +154,16 @@ DWORD CLODCell::WriteIndices(WORD* out, WORD base) const
                     cell.m_byLevel = level;
                     cell.m_byMask = mask;
                     cell.m_byOrientation = orientation;
-                    SIndexPattern& p = all[PatternIndex(level, mask, orientation == 1)];
-                    p.count = cell.GeneratePattern(p.indices.data(), 0);
+                    const std::size_t k = PatternIndex(level, mask, orientation == 1);
+                    all.counts[k] = cell.GeneratePattern(all.indices[k].data(), 0);
                 }
         return all;
     }();
     const BYTE level = std::min<BYTE>(m_byLevel, MAX_LEVEL);
     const BYTE mask = level == 0 ? 0 : (m_byMask & 15);
-    const SIndexPattern& p = patterns[PatternIndex(level, mask, m_byOrientation == 1)];
-    const DWORD count = p.count;
-    const WORD* from = p.indices.data();
+    const std::size_t k = PatternIndex(level, mask, m_byOrientation == 1);
+    const DWORD count = patterns.counts[k];
+    const WORD* from = patterns.indices[k].data();
     for (DWORD i = 0; i < count; ++i) out[i] = static_cast<WORD>(base + from[i]);
     return count;
 }
