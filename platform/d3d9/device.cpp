@@ -380,8 +380,8 @@ public:
         return D3D_OK;
     }
     const std::shared_ptr<Bytes>& storage() const { return storage_; }
-    // Counts the locks that may write: contents read since stay as read
-    // while it stays the same.
+    // Counts the locks that may have written: what was read of the
+    // contents still holds while the count is unchanged.
     std::uint64_t writes() const { return writes_; }
     UINT length() const { return length_; }
     DWORD usage() const { return usage_; }
