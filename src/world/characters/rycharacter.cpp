@@ -6,7 +6,9 @@
 #include "engine3d/core/camera.h"
 #include "data/clientflags.h"
 #include "draw2d/screenfade.h"
+#include "game/affairs/affairstack.h"
 #include "game/model/battlestate.h"
+#include "game/model/party.h"
 #include "world/characters/characontroller.h"
 #include "world/characters/charatables.h"
 #include "world/characters/charavec.h"
@@ -177,12 +179,27 @@ BOOL CRyCharacter::IsGuarded() const
     ICharaWorld* world = GetCharaWorld();
     return world && world->GetFieldKind() == 0 && world->IsProtectionOn() && m_dwProtection != 0;
 }
-BOOL CRyCharacter::IsPartyLeader() const { return GetCharaWorld() && GetCharaWorld()->IsPartyLeader(GetId()); }
+BOOL CRyCharacter::IsPartyLeader() const
+{
+    const CRyParty* party = GetAffairStack().GetParty();
+    return party && party->IsLeader(DWORD(GetId()));
+}
+
+namespace {
+
+// The player's party, as the application hands it to the affair queue.
+BOOL IsInParty(int id)
+{
+    const CRyParty* party = GetAffairStack().GetParty();
+    return party && party->Contains(DWORD(id));
+}
+
+}  // namespace
 
 BOOL CRyCharacter::IsFollowingLeader() const
 {
     ICharaWorld* world = GetCharaWorld();
-    return m_bFollowFlag && world && world->GetFieldKind() == 0 && world->IsPartyMember(GetId());
+    return m_bFollowFlag && world && world->GetFieldKind() == 0 && IsInParty(GetId());
 }
 
 BOOL CRyCharacter::FindFlagSlot(WORD key, int* index) const
@@ -450,7 +467,7 @@ BOOL CRyCharacter::CanBeTargeted() const
     if (m_values.body[0].wNumber >= 200) return FALSE;
     if (IsOwnCharacter() || !GetCharaWorld() || !GetSeaBattleState().IsActive()) return TRUE;
     if (!GetSeaBattleState().IsParticipantId(GetId())) return FALSE;
-    return GetSeaBattleState().IsInSecondSide(GetId()) || !GetCharaWorld()->IsPartyMember(GetId());
+    return GetSeaBattleState().IsInSecondSide(GetId()) || !IsInParty(GetId());
 }
 
 BOOL CRyCharacter::GetRadius(float* radius) const

@@ -8,7 +8,10 @@
 #include <vector>
 
 #include "data/clientflags.h"
+#include "game/affairs/affairstack.h"
+#include "game/commands/commandcontroller.h"
 #include "game/model/battlestate.h"
+#include "game/model/party.h"
 #include "world/characters/charaworld.h"
 #include "world/characters/rycharacter.h"
 
@@ -33,12 +36,34 @@ public:
     SGroundActionArea seat;
     std::map<int, CRyCharacter*> characters;
     int ownId = 0;
-    std::vector<int> party;
+    // The player's party on the affair queue the characters ask, and the
+    // command controller whose target and request list they read.
+    CRyParty party;
+    CAffairStack affairs;
+    CCommandController commands{nullptr, nullptr};
+    FakeWorld() { affairs.SetParty(&party); }
+    // The controller, attached to a stand-in scene, targets the character
+    // (0: none) and shows its request list or none.
+    void TalkWith(int id, BOOL listOpen)
+    {
+        if (!commands.IsAttached()) commands.Attach(reinterpret_cast<CMainScene*>(&sceneToken));
+        commands.ClearRequest(TRUE);
+        commands.SetTarget({SCommandTarget::KIND_CHARACTER, DWORD(id)});
+        if (!listOpen) return;
+        SCommandListNotice notice;
+        notice.target = {SCommandTarget::KIND_CHARACTER, DWORD(id)};
+        commands.SetRequestList(&notice);
+    }
+    int sceneToken = 0;
+    void AddPartyMember(int id)
+    {
+        CRyPartyMember member;
+        member.m_dwID = DWORD(id);
+        party.AddMember(member);
+    }
     // The sea battle the characters and controllers ask.
     CSeaBattleState sea;
     BOOL eventRunning = FALSE, hidesOwn = FALSE, hidesOthers = FALSE;
-    int commandTarget = 0;
-    BOOL listOpen = FALSE;
     std::map<int, DWORD> parameters;
     std::vector<int> modesSent;
     std::vector<int> creaturesCreated;
@@ -119,11 +144,9 @@ public:
     BOOL protection = FALSE;
     BOOL IsProtectionOn() override { return protection; }
     std::vector<int> fired;
-    void FireAtCommandTarget() override { fired.push_back(commandTarget); }
+    void FireAtCommandTarget() override { fired.push_back(int(commands.GetTarget().id)); }
     int GetOwnCharacterId() override { return ownId; }
     CRyCharacter* FindOwnCharacter() override { return FindCharacter(ownId); }
-    BOOL IsPartyMember(int id) override { return Contains(party, id); }
-    BOOL IsPartyLeader(int) override { return FALSE; }
     BOOL IsEventRunning() override { return eventRunning; }
     BOOL EventHidesOwn() override { return hidesOwn; }
     BOOL EventHidesOthers() override { return hidesOthers; }
@@ -137,8 +160,6 @@ public:
         *value = it->second;
         return TRUE;
     }
-    int GetCommandTargetCharacter() override { return commandTarget; }
-    BOOL IsRequestListOpen() override { return listOpen; }
     BOOL WeaponAllowsDrawing(int item) override { return item == weaponDrawable; }
     BOOL LookupPartByte9(int, BYTE*) override { return FALSE; }
     void SetAsyncLoading(BOOL) override {}
