@@ -17,31 +17,16 @@
 
 namespace charatest {
 
-class FakeWorld : public ICharaWorld, public ICharaRecords, public ICharaSurroundings {
-public:
-    CCharaWorldRegistration registration{this, this, this};
-    // The client flags the characters read (the current data context's),
-    // given back as they were when the world ends.
-    DWORD savedClientFlags = GetClientFlags().GetFlags();
-    ~FakeWorld() { GetClientFlags().SetFlags(savedClientFlags); }
-
-    BOOL mainScene = TRUE;
-    int fieldKind = 1;
-    // A wall along the line x = wallX (none when not set), blocking every
-    // segment that crosses it; pathBlocked makes every path search fail.
-    BOOL hasWall = FALSE;
-    float wallX = 0.0f;
-    BOOL pathBlocked = FALSE;
-    BOOL hasSeat = FALSE;
-    SGroundActionArea seat;
-    std::map<int, CRyCharacter*> characters;
-    int ownId = 0;
-    // The player's party on the affair queue the characters ask, and the
-    // command controller whose target and request list they read.
+// What the characters reach below their world without asking it: the
+// player's party on the affair queue and the command controller whose target
+// and request list they read. Made here, each becomes the current one; a
+// test inside the running application keeps the application's and takes
+// FakeCharaWorld alone.
+struct FakeCommandSide {
     CRyParty party;
     CAffairStack affairs;
     CCommandController commands{nullptr, nullptr};
-    FakeWorld() { affairs.SetParty(&party); }
+    FakeCommandSide() { affairs.SetParty(&party); }
     // The controller, attached to a stand-in scene, targets the character
     // (0: none) and shows its request list or none.
     void TalkWith(int id, BOOL listOpen)
@@ -61,6 +46,27 @@ public:
         member.m_dwID = DWORD(id);
         party.AddMember(member);
     }
+};
+
+class FakeCharaWorld : public ICharaWorld, public ICharaRecords, public ICharaSurroundings {
+public:
+    CCharaWorldRegistration registration{this, this, this};
+    // The client flags the characters read (the current data context's),
+    // given back as they were when the world ends.
+    DWORD savedClientFlags = GetClientFlags().GetFlags();
+    ~FakeCharaWorld() { GetClientFlags().SetFlags(savedClientFlags); }
+
+    BOOL mainScene = TRUE;
+    int fieldKind = 1;
+    // A wall along the line x = wallX (none when not set), blocking every
+    // segment that crosses it; pathBlocked makes every path search fail.
+    BOOL hasWall = FALSE;
+    float wallX = 0.0f;
+    BOOL pathBlocked = FALSE;
+    BOOL hasSeat = FALSE;
+    SGroundActionArea seat;
+    std::map<int, CRyCharacter*> characters;
+    int ownId = 0;
     // The sea battle the characters and controllers ask.
     CSeaBattleState sea;
     BOOL eventRunning = FALSE, hidesOwn = FALSE, hidesOthers = FALSE;
@@ -144,7 +150,7 @@ public:
     BOOL protection = FALSE;
     BOOL IsProtectionOn() override { return protection; }
     std::vector<int> fired;
-    void FireAtCommandTarget() override { fired.push_back(int(commands.GetTarget().id)); }
+    void FireAtCommandTarget() override { fired.push_back(int(GetCommandController()->GetTarget().id)); }
     int GetOwnCharacterId() override { return ownId; }
     CRyCharacter* FindOwnCharacter() override { return FindCharacter(ownId); }
     BOOL IsEventRunning() override { return eventRunning; }
@@ -219,6 +225,10 @@ public:
     }
     BOOL HasOverlay(int, int) override { return FALSE; }
 };
+
+// The world with a command side of its own, for tests without the
+// application.
+class FakeWorld : public FakeCommandSide, public FakeCharaWorld {};
 
 class FakeLandModel : public ICharaLandModel {
 public:
