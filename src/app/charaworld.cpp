@@ -109,8 +109,6 @@ void CAppCharaWorld::GetTargetDistances(BOOL objects, float* interaction, float*
     *approach = objects ? core.GetRangeB() : core.GetRangeD();
 }
 
-BOOL CAppCharaWorld::IsProtectionOn() { return m_app.GetGameCore().GetProtectionSwitch() != 0; }
-
 void CAppCharaWorld::FireAtCommandTarget() { m_app.GetBattles().fire.FireAtCommandTarget(); }
 
 BOOL CAppCharaWorld::IsEventRunning()

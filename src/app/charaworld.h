@@ -33,7 +33,6 @@ public:
     CRyCharacter* FindOwnCharacter() override;
     BOOL FindFieldObject(int id, SCharaFieldObject* object) override;
     void GetTargetDistances(BOOL objects, float* interaction, float* approach) override;
-    BOOL IsProtectionOn() override;
     void FireAtCommandTarget() override;
     int GetOwnCharacterId() override;
     BOOL IsEventRunning() override;

@@ -99,8 +99,6 @@ public:
     // The interaction and approach distances of the current place, of
     // characters (during a sea battle the battle's own) or of field objects.
     virtual void GetTargetDistances(BOOL objects, float* interaction, float* approach) = 0;
-    // The game core's protection switch is on.
-    virtual BOOL IsProtectionOn() = 0;
     // The sea battle's fire order: every own cannon that reaches the
     // command target fires at it.
     virtual void FireAtCommandTarget() = 0;

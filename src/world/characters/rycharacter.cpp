@@ -5,6 +5,8 @@
 
 #include "engine3d/core/camera.h"
 #include "data/clientflags.h"
+#include "data/datacontext.h"
+#include "data/gamecore.h"
 #include "draw2d/screenfade.h"
 #include "game/affairs/affairstack.h"
 #include "game/model/battlestate.h"
@@ -177,7 +179,8 @@ BOOL CRyCharacter::IsIdleAtSea() const
 BOOL CRyCharacter::IsGuarded() const
 {
     ICharaWorld* world = GetCharaWorld();
-    return world && world->GetFieldKind() == 0 && world->IsProtectionOn() && m_dwProtection != 0;
+    const CGameCore* core = CDataContext::Current().GetGameCore();
+    return world && world->GetFieldKind() == 0 && core && core->GetProtectionSwitch() != 0 && m_dwProtection != 0;
 }
 BOOL CRyCharacter::IsPartyLeader() const
 {

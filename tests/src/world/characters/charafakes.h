@@ -147,8 +147,6 @@ public:
         *interaction = at(4 * p + (objectsAsked ? 1 : 0));
         *approach = at(4 * p + 2 + (objectsAsked ? 1 : 0));
     }
-    BOOL protection = FALSE;
-    BOOL IsProtectionOn() override { return protection; }
     std::vector<int> fired;
     void FireAtCommandTarget() override { fired.push_back(int(GetCommandController()->GetTarget().id)); }
     int GetOwnCharacterId() override { return ownId; }
