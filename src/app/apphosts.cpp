@@ -387,7 +387,7 @@ CRySocket* CAppChatCommandHost::GetChatSocket() { return m_app.GetSocket(); }
 
 BOOL CAppChatCommandHost::PlayerHasCompany() { return GetFrameGameServices().PlayerHasCompany(); }
 
-BOOL CAppChatCommandHost::IsGmConversationOpen() { return !m_app.GetGmPartnerName().IsEmpty(); }
+BOOL CAppChatCommandHost::IsGmConversationOpen() { return m_app.IsGmChat() != 0; }
 
 LONG CAppChatCommandHost::GetGmChatId() { return m_app.GetGmPartnerId(); }
 

@@ -290,14 +290,6 @@ void CAppCannonFireOutlet::ClearRangeOverlay()
     HideShootRange();
 }
 
-LONG CAppCannonFireOutlet::GetCommandTargetCharacter()
-{
-    CCommandController* controller = GetCommandController();
-    if (!controller) return 0;
-    const SCommandTarget& target = controller->GetTarget();
-    return target.kind == SCommandTarget::KIND_CHARACTER ? LONG(target.id) : 0;
-}
-
 // ---- The land battle ----------------------------------------------------------------
 
 namespace {

@@ -107,7 +107,6 @@ public:
     void PlayRefusalSound() override;
     void SetRangeOverlay(const CRangeParamList& list) override;
     void ClearRangeOverlay() override;
-    LONG GetCommandTargetCharacter() override;
 
     const CRangeParamList& GetRangeOverlay() const { return m_overlay; }
 

@@ -10,7 +10,6 @@
 #include "hud/hudmanagers.h"
 #include "data/formatmsg.h"
 #include "game/affairs/affairrecipes.h"
-#include "game/commands/commandcontroller.h"
 #include "scenes/mainscene.h"
 #include "scenes/seascene.h"
 #include "win32/timeapi.h"
@@ -110,16 +109,7 @@ void CAppCharaWorld::GetTargetDistances(BOOL objects, float* interaction, float*
     *approach = objects ? core.GetRangeB() : core.GetRangeD();
 }
 
-BOOL CAppCharaWorld::IsProtectionOn() { return m_app.GetGameCore().GetProtectionSwitch() != 0; }
-
 void CAppCharaWorld::FireAtCommandTarget() { m_app.GetBattles().fire.FireAtCommandTarget(); }
-
-BOOL CAppCharaWorld::IsPartyMember(int id) { return m_app.GetParty().Contains(DWORD(id)); }
-
-BOOL CAppCharaWorld::IsPartyLeader(int id)
-{
-    return m_app.GetParty().GetLeader() && m_app.GetParty().GetLeaderId() == DWORD(id);
-}
 
 BOOL CAppCharaWorld::IsEventRunning()
 {
@@ -130,20 +120,6 @@ BOOL CAppCharaWorld::IsEventRunning()
 BOOL CAppCharaWorld::CanPlayerAct() { return m_app.GetGameCore().CanPlayerAct(); }
 
 BOOL CAppCharaWorld::IsCardGameRunning() { return m_app.GetCardPokerState().IsOpen(); }
-
-int CAppCharaWorld::GetCommandTargetCharacter()
-{
-    CCommandController* controller = GetCommandController();
-    if (!controller) return 0;
-    const SCommandTarget& target = controller->GetTarget();
-    return target.kind == SCommandTarget::KIND_CHARACTER ? int(target.id) : 0;
-}
-
-BOOL CAppCharaWorld::IsRequestListOpen()
-{
-    CCommandController* controller = GetCommandController();
-    return controller && GetCommandTargetCharacter() != 0 && controller->IsCommandActive();
-}
 
 void CAppCharaWorld::SendCharaMode(int mode) { m_app.GetGameSocket()->SendCharaMode(mode, TRUE); }
 

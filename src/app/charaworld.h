@@ -1,6 +1,5 @@
 // The world the characters ask (ICharaWorld): the game core, the battles,
-// the party, the command controller, the events and the game socket of the
-// application:
+// the events and the game socket of the application:
 // - the ground: the main scene's height, and the navigation mesh the
 //   scene's ground registers while its field lives (open ground without
 //   one);
@@ -34,17 +33,12 @@ public:
     CRyCharacter* FindOwnCharacter() override;
     BOOL FindFieldObject(int id, SCharaFieldObject* object) override;
     void GetTargetDistances(BOOL objects, float* interaction, float* approach) override;
-    BOOL IsProtectionOn() override;
     void FireAtCommandTarget() override;
     int GetOwnCharacterId() override;
-    BOOL IsPartyMember(int id) override;
-    BOOL IsPartyLeader(int id) override;
     BOOL IsEventRunning() override;
     BOOL CanPlayerAct() override;
     // The application's card table.
     BOOL IsCardGameRunning() override;
-    int GetCommandTargetCharacter() override;
-    BOOL IsRequestListOpen() override;
     // Byte 9 of the body clothing's appearance record (part map 2).
     BOOL LookupPartByte9(int partId, BYTE* value) override;
     void SendCharaMode(int mode) override;

@@ -15,12 +15,7 @@ int CMainFrame::FocusChatInput()
     return 1;
 }
 
-int CMainFrame::StartWhisper(const CString& name)
-{
-    if (!m_pChatWindow || !m_pChatWindow->IsWindowVisible()) return 0;
-    m_pChatWindow->SetTellTarget(name);
-    return 1;
-}
+int CMainFrame::StartWhisper(const CString& name) { return m_pChatWindow ? m_pChatWindow->StartWhisper(name) : 0; }
 
 int CMainFrame::IsChatInputFocused() const
 {

@@ -2,11 +2,11 @@
 // lives in the folder of the subsystem that replaces it; that subsystem
 // changes its line here and nothing else of the application.
 #include "app/ryonlineapp.h"
-#include "community/nullcommandcommunity.h"
+#include "community/chatcommands.h"
 #include "hud/hudaffaircues.h"
 #include "hud/commandhud.h"
 #include "scenes/nullcharasurroundings.h"
-#include "scenes/nullcommandworld.h"
+#include "scenes/scenecommandworld.h"
 #include "scenes/scenebattlecues.h"
 #include "app/charaworld.h"
 #include "world/field/nullmaptexts.h"
@@ -16,8 +16,8 @@ void RegisterStandIns(CRyOnlineApp& app)
     app.GetAffairStack().SetCues(std::make_unique<CHudAffairCues>());
     app.GetAffairStack().SetMapTexts(std::make_unique<CNullMapTexts>());
     app.GetCommands().SetHud(std::make_unique<CCommandHud>());
-    app.GetCommands().SetWorld(std::make_unique<CNullCommandWorld>());
-    app.GetCommands().SetCommunity(std::make_unique<CNullCommandCommunity>(&app.GetCardGameHost()));
+    app.GetCommands().SetWorld(std::make_unique<CSceneCommandWorld>(app.GetCommands(), app.GetMap(), app.GetParty()));
+    app.GetCommands().SetCommunity(std::make_unique<CChatCommands>(app.GetChatCommandHost(), app.GetCardGameHost()));
     app.GetCharaWorldRegistration().SetRecords(std::make_unique<CAppCharaRecords>(app));
     app.GetCharaWorldRegistration().SetSurroundings(
         std::make_unique<CNullCharaSurroundings>(&app.GetResourceManager()));

@@ -673,6 +673,13 @@ void CChatWindow::SetTellTarget(const CString& name)
     UpdateModeBar();
 }
 
+int CChatWindow::StartWhisper(const CString& name)
+{
+    if (!HasParentOrChild() || !IsWindowVisible()) return 0;
+    SetTellTarget(name);
+    return 1;
+}
+
 void CChatWindow::SetMessageText(const CString& text)
 {
     if (m_message.HasParentOrChild()) m_message.SetText(text.GetString());

@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "common/currentcontext.h"
 #include "community/chatlogwindow.h"
 #include "game/commands/commandbuttons.h"
 #include "mfc/string.h"
@@ -182,6 +183,11 @@ public:
     // Whether a mode is offered now, and its label (a room's name).
     BOOL IsModeOffered(int mode, CString* label = nullptr) const;
     void SetTellTarget(const CString& name);
+    // A whisper to the name starts in the shown window (SetTellTarget): 1;
+    // 0 while the window is hidden.
+    int StartWhisper(const CString& name);
+    // The chat window created last that is still alive (null with none).
+    static CChatWindow* Find() { return CCurrentRegistration<CChatWindow>::Find(); }
     void SetMessageText(const CString& text);
     // Inserts text at the message edit's caret.
     void InsertMessageText(const CString& text);
@@ -301,4 +307,5 @@ private:
     CChatMenu m_namesMenu;
     CChatMenu m_emotionMenu;
     CChatMenu m_filterMenu;
+    CCurrentRegistration<CChatWindow> m_current{this};
 };

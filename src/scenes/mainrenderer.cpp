@@ -2,6 +2,7 @@
 
 #include "data/datacontext.h"
 #include "data/gamecore.h"
+#include "game/commands/commandcontroller.h"
 #include "settings/options.h"
 #include "world/characters/charactermodel.h"
 #include "world/characters/charaworld.h"
@@ -20,8 +21,7 @@ bool IsAlwaysDrawn(const CRyCharacter* character)
 {
     if (!character) return false;
     if (character->IsOwnCharacter() || character->IsInLandBattle()) return true;
-    ICharaWorld* world = GetCharaWorld();
-    return world && character->GetId() != 0 && world->GetCommandTargetCharacter() == character->GetId();
+    return GetCommandController()->IsTargetCharacter(DWORD(character->GetId())) != FALSE;
 }
 
 bool IsCrowdLimited()

@@ -973,10 +973,8 @@ bool IsShipAlwaysDrawn(const CRyShipModel* ship)
     const CRyCharacter* character = ship->GetCharacter();
     if (!character) return false;
     if (character->IsOwnCharacter()) return true;
-    ICharaWorld* world = GetCharaWorld();
-    if (!world) return false;
     const int id = character->GetId();
-    if (id != 0 && world->GetCommandTargetCharacter() == id) return true;
+    if (GetCommandController()->IsTargetCharacter(DWORD(id))) return true;
     return GetSeaBattleState().IsActive() ? GetSeaBattleState().IsParticipantId(id) != FALSE
                                           : GetBattleTargetInfo().Contains(id) != FALSE;
 }

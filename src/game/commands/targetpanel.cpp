@@ -184,10 +184,10 @@ int CCommandController::DrawStatusMarks(int x, int y)
         }
     }
     if (drawn) y += 20;
-    const WORD state = c->m_values.wConditionFlags;
-    if (!(state & 0x01)) return y + 4;
+    // The extra line's flags: bit 0 the character has one, bit 7 it is asked for.
+    if (!(c->m_values.byAppealFlags & 0x01)) return y + 4;
     const CString status = World().GetCharacterStatusText(m_target.id);
-    if (state & 0x80)
+    if (c->m_values.byAppealFlags & 0x80)
         PanelText(FormatGameMessage(kMessageWaiting), x + 8, y, (PulseAlpha(PulsePhase()) << 24) | 0xF0F040);
     else
         PanelText(status, x + 8, y, kWhite);

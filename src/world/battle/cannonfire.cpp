@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "game/commands/commandcontroller.h"
 #include "game/model/battlestate.h"
 #include "world/battle/battleships.h"
 #include "world/characters/charaworld.h"
@@ -48,6 +49,13 @@ float Distance(const D3DXVECTOR4& a, const float b[4])
     const float dy = b[1] - a.y;
     const float dz = b[2] - a.z;
     return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
+// The command controller's target when it is a character, else 0.
+LONG CommandTargetCharacter()
+{
+    const SCommandTarget& target = GetCommandController()->GetTarget();
+    return target.kind == SCommandTarget::KIND_CHARACTER ? LONG(target.id) : 0;
 }
 
 }  // namespace
@@ -196,7 +204,7 @@ void CCannonFire::FireCannons(const CRyCharacter& shooter, const CRyCharacter& t
 void CCannonFire::FireCannonByIndex(int index)
 {
     const CRyCharacter* own = Own();
-    const LONG targetId = m_out.GetCommandTargetCharacter();
+    const LONG targetId = CommandTargetCharacter();
     const CRyCharacter* target = FindBattleCharacter(targetId);
     if (!m_state.IsActive() || !own || own->m_nOpponent != 0 || !target) return;
     // Bow chasers, broadside cannons, stern chasers, each in list order.
@@ -229,7 +237,7 @@ void CCannonFire::FireCannonByIndex(int index)
 void CCannonFire::FireAtCommandTarget()
 {
     const CRyCharacter* own = Own();
-    const LONG targetId = m_out.GetCommandTargetCharacter();
+    const LONG targetId = CommandTargetCharacter();
     const CRyCharacter* target = FindBattleCharacter(targetId);
     if (!own || own->m_nOpponent != 0 || !target || !m_state.IsInSecondSide(targetId)) return;
     int sector = SECTOR_NONE;

@@ -35,8 +35,6 @@ public:
     virtual void PlayRefusalSound() = 0;
     virtual void SetRangeOverlay(const CRangeParamList& list) = 0;
     virtual void ClearRangeOverlay() = 0;
-    // The command target when it is a character, else 0.
-    virtual LONG GetCommandTargetCharacter() = 0;
 
 protected:
     ~ICannonFireOutlet() = default;

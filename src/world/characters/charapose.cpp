@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "data/rulehelpers.h"
+#include "game/commands/commandcontroller.h"
 #include "world/characters/charatables.h"
 #include "world/characters/charavec.h"
 #include "world/characters/rycharacter.h"
@@ -613,11 +614,11 @@ void CRyCharacter::UpdateAutoFace()
     const BOOL onGrid = IsSpecialKind() && m_values.place.nValue != 0;
     if (!IsOwnCharacter() && IsNpc() && !atSea && kind != 9 && kind != 10 && !onGrid && IsDrawable() && own &&
         own->IsDrawable() && !world->IsEventRunning()) {
-        const int target = world->GetCommandTargetCharacter();
-        if (target != GetId())
+        const CCommandController& commands = *GetCommandController();
+        if (!commands.IsTargetCharacter(DWORD(GetId())))
             decision = m_nFaceMode != 0 ? 1 : 0;
         else
-            decision = world->IsRequestListOpen() ? 2 : 1;
+            decision = commands.HasCharacterRequestList(DWORD(GetId())) ? 2 : 1;
     }
     m_nAutoFace = decision;
     if ((decision == 0 && m_nFaceMode == 0) || m_fTurnTimer >= 0.0f || atSea || m_nAction >= 0) return;
@@ -675,7 +676,9 @@ BOOL CRyCharacter::GetLookTarget(float point[4]) const
         return FALSE;
     };
     if (IsOwnCharacter()) {
-        CRyCharacter* talk = world ? world->FindCharacter(world->GetCommandTargetCharacter()) : nullptr;
+        const SCommandTarget& target = GetCommandController()->GetTarget();
+        CRyCharacter* talk =
+            world && target.kind == SCommandTarget::KIND_CHARACTER ? world->FindCharacter(int(target.id)) : nullptr;
         return talk && headOf(talk);
     }
     if (m_nFaceMode == 3 || m_nFaceMode == 7) {

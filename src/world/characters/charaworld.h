@@ -1,8 +1,9 @@
 // What a character asks of the world around it: the main scene and its
-// ground, the command controller, the events and the rules of the game
-// core, and the two models that scenes attach to it. What the services
-// below the characters own (the battle records, the client flags, the
-// screen fade) a character asks them itself. The application
+// ground, the events and the rules of the game core, and the two models
+// that scenes attach to it. What the services below the characters own (the
+// battle records, the client flags, the screen fade, the command
+// controller's target and request list, the party on the affair queue) a
+// character asks them itself. The application
 // answers the world (one object, registered for its whole life); what no
 // subsystem answers yet is answered there with the least behaviour.
 #pragma once
@@ -98,26 +99,18 @@ public:
     // The interaction and approach distances of the current place, of
     // characters (during a sea battle the battle's own) or of field objects.
     virtual void GetTargetDistances(BOOL objects, float* interaction, float* approach) = 0;
-    // The game core's protection switch is on.
-    virtual BOOL IsProtectionOn() = 0;
     // The sea battle's fire order: every own cannon that reaches the
     // command target fires at it.
     virtual void FireAtCommandTarget() = 0;
     virtual int GetOwnCharacterId() = 0;
     // The own character: the game core keeps it apart from the characters
     // in sight, so FindCharacter does not answer it.
-    virtual CRyCharacter* FindOwnCharacter() { return nullptr; }
-    virtual BOOL IsPartyMember(int id) = 0;
-    virtual BOOL IsPartyLeader(int id) = 0;
+    virtual CRyCharacter* FindOwnCharacter() = 0;
     // The own character may act (the game core's rule).
     virtual BOOL CanPlayerAct() = 0;
     // An event script runs.
     virtual BOOL IsEventRunning() = 0;
     virtual BOOL IsCardGameRunning() = 0;
-    // The command controller's target character (0 none) while it has no
-    // target field object, and whether it has a request list open with it.
-    virtual int GetCommandTargetCharacter() = 0;
-    virtual BOOL IsRequestListOpen() = 0;
     // The part record looked up by id: its byte 9; FALSE without a record.
     virtual BOOL LookupPartByte9(int partId, BYTE* value) = 0;
     // Request 10/11 (the character mode).

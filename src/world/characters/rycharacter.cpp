@@ -5,8 +5,12 @@
 
 #include "engine3d/core/camera.h"
 #include "data/clientflags.h"
+#include "data/datacontext.h"
+#include "data/gamecore.h"
 #include "draw2d/screenfade.h"
+#include "game/affairs/affairstack.h"
 #include "game/model/battlestate.h"
+#include "game/model/party.h"
 #include "world/characters/characontroller.h"
 #include "world/characters/charatables.h"
 #include "world/characters/charavec.h"
@@ -175,14 +179,30 @@ BOOL CRyCharacter::IsIdleAtSea() const
 BOOL CRyCharacter::IsGuarded() const
 {
     ICharaWorld* world = GetCharaWorld();
-    return world && world->GetFieldKind() == 0 && world->IsProtectionOn() && m_dwProtection != 0;
+    const CGameCore* core = CDataContext::Current().GetGameCore();
+    return world && world->GetFieldKind() == 0 && core && core->GetProtectionSwitch() != 0 && m_dwProtection != 0;
 }
-BOOL CRyCharacter::IsPartyLeader() const { return GetCharaWorld() && GetCharaWorld()->IsPartyLeader(GetId()); }
+BOOL CRyCharacter::IsPartyLeader() const
+{
+    const CRyParty* party = GetAffairStack().GetParty();
+    return party && party->IsLeader(DWORD(GetId()));
+}
+
+namespace {
+
+// The player's party, as the application hands it to the affair queue.
+BOOL IsInParty(int id)
+{
+    const CRyParty* party = GetAffairStack().GetParty();
+    return party && party->Contains(DWORD(id));
+}
+
+}  // namespace
 
 BOOL CRyCharacter::IsFollowingLeader() const
 {
     ICharaWorld* world = GetCharaWorld();
-    return m_bFollowFlag && world && world->GetFieldKind() == 0 && world->IsPartyMember(GetId());
+    return m_bFollowFlag && world && world->GetFieldKind() == 0 && IsInParty(GetId());
 }
 
 BOOL CRyCharacter::FindFlagSlot(WORD key, int* index) const
@@ -450,7 +470,7 @@ BOOL CRyCharacter::CanBeTargeted() const
     if (m_values.body[0].wNumber >= 200) return FALSE;
     if (IsOwnCharacter() || !GetCharaWorld() || !GetSeaBattleState().IsActive()) return TRUE;
     if (!GetSeaBattleState().IsParticipantId(GetId())) return FALSE;
-    return GetSeaBattleState().IsInSecondSide(GetId()) || !GetCharaWorld()->IsPartyMember(GetId());
+    return GetSeaBattleState().IsInSecondSide(GetId()) || !IsInParty(GetId());
 }
 
 BOOL CRyCharacter::GetRadius(float* radius) const

@@ -4,6 +4,7 @@
 // the walk reports its position at most once a second and the arrival stops
 // and reports. The requests are checked byte for byte at the server.
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <utility>
 #include <vector>
@@ -11,13 +12,16 @@
 #include "../world/characters/charafakes.h"
 #include "accessory_probe.h"
 #include "app/ryonlineapp.h"
+#include "engine3d/core/camera.h"
 #include "game/commands/commandcontroller.h"
+#include "game/model/party.h"
 #include "game/model/battlestate.h"
 #include "hud/hudmanagers.h"
 #include "hud/overlays/accessorymanager.h"
 #include "hud/overlays/targetmarkers.h"
 #include "hud/parts/seacanvas.h"
 #include "scenes/mainscene.h"
+#include "scenes/scenecamera.h"
 #include "settings/keystate.h"
 #include "settings/options.h"
 #include "user/backend.h"
@@ -388,6 +392,13 @@ protected:
     }
     static void Press(CCharaController& control, std::vector<int> keys) { PressKeys(control, std::move(keys)); }
     SCommandTarget Target() { return GetCommandController()->GetTarget(); }
+    // The main scene's camera behind the own character, looking along +z.
+    CSceneCamera* LookAhead()
+    {
+        CSceneCamera* camera = GetMainFrame()->GetMainScene()->GetCamera();
+        if (camera) camera->SetEyeAndTarget(D3DXVECTOR4(0, 300, -800, 1), D3DXVECTOR4(0, 100, 0, 1));
+        return camera;
+    }
     static bool Is(const SCommandTarget& t, DWORD kind, DWORD id) { return t.kind == kind && t.id == id; }
 
     charatest::FakeLandModel model;
@@ -488,6 +499,7 @@ TEST_F(TargetsAppTest, TabCyclesEscClearsWithTheSelectSoundAndEnterTalks)
     ASSERT_NE(control, nullptr);
     ASSERT_NE(Other(0x01000020, 0, 150), nullptr);  // in reach
     ASSERT_NE(Other(0x01000030, 0, 600), nullptr);  // approachable
+    ASSERT_NE(LookAhead(), nullptr);
 
     Press(*control, {VK_TAB});
     const SCommandTarget first = Target();
@@ -523,6 +535,123 @@ TEST_F(TargetsAppTest, TabCyclesEscClearsWithTheSelectSoundAndEnterTalks)
     Press(*control, {VK_SPACE});
     ASSERT_TRUE(Delivered(10, 62, 1));
     EXPECT_EQ(Sent(10, 62)[0].substr(12), "01 00 00 20");
+}
+
+// The scene answers the command controller in the running client: Tab
+// passes over a character in reach that the camera does not show, the own
+// menus follow the own character's state byte, company and party, the quit
+// command stops the own character's walk at the server, and a targeted
+// character's extra line is asked for once.
+TEST_F(TargetsAppTest, TheSceneAnswersTheControllerFromItsCameraTheOwnCharacterAndTheParty)
+{
+    CRyCharacter* own = Enter(11);
+    ASSERT_NE(own, nullptr);
+    CCharaController* control = own->GetController();
+    ASSERT_NE(control, nullptr);
+    CCommandController& commands = *GetCommandController();
+    const CCamera* camera = LookAhead();
+    ASSERT_NE(camera, nullptr);
+
+    // One ahead; one just behind the camera's eye, still within the
+    // approach distance of the own character.
+    CRyCharacter* ahead = Other(0x01000020, 0, 600);
+    ASSERT_NE(ahead, nullptr);
+    const D3DXVECTOR4 eye = camera->GetEye(), look = camera->GetTarget();
+    float dx = look.x - eye.x, dz = look.z - eye.z;
+    const float length = std::sqrt(dx * dx + dz * dz);
+    ASSERT_GT(length, 0.0f);
+    dx /= length, dz /= length;
+    const float bx = eye.x - 100.0f * dx, bz = eye.z - 100.0f * dz;
+    ASSERT_LT(bx * bx + bz * bz, 1000.0f * 1000.0f) << "the camera stands too far behind";
+    ASSERT_NE(Other(0x01000030, bx, bz), nullptr);
+    Press(*control, {VK_TAB});
+    EXPECT_TRUE(Is(Target(), SCommandTarget::KIND_CHARACTER, 0x01000020));
+    Press(*control, {VK_TAB});
+    EXPECT_TRUE(Is(Target(), SCommandTarget::KIND_CHARACTER, 0x01000020));
+
+    // The own menus: the party flag of the state byte with the own character
+    // leading the party offers the leader's four entries; a company adds
+    // command 29.
+    const auto menu = [&](int id) {
+        std::vector<int> ids;
+        commands.CloseMenu(nullptr);
+        if (commands.ShowOwnMenu(id) != 1) return ids;
+        for (const CMenuItemEx& item : commands.GetCommandMenu().GetItems()) ids.push_back(item.nCommandId);
+        return ids;
+    };
+    EXPECT_EQ(menu(1), (std::vector<int>{9}));
+    own->m_values.byUserState = 0x02;
+    EXPECT_EQ(menu(1), (std::vector<int>{9}));
+    CRyPartyMember leader, member;
+    leader.m_dwID = DWORD(kOwnId);
+    member.m_dwID = 0x01000020;
+    app->GetParty().AddMember(leader);
+    app->GetParty().AddMember(member);
+    EXPECT_EQ(menu(1), (std::vector<int>{9, 10, 11, 12}));
+    EXPECT_EQ(menu(5), (std::vector<int>{27, 28, 30, 31, 32, 26}));
+    own->SetCompanyValue(7);
+    EXPECT_EQ(menu(5), (std::vector<int>{27, 28, 29, 30, 31, 32, 26}));
+    commands.CloseMenu(nullptr);
+
+    // A targeted player's extra line is asked for (10/52 with its id) while
+    // its flags say it has one, and not again while the answer is awaited.
+    CRyCharacter* player = Other(0x000777, 100, 500);
+    ASSERT_NE(player, nullptr);
+    player->SetName(CString(u"Player"));
+    player->m_values.byAppealFlags = 0x01;
+    commands.SelectCharacter(0x000777);
+    ASSERT_TRUE(Is(Target(), SCommandTarget::KIND_CHARACTER, 0x000777));
+    Frame();
+    ASSERT_TRUE(Delivered(10, 52, 1));
+    EXPECT_EQ(Sent(10, 52)[0].substr(12), "00 00 07 77");
+    for (int i = 0; i < 5; ++i) Frame();
+    app->StepNetwork();
+    EXPECT_EQ(Sent(10, 52).size(), 1u);
+
+    // With the sides' client flag, war (command 42) on a character needs the
+    // open sea of the destination field and opposite side flags (state byte
+    // 0x10 against 0x20).
+    app->GetDataContext().GetClientFlags().Set(1024, TRUE);
+    const int landKind = app->GetGameCore().GetCurrentAreaKind();
+    ASSERT_TRUE(app->GetMap().SetCurrentField(100));
+    struct WarCase {
+        const char* name;
+        BYTE mine, theirs;
+        int destination, areaKind;
+        BOOL enabled;
+    } wars[] = {
+        {"opposite sides", 0x10, 0x20, 100, 0, TRUE},       {"the other way round", 0x20, 0x10, 100, 0, TRUE},
+        {"the same side", 0x10, 0x10, 100, 0, FALSE},       {"no side", 0x00, 0x20, 100, 0, FALSE},
+        {"another destination", 0x10, 0x20, 101, 0, FALSE}, {"not the open sea", 0x10, 0x20, 100, 1, FALSE},
+    };
+    for (const WarCase& w : wars) {
+        own->m_values.byUserState = w.mine;
+        ahead->m_values.byUserState = w.theirs;
+        app->GetMap().SetDestination(w.destination, 0);
+        app->GetGameCore().SetCurrentAreaKind(w.areaKind);
+        commands.SetTarget({SCommandTarget::KIND_CHARACTER, 0x01000020});
+        SCommandListNotice list;
+        list.target = {SCommandTarget::KIND_CHARACTER, 0x01000020};
+        list.entries = {{42, 0}};
+        commands.SetRequestList(&list);
+        EXPECT_EQ(commands.IsRequestCommandEnabled(42), w.enabled) << w.name;
+    }
+    app->GetGameCore().SetCurrentAreaKind(landKind);
+
+    // Quit stops the walk: the stop (10/12 subtype 2) reaches the server.
+    const float goal[4] = {0, 0, 800, 1}, facing[4] = {0, 0, 1, 0};
+    own->MoveTo(goal, facing, 400.0f, 0);
+    ASSERT_TRUE(own->IsMoving());
+    const auto stops = [&] {
+        size_t n = 0;
+        for (const std::string& m : Sent(10, 12)) n += m.substr(0, 9) == "0A 0C 02 ";
+        return n;
+    };
+    const size_t before = stops();
+    ASSERT_EQ(commands.ExecuteCommand(37), 1);
+    EXPECT_FALSE(own->IsMoving());
+    EXPECT_TRUE(TickUntil([&] { return stops() > before; }));
+    commands.OnYesNoAnswer(FALSE);
 }
 
 TEST_F(TargetsAppTest, AtSeaSteerHeadingGuardAndTheFireOrderReachTheServer)

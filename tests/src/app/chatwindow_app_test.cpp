@@ -98,6 +98,7 @@ TEST_F(ChatWindowAppTest, EachModeSendsThroughItsRequest)
     chattest::AddRoomMember(*room, CString(u"Me"), 1, 1);
     chattest::AddRoomMember(*room, CString(u"Mate"), 0, 2);
     app->GetGameCore().GetMyCharacter()->SetCompanyValue(12);
+    app->BeginGmChat();  // as the GM's begin notice does
     app->SetGmPartnerId(5);
     app->SetGmPartnerName(u"G");
     struct Case {

@@ -122,6 +122,39 @@ TEST_F(CommunityAppTest, GmModeBeginsAndEnds)
     for (int i = 0; i < GetAffairStack().GetCount(); ++i)
         lines += GetAffairStack().GetAt(i)->m_wCode == AFFAIR_CHAT_LINE;
     EXPECT_EQ(lines, 2);
+    // The chat window offers the GM mode only while the conversation lasts.
+    EXPECT_FALSE(chat->IsModeOffered(CChatWindow::MODE_GM));
+}
+
+TEST_F(CommunityAppTest, TheGmCallCommandAndThePrivateMessageFollowTheChat)
+{
+    OnLand();
+    CChatWindow* chat = frame->GetChatWindow();
+    ASSERT_NE(chat, nullptr);
+    ASSERT_TRUE(chat->IsWindowVisible());
+    CCommandController& commands = *GetCommandController();
+    constexpr int kGmCallWindow = 30118;
+    // While a GM holds a chat the GM call command only says so.
+    ASSERT_TRUE(PushUntil("6B 01 00 00 00 05 01 47 00", [&] { return app->IsGmChat() != 0; }));
+    EXPECT_TRUE(chat->IsModeOffered(CChatWindow::MODE_GM));
+    EXPECT_EQ(commands.ExecuteCommand(33), 1);
+    EXPECT_EQ(commands.FindWindow(kGmCallWindow), nullptr);
+    // Afterwards it opens the call window.
+    ASSERT_TRUE(PushUntil("6B 02 00", [&] { return app->IsGmChat() == 0; }));
+    EXPECT_EQ(commands.ExecuteCommand(33), 1);
+    EXPECT_NE(commands.FindWindow(kGmCallWindow), nullptr);
+    commands.EndCommand();
+
+    // The private message to a character in sight starts a whisper to its
+    // name in the chat window.
+    constexpr DWORD kMary = 0x01000044;
+    CCoreCharacter* mary = app->GetGameCore().FindOrCreateCharacter(int(kMary));
+    ASSERT_NE(mary, nullptr);
+    mary->SetName(CString(u"Mary"));
+    commands.SetTarget({SCommandTarget::KIND_CHARACTER, kMary});
+    EXPECT_EQ(commands.ExecuteCommand(51), 1);
+    EXPECT_EQ(chat->GetChatMode(), int(CChatWindow::MODE_WHISPER));
+    EXPECT_EQ(chat->GetTargetName(), CString(u"Mary"));
 }
 
 }  // namespace

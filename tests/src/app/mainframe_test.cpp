@@ -516,6 +516,11 @@ TEST_F(MainFrameTest, ChatModeCycling)
         }
         if (c.room1) chattest::AddChatRoom(12, CString(u"deck"));
         services.company = c.company;
+        // A GM holds a chat with the player from its begin notice to its end.
+        if (c.gm)
+            app->BeginGmChat();
+        else
+            app->EndGmChat();
         app->SetGmPartnerName(c.gm ? u"GM" : u"");
         chat->SetChatMode(c.from, CString());
         EXPECT_EQ(frame->RunShortcutAction(c.step > 0 ? SHORTCUT_CHAT_NEXT : SHORTCUT_CHAT_PREVIOUS), 1);

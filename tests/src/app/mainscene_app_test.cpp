@@ -813,8 +813,9 @@ protected:
     void SetUp() override
     {
         MainScenePickTest::SetUp();
-        // Registered after the application's world, it takes its place.
-        fake = std::make_unique<charatest::FakeWorld>();
+        // Registered after the application's world, it takes its place; the
+        // command controller and the affair queue stay the application's.
+        fake = std::make_unique<charatest::FakeCharaWorld>();
         fake->parameters = {{4, 30}, {5, 30}, {6, 100}, {7, 100}};
         fake->ownId = kOwn;
     }
@@ -925,7 +926,7 @@ protected:
     }
 
     std::vector<std::unique_ptr<charatest::FakeLandModel>> models;
-    std::unique_ptr<charatest::FakeWorld> fake;
+    std::unique_ptr<charatest::FakeCharaWorld> fake;
     CRyCharacter* own = nullptr;
 };
 

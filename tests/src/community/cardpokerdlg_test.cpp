@@ -10,7 +10,7 @@
 #include <tuple>
 
 #include "../ui/command_window_fixture.h"
-#include "community/nullcommandcommunity.h"
+#include "community/chatcommands.h"
 #include "card_stills.h"
 
 namespace {
@@ -141,7 +141,15 @@ TEST_F(CardPokerDialogTest, CardModeNeedsASceneAndLeavingRestoresEverything)
 
     // The command controller's community answers card mode from the host:
     // shortcuts are refused while it lasts.
-    CNullCommandCommunity community(&host_);
+    struct : IChatWindowHost {
+        CRySocket* GetChatSocket() override { return nullptr; }
+        BOOL PlayerHasCompany() override { return FALSE; }
+        BOOL IsGmConversationOpen() override { return FALSE; }
+        LONG GetGmChatId() override { return 0; }
+        CString GetTargetObjectName() override { return CString(); }
+        std::vector<SEmotion> GetEmotions() override { return {}; }
+    } chat;
+    CChatCommands community(chat, host_);
     EXPECT_FALSE(community.IsCardMode());
     outer_.calls.clear();
     host_.SetScene(reinterpret_cast<CGameScene*>(&sceneToken_));

@@ -17,6 +17,8 @@
 #include "data/clientflags.h"
 #include "draw2d/imagefont.h"
 #include "draw2d/sprite.h"
+#include "community/cardgamehost.h"
+#include "community/chatcommands.h"
 #include "ui/imemanager.h"
 #include "user/winuser.h"
 
@@ -296,6 +298,29 @@ TEST_F(ChatWindowTest, ModesAreOfferedByRoomsCompanyAndConversation)
     chat_.OnCommand(CChatWindow::ID_MODE_MENU, CPopupMenu::CODE_CHOSEN, 3);
     EXPECT_EQ(chat_.GetChatMode(), 3);
     EXPECT_EQ(chat_.GetModeLabel(), CString(u"hold"));
+}
+
+// The command controller's chat part: the GM chat follows the host's
+// conversation, and a private message whispers to the name in the window
+// alive only while it is shown.
+TEST_F(ChatWindowTest, TheCommandsPartWhispersInTheShownWindowAndFollowsTheGmConversation)
+{
+    CCardGameHost cards;
+    CChatCommands commands(host_, cards);
+    EXPECT_FALSE(commands.HasGMChat());
+    host_.gm = TRUE;
+    EXPECT_TRUE(commands.HasGMChat());
+    EXPECT_FALSE(commands.IsCardMode());
+
+    ASSERT_EQ(CChatWindow::Find(), &chat_);
+    chat_.ShowWindow(CDxWindow::SHOW_HIDE);
+    commands.StartPrivateMessage(CString(u"Mary"));
+    EXPECT_EQ(chat_.GetChatMode(), int(CChatWindow::MODE_SAY));
+    EXPECT_TRUE(chat_.GetTargetName().IsEmpty());
+    chat_.ShowWindow(CDxWindow::SHOW_NOACTIVATE);
+    commands.StartPrivateMessage(CString(u"Mary"));
+    EXPECT_EQ(chat_.GetChatMode(), int(CChatWindow::MODE_WHISPER));
+    EXPECT_EQ(chat_.GetTargetName(), CString(u"Mary"));
 }
 
 TEST_F(ChatWindowTest, FilterMenuWritesTheClientFlags)

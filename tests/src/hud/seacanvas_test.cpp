@@ -135,13 +135,11 @@ protected:
     void PartyOf(std::initializer_list<DWORD> ids, DWORD leaderPlace = 0)
     {
         party_.RemoveAll();
-        world_.party.clear();
         for (DWORD id : ids) {
             CRyPartyMember member;
             member.m_dwID = id;
             member.m_dwValue = leaderPlace;
             party_.AddMember(member);
-            world_.party.push_back(int(id));
         }
     }
 

@@ -59,7 +59,7 @@ protected:
     void SetUp() override
     {
         context_.SetGameCore(&core_);
-        world_.commandTarget = kTargetId;
+        world_.commands.SetTarget({SCommandTarget::KIND_CHARACTER, DWORD(kTargetId)});
     }
     void TearDown() override
     {

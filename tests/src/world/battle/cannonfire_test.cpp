@@ -37,7 +37,6 @@ public:
     int refusals = 0;
     CRangeParamList overlay;
     int overlayClears = 0;
-    LONG commandTarget = 0;
 
     int SendCannonFire(LONG target, const BYTE* slots, int count) override
     {
@@ -53,7 +52,6 @@ public:
         overlay.clear();
         ++overlayClears;
     }
-    LONG GetCommandTargetCharacter() override { return commandTarget; }
 };
 
 class CannonFireTest : public testing::Test {
@@ -83,7 +81,7 @@ protected:
         world.sea.Start(1, 1);
         world.sea.AddToOwnSide(kOwn);
         world.sea.AddToOpposingSide(kFoe);
-        out.commandTarget = kFoe;
+        world.commands.SetTarget({SCommandTarget::KIND_CHARACTER, DWORD(kFoe)});
     }
     void Cannons(std::vector<SSeaBattleCannon> cannons) { world.sea.Ship(kOwn).cannons = std::move(cannons); }
     // The foe at a distance from the starboard muzzle (400, 0, 0), turned

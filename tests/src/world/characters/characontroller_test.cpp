@@ -8,6 +8,8 @@
 
 #include "user/backend.h"
 #include "charafakes.h"
+#include "data/datacontext.h"
+#include "data/gamecore.h"
 #include "settings/keystate.h"
 #include "scripted_navmesh.h"
 #include "test_support.h"
@@ -404,8 +406,13 @@ namespace {
 TEST_F(ControllerFixture, AGuardedShipTurnsWithoutTheTurnArcUnlessABattleRuns)
 {
     auto& sea = *static_cast<CCharaControllerSea*>(own.CreateController(CCharaController::KIND_SEA));
+    // The protection switch is the game core's, on a data context of the
+    // test's own.
+    CDataContext context;
+    CGameCore core;
+    context.SetGameCore(&core);
     world.fieldKind = 0;
-    world.protection = TRUE;
+    core.SetProtectionSwitch(1);
     own.m_dwProtection = 1;
     ASSERT_TRUE(own.IsGuarded());
     // A double click on the sea ahead and to the right: the heading goes,
@@ -422,8 +429,11 @@ TEST_F(ControllerFixture, AGuardedShipTurnsWithoutTheTurnArcUnlessABattleRuns)
     ASSERT_EQ(overlay.arcs.size(), 1u);
     EXPECT_EQ(overlay.arcs[0], (std::vector<float>{1.0f, 0.0f, 2500.0f, 0.0f}));
     // Not guarded without the switch.
-    world.protection = FALSE;
+    core.SetProtectionSwitch(0);
     EXPECT_FALSE(own.IsGuarded());
+    core.SetProtectionSwitch(1);
+    context.SetGameCore(nullptr);
+    EXPECT_FALSE(own.IsGuarded()) << "no game core, no switch";
 }
 
 }  // namespace

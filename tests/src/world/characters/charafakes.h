@@ -8,19 +8,53 @@
 #include <vector>
 
 #include "data/clientflags.h"
+#include "game/affairs/affairstack.h"
+#include "game/commands/commandcontroller.h"
 #include "game/model/battlestate.h"
+#include "game/model/party.h"
 #include "world/characters/charaworld.h"
 #include "world/characters/rycharacter.h"
 
 namespace charatest {
 
-class FakeWorld : public ICharaWorld, public ICharaRecords, public ICharaSurroundings {
+// What the characters reach below their world without asking it: the
+// player's party on the affair queue and the command controller whose target
+// and request list they read. Made here, each becomes the current one; a
+// test inside the running application keeps the application's and takes
+// FakeCharaWorld alone.
+struct FakeCommandSide {
+    CRyParty party;
+    CAffairStack affairs;
+    CCommandController commands{nullptr, nullptr};
+    FakeCommandSide() { affairs.SetParty(&party); }
+    // The controller, attached to a stand-in scene, targets the character
+    // (0: none) and shows its request list or none.
+    void TalkWith(int id, BOOL listOpen)
+    {
+        if (!commands.IsAttached()) commands.Attach(reinterpret_cast<CMainScene*>(&sceneToken));
+        commands.ClearRequest(TRUE);
+        commands.SetTarget({SCommandTarget::KIND_CHARACTER, DWORD(id)});
+        if (!listOpen) return;
+        SCommandListNotice notice;
+        notice.target = {SCommandTarget::KIND_CHARACTER, DWORD(id)};
+        commands.SetRequestList(&notice);
+    }
+    int sceneToken = 0;
+    void AddPartyMember(int id)
+    {
+        CRyPartyMember member;
+        member.m_dwID = DWORD(id);
+        party.AddMember(member);
+    }
+};
+
+class FakeCharaWorld : public ICharaWorld, public ICharaRecords, public ICharaSurroundings {
 public:
     CCharaWorldRegistration registration{this, this, this};
     // The client flags the characters read (the current data context's),
     // given back as they were when the world ends.
     DWORD savedClientFlags = GetClientFlags().GetFlags();
-    ~FakeWorld() { GetClientFlags().SetFlags(savedClientFlags); }
+    ~FakeCharaWorld() { GetClientFlags().SetFlags(savedClientFlags); }
 
     BOOL mainScene = TRUE;
     int fieldKind = 1;
@@ -33,12 +67,9 @@ public:
     SGroundActionArea seat;
     std::map<int, CRyCharacter*> characters;
     int ownId = 0;
-    std::vector<int> party;
     // The sea battle the characters and controllers ask.
     CSeaBattleState sea;
     BOOL eventRunning = FALSE, hidesOwn = FALSE, hidesOthers = FALSE;
-    int commandTarget = 0;
-    BOOL listOpen = FALSE;
     std::map<int, DWORD> parameters;
     std::vector<int> modesSent;
     std::vector<int> creaturesCreated;
@@ -116,14 +147,10 @@ public:
         *interaction = at(4 * p + (objectsAsked ? 1 : 0));
         *approach = at(4 * p + 2 + (objectsAsked ? 1 : 0));
     }
-    BOOL protection = FALSE;
-    BOOL IsProtectionOn() override { return protection; }
     std::vector<int> fired;
-    void FireAtCommandTarget() override { fired.push_back(commandTarget); }
+    void FireAtCommandTarget() override { fired.push_back(int(GetCommandController()->GetTarget().id)); }
     int GetOwnCharacterId() override { return ownId; }
     CRyCharacter* FindOwnCharacter() override { return FindCharacter(ownId); }
-    BOOL IsPartyMember(int id) override { return Contains(party, id); }
-    BOOL IsPartyLeader(int) override { return FALSE; }
     BOOL IsEventRunning() override { return eventRunning; }
     BOOL EventHidesOwn() override { return hidesOwn; }
     BOOL EventHidesOthers() override { return hidesOthers; }
@@ -137,8 +164,6 @@ public:
         *value = it->second;
         return TRUE;
     }
-    int GetCommandTargetCharacter() override { return commandTarget; }
-    BOOL IsRequestListOpen() override { return listOpen; }
     BOOL WeaponAllowsDrawing(int item) override { return item == weaponDrawable; }
     BOOL LookupPartByte9(int, BYTE*) override { return FALSE; }
     void SetAsyncLoading(BOOL) override {}
@@ -198,6 +223,10 @@ public:
     }
     BOOL HasOverlay(int, int) override { return FALSE; }
 };
+
+// The world with a command side of its own, for tests without the
+// application.
+class FakeWorld : public FakeCommandSide, public FakeCharaWorld {};
 
 class FakeLandModel : public ICharaLandModel {
 public:

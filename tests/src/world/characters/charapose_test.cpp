@@ -382,8 +382,7 @@ struct FacingFixture : PoseFixture {
 
 TEST_F(FacingFixture, TheCharacterTalkedToTurnsTowardThePlayer)
 {
-    world.commandTarget = npc.GetId();
-    world.listOpen = TRUE;
+    world.TalkWith(npc.GetId(), TRUE);
     PlaceOwnAt(15.0f);  // within 20 degrees: no turn
     npc.Update(0.0f);
     EXPECT_EQ(npc.m_nFaceMode, 3);
@@ -402,16 +401,14 @@ TEST_F(FacingFixture, TheCharacterTalkedToTurnsTowardThePlayer)
     EXPECT_EQ(model.overlay, 118);
     npc.m_fTurnTimer = -1.0f;
     // The talk ends: the face mode goes.
-    world.listOpen = FALSE;
-    world.commandTarget = 0;
+    world.TalkWith(0, FALSE);
     npc.Update(0.0f);
     EXPECT_EQ(npc.m_nFaceMode, 0);
 }
 
 TEST_F(FacingFixture, AMovingPlayerWidensTheThreshold)
 {
-    world.commandTarget = npc.GetId();
-    world.listOpen = TRUE;
+    world.TalkWith(npc.GetId(), TRUE);
     PlaceOwnAt(50.0f);
     const float goal[4] = {0, 0, 5000, 1}, f[4] = {0, 0, 1, 0};
     own.MoveTo(goal, f, 400.0f, TRUE);
@@ -437,8 +434,7 @@ TEST_F(FacingFixture, FiveDegreesForOtherDirectionsAndKindsThatNeverTurn)
     EXPECT_EQ(npc.m_fTurnTimer, 0.0f);
     // Kinds 9 and 10 never turn toward the player.
     world.eventRunning = FALSE;
-    world.commandTarget = npc.GetId();
-    world.listOpen = TRUE;
+    world.TalkWith(npc.GetId(), TRUE);
     PlaceOwnAt(90.0f);
     for (BYTE kind : {9, 10}) {
         npc.m_fTurnTimer = -1.0f;

@@ -271,7 +271,7 @@ TEST(CharacterDisplay, TargetingRules)
             world.sea.AddToOpposingSide(5);
         else if (k.participant)
             world.sea.AddToOwnSide(5);
-        if (k.party) world.party = {5};
+        if (k.party) world.AddPartyMember(5);
         CRyCharacter c(5);
         MakeReady(c, CRyCharacter::HasBit(3));
         c.SetKindByte(k.kind);
