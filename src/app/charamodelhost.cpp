@@ -4,7 +4,7 @@
 #include "scenes/portscene.h"
 #include "scenes/seascene.h"
 #include "settings/options.h"
-#include "win32/crt_rand.h"
+#include "settings/sound/soundsystem.h"
 
 BOOL CRyOnlineApp::FindEquipWeapon(int itemId, int* sheathKind, int* displayId)
 {
@@ -30,11 +30,8 @@ void CRyOnlineApp::PlaySoundEffect3D(int sound, const D3DXVECTOR4& position, int
     GetSoundSystem().PlayEffectAt(sound, 0, position.x, position.y, position.z, level);
 }
 
-void CRyOnlineApp::PlayFootstepSound(int index)
-{
-    if (index < 0 || index >= 22) return;
-    PlaySoundEffect(6 + 3 * index + crt_rand() * 3 / 32768, 0);
-}
+// One of the three sounds of the step's kind, where the player is.
+void CRyOnlineApp::PlayFootstepSound(int index) { PlayVariantSound(index); }
 
 // ---- The ships' wind ------------------------------------------------------------
 

@@ -65,6 +65,17 @@ inline std::vector<SQueuedSound> QueuedSounds(const CSoundSystem& system = GetSo
     return out;
 }
 
+// How many of the waiting play records the test picks. The frame step
+// drains the ring before the frame's scene and windows run, so a count
+// after every frame sees each play of that frame once.
+inline int CountQueued(const std::function<bool(const SQueuedSound&)>& pick,
+                       const CSoundSystem& system = GetSoundSystem())
+{
+    int n = 0;
+    for (const SQueuedSound& s : QueuedSounds(system)) n += pick(s) ? 1 : 0;
+    return n;
+}
+
 // The ids of the waiting play records, oldest first; the ring is emptied.
 inline std::vector<int> TakeQueuedSoundIds(CSoundSystem& system = GetSoundSystem())
 {

@@ -241,50 +241,28 @@ void CSoundSystem::EnableEffects(BOOL on, DWORD fadeMs)
 
 void CSoundSystem::RequestEnvironmentLoop(int sound, int level) { m_effects.KeepLoopSound(sound, level); }
 
-void CSoundSystem::SelectSeaBanks(BOOL seaBattle)
-{
-    if (m_pPlayer) m_pPlayer->SelectSeaBanks(seaBattle);
-    m_effects.LoadSeaSoundBanks(seaBattle != FALSE);
-}
+void CSoundSystem::SelectSeaBanks(BOOL seaBattle) { m_effects.LoadSeaSoundBanks(seaBattle != FALSE); }
 
 void CSoundSystem::SelectFieldBanks(int type, int index, BOOL event)
 {
-    if (m_pPlayer) m_pPlayer->SelectFieldBanks(type, index, event);
     m_effects.LoadAreaSoundBanksByType(type, index, event != FALSE);
 }
 
-void CSoundSystem::SelectTownBanks(int set, BOOL event)
-{
-    if (m_pPlayer) m_pPlayer->SelectTownBanks(set, event);
-    m_effects.LoadAreaSoundBanks(set, event != FALSE);
-}
+void CSoundSystem::SelectTownBanks(int set, BOOL event) { m_effects.LoadAreaSoundBanks(set, event != FALSE); }
 
-void CSoundSystem::UnloadEffectBanksExcept(int keepA, int keepB)
-{
-    if (m_pPlayer) m_pPlayer->UnloadEffectBanksExcept(keepA, keepB);
-    m_effects.UnloadAreaSoundBanks();
-}
+void CSoundSystem::UnloadEffectBanksExcept(int /*keepA*/, int /*keepB*/) { m_effects.UnloadAreaSoundBanks(); }
 
 void CSoundSystem::PlayEffectAt(int sound, int tag, float x, float y, float z, int level)
 {
-    if (m_pPlayer) m_pPlayer->PlayEffectAt(sound, tag, x, y, z, level);
     // A few ids take one of five semitones around the recorded pitch.
     static constexpr int kRates[5] = {3649, 3866, 4096, 4339, 4598};
     const int rate = (sound >= 778 && sound <= 783) || sound == 786 ? kRates[GetRandom(4)] : 4096;
     m_effects.QueuePlay3D(sound, tag, x, y, z, level, rate);
 }
 
-void CSoundSystem::PlayEffect(int sound, int level)
-{
-    if (m_pPlayer) m_pPlayer->PlayEffect(sound, level);
-    m_effects.QueuePlay(sound, 0, level, 4096, 0);
-}
+void CSoundSystem::PlayEffect(int sound, int level) { m_effects.QueuePlay(sound, 0, level, 4096, 0); }
 
-void CSoundSystem::PlayEffectEx(int sound, int tag, int level)
-{
-    if (m_pPlayer) m_pPlayer->PlayEffectEx(sound, tag, level);
-    m_effects.QueuePlay(sound, tag, level, 4096, 0);
-}
+void CSoundSystem::PlayEffectEx(int sound, int tag, int level) { m_effects.QueuePlay(sound, tag, level, 4096, 0); }
 
 void CSoundSystem::SetListener(const SListener& listener)
 {

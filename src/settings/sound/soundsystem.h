@@ -17,7 +17,6 @@
 #include "dsound/dsound.h"
 #include "settings/sound/bgmplayer.h"
 #include "settings/sound/soundeffects.h"
-#include "settings/sound/soundplayer.h"
 #include "win32/windef.h"
 
 // A silent looping buffer in the primary format that keeps the device
@@ -113,10 +112,6 @@ public:
     void RequestEnvironmentLoop(int sound, int level);
     DWORD GetFrameUpdateCount() const { return m_nFrames; }
 
-    // Told of every effect request beside the effect front (none: only the
-    // front hears them).
-    void SetPlayer(std::unique_ptr<ISoundPlayer> player) { m_pPlayer = std::move(player); }
-    ISoundPlayer* GetPlayer() const { return m_pPlayer.get(); }
     // The bank sets of the area kinds: the sea (the sea battle's when
     // seaBattle is set), the typed field set by type and index, the town
     // set by set number; event: a scripted event plays.
@@ -172,7 +167,6 @@ private:
     BOOL m_bMuted = FALSE;
 
     CSoundEffectManager m_effects;
-    std::unique_ptr<ISoundPlayer> m_pPlayer;
     SListener m_listener;
     BOOL m_bEffectsOn = TRUE;
     DWORD m_dwEffectsFade = 0;

@@ -188,7 +188,7 @@ void CRyShipModelController::Float(CRyShipModel& ship, CRyCharacter& owner, floa
     }
     s.bowClearance = bowClearance;
 
-    // The own hull creaks as it runs.
+    // The own hull creaks as it runs, heard where the player is.
     if (!owner.IsOwnCharacter()) return;
     s.creakTimer -= b;
     if (s.creakTimer >= 0.0f) return;
@@ -201,5 +201,5 @@ void CRyShipModelController::Float(CRyShipModel& ship, CRyCharacter& owner, floa
         sound = SOUND_CREAK_FAST;
     else if (speed > kCreakSlow)
         sound = SOUND_CREAK_SLOW;
-    if (sound) PlaySoundEffect(sound + (crt_rand() & 1), 0);
+    if (sound) PlaySoundAtOrigin(sound + (crt_rand() & 1));
 }

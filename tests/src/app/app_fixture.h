@@ -26,7 +26,6 @@
 #include "testserver.h"
 #include "mfc/resource.h"
 #include "test_support.h"
-#include "recording_sound_player.h"
 #include "backend/backend.h"
 #include "user/backend.h"
 #include "win32/winbase.h"
@@ -91,8 +90,6 @@ protected:
     {
         ChooseDeviceBackend(drawsPixels);
         app = std::make_unique<CRecordingApp>();
-        // What the client asks to hear is recorded from the start.
-        RecordedSounds(app->GetSoundService());
         exited = false;
         app->refuse = refuse;
         return app->InitInstance();

@@ -4,11 +4,36 @@
 #include "app_fixture.h"
 #include "engine3d/models/modeldata.h"
 #include "model_tables.h"
+#include "queued_sounds.h"
 #include "world/characters/charactermodel.h"
 #include "world/characters/charactermodelcontroller.h"
 #include "world/characters/charaworld.h"
 
 namespace {
+
+// The figure of the player's own character, standing at the origin.
+class COwnFigure final : public ICharacterModelOwner {
+public:
+    BOOL GetLookTarget(D3DXVECTOR4*) override { return FALSE; }
+    void GetRenderPlacement(D3DXVECTOR4* position, D3DXVECTOR4* facing) override
+    {
+        *position = D3DXVECTOR4(0, 0, 0, 1);
+        *facing = D3DXVECTOR4(0, 0, 1, 0);
+    }
+    void OnModelMotionEnded(int) override {}
+    void OnOverlayMotionEnded(int) override {}
+    void OnModelDetached() override {}
+    BOOL IsOwnCharacter() override { return TRUE; }
+    BOOL IsSeeThrough() override { return FALSE; }
+    BOOL IsSeeThroughCharacter() override { return FALSE; }
+    int GetBodyNumber() override { return -1; }
+    BOOL IsVisible() override { return TRUE; }
+    BOOL IsModelActionReady() override { return FALSE; }
+    float GetMotionTimeOffset() override { return 0.0f; }
+    int GetLandBattleState() override { return 0; }
+    BOOL IsLandBattleMemberFlagged() override { return FALSE; }
+    int GetPose() override { return 0; }
+};
 
 TEST_F(AppTest, AFigureOfTheGeneratedTreeLoadsThroughTheApplicationAndWalks)
 {
@@ -53,6 +78,24 @@ TEST_F(AppTest, AFigureOfTheGeneratedTreeLoadsThroughTheApplicationAndWalks)
         EXPECT_FLOAT_EQ(model.GetFrame(4)->world._43, 0.0f);
         model.Update(0.1f);
         EXPECT_LT(model.GetFrame(4)->world._43, -40.0f);
+
+        // As the player's own figure it steps on ground kind 0: each step
+        // is one of sounds 6, 7 and 8, heard at the sound origin.
+        COwnFigure own;
+        model.SetOwner(&own);
+        SetSoundOrigin(300.0f, 20.0f, -4000.0f);
+        TakeQueuedSoundIds();
+        for (int i = 0; i < 60; ++i) model.Update(1.0f / 30.0f);
+        model.SetOwner(nullptr);
+        const std::vector<SQueuedSound> steps = QueuedSounds();
+        EXPECT_GE(steps.size(), 2u);
+        for (const SQueuedSound& step : steps) {
+            EXPECT_TRUE(step.id >= 6 && step.id <= 8) << step.id;
+            EXPECT_TRUE(step.positioned);
+            EXPECT_FLOAT_EQ(step.x, 300.0f);
+            EXPECT_FLOAT_EQ(step.y, 20.0f);
+            EXPECT_FLOAT_EQ(step.z, -4000.0f);
+        }
     }
 }
 

@@ -2,13 +2,14 @@
 // and ended by the test game server: the event screen comes and goes frame by
 // frame, the end report goes out, the music and the command controller come
 // back; an event that cannot start is reported with -1 at once.
+#include <array>
 #include <filesystem>
 
 #include "event_scripts.h"
 #include "events/eventmanager.h"
 #include "game/commands/commandcontroller.h"
 #include "game_server_fixture.h"
-#include "recording_sound_player.h"
+#include "queued_sounds.h"
 #include "text_tables.h"
 
 namespace {
@@ -43,17 +44,8 @@ protected:
     }
     bool Created() const { return events->GetWindow(CEventManager::WINDOW_MAIN)->HasParentOrChild(); }
     bool Shown() const { return events->GetWindow(CEventManager::WINDOW_MAIN)->IsShown(); }
-    // The second-bank flag of every area music start since the last call.
-    std::vector<int> AreaMusic()
-    {
-        std::vector<int> out;
-        auto& calls = RecordedSounds(app->GetSoundService()).calls;
-        for (const SSoundCall& c : calls)
-            if (c.kind == SSoundCall::TownBanks || c.kind == SSoundCall::FieldBanks)
-                out.push_back(c.kind == SSoundCall::TownBanks ? c.b : c.c);
-        calls.clear();
-        return out;
-    }
+    // The banks the effect slots hold.
+    std::array<int, CSoundEffectManager::kBankSlots> Banks() { return HeldBanks(app->GetSoundService()); }
 
     CEventManager* events = nullptr;
 };
@@ -61,7 +53,9 @@ protected:
 TEST_F(EventManagerAppTest, AnEventTheServerStartsShowsItsScreenRunsToItsEndAndReportsIt)
 {
     CCommandController& commands = *GetCommandController();
-    AreaMusic();
+    // An event's bank set has the event bank (34) in slot 12 and leaves the
+    // area's ambient slot 0 empty; the area's own set comes back after it.
+    ASSERT_NE(Banks()[12], 34);
     Push(1, 5);
     ASSERT_TRUE(TickUntil([&] { return events->IsEventRunning(); }));
     EXPECT_FALSE(Created());
@@ -70,7 +64,11 @@ TEST_F(EventManagerAppTest, AnEventTheServerStartsShowsItsScreenRunsToItsEndAndR
     Frame();
     EXPECT_TRUE(Created());
     EXPECT_FALSE(Shown());
-    EXPECT_EQ(AreaMusic(), std::vector<int>{1});
+    const auto event = Banks();
+    EXPECT_EQ(event[0], -1);
+    EXPECT_EQ(event[12], 34);
+    EXPECT_EQ(event[6], 0);
+    EXPECT_EQ(event[7], 1);
     EXPECT_TRUE(commands.GetStateFlags() & CCommandController::STATE_SUB_LIST_OR_EVENT);
     // The zone and the message, pop-up and choice windows sit in the 800 x
     // 600 area centred on the desktop; the cut-in above its top edge.
@@ -103,7 +101,10 @@ TEST_F(EventManagerAppTest, AnEventTheServerStartsShowsItsScreenRunsToItsEndAndR
     for (int i = 0; i < 3; ++i) Frame();
     EXPECT_FALSE(events->IsEventRunning());
     EXPECT_FALSE(Created());
-    EXPECT_EQ(AreaMusic(), std::vector<int>{0});
+    const auto area = Banks();
+    EXPECT_NE(area[0], -1);
+    EXPECT_EQ(area[12], -1);
+    for (int slot : {6, 7, 8, 9}) EXPECT_EQ(area[slot], event[slot]) << slot;
     EXPECT_FALSE(commands.IsWaiting());
     EXPECT_EQ(commands.GetTarget().kind, SCommandTarget().kind);
     EXPECT_FALSE(commands.GetStateFlags() & CCommandController::STATE_SUB_LIST_OR_EVENT);
@@ -173,7 +174,6 @@ TEST_F(EventManagerAppTest, TheStoryShowsItsPagesTakesTheChoiceAsksTheServerWalk
     const auto& schemas = datagen::StaticTableSchemas();
     for (std::size_t i = 0; i < schemas.size(); ++i)
         if (std::string(schemas[i].name) == "Town") core.GetMyCharacter()->m_nCachedValue[7] = LONG(100 + i);
-    CRecordingSoundPlayer& sounds = RecordedSounds(app->GetSoundService());
     Push(1, datagen::kStoryEventId);
     ASSERT_TRUE(TickUntil([&] { return events->IsEventRunning(); }));
     auto& message = *static_cast<CEvMessageWindow*>(events->GetWindow(CEventManager::WINDOW_MESSAGE));
@@ -194,7 +194,6 @@ TEST_F(EventManagerAppTest, TheStoryShowsItsPagesTakesTheChoiceAsksTheServerWalk
 
     // A click on the event screen ends the page; the notice lines and the
     // choice follow.
-    sounds.calls.clear();
     events->GetWindow(CEventManager::WINDOW_MAIN)->OnLButtonDown(0, POINT{400, 300});
     ASSERT_TRUE(until([&] { return choice.IsShownAndEnabled(); }));
     EXPECT_GE(GetFlowManager().GetCount(), 1);

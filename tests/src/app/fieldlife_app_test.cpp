@@ -20,7 +20,7 @@
 #include "d3d9/d3d9_sim.h"
 #include "scenes/landscene.h"
 #include "settings/options.h"
-#include "recording_sound_player.h"
+#include "queued_sounds.h"
 
 namespace {
 
@@ -251,21 +251,24 @@ TEST_F(FieldLifeTest, LifeSoundsOfTheFieldPlayNearTheOwnCharacter)
     CLandScene* land = dynamic_cast<CLandScene*>(EnterField(11));
     ASSERT_NE(land, nullptr);
     EXPECT_EQ(land->GetLifeSounds().GetCount(), 2);
-    auto plays = [](int sound) {
-        int n = 0;
-        for (const SSoundCall& c : RecordedSounds().calls) n += c.kind == SSoundCall::Effect3D && c.a == sound;
-        return n;
+    // The positioned plays of the two sounds over 16 frames of a second.
+    auto run = [this] {
+        std::pair<int, int> plays{0, 0};
+        for (int i = 0; i < 16; ++i) {
+            Frame(1000);
+            plays.first += CountQueued([](const SQueuedSound& s) { return s.positioned && s.id == 515; });
+            plays.second += CountQueued([](const SQueuedSound& s) { return s.id == 1281; });
+        }
+        return plays;
     };
     // Every emitter waits 5 to 14.8 s before it sounds.
-    for (int i = 0; i < 16; ++i) Frame(1000);
-    EXPECT_GE(plays(515), 1);
-    EXPECT_EQ(plays(1281), 0);
+    const auto [near, silent] = run();
+    EXPECT_GE(near, 1);
+    EXPECT_EQ(silent, 0);
     // Far from the origin nothing more is heard.
     CCoreCharacter* own = app->GetGameCore().GetMyCharacter();
     own->m_vPosition[0] = 60000.0f;
-    const int before = plays(515);
-    for (int i = 0; i < 16; ++i) Frame(1000);
-    EXPECT_EQ(plays(515), before);
+    EXPECT_EQ(run(), std::make_pair(0, 0));
 }
 
 }  // namespace

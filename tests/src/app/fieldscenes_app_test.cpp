@@ -30,7 +30,7 @@
 #include "world/sea/flatocean.h"
 #include "world/battle/landbattledeath.h"
 #include "world/ships/seagull.h"
-#include "recording_sound_player.h"
+#include "queued_sounds.h"
 
 namespace {
 
@@ -434,17 +434,15 @@ TEST_F(FieldScenesTest, TheHarboursBirdCirclesTheCameraAndTheTownsGullsFlyTheirP
     EXPECT_GE(std::sqrt(dx * dx + dz * dz), 900.0f);
     EXPECT_EQ(bird->GetOpaqueDrawCount(), 0u);
     // Its wait runs out as the frames pass: it cries where it flies.
-    RecordedSounds().calls.clear();
+    int cries = 0;
     for (int i = 0; i < 25; ++i) {
         clock.Advance(1000);
         Frame();
+        cries += CountQueued([](const SQueuedSound& s) {
+            return s.positioned && s.id >= 517 && s.id <= 519 && std::fabs(s.y - 9900.0f) < 0.01f;
+        });
     }
-    bool cried = false;
-    for (const SSoundCall& call : RecordedSounds().calls) {
-        cried = cried || (call.kind == SSoundCall::Effect3D && call.a >= 517 && call.a <= 519 &&
-                          std::fabs(call.y - 9900.0f) < 0.01f);
-    }
-    EXPECT_TRUE(cried);
+    EXPECT_GE(cries, 1);
 }
 
 TEST_F(FieldScenesTest, TheBattleFieldLoadsTheLandBattleTexturesAndReleasesThemWhenLeft)

@@ -40,7 +40,7 @@
 #include "ship_models.h"
 #include "world/sea/ocean.h"
 #include "world/sea/simplewaveocean.h"
-#include "recording_sound_player.h"
+#include "queued_sounds.h"
 #include "tone_analysis.h"
 #include "wave_banks.h"
 #include "backend/backend.h"
@@ -339,8 +339,7 @@ TEST_F(SeaSceneTest, LightningFlashesDecayAndStormsStrikeWithThunder)
     // with 0x306 or 0x307 where it struck.
     own->SetWeatherCondition(4);
     engine::SeedRandom(5);
-    RecordedSounds().calls.clear();
-    int strikes = 0;
+    int strikes = 0, thunder = 0;
     for (int i = 0; i < 40; ++i) {
         sea->GetFallParticles()->SetIntensities(1.0f, 0.0f);
         CSeaScene::StrikeRate() = 0.2f;
@@ -349,10 +348,8 @@ TEST_F(SeaSceneTest, LightningFlashesDecayAndStormsStrikeWithThunder)
             EXPECT_LE(sea->GetFlashStrength(), 0.5f);
             ++strikes;
         }
+        thunder += CountQueued([](const SQueuedSound& s) { return s.positioned && (s.id == 0x306 || s.id == 0x307); });
     }
-    int thunder = 0;
-    for (const auto& call : RecordedSounds().calls)
-        if (call.kind == SSoundCall::Effect3D && (call.a == 0x306 || call.a == 0x307)) ++thunder;
     // 1 - exp(-0.2 x 2) = 0.33 a frame.
     EXPECT_GT(strikes, 5);
     EXPECT_LT(strikes, 25);
@@ -1258,14 +1255,19 @@ TEST_F(SeaSceneTest, ShipsFloatOnTheWavesAndFollowTheServersNotices)
     SailTheSampleShip(other);
     core.RebuildShipModel(other);
     ASSERT_NE(other->GetShipModel(), nullptr);
-    CRecordingSoundPlayer& sounds = RecordedSounds();
-    sounds.calls.clear();
     ASSERT_NE(fieldServer, nullptr);
     auto push = [&](const testserver::Bytes& message, const std::function<bool()>& done) {
         ASSERT_TRUE(PushNotice(message, done));
     };
-    // The own ship moves at 1200 units a second, the other at 6000.
+    // The sea's banks, as an open-sea area of the map chooses them.
+    GetSoundSystem().SelectSeaBanks(FALSE);
+    ASSERT_EQ(HeldBanks()[1], 6);
+    // The own ship moves at 1200 units a second, the other at 6000. The
+    // creaks each frame asks for, and whether the engine plays one.
     float x = 0.0f;
+    std::vector<int> creaks;
+    bool creaking = false;
+    const auto isCreak = [](int id) { return id >= 262 && id <= 267; };
     auto sail = [&](int frames, std::vector<float>* heights, float* tilt) {
         for (int i = 0; i < frames; ++i) {
             x += 60.0f;
@@ -1273,6 +1275,15 @@ TEST_F(SeaSceneTest, ShipsFloatOnTheWavesAndFollowTheServersNotices)
             other->m_vPosition[0] = x * 5.0f;
             other->m_vPosition[2] = 3000.0f;
             Frame(50);
+            // Heard where the own character is.
+            for (const SQueuedSound& q : QueuedSounds())
+                if (isCreak(q.id))
+                    creaks.push_back(q.positioned && std::fabs(q.x - own->m_vPosition[0]) < 1.0f &&
+                                             std::fabs(q.z - own->m_vPosition[2]) < 1.0f
+                                         ? q.id
+                                         : -q.id);
+            for (const CVwbSndMan::SSoundView& v : GetSoundSystem().GetEffects().GetEngine().GetActiveSounds())
+                creaking = creaking || (v.state != 0 && isCreak(v.slot << 8 | v.index));
             const D3DXMATRIX& w = ship->GetWorldMatrix();
             if (heights) heights->push_back(w._42);
             if (tilt) *tilt = std::max(*tilt, std::max(std::fabs(w._12), std::fabs(w._32)));
@@ -1317,14 +1328,11 @@ TEST_F(SeaSceneTest, ShipsFloatOnTheWavesAndFollowTheServersNotices)
     const float down = std::accumulate(sinking.end() - 40, sinking.end(), 0.0f) / 40.0f;
     EXPECT_LT(down, afloat - 100.0f);
 
-    // Creaks: the own ship's slow pair only.
-    int creaks = 0;
-    for (const SSoundCall& call : sounds.calls) {
-        if (call.kind != SSoundCall::Effect || call.a < 262 || call.a > 267) continue;
-        ++creaks;
-        EXPECT_TRUE(call.a == 262 || call.a == 263) << call.a;
-    }
-    EXPECT_GE(creaks, 3);
+    // Creaks: the own ship's slow pair only, at the own character, and the
+    // engine plays them.
+    for (int id : creaks) EXPECT_TRUE(id == 262 || id == 263) << id;
+    EXPECT_GE(creaks.size(), 3u);
+    EXPECT_TRUE(creaking);
 }
 
 }  // namespace

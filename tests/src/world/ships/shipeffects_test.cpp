@@ -14,7 +14,6 @@
 #include "engine3d/effects/effectdata.h"
 #include "engine3d/effects/effectmanager.h"
 #include "engine3d/resources/textureset.h"
-#include "recording_sound_player.h"
 #include "ship_fixture.h"
 #include "win32/crt_rand.h"
 

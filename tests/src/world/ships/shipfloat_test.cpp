@@ -6,7 +6,7 @@
 #include <functional>
 
 #include "engine3d/core/random.h"
-#include "recording_sound_player.h"
+#include "queued_sounds.h"
 #include "ship_fixture.h"
 #include "world/characters/rycharacter.h"
 
@@ -35,7 +35,7 @@ protected:
         ship_->SetShipType(1, 1, 0);
         ASSERT_TRUE(ship_->IsLoaded());
         ship_->SetScene(&water_);
-        RecordedSounds().calls.clear();
+        ASSERT_EQ(sound_.Open(nullptr, nullptr, DSSCL_PRIORITY, 44100, 2, 16), 0);
     }
     void TearDown() override
     {
@@ -50,13 +50,8 @@ protected:
         owner_.m_vPosition[1] = y;
         owner_.m_vPosition[2] = z;
     }
-    std::vector<int> Sounds()
-    {
-        std::vector<int> out;
-        for (const SSoundCall& call : RecordedSounds().calls)
-            if (call.kind == SSoundCall::Effect) out.push_back(call.a);
-        return out;
-    }
+    // What the ship asked the sound system to play.
+    std::vector<SQueuedSound> Sounds() const { return QueuedSounds(sound_); }
 
     CSoundSystem sound_;  // the test's own, current while it runs
     ScriptedWater water_;
@@ -276,13 +271,15 @@ TEST_F(ShipFloatTest, OnlyTheOwnShipCreaksEveryThreeSecondsByItsSpeed)
             MoveOwner(0.0f, 0.0f, 0.0f);
             ship_->Update(0.1f);
             State().creakTimer = 0.0f;
-            RecordedSounds().calls.clear();
+            TakeQueuedSoundIds(sound_);
+            // Heard where the player stands, wherever the ship is.
+            SetSoundOrigin(-250.0f, 40.0f, 1200.0f);
             // Ten seconds at the speed.
             for (int i = 1; i <= 100; ++i) {
                 MoveOwner(c.speed * 0.1f * float(i), 0.0f, 0.0f);
                 ship_->Update(0.1f);
             }
-            const std::vector<int> sounds = Sounds();
+            const std::vector<SQueuedSound> sounds = Sounds();
             if (!own || c.first == 0) {
                 EXPECT_TRUE(sounds.empty());
                 continue;
@@ -291,7 +288,15 @@ TEST_F(ShipFloatTest, OnlyTheOwnShipCreaksEveryThreeSecondsByItsSpeed)
             // the rounding of the step sums).
             EXPECT_GE(sounds.size(), 3u);
             EXPECT_LE(sounds.size(), 4u);
-            for (int s : sounds) EXPECT_TRUE(s == c.first || s == c.first + 1) << s;
+            for (const SQueuedSound& s : sounds) {
+                EXPECT_TRUE(s.id == c.first || s.id == c.first + 1) << s.id;
+                EXPECT_TRUE(s.positioned);
+                EXPECT_EQ(s.level, 0);
+                EXPECT_EQ(s.rate, 4096);
+                EXPECT_FLOAT_EQ(s.x, -250.0f);
+                EXPECT_FLOAT_EQ(s.y, 40.0f);
+                EXPECT_FLOAT_EQ(s.z, 1200.0f);
+            }
         }
     }
 }
