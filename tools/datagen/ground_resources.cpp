@@ -304,9 +304,73 @@ GroundResourceDef SampleResources(std::uint32_t id, float x0, float z0, bool shi
     return g;
 }
 
+// The paving the town's characters stand on: a plate at height 0 over x and
+// z from 0 to 5000, kPavingCells x kPavingCells tiles of buffer 2 drawn by
+// index buffer 1, first of its pass with the identity world and with depth
+// bias over the sea at the same height; its one colour is a light square of
+// the chequer. Its second subset receives the characters' projected shadow.
+constexpr int kPavingCells = 10;
+constexpr float kPavingSide = 5000.0f;
+
+GroundObjectDef PavingObject(std::uint32_t vertexBuffer, std::uint32_t indexBuffer)
+{
+    GroundObjectDef o;
+    o.flags = 1;
+    o.bounds = o.visibility = {0, 0, 0, kPavingSide, 0, kPavingSide};
+    o.ends = {1, 1, 1, 1, 1, 1};
+    GroundSubsetDef s;
+    s.flags = 0x40;
+    s.vertexBuffer = static_cast<std::uint8_t>(vertexBuffer);
+    s.indexBuffer = static_cast<std::uint8_t>(indexBuffer);
+    s.vertexCount = (kPavingCells + 1) * (kPavingCells + 1);
+    s.triangleCount = 2 * kPavingCells * kPavingCells;
+    GroundSubsetDef receiver = s;
+    receiver.flags = 0;
+    o.subsets = {s, receiver};
+    return o;
+}
+
+GroundVertexBufferDef PavingVertices()
+{
+    GroundVertexBufferDef v;
+    v.fvf = kGroundBoxFVF;
+    v.stride = 24;
+    // Texture coordinates inside columns 9 to 14 and rows 2 to 6 of the
+    // chequer, one light square.
+    constexpr float kStep = kPavingSide / kPavingCells;
+    for (int j = 0; j <= kPavingCells; ++j)
+        for (int i = 0; i <= kPavingCells; ++i) {
+            AppendF32(v.data, float(i) * kStep);
+            AppendF32(v.data, 0.0f);
+            AppendF32(v.data, float(j) * kStep);
+            AppendU32(v.data, 0xFFFFFFFFu);
+            AppendF32(v.data, 0.15f + 0.07f * float(i) / kPavingCells);
+            AppendF32(v.data, 0.03f + 0.07f * float(j) / kPavingCells);
+        }
+    return v;
+}
+
+std::vector<std::uint16_t> PavingIndices()
+{
+    std::vector<std::uint16_t> out;
+    const auto at = [](int i, int j) { return std::uint16_t(j * (kPavingCells + 1) + i); };
+    for (int j = 0; j < kPavingCells; ++j)
+        for (int i = 0; i < kPavingCells; ++i)
+            out.insert(out.end(), {at(i, j), at(i, j + 1), at(i + 1, j), at(i + 1, j), at(i, j + 1), at(i + 1, j + 1)});
+    return out;
+}
+
 }  // namespace
 
-GroundResourceDef SampleTownResources() { return SampleResources(1, 2000, 2000, true); }
+GroundResourceDef SampleTownResources()
+{
+    GroundResourceDef g = SampleResources(1, 2000, 2000, true);
+    g.objects.push_back(PavingObject(static_cast<std::uint32_t>(g.vertexBuffers.size()),
+                                     static_cast<std::uint32_t>(g.indexBuffers.size())));
+    g.vertexBuffers.push_back(PavingVertices());
+    g.indexBuffers.push_back(PavingIndices());
+    return g;
+}
 GroundResourceDef SampleBuildingResources() { return SampleResources(2, 200, 200, false); }
 GroundResourceDef SampleHarbourResources() { return SampleResources(3, 5000, 5000, true); }
 

@@ -96,7 +96,10 @@ std::array<float, 16> GroundTranslation(float x, float y, float z);
 // laundry, a tent, two flags and a stall along z0 + 400 from x0 + 800 in
 // steps of 400, ships of types 1 to 3 (not in the building) along z0 + 1500,
 // and a shed at (x0 + 1500, z0 + 6000). Every other object is the box of
-// buffer 0 placed by its matrix 0 and drawn from frame 2.
+// buffer 0 placed by its matrix 0 and drawn from frame 2. The town adds, last,
+// the paving its characters stand on: a plate of tiles at height 0 over x
+// and z from 0 to 5000 (vertex buffer 2, index buffer 1) that receives
+// their projected shadow.
 GroundResourceDef SampleTownResources();
 GroundResourceDef SampleBuildingResources();
 GroundResourceDef SampleHarbourResources();

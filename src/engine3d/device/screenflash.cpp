@@ -122,7 +122,7 @@ void CScreenFlash::Render(C3DDevice* device, int blend)
     D3DCOLOR factor = 0;
     SetColorFromFloats(factor, m_fRed, m_fGreen, m_fBlue, m_fOpacity);
     device->SetTextureFactor(factor);
-    device->SetActiveStageCount(1);
+    device->SetFirstStage(1);
     device->SetColorStage(0, D3DTOP_SELECTARG1, D3DTA_TFACTOR, D3DTA_CURRENT);
     device->SetAlphaStage(0, D3DTOP_SELECTARG1, D3DTA_TFACTOR, D3DTA_CURRENT);
     device->SetFVF(D3DFVF_XYZRHW);

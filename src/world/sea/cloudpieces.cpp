@@ -227,7 +227,7 @@ void CCloudPiecesRenderer::Render(C3DDevice* device)
     } else {
         const D3DXVECTOR4 light = m_pLighting ? m_pLighting->light : D3DXVECTOR4(1.0f, 1.0f, 1.0f, 1.0f);
         device->SetTextureFactorColour(light.x, light.y, light.z, light.w);
-        device->SetActiveStageCount(m_nMode == MODE_THREE_STAGES ? 3 : 2);
+        device->SetFirstStage(m_nMode == MODE_THREE_STAGES ? 3 : 2);
         device->SetStage(0, D3DTOP_DOTPRODUCT3, D3DTA_TEXTURE, D3DTA_SPECULAR, D3DTOP_MODULATE, D3DTA_TEXTURE,
                          D3DTA_DIFFUSE);
         device->SetDeviceTexture(1, texture);
@@ -257,11 +257,10 @@ void CCloudPiecesRenderer::Render(C3DDevice* device)
     device->SetDefaultStage(0);
     device->SetTextureAddress(0, D3DTADDRESS_WRAP, D3DTADDRESS_WRAP);
     if (m_nMode != MODE_FIXED) {
-        device->SetDeviceTexture(1, nullptr);
+        // One stage again: stage 1 unbound and off; an extra stage the
+        // ocean counts follows stage 0 as before.
         device->SetTextureStageState(1, D3DTSS_COLORARG0, D3DTA_CURRENT);
-        device->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
-        device->SetTextureStageState(2, D3DTSS_COLOROP, D3DTOP_DISABLE);
-        device->SetActiveStageCount(1);
+        device->SetFirstStage(1);
     }
 }
 

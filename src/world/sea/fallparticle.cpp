@@ -511,7 +511,7 @@ void CRainSplash::Draw(C3DDevice* device)
     device->SetBlendFunc(D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA);
     device->SetZEnable(FALSE);
     device->SetZWriteEnable(FALSE);
-    device->SetActiveStageCount(2);
+    device->SetFirstStage(2);
     device->SetDeviceTexture(0, texture);
     device->SetStage(0, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE);
     device->SetTexCoordIndex(0, D3DTSS_TCI_CAMERASPACEPOSITION);
@@ -540,7 +540,7 @@ void CRainSplash::Draw(C3DDevice* device)
         device->SetTextureFactor(D3DCOLOR_ARGB(ColourByte(std::sqrt(r.size)), 255, 255, 255));
         device->DrawIndexedPrimitive(D3DPT_TRIANGLESTRIP, 0, 0, 256, 0, 506);
     }
-    device->SetActiveStageCount(1);
+    device->SetFirstStage(1);
     device->DisableTextureTransform(0);
     device->SetTexCoordIndex(0, 0);
     device->SetDefaultStage(0);

@@ -252,7 +252,7 @@ void CLensFlare::Render(C3DDevice* device, const D3DXVECTOR4& d, float a, float 
     device->SetAlphaBlendEnable(FALSE);
     device->SetAlphaTestEnable(FALSE);
     device->SetFogEnable(FALSE);
-    device->SetActiveStageCount(1);
+    device->SetFirstStage(1);
     device->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
     device->SetTextureAddress(0, D3DTADDRESS_CLAMP, D3DTADDRESS_CLAMP);
     device->SetFVF(kFlareFVF);
@@ -301,13 +301,12 @@ void CLensFlare::Render(C3DDevice* device, const D3DXVECTOR4& d, float a, float 
     device->SetColorStage(0, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_TFACTOR);
     device->SetAlphaStage(0, D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_TFACTOR);
     device->SetTextureFilter(0, D3DTEXF_LINEAR, D3DTEXF_LINEAR);
-    device->SetActiveStageCount(2);
+    device->SetFirstStage(2);
     device->SetDeviceTexture(1, m_pSum);
     device->SetTexCoordIndex(1, 0);
     device->SetTextureFilter(1, D3DTEXF_POINT, D3DTEXF_POINT);
     device->SetColorStage(1, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_CURRENT);
     device->SetAlphaStage(1, D3DTOP_SELECTARG1, D3DTA_CURRENT, D3DTA_TEXTURE);
-    device->SetTextureStageState(2, D3DTSS_COLOROP, D3DTOP_DISABLE);
     const float far = camera->GetFar();
     const float w = camera->GetProjectionScale();
     for (const FlareElement& e : m_elements) {
@@ -330,9 +329,7 @@ void CLensFlare::Render(C3DDevice* device, const D3DXVECTOR4& d, float a, float 
     device->SetAlphaBlendEnable((saved & CDXRenderState::STATE_ALPHABLENDENABLE) != 0);
     device->SetFogEnable((saved & CDXRenderState::STATE_FOGENABLE) != 0);
     device->SetBlendFunc(D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA);
-    device->SetDeviceTexture(1, nullptr);
-    device->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
-    device->SetActiveStageCount(1);
+    device->SetFirstStage(1);
     device->ResetTextureStages();
     device->SetCamera(camera);
 }

@@ -299,7 +299,7 @@ void CMoon::Draw(C3DDevice* device)
         device->SetLighting(TRUE);
         device->EnableLight(0, FALSE);
         device->EnableLight(kLightIndex, TRUE);
-        device->SetActiveStageCount(2);
+        device->SetFirstStage(2);
         device->SetDeviceTexture(0, phase);
         device->SetTextureFactor(m_dwPhaseLight);
         device->SetColorStage(0, D3DTOP_DOTPRODUCT3, D3DTA_TEXTURE, D3DTA_TFACTOR);
@@ -327,8 +327,8 @@ void CMoon::Draw(C3DDevice* device)
     if (phased) {
         device->EnableLight(0, TRUE);
         device->EnableLight(kLightIndex, FALSE);
-        device->SetDeviceTexture(1, nullptr);
-        device->SetActiveStageCount(1);
+        // One stage again: stage 1 unbound and off.
+        device->SetFirstStage(1);
     } else {
         device->SetLighting(TRUE);
     }

@@ -9,8 +9,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../../platform/d3d9/gl_fixture.h"
@@ -18,6 +20,7 @@
 #include "game_server_fixture.h"
 #include "net/protocol/notify_chara.h"
 #include "scenes/buildingscene.h"
+#include "scenes/landcamera.h"
 #include "scenes/landscene.h"
 #include "scenes/seascene.h"
 #include "settings/options.h"
@@ -135,7 +138,8 @@ protected:
         const std::vector<C3DObject*>& drawn = land.GetRenderer()->GetDrawnList();
         const auto& objects = ground->GetObjects();
         CRyGroundObject* house = objects.front().get();
-        CRyGroundObject* shed = objects.back().get();
+        // The shed comes before the town's paving, the last object.
+        CRyGroundObject* shed = objects[objects.size() - 2].get();
         const float* box = shed->GetRecord().visibility;
         int partial = 0;
         EXPECT_NE(device.GetViewFrustum().ClassifyWorldBox(D3DXVECTOR4(box[0], box[1], box[2], 1),
@@ -213,6 +217,60 @@ protected:
         const int covered = CoveredTexels(device.GetDevice(), shadow->GetBlurredTexture());
         EXPECT_GT(covered, 20);
         EXPECT_LT(covered, int(CShadow::kTargetSize * CShadow::kTargetSize / 4));
+    }
+    // The own figure on the town's paving where the road's character starts,
+    // facing +z with the camera behind it. The light runs along +x and down
+    // (0.6, -0.8): the figure's projected shadow darkens the paving on its
+    // +x side from its feet outward, a band no longer than 0.75 of its
+    // height and no wider than it is deep. The paving on its -x side, as
+    // far from the camera, keeps its colour, and so does the paving past
+    // the band's end and beside it.
+    void ExpectTheOwnShadowOnThePaving(CLandScene& land, CRyCharacter& own)
+    {
+        C3DDevice& device = app->GetDevice();
+        const float place[4] = {1000, 0, 2100, 1}, ahead[4] = {0, 0, 1, 0};
+        own.SetPlacement(place, ahead);
+        // Looking down on the figure, as the player turns the camera, so
+        // that its feet are above the chat window.
+        auto* camera = dynamic_cast<CLandSceneCamera*>(land.GetCamera());
+        ASSERT_NE(camera, nullptr);
+        const D3DXVECTOR4 angles = camera->GetAngles();
+        camera->SetAngles(D3DXVECTOR4(-0.9f, angles.y, angles.z, angles.w), FALSE);
+        for (int i = 0; i < 4; ++i) Frame(50);
+        const d3d9test::Pixels p = d3d9test::ReadBackBuffer(device.GetDevice());
+        d3d9test::KeepPng(p, "town_own_shadow_on_paving");
+        if (d3d9sim::BackendDescription(device.GetDevice()) == "null") return;
+        C3DObject* figure = land.GetMyCharacterModel();
+        ASSERT_NE(figure, nullptr);
+        D3DXVECTOR4 low, high;
+        figure->GetBoundingBox(&low, &high);
+        const float reach = 0.75f * (high.y - low.y);
+        ASSERT_GT(reach, 50.0f);
+        // The screen pixel of a point of the paving.
+        const auto at = [&](float dx, float dz) {
+            D3DXVECTOR4 v;
+            const D3DXVECTOR4 w(place[0] + dx, 0.0f, place[2] + dz, 1.0f);
+            D3DXVec4Transform(&v, &w, &device.GetViewProjection());
+            const float sx = (v.x / v.w + 1.0f) * 0.5f * float(p.width);
+            const float sy = (1.0f - v.y / v.w) * 0.5f * float(p.height);
+            EXPECT_TRUE(v.w > 0.0f && sx >= 0.0f && sy >= 0.0f && sx < float(p.width) && sy < float(p.height))
+                << dx << ", " << dz;
+            return p.at(std::min(UINT(std::max(sx, 0.0f)), p.width - 1),
+                        std::min(UINT(std::max(sy, 0.0f)), p.height - 1));
+        };
+        const auto red = [](std::uint32_t c) { return int((c >> 16) & 0xFF); };
+        // Along the band, against the paving mirrored about the figure.
+        for (const float t : {0.15f, 0.3f, 0.45f, 0.6f}) {
+            const std::uint32_t shaded = at(t * reach, 0.0f), plain = at(-t * reach, 0.0f);
+            EXPECT_LT(red(shaded), red(plain) * 4 / 5) << t << std::hex << " " << shaded << " " << plain;
+        }
+        // Past its end and beside it.
+        for (const auto& [dx, dz] :
+             {std::pair{reach + 80.0f, 0.0f}, std::pair{0.5f * reach, 40.0f}, std::pair{0.5f * reach, -40.0f}}) {
+            const std::uint32_t clear = at(dx, dz), plain = at(-dx, dz);
+            EXPECT_NEAR(red(clear), red(plain), 4) << dx << ", " << dz << std::hex << " " << clear << " " << plain;
+        }
+        camera->SetAngles(angles, FALSE);
     }
 };
 
@@ -301,6 +359,7 @@ TEST_F(FieldModelsPixelTest, ACharacterInSightOnTheTownGetsItsFigureDrawnAndLose
     EXPECT_TRUE(InList(land->GetRenderer()->GetDrawnList(), otherModel));
     other->SetPlacement(p, f);
     ExpectTheOwnShadowOnTheHouse(*land, *own);
+    ExpectTheOwnShadowOnThePaving(*land, *own);
     ExpectThePlantsToSway(*land, *own);
 
     // Leaving sight takes the figure out of the table and the drawn list.

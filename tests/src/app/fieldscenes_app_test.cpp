@@ -110,7 +110,7 @@ TEST_F(FieldScenesTest, TheTownPlaysWithItsFogLightsOceanAndAmbience)
     ASSERT_NE(land->GetGround(), nullptr);
     // Its resource file: every object of the generated town with its
     // textures and buffers.
-    EXPECT_EQ(land->GetGround()->GetObjects().size(), 13u);
+    EXPECT_EQ(land->GetGround()->GetObjects().size(), datagen::SampleTownResources().objects.size());
     EXPECT_EQ(land->GetGround()->GetTextures().Size(), 3u);
     // The town's ground: the bridge's height over the flat grid, a seat, and
     // the courtyard's mesh the characters walk on.

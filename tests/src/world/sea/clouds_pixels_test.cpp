@@ -1,12 +1,15 @@
 // The lens flare and a cloud piece by pixel on the OpenGL backend (EGL,
 // llvmpipe): the occlusion measurement into the 1 x 1 target with the sun in
 // view and hidden, the elements adding their colours on the line through
-// the centre, and a piece's alpha from its fade and its distance factor.
-// RYO_PIXEL_DIR keeps the frames as PNG files.
+// the centre, a piece's alpha from its fade and its distance factor, and
+// the sky's drawers of more than one stage leaving the stages so that what
+// is drawn after them keeps its colour. RYO_PIXEL_DIR keeps the frames as
+// PNG files.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "../../../platform/d3d9/gl_fixture.h"
@@ -14,7 +17,9 @@
 #include "d3d9/d3d9_sim.h"
 #include "world/sea/cloudlighting.h"
 #include "world/sea/cloudpieces.h"
+#include "world/sea/fallparticle.h"
 #include "world/sea/lensflare.h"
+#include "world/sea/sunmoon.h"
 
 namespace cloudpixels {
 
@@ -97,6 +102,51 @@ protected:
         Device()->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(V));
         device_.SetDefaultStage(0);
     }
+    // What the sea's passes leave behind: the record of their extra stage
+    // (here an opaque black one) no longer counted.
+    void LeaveTheSeasStage(IDirect3DTexture9* black)
+    {
+        CDXTextureStage& stage = device_.GetStageRecord(0);
+        stage.SetTexture(black);
+        stage.SetColorOp(D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_CURRENT);
+        stage.SetAlphaOp(D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_CURRENT);
+        device_.SetActiveStageCount(1);
+        device_.ApplyStageRecords();
+        device_.SetActiveStageCount(0);
+        device_.SetFirstStage(1);
+    }
+    // A grey screen-space square over columns [x0, x1): with one stage, or
+    // with two as a ground object draws its near subsets (the ocean's extra
+    // stages, when counted, follow them).
+    void DrawGreySquare(float x0, float x1, bool twoStages)
+    {
+        struct V {
+            float x, y, z, rhw;
+            D3DCOLOR c;
+        };
+        const float h = static_cast<float>(device_.GetViewport().Height);
+        const V quad[4] = {
+            {x0, 0, 0.5f, 1, kGrey}, {x1, 0, 0.5f, 1, kGrey}, {x0, h, 0.5f, 1, kGrey}, {x1, h, 0.5f, 1, kGrey}};
+        device_.SetLighting(FALSE);
+        device_.SetZEnable(FALSE);
+        device_.SetAlphaBlendEnable(FALSE);
+        device_.SetAlphaTestEnable(FALSE);
+        device_.SetFogEnable(FALSE);
+        device_.SetCullMode(D3DCULL_NONE);
+        device_.SetDeviceTexture(0, nullptr);
+        device_.SetStage(0, D3DTOP_SELECTARG2, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTOP_SELECTARG2, D3DTA_TEXTURE,
+                         D3DTA_DIFFUSE);
+        if (twoStages) {
+            device_.SetFirstStage(2);
+            device_.SetStage(1, D3DTOP_SELECTARG1, D3DTA_CURRENT, D3DTA_TEXTURE, D3DTOP_SELECTARG1, D3DTA_CURRENT,
+                             D3DTA_TEXTURE);
+        }
+        device_.SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE);
+        Device()->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(V));
+        if (twoStages) device_.SetFirstStage(1);
+        device_.SetDefaultStage(0);
+    }
+    static constexpr D3DCOLOR kGrey = 0xFF404040u;
 };
 
 // The sun a little below and left of the view's centre.
@@ -225,4 +275,101 @@ TEST_F(CloudPixelTest, AMultisampledScreenCopyResolvesIntoTheSmallTarget)
     level->Release();
     small->Release();
     copy->Release();
+}
+
+// Each drawer of the sky and the sea that uses a second stage, drawn after
+// the sea's passes: a square drawn after it with one stage, and one drawn
+// with two as the ground's near subsets are, keep their grey (the sea's
+// black record does not come back), and the count of extra stages is as the
+// sea left it.
+TEST_F(CloudPixelTest, WhatIsDrawnAfterTheSkysDrawersKeepsItsColour)
+{
+    WriteData(69, datagen::RainRingTexture());
+    IDirect3DTexture9* black = nullptr;
+    ASSERT_EQ(Device()->CreateTexture(1, 1, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &black, nullptr), D3D_OK);
+    D3DLOCKED_RECT locked{};
+    ASSERT_EQ(black->LockRect(0, &locked, nullptr, 0), D3D_OK);
+    *static_cast<DWORD*>(locked.pBits) = 0xFF000000u;
+    black->UnlockRect(0);
+
+    // Per-pixel cloud pieces (a second, and on some devices a third stage).
+    std::string path;
+    ASSERT_TRUE(GetDataFilePath(64, path));
+    SCloudLighting lighting;
+    lighting.Set(D3DXVECTOR4(0, -1, 0, 0), {0, 0, 0, 0}, {1, 1, 1, 1}, 1.0f, 1.0f, 0.0f);
+    CCloudPiecesOperatorRenderer clouds;
+    CCloudPiecesOperator op;
+    const float far = camera_.GetFar();
+    ASSERT_TRUE(op.Create(1, 0.3f, SCloudPiecesArea{100.0f, 300.0f, far, 0.0f, 0.0f}, &clouds, false));
+    ASSERT_TRUE(clouds.Create(&device_, &creator_, {&op}, &lighting, path, 0, TRUE));
+    ASSERT_TRUE(clouds.SetMode(&device_, true));
+    ASSERT_NE(clouds.GetMode(), CCloudPiecesRenderer::MODE_FIXED);
+    SCloudPiece& piece = op.GetPieces()[0];
+    piece.first = -200.0f;
+    piece.second = 0.0f;
+    piece.density = 0.0f;
+    piece.cell = 0;
+    piece.SetSize(300.0f, 0.0f);
+    piece.state = SCloudPiece::FADING_IN;
+    piece.fade = 1.0f;
+    const float m = far * 0.9f;
+    const float layer = m * (1.0f - 200.0f * 200.0f / (m * m)) * 0.1f;
+    // The moon with its phase (two stages).
+    options_.SetMoonPhase(TRUE);
+    CMoon moon;
+    ASSERT_EQ(moon.Create(&device_, &creator_, 940.0f, 20.0f, 2), 1);
+    moon.SetColour(D3DXVECTOR4(1.0f, 1.0f, 1.0f, 1.0f));
+    // The lens flare (two stages for its elements).
+    CLensFlare flare;
+    ASSERT_TRUE(flare.Create(&device_, 1.0f));
+    ASSERT_TRUE(flare.AddElement(1, 0.5f, 0.3f, 1.0f, {1, 1, 1, 1}));
+    // Rain rings on the sea (two stages).
+    CRainSplash rings;
+    ASSERT_EQ(rings.Create(&device_, &creator_), 1);
+    rings.SetIntensity(1.0f);
+    for (int i = 0; i < 50 && rings.GetRingCount() == 0; ++i) rings.Update(0.2f);
+    ASSERT_GT(rings.GetRingCount(), 0u);
+
+    const D3DXVECTOR4 ahead(0.0f, 0.0f, -1.0f, 0.0f);
+    struct Drawer {
+        const char* name;
+        std::function<void()> draw;
+    };
+    const Drawer drawers[] = {
+        {"cloud_pieces",
+         [&] {
+             Look(D3DXVECTOR4(0, 0, 0, 1), Unit4(0.0f, layer, -200.0f));
+             clouds.FillVertices(&device_, 0.0f);
+             ASSERT_EQ(op.GetWrittenCount(), 1u);
+             clouds.Render(&device_);
+         }},
+        {"moon",
+         [&] {
+             Look(D3DXVECTOR4(0, 0, 0, 1), ahead);
+             moon.UpdateLight(&device_, D3DXVECTOR4(0, 0, -1, 0), D3DXVECTOR4(0, -1, 0, 0), D3DXVECTOR4(0, 0, 0, 0));
+             ASSERT_TRUE(moon.IsVisible());
+             moon.Draw(&device_);
+         }},
+        {"flare", [&] { flare.Render(&device_, kSunToEye, far * 0.846f, far * 0.09f, 1.0f); }},
+        {"rain_rings",
+         [&] {
+             Look(D3DXVECTOR4(0, 100, 0, 1), Unit4(0.0f, -0.5f, -1.0f));
+             rings.Draw(&device_);
+         }},
+    };
+    for (const Drawer& drawer : drawers) {
+        SCOPED_TRACE(drawer.name);
+        const d3d9test::Pixels p = Frame(std::string("after_") + drawer.name, [&] {
+            LeaveTheSeasStage(black);
+            drawer.draw();
+            EXPECT_EQ(device_.GetActiveStageCount(), 0u);
+            const float w = static_cast<float>(device_.GetViewport().Width);
+            DrawGreySquare(0.0f, w / 2.0f, false);
+            DrawGreySquare(w / 2.0f, w, true);
+        });
+        for (const UINT x : {p.width / 4, 3 * p.width / 4})
+            EXPECT_EQ(p.at(x, p.height / 2) & 0x00FFFFFFu, kGrey & 0x00FFFFFFu) << x;
+    }
+    device_.GetStageRecord(0).SetTexture(nullptr);
+    black->Release();
 }

@@ -90,7 +90,9 @@ enum {
     STALL = 8,
     SHIP1 = 9,
     SHIP3 = 11,
-    SHED = 12
+    SHED = 12,
+    // The town's paving.
+    PAVING = 13
 };
 
 }  // namespace groundtest

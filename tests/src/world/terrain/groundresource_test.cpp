@@ -41,8 +41,8 @@ TEST_F(GroundResourceTest, LoadsTheTownWithTheControllerOfEachSwayType)
     const datagen::GroundResourceDef def = datagen::SampleTownResources();
     ASSERT_EQ(ground_->GetObjects().size(), def.objects.size());
     EXPECT_EQ(ground_->GetTextures().Size(), 3u);
-    EXPECT_EQ(ground_->GetVertexBuffers().size(), 2u);
-    EXPECT_EQ(ground_->GetIndexBuffers().size(), 1u);
+    EXPECT_EQ(ground_->GetVertexBuffers().size(), 3u);
+    EXPECT_EQ(ground_->GetIndexBuffers().size(), 2u);
     for (std::size_t i = 0; i < def.objects.size(); ++i) {
         const int sway = def.objects[i].sway;
         EXPECT_EQ(Object(i).GetController() != nullptr, sway <= 7) << i << " sway " << sway;
@@ -138,9 +138,11 @@ TEST_F(GroundResourceTest, ShadowReceiversAreTheObjectsWithin500)
     } cases[] = {
         // The shed alone.
         {{3500, 0, 8000, 1}, 1},
-        // The plant, the tree beside it and the laundry that touches the
-        // cube's edge at x 3300.
-        {{2800, 0, 2400, 1}, 3},
+        // The plant, the tree beside it, the laundry that touches the
+        // cube's edge at x 3300 and the paving under them.
+        {{2800, 0, 2400, 1}, 4},
+        // The paving alone.
+        {{1000, 0, 1000, 1}, 1},
         {{0, 0, -5000, 1}, 0},
     };
     for (const Case& c : cases) {
@@ -275,7 +277,7 @@ TEST_F(GroundResourceTest, BuffersInTheDefaultPoolAreRebuiltFromTheFileAfterARes
         ground_->OnLostDevice(&device_);
         EXPECT_EQ(ground_->GetVertexBuffers().empty(), setting == 4);
         EXPECT_EQ(ground_->OnResetDevice(&device_), 1);
-        ASSERT_EQ(ground_->GetVertexBuffers().size(), 2u);
+        ASSERT_EQ(ground_->GetVertexBuffers().size(), 3u);
         EXPECT_NE(ground_->GetVertexBuffers()[1].buffer, nullptr);
         EXPECT_NE(ground_->GetIndexBuffers()[0], nullptr);
         EXPECT_EQ(ground_->GetTextures().Size(), 3u);
