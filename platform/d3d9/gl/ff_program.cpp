@@ -17,9 +17,6 @@ const char* kBlock = R"(layout(std140, binding = 0) uniform FF {
     mat4 uTextureMatrix[8];
     vec4 uViewport;
     vec4 uFog;
-    vec4 uFogColor;
-    vec4 uTextureFactor;
-    vec4 uStageConstant[8];
     vec4 uMaterialDiffuse, uMaterialAmbient, uMaterialSpecular, uMaterialEmissive;
     vec4 uGlobalAmbient;
     vec4 uLightDiffuse[8];
@@ -32,6 +29,17 @@ const char* kBlock = R"(layout(std140, binding = 0) uniform FF {
     vec4 uClipPlane[6];
     vec4 uMisc;
     vec4 uPointScale;
+};
+)";
+
+// What the pixel stages read, a block of its own: it changes far less often
+// than the vertex block (a world matrix per draw), and a draw that leaves
+// it as it was sets no new constants for the pixel stage.
+const char* kPixelBlock = R"(layout(std140, binding = 1) uniform FFP {
+    vec4 uPixelFog;
+    vec4 uFogColor;
+    vec4 uTextureFactor;
+    vec4 uStageConstant[8];
 };
 )";
 
@@ -69,12 +77,14 @@ bool StageSamples(const FfKey& k, int s)
            st.alphaOp == D3DTOP_BLENDTEXTUREALPHAPM;
 }
 
-const char* FogFormula(std::uint8_t mode)
+// The fog factor of eye depth d; `fog` names the vec4 of start, end and
+// density.
+std::string FogFormula(std::uint8_t mode, const std::string& fog)
 {
     switch (mode) {
-    case D3DFOG_LINEAR: return "(uFog.y - d) / (uFog.y - uFog.x)";
-    case D3DFOG_EXP: return "exp(-uFog.z * d)";
-    case D3DFOG_EXP2: return "exp(-(uFog.z * d) * (uFog.z * d))";
+    case D3DFOG_LINEAR: return "(" + fog + ".y - d) / (" + fog + ".y - " + fog + ".x)";
+    case D3DFOG_EXP: return "exp(-" + fog + ".z * d)";
+    case D3DFOG_EXP2: return "exp(-(" + fog + ".z * d) * (" + fog + ".z * d))";
     default: return "1.0";
     }
 }
@@ -206,7 +216,7 @@ std::string VertexProgramText(const FfKey& k)
     // Fog computed per vertex, or the fog value the vertex carries.
     if (k.fog && k.fogTableMode == D3DFOG_NONE && k.fogVertexMode != D3DFOG_NONE && !k.rhw) {
         s += k.rangeFog ? "    float d = length(eye.xyz);\n" : "    float d = abs(eye.z);\n";
-        s += std::string("    vFog = clamp(") + FogFormula(k.fogVertexMode) + ", 0.0, 1.0);\n";
+        s += std::string("    vFog = clamp(") + FogFormula(k.fogVertexMode, "uFog") + ", 0.0, 1.0);\n";
     } else {
         s += k.hasColor1 ? "    vFog = aColor1.a;\n" : "    vFog = 1.0;\n";
     }
@@ -311,7 +321,7 @@ std::string Operation(std::uint8_t op, const std::string& a0, const std::string&
 std::string PixelProgramText(const FfKey& k)
 {
     std::string s = "#version 450 core\n";
-    s += kBlock;
+    s += kPixelBlock;
     const char* flat = k.flat ? "flat " : "";
     s += std::string(flat) + "in vec4 vDiffuse;\n" + flat + "in vec4 vSpecular;\n";
     s += "in float vFog;\nin float vEyeDepth;\n";
@@ -363,13 +373,13 @@ std::string PixelProgramText(const FfKey& k)
         if (f == D3DCMP_NEVER) {
             s += "    discard;\n";
         } else if (f >= D3DCMP_LESS && f <= D3DCMP_GREATEREQUAL) {
-            s += std::string("    if (!(floor(cur.a * 255.0 + 0.5) ") + cmp[f] + " uFog.w)) discard;\n";
+            s += std::string("    if (!(floor(cur.a * 255.0 + 0.5) ") + cmp[f] + " uPixelFog.w)) discard;\n";
         }
     }
     if (k.fog) {
         if (k.fogTableMode != D3DFOG_NONE) {
             s += "    float d = abs(vEyeDepth);\n";
-            s += std::string("    float f = clamp(") + FogFormula(k.fogTableMode) + ", 0.0, 1.0);\n";
+            s += std::string("    float f = clamp(") + FogFormula(k.fogTableMode, "uPixelFog") + ", 0.0, 1.0);\n";
         } else {
             s += "    float f = clamp(vFog, 0.0, 1.0);\n";
         }

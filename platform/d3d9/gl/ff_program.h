@@ -80,9 +80,6 @@ struct FfUniforms {
     float textureMatrix[8][16];
     float viewport[4];  // x, y, width, height of the viewport
     float fog[4];       // start, end, density, alpha reference (0..255)
-    float fogColor[4];
-    float textureFactor[4];
-    float stageConstant[8][4];
     float materialDiffuse[4], materialAmbient[4], materialSpecular[4], materialEmissive[4];
     float globalAmbient[4];  // w: specular power
     float lightDiffuse[kMaxLights][4];
@@ -95,6 +92,15 @@ struct FfUniforms {
     float clipPlane[kMaxClipPlanes][4];     // eye space
     float misc[4];                          // point size, minimum point size
     float pointScale[4];                    // scale factors A, B, C, maximum point size
+};
+
+// The pixel stages' uniform block (std140), filled per draw and sent when
+// it changed.
+struct FfPixelUniforms {
+    float fog[4];  // start, end, density, alpha reference (0..255)
+    float fogColor[4];
+    float textureFactor[4];
+    float stageConstant[8][4];
 };
 
 std::string VertexProgramText(const FfKey& key);

@@ -13,6 +13,7 @@
 #include <SDL.h>
 #include <epoxy/gl.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <condition_variable>
@@ -38,6 +39,7 @@ namespace d3d9sim::internal {
 namespace {
 
 using gl::FfKey;
+using gl::FfPixelUniforms;
 using gl::FfUniforms;
 
 float F(DWORD bits)
@@ -297,8 +299,25 @@ struct Element {
     bool operator==(const Element&) const = default;
 };
 
+// The elements of a layout, one per attribute location at most; kept in
+// place so that a change of vertex format allocates nothing.
+class Elements {
+public:
+    void push_back(const Element& e)
+    {
+        if (count_ < items_.size()) items_[count_++] = e;
+    }
+    const Element* begin() const { return items_.data(); }
+    const Element* end() const { return items_.data() + count_; }
+    bool operator==(const Elements& o) const { return count_ == o.count_ && std::equal(begin(), end(), o.begin()); }
+
+private:
+    std::array<Element, gl::kAttrCount> items_{};
+    std::size_t count_ = 0;
+};
+
 struct Layout {
-    std::vector<Element> elements;
+    Elements elements;
     bool rhw = false;
     std::uint8_t weights = 0;
     std::uint8_t texSize[8] = {};
@@ -471,11 +490,15 @@ public:
         std::size_t half = size_ / 2;
         std::size_t at = (pos_ + align - 1) / align * align;
         if (at + bytes > (current_ + 1) * half) {
-            DeleteFence(current_);
-            fences_[current_] = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+            // The half left is fenced after the draw being prepared, which
+            // may read what was put there (Drawn); leaving twice in one draw
+            // fences the first at once.
+            if (left_ >= 0) Fence(left_);
+            left_ = current_;
             const int next = current_ ^ 1;
             const GLsync f = fences_[next];
             const bool busy = f && glClientWaitSync(f, GL_SYNC_FLUSH_COMMANDS_BIT, 0) == GL_TIMEOUT_EXPIRED;
+            ++epoch_;
             if ((busy || bytes > half) && size_ < kMaxSize) {
                 Grow(bytes);
                 half = size_ / 2;
@@ -505,12 +528,28 @@ public:
     }
     GLuint name() const { return name_; }
     std::size_t size() const { return size_; }
+    // After each draw: a half left during the draw's puts is fenced, so
+    // that its fence covers the draw that reads what was put there.
+    void Drawn()
+    {
+        if (left_ < 0) return;
+        Fence(left_);
+        left_ = -1;
+    }
+    // Changes whenever the ring moves to another half or buffer: what was
+    // put in before may then be written over.
+    std::uint64_t epoch() const { return epoch_; }
 
 private:
     void DeleteFence(int i)
     {
         if (fences_[i]) glDeleteSync(fences_[i]);
         fences_[i] = nullptr;
+    }
+    void Fence(int i)
+    {
+        DeleteFence(i);
+        fences_[i] = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
     }
     void DeleteFences()
     {
@@ -524,6 +563,8 @@ private:
         std::size_t size = size_ * 2;
         while (size / 2 < bytes && size < kMaxSize) size *= 2;
         DeleteFences();
+        // The draws made from the old buffer keep it alive; nothing waits on it.
+        left_ = -1;
         glUnmapNamedBuffer(name_);
         retired_.push_back(name_);
         Init(std::min(size, kMaxSize));
@@ -533,6 +574,8 @@ private:
     std::uint8_t* map_ = nullptr;
     std::size_t size_ = 0, pos_ = 0;
     int current_ = 0;
+    int left_ = -1;  // the half left since the last draw
+    std::uint64_t epoch_ = 0;
     GLsync fences_[2] = {nullptr, nullptr};
     std::vector<GLuint> retired_;
 };
@@ -575,7 +618,11 @@ struct ShaderPairHash {
 struct ShaderProgram {
     GLuint name = 0;  // 0: did not link
     GLint vertexConstants = -1, pixelConstants = -1, fixup = -1, alphaTest = -1;
-    std::vector<float> vertexLast, pixelLast, fixupLast, alphaTestLast;
+    // What the program was last sent; empty until its first draw.
+    std::vector<float> vertexLast, pixelLast;
+    std::array<float, 2> alphaTestLast{};
+    std::array<float, 4> fixupLast{};
+    bool alphaTestSent = false, fixupSent = false;
 };
 
 class GlBackend final : public DrawBackend {
@@ -606,6 +653,7 @@ public:
         uniformAlign_ = static_cast<std::size_t>(std::max(align, 16));
         ring_.Init(2u << 20);
         std::memset(&lastUniforms_, 0xFF, sizeof lastUniforms_);
+        std::memset(&lastPixelUniforms_, 0xFF, sizeof lastPixelUniforms_);
         for (auto& s : samplerStates_) s.fill(0xFFFFFFFFu);
         Adopt();
     }
@@ -682,6 +730,7 @@ public:
         for (auto& b : boundStreams_) b = {};
         layoutValid_ = false;
         std::memset(&lastUniforms_, 0xFF, sizeof lastUniforms_);
+        std::memset(&lastPixelUniforms_, 0xFF, sizeof lastPixelUniforms_);
         for (auto& st : samplerStates_) st.fill(0xFFFFFFFFu);
         return true;
     }
@@ -911,19 +960,17 @@ public:
         glStencilMask(0xFF);
         glEnable(GL_SCISSOR_TEST);
         const D3DVIEWPORT9& vp = in.viewport;
-        std::vector<RECT> areas;
         const RECT whole{static_cast<LONG>(vp.X), static_cast<LONG>(vp.Y), static_cast<LONG>(vp.X + vp.Width),
                          static_cast<LONG>(vp.Y + vp.Height)};
-        if (in.count == 0) {
-            areas.push_back(whole);
-        } else {
-            for (DWORD i = 0; i < in.count; ++i)
-                areas.push_back({std::max(whole.left, in.rects[i].x1), std::max(whole.top, in.rects[i].y1),
-                                 std::min(whole.right, in.rects[i].x2), std::min(whole.bottom, in.rects[i].y2)});
-        }
         float color[4];
         ColorOf(in.color, color);
-        for (const RECT& r : areas) {
+        // The viewport, or each rectangle given within it.
+        const DWORD areas = in.count == 0 ? 1 : in.count;
+        for (DWORD i = 0; i < areas; ++i) {
+            const RECT r = in.count == 0
+                               ? whole
+                               : RECT{std::max(whole.left, in.rects[i].x1), std::max(whole.top, in.rects[i].y1),
+                                      std::min(whole.right, in.rects[i].x2), std::min(whole.bottom, in.rects[i].y2)};
             if (r.left >= r.right || r.top >= r.bottom) continue;
             glScissor(r.left, r.top, r.right - r.left, r.bottom - r.top);
             if (in.flags & D3DCLEAR_TARGET) glClearBufferfv(GL_COLOR, 0, color);
@@ -1014,7 +1061,7 @@ private:
     const CompiledShader& ShaderFor(const ShaderView& view);
     ShaderProgram* ShaderProgramFor(const DrawInputs& in, const FfKey& key);
     void SetShaderUniforms(const DrawInputs& in, ShaderProgram& p);
-    void FillUniforms(const DrawInputs& in, const FfKey& key, FfUniforms& u);
+    void FillUniforms(const DrawInputs& in, const FfKey& key, FfUniforms& u, FfPixelUniforms& pixel);
     GLuint BufferFor(BufferSync& sync, const std::uint8_t* bytes, std::size_t length);
     void BindLayout(const Layout& layout);
     void BuildKey(const DrawInputs& in, const Layout& layout, FfKey& key);
@@ -1028,6 +1075,7 @@ private:
     std::size_t uniformAlign_ = 256;
     Ring ring_;
     FfUniforms lastUniforms_;
+    FfPixelUniforms lastPixelUniforms_;
     std::unordered_map<std::uint64_t, GlTexture> textures_;
     std::unordered_map<std::uint64_t, GLuint> depths_;
     std::map<std::pair<std::uint64_t, std::uint64_t>, GLuint> fbos_;
@@ -1041,6 +1089,7 @@ private:
     std::unordered_map<std::uint64_t, CompiledShader> shaders_;
     std::unordered_map<ShaderPairKey, ShaderProgram, ShaderPairHash> shaderPrograms_;
     std::vector<Rgba8> scratch_;
+    std::vector<float> constantScratch_;
     BackendStats stats_;
 
     // What GL is set to, so unchanged state is not sent again.
@@ -1065,7 +1114,7 @@ private:
     GLuint boundTextures_[kStages] = {};
     BoundStream boundStreams_[16];
     GLuint boundIndices_ = 0;
-    std::vector<Element> layout_;
+    Elements layout_;
     bool layoutValid_ = false;
     std::array<DWORD, kRenderStates> rsCache_{};
     D3DVIEWPORT9 viewportCache_{};
@@ -1073,8 +1122,9 @@ private:
     RECT scissorCache_{};
     bool hasDepthCache_ = false;
     DWORD clipCache_ = 0;
-    std::size_t uniformOffset_ = 0;
+    std::uint64_t uniformEpoch_ = 0, pixelUniformEpoch_ = 0;
     FfUniforms uniforms_;
+    FfPixelUniforms pixelUniforms_;
 
     bool EqualRectangles(const RECT& r) const
     {
@@ -1221,7 +1271,8 @@ void GlBackend::SetShaderUniforms(const DrawInputs& in, ShaderProgram& p)
                     std::vector<float>& last) {
         if (!view.key || location < 0 || !regs) return;
         const CompiledShader& c = ShaderFor(view);
-        std::vector<float> values(static_cast<std::size_t>(c.constantCount) * 4, 0.0f);
+        std::vector<float>& values = constantScratch_;
+        values.assign(static_cast<std::size_t>(c.constantCount) * 4, 0.0f);
         for (const auto& [reg, slot] : c.constantSlots) {
             if (reg < 0 || static_cast<std::size_t>(reg) >= regCount || slot < 0 || slot >= c.constantCount) continue;
             std::memcpy(&values[static_cast<std::size_t>(slot) * 4], regs + static_cast<std::size_t>(reg) * 4,
@@ -1229,25 +1280,28 @@ void GlBackend::SetShaderUniforms(const DrawInputs& in, ShaderProgram& p)
         }
         if (values == last || values.empty()) return;
         glProgramUniform4fv(p.name, location, c.constantCount, values.data());
-        last = std::move(values);
+        // The program's copy keeps its room from draw to draw.
+        last.assign(values.begin(), values.end());
     };
     send(in.vertexShader, in.vertexConstants, in.vertexConstantCount, p.vertexConstants, p.vertexLast);
     send(in.pixelShader, in.pixelConstants, in.pixelConstantCount, p.pixelConstants, p.pixelLast);
     if (p.alphaTest >= 0) {
         const DWORD func = in.rs[D3DRS_ALPHATESTENABLE] ? in.rs[D3DRS_ALPHAFUNC] : 0;
-        std::vector<float> test{static_cast<float>(func), static_cast<float>(in.rs[D3DRS_ALPHAREF] & 0xFF)};
-        if (test != p.alphaTestLast) {
+        const std::array<float, 2> test{static_cast<float>(func), static_cast<float>(in.rs[D3DRS_ALPHAREF] & 0xFF)};
+        if (!p.alphaTestSent || test != p.alphaTestLast) {
             glProgramUniform2fv(p.name, p.alphaTest, 1, test.data());
-            p.alphaTestLast = std::move(test);
+            p.alphaTestLast = test;
+            p.alphaTestSent = true;
         }
     }
     if (p.fixup >= 0) {
         const float w = static_cast<float>(std::max<DWORD>(1, in.viewport.Width));
         const float h = static_cast<float>(std::max<DWORD>(1, in.viewport.Height));
-        std::vector<float> fixup{1.0f / w, -1.0f / h, 0.0f, 0.0f};
-        if (fixup != p.fixupLast) {
+        const std::array<float, 4> fixup{1.0f / w, -1.0f / h, 0.0f, 0.0f};
+        if (!p.fixupSent || fixup != p.fixupLast) {
             glProgramUniform4fv(p.name, p.fixup, 1, fixup.data());
-            p.fixupLast = std::move(fixup);
+            p.fixupLast = fixup;
+            p.fixupSent = true;
         }
     }
 }
@@ -1354,9 +1408,10 @@ void GlBackend::BuildKey(const DrawInputs& in, const Layout& l, FfKey& k)
     }
 }
 
-void GlBackend::FillUniforms(const DrawInputs& in, const FfKey& k, FfUniforms& u)
+void GlBackend::FillUniforms(const DrawInputs& in, const FfKey& k, FfUniforms& u, FfPixelUniforms& pixel)
 {
     std::memset(&u, 0, sizeof u);
+    std::memset(&pixel, 0, sizeof pixel);
     const D3DMATRIX* tr = in.transforms;
     const Mat view = ToMat(tr[D3DTS_VIEW]);
     if (!k.rhw) {
@@ -1383,9 +1438,10 @@ void GlBackend::FillUniforms(const DrawInputs& in, const FfKey& k, FfUniforms& u
     u.fog[1] = F(rs[D3DRS_FOGEND]);
     u.fog[2] = F(rs[D3DRS_FOGDENSITY]);
     u.fog[3] = static_cast<float>(rs[D3DRS_ALPHAREF] & 0xFF);
-    ColorOf(rs[D3DRS_FOGCOLOR], u.fogColor);
-    ColorOf(rs[D3DRS_TEXTUREFACTOR], u.textureFactor);
-    for (int s = 0; s < kStages; ++s) ColorOf(in.tss[s][D3DTSS_CONSTANT], u.stageConstant[s]);
+    std::memcpy(pixel.fog, u.fog, sizeof pixel.fog);
+    ColorOf(rs[D3DRS_FOGCOLOR], pixel.fogColor);
+    ColorOf(rs[D3DRS_TEXTUREFACTOR], pixel.textureFactor);
+    for (int s = 0; s < kStages; ++s) ColorOf(in.tss[s][D3DTSS_CONSTANT], pixel.stageConstant[s]);
     u.misc[0] = F(rs[D3DRS_POINTSIZE]);
     u.misc[1] = F(rs[D3DRS_POINTSIZE_MIN]);
     u.pointScale[0] = F(rs[D3DRS_POINTSCALE_A]);
@@ -1697,6 +1753,7 @@ void GlBackend::Draw(const DrawInputs& in)
         for (auto& b : boundStreams_) b = {};
         boundIndices_ = 0;
         std::memset(&lastUniforms_, 0xFF, sizeof lastUniforms_);
+        std::memset(&lastPixelUniforms_, 0xFF, sizeof lastPixelUniforms_);
     }
     // The layout of the last draw's vertex format serves again while the
     // format stays.
@@ -1749,11 +1806,23 @@ void GlBackend::Draw(const DrawInputs& in)
     }
     if (shaderProgram) SetShaderUniforms(in, *shaderProgram);
     FfUniforms& u = uniforms_;
-    FillUniforms(in, key, u);
-    if (std::memcmp(&u, &lastUniforms_, sizeof u) != 0) {  // NOLINT(bugprone-suspicious-memory-comparison): as above
-        uniformOffset_ = ring_.Put(&u, sizeof u, uniformAlign_);
-        glBindBufferRange(GL_UNIFORM_BUFFER, 0, ring_.name(), static_cast<GLintptr>(uniformOffset_), sizeof u);
+    FfPixelUniforms& pixel = pixelUniforms_;
+    FillUniforms(in, key, u, pixel);
+    // Each block is sent when it changed, or when the ring has moved on
+    // from where it was put (which may then be written over).
+    // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison): as above
+    if (std::memcmp(&u, &lastUniforms_, sizeof u) != 0 || uniformEpoch_ != ring_.epoch()) {
+        const std::size_t at = ring_.Put(&u, sizeof u, uniformAlign_);
+        glBindBufferRange(GL_UNIFORM_BUFFER, 0, ring_.name(), static_cast<GLintptr>(at), sizeof u);
         lastUniforms_ = u;
+        uniformEpoch_ = ring_.epoch();
+    }
+    // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison): as above
+    if (std::memcmp(&pixel, &lastPixelUniforms_, sizeof pixel) != 0 || pixelUniformEpoch_ != ring_.epoch()) {
+        const std::size_t at = ring_.Put(&pixel, sizeof pixel, uniformAlign_);
+        glBindBufferRange(GL_UNIFORM_BUFFER, 1, ring_.name(), static_cast<GLintptr>(at), sizeof pixel);
+        lastPixelUniforms_ = pixel;
+        pixelUniformEpoch_ = ring_.epoch();
     }
     ApplySamplers(in, key);
     ApplyRasterState(in, layout.rhw);
@@ -1798,6 +1867,7 @@ void GlBackend::Draw(const DrawInputs& in)
     } else {
         glDrawArrays(mode, 0, static_cast<GLsizei>(d.vertexCount));
     }
+    ring_.Drawn();
     ++stats_.draws;
     Rendered(*in.target);
 }

@@ -173,6 +173,31 @@ TEST_F(GlPixelTest, UserPointerDrawLargerThanTheStreamingRingIsDrawnWithItsNeigh
     EXPECT_EQ(p.at(8, 48), 0xFF00FFFFu);
 }
 
+// The uniform blocks a draw reads (here the texture factor of the pixel
+// stages and the viewport that places pretransformed vertices) stay bound
+// while the state stays; the ring they were put in goes round under later
+// draws' vertices (3 MB in draws of 300 kB, each smaller than half the
+// ring), and a square drawn after that still has its colour and place.
+TEST_F(GlPixelTest, UnchangedStateSurvivesTheStreamingRingGoingRound)
+{
+    dev_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+    dev_->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    dev_->SetRenderState(D3DRS_ZENABLE, FALSE);
+    dev_->SetRenderState(D3DRS_TEXTUREFACTOR, 0xFF20C040);
+    dev_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    dev_->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TFACTOR);
+    Quad(0, 0, 16, 16, 0xFFFFFFFF);
+    // Triangles of one point each: nothing drawn, every byte streamed.
+    const std::vector<ScreenVertex> empty(std::size_t{3} * 5000, ScreenVertex{1, 1, 0.5f, 1, 0xFFFFFFFF});
+    for (int i = 0; i < 10; ++i) DrawScreen(empty);
+    Quad(40, 20, 56, 36, 0xFFFFFFFF);
+    const Pixels p = ReadBack("ring_round");
+    EXPECT_EQ(p.at(8, 8), 0xFF20C040u);
+    EXPECT_EQ(p.at(48, 28), 0xFF20C040u);
+    EXPECT_EQ(p.at(60, 28), 0xFF000000u);
+    EXPECT_EQ(p.at(48, 40), 0xFF000000u);
+}
+
 TEST_F(GlPixelTest, PointSampledTextureLandsTexelForPixel)
 {
     std::vector<std::uint32_t> texels(8 * 8);
