@@ -2,10 +2,11 @@
 # What a build and the suite cost, in CPU seconds and test-seconds.
 #
 #   tools/dev/buildcost.sh [--preset asan] [--jobs 4] [--test-jobs 6]
-#                          [--build-dir DIR] [--no-suite]
+#                          [--build-dir DIR] [--no-suite] [-DVAR=VALUE ...]
 #     Builds the preset in a clean folder (build/cost-<preset> unless named)
 #     with the compiler cache off, runs the suite there, and prints the
-#     summary below.
+#     summary below. -D arguments go to CMake on top of the preset's, e.g.
+#     -DRYO_UNITY_BATCH=1 to measure the build without unity batches.
 #   tools/dev/buildcost.sh --summary DIR
 #     Prints the summary of a build and suite already run in DIR (CI calls
 #     this after ./run-tests): nothing is built or run.
@@ -27,6 +28,7 @@ test_jobs=6
 build_dir=""
 summary_only=0
 run_suite=1
+cmake_args=()
 while [ $# -gt 0 ]; do
   case "$1" in
     --preset) preset="$2"; shift 2 ;;
@@ -35,7 +37,8 @@ while [ $# -gt 0 ]; do
     --build-dir) build_dir="$2"; shift 2 ;;
     --no-suite) run_suite=0; shift ;;
     --summary) summary_only=1; build_dir="$2"; shift 2 ;;
-    -h|--help) sed -n '2,20p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -D*) cmake_args+=("$1"); shift ;;
+    -h|--help) sed -n '2,22p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "buildcost.sh: unknown argument $1" >&2; exit 2 ;;
   esac
 done
@@ -52,7 +55,7 @@ if [ "$summary_only" -eq 0 ]; then
   rm -rf "$build_dir"
   mkdir -p "$build_dir"
   "$python" "$cputime" "$cpu_log" configure \
-    cmake --preset "$preset" -B "$build_dir" -DRYO_CPU_LOG="$cpu_log" >/dev/null
+    cmake --preset "$preset" -B "$build_dir" -DRYO_CPU_LOG="$cpu_log" ${cmake_args[@]+"${cmake_args[@]}"} >/dev/null
   start=$(date +%s)
   "$python" "$cputime" "$cpu_log" build cmake --build "$build_dir" -j "$jobs"
   echo "build: $(( $(date +%s) - start )) s wall at -j$jobs" >"$build_dir/buildcost-wall.txt"

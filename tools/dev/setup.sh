@@ -7,7 +7,7 @@ packages=(
   cmake ninja-build g++ ccache pkg-config python3
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev libssl-dev libsdl2-dev libfreetype-dev libcurl4-openssl-dev
-  libfftw3-dev libsquish-dev openssl clang libclang-rt-14-dev clang-format clang-tidy
+  libfftw3-dev libsquish-dev openssl clang libclang-rt-14-dev lld clang-format clang-tidy
   libepoxy-dev libegl1 libegl-mesa0 libgl1 libgl1-mesa-dri libmojoshader-dev
   glslang-dev glslang-tools libspirv-cross-c-shared-dev libfontconfig-dev fonts-unifont
   libx11-dev xvfb x11-apps

@@ -5,7 +5,10 @@ A unity batch compiles several files as one, so the headers they share are
 parsed once. Two files clash when both define the same name at file scope
 (types, functions, variables, fixtures and tests in anonymous namespaces, which
 a batch would merge); a file that defines or undefines a macro, or that
-includes a source file, compiles alone.
+includes a source file, compiles alone. A name that both files only bring in
+with the same using-declaration ("using testsupport::Hex;") or declare as the
+same alias ("using Bytes = std::vector<std::uint8_t>;") is declared twice,
+which C++ allows at namespace scope: such files do not clash.
 
 usage: unity_groups.py <batch size> <file>...
 prints "<batch number> <file>" for every file put in a batch of two or more.
@@ -17,15 +20,18 @@ GTEST = re.compile(r"^(TEST|TEST_F|TEST_P|TYPED_TEST|TYPED_TEST_P)\(\s*(\w+)\s*,
 MATCHER = re.compile(r"^(MATCHER\w*|ACTION\w*)\(\s*(\w+)")
 INSTANTIATE = re.compile(r"^(INSTANTIATE_TEST_SUITE_P|INSTANTIATE_TYPED_TEST_SUITE_P|TYPED_TEST_SUITE\w*)\(\s*(\w+)\s*,\s*(\w+)")
 TYPE = re.compile(r"^(?:template\s*<.*>\s*)?(?:struct|class|union|enum(?:\s+class|\s+struct)?)\s+(?:\[\[[^\]]*\]\]\s*)?(\w+)")
-ALIAS = re.compile(r"^using\s+(\w+)\s*=")
-USING_DECL = re.compile(r"^using\s+(?!namespace)[\w:]*::(\w+)\s*;")
+ALIAS = re.compile(r"^using\s+(\w+)\s*=\s*([^;]*);\s*$")
+USING_DECL = re.compile(r"^using\s+(?!namespace)([\w:]*::(\w+))\s*;")
 DECL = re.compile(r"^[\w:<>,\s\*&\[\]]*?(\w+)\s*(?:\(|=|\[|\{|;)")
 SKIP_START = ("//", "/*", "*", "}", "{", "#include", "#pragma once", "namespace", "extern \"C\"", "public:", "private:", "protected:")
 
 
 def names_of(path):
-    """File-scope names of a source file, or None when it must compile alone."""
-    names = set()
+    """File-scope names of a source file, or None when it must compile alone.
+
+    Maps each name to what declares it: the text of a using-declaration or
+    alias, which another file may repeat, or None for a definition."""
+    names = {}
     with open(path, encoding="utf-8", errors="replace") as f:
         lines = f.read().splitlines()
     # Open braces, each True when it opens a namespace: a line is at file
@@ -40,19 +46,25 @@ def names_of(path):
         if line and not line[0].isspace() and not line.startswith(SKIP_START) and all(braces):
             m = GTEST.match(line)
             if m:
-                names.add("%s_%s_Test" % (m.group(2), m.group(3)))
+                names["%s_%s_Test" % (m.group(2), m.group(3))] = None
+            elif USING_DECL.match(line):
+                m = USING_DECL.match(line)
+                names[m.group(2)] = "using " + m.group(1)
+            elif ALIAS.match(line):
+                m = ALIAS.match(line)
+                names[m.group(1)] = "alias " + " ".join(m.group(2).split())
             else:
-                m = MATCHER.match(line) or TYPE.match(line) or ALIAS.match(line) or USING_DECL.match(line)
+                m = MATCHER.match(line) or TYPE.match(line) or re.match(r"^using\s+(\w+)\s*=", line)
                 if m:
-                    names.add(m.groups()[-1])
+                    names[m.groups()[-1]] = None
                 else:
                     m = INSTANTIATE.match(line)
                     if m:
-                        names.add(m.group(2) + "_" + m.group(3))
+                        names[m.group(2) + "_" + m.group(3)] = None
                     elif not line.startswith(("using namespace", "static_assert", "template")):
                         m = DECL.match(line)
                         if m and m.group(1) not in ("operator", "const", "constexpr", "static", "inline"):
-                            names.add(m.group(1))
+                            names[m.group(1)] = None
         code = re.sub(r'"(\\.|[^"\\])*"|\'(\\.|[^\'\\])*\'|//.*$', "", line)
         namespace = re.match(r"^\s*(inline\s+)?namespace\b[^;{]*\{", code) is not None
         for ch in code:
@@ -64,6 +76,11 @@ def names_of(path):
     return names
 
 
+def clash(a, b):
+    """Whether two files' names (see names_of) cannot share a batch."""
+    return any(a[n] is None or a[n] != b[n] for n in a.keys() & b.keys())
+
+
 def main():
     batch = int(sys.argv[1])
     files = sys.argv[2:]
@@ -73,12 +90,12 @@ def main():
         if names is None or batch < 2:
             continue
         for b in batches:
-            if len(b[1]) < batch and not (b[0] & names):
-                b[0] |= names
+            if len(b[1]) < batch and not clash(b[0], names):
+                b[0].update(names)
                 b[1].append(path)
                 break
         else:
-            batches.append([set(names), [path]])
+            batches.append([dict(names), [path]])
     for i, (_, paths) in enumerate(batches):
         if len(paths) < 2:
             continue

@@ -23,11 +23,11 @@ namespace {
 
 using testsupport::Hex;
 
-constexpr int kOwn = 0x01000010;
+constexpr int kSeaWeatherOwn = 0x01000010;
 
 // The own character's full sea status (10/46): its time of day 135 s into
 // the 180 s day (three quarters: night), fair weather (condition 0).
-const char kScript[] =
+const char kSeaWeatherScript[] =
     "on 10/46 : 0A 2E {serial} 00 01 01 00 00 10 00 00 00 01 00 00 00 87 00 00 00 00 3E 8F A4 05 00 0F FC 07 "
     "00 01 00 02 00 03 00 04 00 05 00 06 00 05 00 08 09 D3 01 00 02 03 00 00 00 00 00 07 00 00 00 06 8B FF\n";
 
@@ -58,13 +58,13 @@ protected:
 
 TEST_F(SeaWeatherTest, TheServersNightAndStormReachTheSky)
 {
-    Connect(kScript);
+    Connect(kSeaWeatherScript);
     CGameCore& core = app->GetGameCore();
-    core.GetMyCharacter()->SetId(kOwn);
-    core.AddCharacter(kOwn);
+    core.GetMyCharacter()->SetId(kSeaWeatherOwn);
+    core.AddCharacter(kSeaWeatherOwn);
     auto* own = dynamic_cast<CRyCharacter*>(core.GetMyCharacter());
     ASSERT_NE(own, nullptr);
-    ASSERT_EQ(core.FindCharacter(kOwn), own);
+    ASSERT_EQ(core.FindCharacter(kSeaWeatherOwn), own);
     // Identity, state and ship look are here; the sea status is asked for.
     own->AddStateFlags(CHARA_STATE_ACTIVE | CHARA_STATE_LOADED | CRyCharacter::HasBit(CRyCharacter::KIND_IDENTITY) |
                        CRyCharacter::HasBit(CRyCharacter::KIND_STATE) |

@@ -18,7 +18,7 @@ constexpr DWORD kBanker = 0x01000002;
 // advice with the right to advise, no-town value 5 and town 12 (state 1,
 // nation 2, nation 2's influence 30 and 5,000 gold). The submissions
 // (17/4) get their answers, the deposit's by its command code.
-constexpr const char* kScript =
+constexpr const char* kServiceScript =
     "on 10/62 : 6D 01 00 01 00 00 02 02 00 3C 00 00 3D 00 ; 0A 3E {serial} 00 01 01 00 00 03\n"
     "on 17/4@36 : 11 04 {serial} 00 01 00 24\n"
     "on 17/4@33 : 11 04 {serial} 00 01 00 21\n"
@@ -33,7 +33,7 @@ protected:
 
 TEST_F(ServiceWindowsAppTest, DepositAndTownAdviceThroughTheRunningClient)
 {
-    ConnectTo(kScript, kBanker);
+    ConnectTo(kServiceScript, kBanker);
     if (HasFatalFailure()) return;
 
     // The deposit: the record opens the real window of the factory.

@@ -25,7 +25,7 @@ constexpr LONG kGoods = 1600001;
 // The cargo record: capacity 300, supplies 10, 0, 0, 0; goods keys 1 and 2;
 // goods 1600001 diverts into the first supply at 2. The divert's answer:
 // goods 1600001 gone, the first supply 30.
-constexpr const char* kScript =
+constexpr const char* kCargoScript =
     "on 17/1@20 : 6D 03 {serial} 00 01 00 00 01 00 48 00 00 00 00 01 2C 00 0A 00 00 00 00 00 00 02 "
     "00 00 00 01 00 00 00 00 00 00 00 00 "
     "00 00 00 02 00 00 00 00 00 00 00 00 "
@@ -58,7 +58,7 @@ class ShipCargoAppTest : public FacilityAppTest {};
 
 TEST_F(ShipCargoAppTest, GoodsAreDivertedThroughTheRunningClient)
 {
-    ConnectTo(kScript, 0, AnswerCargo);
+    ConnectTo(kCargoScript, 0, AnswerCargo);
     if (HasFatalFailure()) return;
     // The own ship's outline is known (its answer came with the field).
     app->GetGameCore().GetMyCharacter()->SetDetailLoaded(4);

@@ -17,7 +17,7 @@ constexpr DWORD kShipwright = 0x01000002;
 // own ship outline (10/44): type 1, material 2, rig 3, design 4, variant 5,
 // style 1, colours 7 and 8, a first item (the style may change); the
 // submissions (17/4) their answers.
-constexpr const char* kScript =
+constexpr const char* kShipyardScript =
     "on 10/62 : 6D 01 00 01 00 00 02 02 00 50 00 00 4F 00 ; 0A 3E {serial} 00 01 01 00 00 03\n"
     "on 17/1@80 : 6D 03 {serial} 00 01 00 00 01 00 50 00 00 00 2A 00 00 00 00 00 00 00\n"
     "on 17/1@79 : 6D 03 {serial} 00 01 00 00 01 00 4F 00 00 00 07 00 00 00 00 00 00 03 00 00 02 05 03 06 00\n"
@@ -60,7 +60,7 @@ protected:
 
 TEST_F(ShipyardAppTest, PaintAndSailDesignGoOutFromTheirWindowsAndTheAnswersEndTheWait)
 {
-    ConnectTo(kScript, kShipwright);
+    ConnectTo(kShipyardScript, kShipwright);
     if (HasFatalFailure()) return;
     if (!app->GetGameCore().FindCharacter(int(kOwn))) app->GetGameCore().AddCharacter(int(kOwn));
 

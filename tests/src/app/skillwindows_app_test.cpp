@@ -22,7 +22,7 @@
 namespace {
 
 constexpr DWORD kTeacher = 0x01000002;
-constexpr DWORD kOwn = 0x01000001;
+constexpr DWORD kSkillOwn = 0x01000001;
 constexpr int kSkillCommand = 17;
 
 // The own menu's command 17 answers with the skill record: skills 41, 42,
@@ -30,7 +30,7 @@ constexpr int kSkillCommand = 17;
 // details following. The teacher's talk answer offers command 22, whose
 // record teaches skill 0x0105 (first) and skill 5 (second) for 100 gold
 // each, three of ten skills held, gold 1000; the learning gets its answer.
-constexpr const char* kScript =
+constexpr const char* kSkillScript =
     "on 17/1@17 : 6D 03 {serial} 00 01 00 00 01 00 42 00 00 00 00 00 04 00 29 00 2A 00 2C 01 2C 14 05 05 05 00\n"
     "on 10/62 : 6D 01 00 01 00 00 02 01 00 16 00 ; 0A 3E {serial} 00 01 01 00 00 03\n"
     "on 17/1@22 : 6D 03 {serial} 00 01 00 00 02 00 16 00 00 03 E8 03 0A 05 05 05 02"
@@ -88,7 +88,7 @@ protected:
         }
         Start();
         std::string error;
-        ASSERT_TRUE(server.LoadScript(kScript, &error)) << error;
+        ASSERT_TRUE(server.LoadScript(kSkillScript, &error)) << error;
         server.SetAnswerHook(AnswerSkillDetails);
         ASSERT_TRUE(server.Start());
         CRySocket& sock = *app->GetGameSocket();
@@ -96,7 +96,7 @@ protected:
         ASSERT_TRUE(PollUntil([&] { return sock.IsConnectedNotified() && server.HasClient(); }));
         ASSERT_NE(EnterField(11), nullptr);
         app->GetGameCore().FindOrCreateCharacter(int(kTeacher));
-        app->GetGameCore().GetMyCharacter()->SetId(int(kOwn));
+        app->GetGameCore().GetMyCharacter()->SetId(int(kSkillOwn));
         app->GetGameCore().GetMyCharacter()->SetMoney(1000);
     }
     template <class Done>

@@ -24,7 +24,7 @@ constexpr DWORD kInnkeeper = 0x01000002;
 // gauge at 50 of 70, no flag, drink 1 (100 gold, effect 5, kind 0) and
 // drink 2 (200 gold, effect 7, kind 1). The order (17/4 code 1) and the
 // notice (12/1) get their answers.
-constexpr const char* kScript =
+constexpr const char* kTavernScript =
     "on 10/62 : 6D 01 00 01 00 00 02 01 00 3C 00 ; 0A 3E {serial} 00 01 01 00 00 03\n"
     "on 17/4@1 : 11 04 {serial} 00 01 00 01\n"
     "on 17/1@60 : 6D 03 {serial} 00 01 00 00 02 00 01 00 00 03 E8 00 32 00 46 00 02 01 00 64 05 00 02 00 C8 07 01\n"
@@ -76,7 +76,7 @@ protected:
 
 TEST_F(TavernWindowsAppTest, DrinksOfBothSlotsAreOrdered)
 {
-    ConnectTo(kScript, kInnkeeper);
+    ConnectTo(kTavernScript, kInnkeeper);
     if (HasFatalFailure()) return;
     PressCommand(kInnkeeper, 60);
     if (HasFatalFailure()) return;
@@ -102,7 +102,7 @@ TEST_F(TavernWindowsAppTest, DrinksOfBothSlotsAreOrdered)
 
 TEST_F(TavernWindowsAppTest, ThePartyMenuPostsATypedNotice)
 {
-    ConnectTo(kScript, kInnkeeper);
+    ConnectTo(kTavernScript, kInnkeeper);
     if (HasFatalFailure()) return;
     ASSERT_EQ(Controller().ExecuteCommand(9), 1);
     ASSERT_TRUE(PollUntil([&] { return Controller().FindWindow(30038) != nullptr; }));

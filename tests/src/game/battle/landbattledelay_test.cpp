@@ -13,9 +13,9 @@
 
 namespace landdelaytest {
 
-constexpr LONG kOwn = 0x01000001;
-constexpr LONG kFoe = 0x01000002;
-constexpr LONG kMate = 0x01000003;
+constexpr LONG kDelayOwn = 0x01000001;
+constexpr LONG kDelayFoe = 0x01000002;
+constexpr LONG kDelayMate = 0x01000003;
 
 class LandBattleDelayTest : public testing::Test {
 protected:
@@ -26,10 +26,10 @@ protected:
 
     void SetUp() override
     {
-        core.GetMyCharacter()->SetId(int(kOwn));
+        core.GetMyCharacter()->SetId(int(kDelayOwn));
         core.GetMyCharacter()->AddStateFlags(CHARA_STATE_ACTIVE | CHARA_STATE_LOADED);
-        Ready(kFoe);
-        Ready(kMate);
+        Ready(kDelayFoe);
+        Ready(kDelayMate);
     }
     void Ready(LONG id) { core.FindOrCreateCharacter(int(id))->AddStateFlags(CHARA_STATE_ACTIVE | CHARA_STATE_LOADED); }
     // The frame (1-based) in which the first recorded call came, stepping
@@ -62,7 +62,7 @@ TEST_F(LandBattleDelayTest, AnEntryRunsInTheFrameItsDelayFallsIn)
     for (const Case& c : cases) {
         out.landCalls.clear();
         delays.Clear();
-        delays.AddPlate(kFoe, c.delay);
+        delays.AddPlate(kDelayFoe, c.delay);
         EXPECT_EQ(FrameOfFirstCall(c.dt, 40), c.frame) << c.delay << " by " << c.dt;
         EXPECT_EQ(delays.GetCount(), c.frame ? 0 : 1);
     }
@@ -70,10 +70,10 @@ TEST_F(LandBattleDelayTest, AnEntryRunsInTheFrameItsDelayFallsIn)
 
 TEST_F(LandBattleDelayTest, EntriesDueInOneFrameRunInTheOrderAdded)
 {
-    delays.AddHealPop(kMate, 0.5f, 7);
-    delays.AddDamagePop(kFoe, 0.4f, 3);
-    delays.AddPlate(kOwn, 2.0f);
-    delays.AddLifeUpdate(kFoe, 0.3f, 10, 20);
+    delays.AddHealPop(kDelayMate, 0.5f, 7);
+    delays.AddDamagePop(kDelayFoe, 0.4f, 3);
+    delays.AddPlate(kDelayOwn, 2.0f);
+    delays.AddLifeUpdate(kDelayFoe, 0.3f, 10, 20);
     delays.Update(0.6f);
     ASSERT_EQ(out.landCalls.size(), 3u);
     EXPECT_EQ(out.landCalls[0].op, "heal");
@@ -102,26 +102,26 @@ TEST_F(LandBattleDelayTest, AnEntryWaitsUnchangedForItsCharacter)
 
 TEST_F(LandBattleDelayTest, RemovalsDropOnlyTheirEntries)
 {
-    delays.AddLifeUpdate(kFoe, 1.0f, 1, 2);
-    delays.AddPlate(kFoe, 1.0f);
-    delays.AddLifeUpdate(kMate, 1.0f, 3, 4);
-    delays.AddLifeUpdate(kFoe, 2.0f, 5, 6);
-    delays.RemoveKind(kFoe, CLandBattleDelayCmdManager::LIFE_UPDATE);
+    delays.AddLifeUpdate(kDelayFoe, 1.0f, 1, 2);
+    delays.AddPlate(kDelayFoe, 1.0f);
+    delays.AddLifeUpdate(kDelayMate, 1.0f, 3, 4);
+    delays.AddLifeUpdate(kDelayFoe, 2.0f, 5, 6);
+    delays.RemoveKind(kDelayFoe, CLandBattleDelayCmdManager::LIFE_UPDATE);
     ASSERT_EQ(delays.GetCount(), 2);
     EXPECT_EQ(delays.GetAt(0).nKind, CLandBattleDelayCmdManager::PLATE);
-    EXPECT_EQ(delays.GetAt(1).nId, kMate);
-    delays.AddDownFlag(kMate, 1.0f, 5);
+    EXPECT_EQ(delays.GetAt(1).nId, kDelayMate);
+    delays.AddDownFlag(kDelayMate, 1.0f, 5);
     EXPECT_EQ(delays.GetAt(2).nFirst, 1);  // stored as 0 or 1
-    delays.RemoveAllFor(kMate);
+    delays.RemoveAllFor(kDelayMate);
     ASSERT_EQ(delays.GetCount(), 1);
-    EXPECT_EQ(delays.GetAt(0).nId, kFoe);
+    EXPECT_EQ(delays.GetAt(0).nId, kDelayFoe);
 }
 
 TEST_F(LandBattleDelayTest, EachKindDoesWhatItSays)
 {
     members.Start(3);
-    members.AddMember(kFoe, FALSE, FALSE);
-    members.SetMemberState(kFoe, CLandBattleMembers::STATE_DEAD);
+    members.AddMember(kDelayFoe, FALSE, FALSE);
+    members.SetMemberState(kDelayFoe, CLandBattleMembers::STATE_DEAD);
     struct Case {
         const char* name;
         void (*add)(CLandBattleDelayCmdManager&);
@@ -131,27 +131,37 @@ TEST_F(LandBattleDelayTest, EachKindDoesWhatItSays)
         LONG b;
     };
     const Case cases[] = {
-        {"damage", [](CLandBattleDelayCmdManager& d) { d.AddDamagePop(kFoe, 0, 12); }, {"damage"}, kFoe, 12, 0},
-        {"no damage", [](CLandBattleDelayCmdManager& d) { d.AddDamagePop(kFoe, 0, 0); }, {}, 0, 0, 0},
-        {"heal", [](CLandBattleDelayCmdManager& d) { d.AddHealPop(kMate, 0, 5); }, {"heal"}, kMate, 5, 0},
-        {"no heal", [](CLandBattleDelayCmdManager& d) { d.AddHealPop(kMate, 0, -5); }, {}, 0, 0, 0},
-        {"life", [](CLandBattleDelayCmdManager& d) { d.AddLifeUpdate(kFoe, 0, 40, 90); }, {"life"}, kFoe, 40, 90},
-        {"plate", [](CLandBattleDelayCmdManager& d) { d.AddPlate(kMate, 0); }, {"plate"}, kMate, 131238, 0},
-        {"own death", [](CLandBattleDelayCmdManager& d) { d.AddDeathWindow(kOwn, 0); }, {"death window"}, 0, 0, 0},
-        {"other death", [](CLandBattleDelayCmdManager& d) { d.AddDeathWindow(kFoe, 0); }, {}, 0, 0, 0},
-        {"look up", [](CLandBattleDelayCmdManager& d) { d.AddLookUp(kOwn, 0); }, {}, 0, 0, 0},
+        {"damage",
+         [](CLandBattleDelayCmdManager& d) { d.AddDamagePop(kDelayFoe, 0, 12); },
+         {"damage"},
+         kDelayFoe,
+         12,
+         0},
+        {"no damage", [](CLandBattleDelayCmdManager& d) { d.AddDamagePop(kDelayFoe, 0, 0); }, {}, 0, 0, 0},
+        {"heal", [](CLandBattleDelayCmdManager& d) { d.AddHealPop(kDelayMate, 0, 5); }, {"heal"}, kDelayMate, 5, 0},
+        {"no heal", [](CLandBattleDelayCmdManager& d) { d.AddHealPop(kDelayMate, 0, -5); }, {}, 0, 0, 0},
+        {"life",
+         [](CLandBattleDelayCmdManager& d) { d.AddLifeUpdate(kDelayFoe, 0, 40, 90); },
+         {"life"},
+         kDelayFoe,
+         40,
+         90},
+        {"plate", [](CLandBattleDelayCmdManager& d) { d.AddPlate(kDelayMate, 0); }, {"plate"}, kDelayMate, 131238, 0},
+        {"own death", [](CLandBattleDelayCmdManager& d) { d.AddDeathWindow(kDelayOwn, 0); }, {"death window"}, 0, 0, 0},
+        {"other death", [](CLandBattleDelayCmdManager& d) { d.AddDeathWindow(kDelayFoe, 0); }, {}, 0, 0, 0},
+        {"look up", [](CLandBattleDelayCmdManager& d) { d.AddLookUp(kDelayOwn, 0); }, {}, 0, 0, 0},
         {"effect",
-         [](CLandBattleDelayCmdManager& d) { d.AddStateEffect(kFoe, 0, 199); },
+         [](CLandBattleDelayCmdManager& d) { d.AddStateEffect(kDelayFoe, 0, 199); },
          {"state effect"},
-         kFoe,
+         kDelayFoe,
          199,
          0},
-        {"down flag", [](CLandBattleDelayCmdManager& d) { d.AddDownFlag(kFoe, 0, 1); }, {}, 0, 0, 0},
+        {"down flag", [](CLandBattleDelayCmdManager& d) { d.AddDownFlag(kDelayFoe, 0, 1); }, {}, 0, 0, 0},
         {"camera",
-         [](CLandBattleDelayCmdManager& d) { d.AddActionCamera(kOwn, 0, kFoe, 8000); },
+         [](CLandBattleDelayCmdManager& d) { d.AddActionCamera(kDelayOwn, 0, kDelayFoe, 8000); },
          {"shot 4"},
-         kFoe,
-         kOwn,
+         kDelayFoe,
+         kDelayOwn,
          0},
         {"return", [](CLandBattleDelayCmdManager& d) { d.AddCameraReturn(0); }, {"camera normal"}, 0, 0, 0},
     };
@@ -169,32 +179,32 @@ TEST_F(LandBattleDelayTest, EachKindDoesWhatItSays)
             EXPECT_EQ(out.landCalls[0].b, c.b) << c.name;
         }
     }
-    EXPECT_EQ(members.GetDownFlag(kFoe), 1);  // set by the down flag case
+    EXPECT_EQ(members.GetDownFlag(kDelayFoe), 1);  // set by the down flag case
 }
 
 TEST_F(LandBattleDelayTest, DownFlagAndTheCameraReturnAfterAShot)
 {
     members.Start(3);
-    members.AddMember(kFoe, FALSE, FALSE);
-    members.SetMemberState(kFoe, CLandBattleMembers::STATE_DEAD);
-    delays.AddDownFlag(kFoe, 0, 1);
+    members.AddMember(kDelayFoe, FALSE, FALSE);
+    members.SetMemberState(kDelayFoe, CLandBattleMembers::STATE_DEAD);
+    delays.AddDownFlag(kDelayFoe, 0, 1);
     delays.Update(0.1f);
-    EXPECT_EQ(members.GetDownFlag(kFoe), 1);
+    EXPECT_EQ(members.GetDownFlag(kDelayFoe), 1);
 
     // A pending return goes; the shot queues its own for its length.
     delays.AddCameraReturn(5.0f);
-    delays.AddActionCamera(kOwn, 0.0f, kFoe, 8000);
+    delays.AddActionCamera(kDelayOwn, 0.0f, kDelayFoe, 8000);
     delays.Update(0.1f);
     ASSERT_EQ(delays.GetCount(), 1);
     EXPECT_EQ(delays.GetAt(0).nKind, CLandBattleDelayCmdManager::CAMERA_RETURN);
-    EXPECT_EQ(delays.GetAt(0).nId, kOwn);
+    EXPECT_EQ(delays.GetAt(0).nId, kDelayOwn);
     EXPECT_FLOAT_EQ(delays.GetAt(0).fDelay, 8.0f);
     EXPECT_FLOAT_EQ(out.LandOf("shot 4").at(0).f, 8.0f);
 
     // A shot that does not play queues nothing.
     delays.Clear();
     out.shotsPlay = FALSE;
-    delays.AddActionCamera(kOwn, 0.0f, kFoe, 8000);
+    delays.AddActionCamera(kDelayOwn, 0.0f, kDelayFoe, 8000);
     delays.Update(0.1f);
     EXPECT_EQ(delays.GetCount(), 0);
 }

@@ -18,7 +18,7 @@ std::string Seats(const T* values, int count)
     return s;
 }
 
-std::string Describe(int, int, void* p)
+std::string DescribeCardPoker(int, int, void* p)
 {
     auto* object = static_cast<CObject*>(p);
     if (auto* o = dynamic_cast<CCardPokerCreateField*>(object))
@@ -66,7 +66,7 @@ std::string Describe(int, int, void* p)
 
 class CardPokerDecoderTest : public battletest::DecoderTest {
 protected:
-    CardPokerDecoderTest() : DecoderTest(Describe) {}
+    CardPokerDecoderTest() : DecoderTest(DescribeCardPoker) {}
 };
 
 TEST_F(CardPokerDecoderTest, AnswersOfCategory22)

@@ -10,7 +10,7 @@ namespace {
 
 std::string Vec(const D3DXVECTOR4& v) { return Join(v.x, v.y, v.z, v.w); }
 
-std::string Describe(int, int, void* p)
+std::string DescribeEvent(int, int, void* p)
 {
     auto* object = static_cast<CObject*>(p);
     if (auto* o = dynamic_cast<CEventNPCNotifyObj*>(object)) {
@@ -37,7 +37,7 @@ std::string Describe(int, int, void* p)
 
 class EventDecoderTest : public battletest::DecoderTest {
 protected:
-    EventDecoderTest() : DecoderTest(Describe) {}
+    EventDecoderTest() : DecoderTest(DescribeEvent) {}
 };
 
 const char kNpc[] = "npc 7 8 [ABC] 1 2 3 | 10 0 20 1 | -1 0 0 0 | 9";

@@ -23,7 +23,7 @@ std::string V(const D3DXVECTOR4& v)
     return text;
 }
 
-std::string Describe(void* object)
+std::string DescribeField(void* object)
 {
     auto* o = static_cast<CObject*>(object);
     if (!o) return "";
@@ -56,7 +56,7 @@ std::string Describe(void* object)
 
 class FieldTest : public prototest::DecoderFixture<prototest::DescribingSink> {
 protected:
-    FieldTest() : DecoderFixture([](int, int, void* o) { return Describe(o); }) {}
+    FieldTest() : DecoderFixture([](int, int, void* o) { return DescribeField(o); }) {}
 };
 
 TEST_F(FieldTest, FieldObjectAndBaseInformationMessages)
@@ -124,13 +124,13 @@ TEST(FieldObjects, StartValuesAndCopies)
     a.m_vPosition = D3DXVECTOR4(1, 2, 3, 1);
     a.m_fZ2 = 5;
     CFieldObjectNotifyObj b(a);
-    EXPECT_EQ(Describe(&b), Describe(&a));
-    EXPECT_EQ(Describe(&b), "Object 4 kind -3 pos (1,2,3,1) dir (0,0,0,0) x2 0 z2 5 value 0");
+    EXPECT_EQ(DescribeField(&b), DescribeField(&a));
+    EXPECT_EQ(DescribeField(&b), "Object 4 kind -3 pos (1,2,3,1) dir (0,0,0,0) x2 0 z2 5 value 0");
 }
 
 class FieldRequestTest : public charatest::LoopbackTest {
 protected:
-    prototest::DescribingSink sink{[](int, int, void* o) { return Describe(o); }};
+    prototest::DescribingSink sink{[](int, int, void* o) { return DescribeField(o); }};
     void SetUp() override
     {
         LoopbackTest::SetUp();

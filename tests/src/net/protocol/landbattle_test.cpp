@@ -22,7 +22,7 @@ std::string State(const SLandBattleFighterState& f)
                 f.m_nFlags1, f.m_nFlags2);
 }
 
-std::string Describe(int, int, void* p)
+std::string DescribeLandBattle(int, int, void* p)
 {
     auto* object = static_cast<CObject*>(p);
     if (auto* o = dynamic_cast<CLandBattleStart*>(object)) {
@@ -73,7 +73,7 @@ std::string Describe(int, int, void* p)
 
 class LandBattleDecoderTest : public battletest::DecoderTest {
 protected:
-    LandBattleDecoderTest() : DecoderTest(Describe) {}
+    LandBattleDecoderTest() : DecoderTest(DescribeLandBattle) {}
 };
 
 TEST_F(LandBattleDecoderTest, StartAndStateFillOpponentThenAllySlots)

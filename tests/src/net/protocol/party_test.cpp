@@ -17,7 +17,7 @@ using testsupport::Hex;
 
 namespace {
 
-std::string Describe(int category, int subtype, void* object)
+std::string DescribeParty(int category, int subtype, void* object)
 {
     if (!object) return "";
     char text[256];
@@ -109,7 +109,7 @@ TEST(PartyRecruitRecord, ConditionsAndOptionFlags)
 
 class PartyTest : public prototest::DecoderFixture<prototest::DescribingSink> {
 protected:
-    PartyTest() : DecoderFixture(Describe) {}
+    PartyTest() : DecoderFixture(DescribeParty) {}
 };
 
 TEST_F(PartyTest, AnswersAndNotices)
@@ -176,7 +176,7 @@ TEST_F(PartyTest, AnswersAndNotices)
 
 class PartyRequestTest : public charatest::LoopbackTest {
 protected:
-    prototest::DescribingSink sink{Describe};
+    prototest::DescribingSink sink{DescribeParty};
     void SetUp() override
     {
         LoopbackTest::SetUp();

@@ -23,7 +23,7 @@ std::string Mine(const CBFMineNotifyObj& m)
     return Join(m.m_nID, m.m_nValue, m.m_nByteValue, m.m_bHighFlag, m.m_bLowFlag, m.m_nByteValue2, Pos(m.m_vPosition));
 }
 
-std::string Describe(int category, int subtype, void* p)
+std::string DescribeSeaBattle(int category, int subtype, void* p)
 {
     if (category == 13) {
         auto* r = static_cast<SSeaBattleReply*>(p);
@@ -107,7 +107,7 @@ std::string Describe(int category, int subtype, void* p)
 
 class SeaBattleDecoderTest : public battletest::DecoderTest {
 protected:
-    SeaBattleDecoderTest() : DecoderTest(Describe) {}
+    SeaBattleDecoderTest() : DecoderTest(DescribeSeaBattle) {}
 };
 
 const char kFourEmptySlots[] = "00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00";

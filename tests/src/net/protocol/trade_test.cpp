@@ -52,7 +52,7 @@ std::string Contents(const STradeContents& c)
     return s;
 }
 
-std::string Describe(int category, int subtype, void* p)
+std::string DescribeTrade(int category, int subtype, void* p)
 {
     if (category == 16) {
         if (subtype == 4) return Contents(*static_cast<STradeContents*>(p));
@@ -97,7 +97,7 @@ std::string Describe(int category, int subtype, void* p)
 
 class TradeDecoderTest : public battletest::DecoderTest {
 protected:
-    TradeDecoderTest() : DecoderTest(Describe) {}
+    TradeDecoderTest() : DecoderTest(DescribeTrade) {}
 };
 
 const char kEquipText[] = "1 3 100001 1 q 1 10 1 2 3 4 5 6 7 8 9 10 11 12 15 16 v 17 18";

@@ -95,7 +95,7 @@ std::string Data(int subtype, long value, const BYTE* d, int count)
     return "?";
 }
 
-std::string Describe(int category, int subtype, void* p)
+std::string DescribeUi(int category, int subtype, void* p)
 {
     auto* o = static_cast<CObject*>(p);
     if (auto* x = dynamic_cast<CUIRecvObj*>(o))
@@ -159,7 +159,7 @@ std::string Describe(int category, int subtype, void* p)
 
 class UIDecoderTest : public prototest::DecoderFixture<prototest::DescribingSink> {
 protected:
-    UIDecoderTest() : DecoderFixture(Describe) {}
+    UIDecoderTest() : DecoderFixture(DescribeUi) {}
     void Run(const HexCase* cases, std::size_t n)
     {
         for (std::size_t i = 0; i < n; ++i)

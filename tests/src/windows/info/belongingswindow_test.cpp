@@ -15,7 +15,7 @@ namespace {
 
 using namespace belongingstest;
 
-constexpr int kWindow = CBelongingsWindow::WINDOW_ID;
+constexpr int kBelongingsWindow = CBelongingsWindow::WINDOW_ID;
 
 // A bag of item keys 1..items and claim numbers 0..claims-1; the first
 // announced entries of each are sent unasked.
@@ -44,7 +44,7 @@ protected:
     {
         EXPECT_EQ(controller_.OpenBelongingsWindow(data), 1);
         windows_.Update();
-        return Window<CBelongingsWindow>(kWindow);
+        return Window<CBelongingsWindow>(kBelongingsWindow);
     }
     // Opens a bag of the items the answer writes (keys 1..n) and answers
     // its one request with them.
@@ -150,7 +150,7 @@ TEST_F(BelongingsTest, AnAnswerNamingAnEntryNotAskedEndsTheCommand)
     Wire answer = ListAnswer(Serial(request), 68, 2, 0);
     Tonic(answer, 1, 1);
     Tonic(answer, 9, 1);
-    ASSERT_TRUE(Answer(answer, [&] { return controller_.FindWindow(kWindow) == nullptr; }));
+    ASSERT_TRUE(Answer(answer, [&] { return controller_.FindWindow(kBelongingsWindow) == nullptr; }));
     EXPECT_FALSE(controller_.IsCommandActive());
 }
 
@@ -203,7 +203,7 @@ TEST_F(BelongingsTest, RefusedDetailRequestShowsTheErrorAndMarksNothing)
     EXPECT_FALSE(window->IsRequestPending());
     window->PostCommand(CCommandBaseWindow::ID_ERROR_BOX, 0, 0);
     Settle();
-    EXPECT_EQ(controller_.FindWindow(kWindow), nullptr);
+    EXPECT_EQ(controller_.FindWindow(kBelongingsWindow), nullptr);
 }
 
 TEST_F(BelongingsTest, CellMarkersFollowTheItemsState)

@@ -19,7 +19,7 @@ using questtest::DetailAnswer;
 using questtest::ListKeys;
 using questtest::ListSerial;
 
-constexpr int kWindow = CChangeEquipWindow::WINDOW_ID;
+constexpr int kChangeEquipWindow = CChangeEquipWindow::WINDOW_ID;
 constexpr BYTE kNotWorn = 255;
 
 // The look id the test's item table gives: 7000 + the item's number within
@@ -89,7 +89,7 @@ protected:
     {
         EXPECT_EQ(controller_.OpenChangeEquipWindow(set, {LONG(uitest::kOwnCharacter)}), 1);
         windows_.Update();
-        return Window<CChangeEquipWindow>(kWindow);
+        return Window<CChangeEquipWindow>(kChangeEquipWindow);
     }
     // Opens the window on the pieces and answers the one request it sends.
     CChangeEquipWindow* OpenBuilt(const std::vector<SPiece>& pieces)
@@ -107,7 +107,7 @@ protected:
         EXPECT_EQ(ListKeys(request).size(), pieces.size());
         EXPECT_TRUE(Answer(PieceAnswer(ListSerial(request), pieces), [&] {
             Frames(1);
-            window = Window<CChangeEquipWindow>(kWindow);
+            window = Window<CChangeEquipWindow>(kChangeEquipWindow);
             return !window || window->IsBuilt();
         }));
         return window;
@@ -283,7 +283,7 @@ TEST_F(ChangeEquipWindowTest, ApplySendsTheSixKeysAndTheWindowCloses)
     hex.replace(12, 5, "SS SS");
     EXPECT_EQ(hex, expected);
     Settle();
-    EXPECT_EQ(Window<CChangeEquipWindow>(kWindow), nullptr);
+    EXPECT_EQ(Window<CChangeEquipWindow>(kChangeEquipWindow), nullptr);
 }
 
 TEST_F(ChangeEquipWindowTest, ARefusedOrForeignAnswerEndsTheCommand)
@@ -297,7 +297,7 @@ TEST_F(ChangeEquipWindowTest, ARefusedOrForeignAnswerEndsTheCommand)
                                     : PieceAnswer(ListSerial(request), {{1, 100001}, {9, 100002}});
         ASSERT_TRUE(Answer(answer, [&] {
             Frames(1);
-            return Window<CChangeEquipWindow>(kWindow) == nullptr;
+            return Window<CChangeEquipWindow>(kChangeEquipWindow) == nullptr;
         })) << refused;
     }
 }
@@ -314,7 +314,7 @@ TEST_F(ChangeEquipWindowTest, ARefusedDetailRequestShowsTheErrorAndMarksNothingA
     for (int i = 0; i < 3; ++i) EXPECT_EQ(window->GetFetch().GetState(i), CDetailFetch::STATE_ASK) << i;
     window->PostCommand(CCommandBaseWindow::ID_ERROR_BOX, 0, 0);
     Settle();
-    EXPECT_EQ(controller_.FindWindow(kWindow), nullptr);
+    EXPECT_EQ(controller_.FindWindow(kChangeEquipWindow), nullptr);
     EXPECT_FALSE(controller_.IsCommandActive());
 }
 

@@ -19,7 +19,7 @@ namespace {
 
 using uitest::kFacilityCharacter;
 using uitest::kOwnCharacter;
-constexpr int kWindow = CCharaInfoWindow::WINDOW_ID;
+constexpr int kCharaInfoWindow = CCharaInfoWindow::WINDOW_ID;
 
 // The requests for character details, accepted or refused.
 class Requests : public IDetailRequester {
@@ -58,7 +58,7 @@ protected:
     {
         EXPECT_EQ(controller_.OpenCharaInfoWindow(id, data), 1);
         windows_.Update();
-        return Window<CCharaInfoWindow>(kWindow);
+        return Window<CCharaInfoWindow>(kCharaInfoWindow);
     }
     static CCharaInfoData Data(DWORD id, DWORD warning = 0)
     {
@@ -111,7 +111,7 @@ TEST_F(CharaInfoWindowTest, WaitsForTheLookThenBuildsItsPanesAndWaitsAgainWhenIt
     core_.RemoveCharacter(int(kFacilityCharacter));
     window->OnTimer(0);
     Settle();
-    EXPECT_EQ(Window<CCharaInfoWindow>(kWindow), nullptr);
+    EXPECT_EQ(Window<CCharaInfoWindow>(kCharaInfoWindow), nullptr);
 }
 
 TEST_F(CharaInfoWindowTest, WarningValuesPickTheColourAndThePreviewLabel)

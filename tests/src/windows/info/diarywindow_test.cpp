@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr int kWindow = CDiaryWindow::WINDOW_ID;
+constexpr int kDiaryWindow = CDiaryWindow::WINDOW_ID;
 constexpr BYTE kNation = 2;
 
 // A record of the diary table by its fields.
@@ -124,7 +124,7 @@ protected:
     {
         EXPECT_EQ(controller_.OpenDiaryWindow(), 1);
         windows_.Update();
-        return Window<CDiaryWindow>(kWindow);
+        return Window<CDiaryWindow>(kDiaryWindow);
     }
     // The diary state's answer: level, flags A (all set) and flags B, each
     // block after its byte count.

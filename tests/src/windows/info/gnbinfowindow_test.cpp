@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr int kWindow = CGNBInfoWindow::WINDOW_ID;
+constexpr int kGnbInfoWindow = CGNBInfoWindow::WINDOW_ID;
 
 struct SPhase {
     DWORD a[3], b[3];
@@ -91,9 +91,9 @@ protected:
         EXPECT_TRUE(server_.Push({ContestMessage(contest)}));
         EXPECT_TRUE(PollUntil([&] {
             windows_.Update();
-            return Window<CGNBInfoWindow>(kWindow) != nullptr;
+            return Window<CGNBInfoWindow>(kGnbInfoWindow) != nullptr;
         }));
-        return Window<CGNBInfoWindow>(kWindow);
+        return Window<CGNBInfoWindow>(kGnbInfoWindow);
     }
     void CloseBoard()
     {
@@ -299,7 +299,7 @@ TEST_F(GnbInfoWindowTest, ButtonEndsTheCommand)
     ASSERT_NE(window, nullptr);
     window->OnCommand(CGNBInfoWindow::ID_CLOSE, 0, 0);
     windows_.Update();
-    EXPECT_EQ(Window<CGNBInfoWindow>(kWindow), nullptr);
+    EXPECT_EQ(Window<CGNBInfoWindow>(kGnbInfoWindow), nullptr);
 }
 
 TEST_F(GnbInfoWindowTest, RateBarShowsEachSidesShareInItsColourOnOpenGL)

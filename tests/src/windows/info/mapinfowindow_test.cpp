@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr int kWindow = CMapInfoWindow::WINDOW_ID;
+constexpr int kMapInfoWindow = CMapInfoWindow::WINDOW_ID;
 constexpr D3DCOLOR kWhite = 0xFFFFFFFF;
 constexpr D3DCOLOR kGrey = 0xFF909090;
 
@@ -103,7 +103,7 @@ protected:
     {
         EXPECT_EQ(controller_.OpenMapInfoWindow(TRUE, info), 1);
         windows_.Update();
-        return Window<CMapInfoWindow>(kWindow);
+        return Window<CMapInfoWindow>(kMapInfoWindow);
     }
     static std::vector<uitest::SDrawn> Tiles(CMapInfoWindow* window, D3DCOLOR colour)
     {

@@ -16,7 +16,7 @@
 namespace {
 
 using uitest::kOwnCharacter;
-constexpr int kWindow = CQuestInfoWindow::WINDOW_ID;
+constexpr int kQuestInfoWindow = CQuestInfoWindow::WINDOW_ID;
 constexpr DWORD kFriend = 0x01000005;
 constexpr DWORD kStranger = 0x01000006;
 constexpr DWORD kOtherFriend = 0x01000007;
@@ -53,7 +53,7 @@ protected:
         }
         EXPECT_EQ(controller_.OpenQuestInfoWindow(std::shared_ptr<const CQuestPartyInfoList>(list), {}), 1);
         windows_.Update();
-        return Window<CQuestInfoWindow>(kWindow);
+        return Window<CQuestInfoWindow>(kQuestInfoWindow);
     }
     void Join(DWORD id, BYTE nation)
     {
@@ -246,7 +246,7 @@ TEST_F(QuestInfoWindowTest, GiveUpAsksByKindAndYesSendsTheOwnId)
         EXPECT_EQ(DWORD(r[4]) << 24 | DWORD(r[5]) << 16 | DWORD(r[6]) << 8 | r[7], kOwnCharacter);
         controller_.EndCommand();
         windows_.Update();
-        EXPECT_EQ(Window<CQuestInfoWindow>(kWindow), nullptr);
+        EXPECT_EQ(Window<CQuestInfoWindow>(kQuestInfoWindow), nullptr);
     }
 }
 
@@ -315,7 +315,7 @@ TEST_F(QuestInfoWindowTest, ClosingClearsTheQuestRecords)
     ASSERT_NE(Open({{kOwnCharacter, u"Mine", 0}}), nullptr);
     controller_.CancelCommand();
     windows_.Update();
-    EXPECT_EQ(Window<CQuestInfoWindow>(kWindow), nullptr);
+    EXPECT_EQ(Window<CQuestInfoWindow>(kQuestInfoWindow), nullptr);
     EXPECT_EQ(quest_.GetOutline().m_byValue3, 0);
     EXPECT_EQ(quest_.GetProgress().m_dwState, 3u);
 }

@@ -24,7 +24,7 @@
 namespace {
 
 using uitest::kOwnCharacter;
-constexpr int kWindow = CQuestInfoWindow::WINDOW_ID;
+constexpr int kQuestPanesWindow = CQuestInfoWindow::WINDOW_ID;
 using Board = CQuestInfoProgressGnbChild;
 
 // Phase counts per side: points 6 and 2, 9 and 4, 10 and 7.
@@ -63,7 +63,7 @@ protected:
         list->Add(std::move(info));
         EXPECT_EQ(controller_.OpenQuestInfoWindow(std::shared_ptr<const CQuestPartyInfoList>(list), {}), 1);
         windows_.Update();
-        return Window<CQuestInfoWindow>(kWindow);
+        return Window<CQuestInfoWindow>(kQuestPanesWindow);
     }
     void Close()
     {
@@ -296,7 +296,7 @@ TEST_F(QuestPanesTest, TheStatusButtonAsksTheServerInAnOrdinaryChatLine)
     EXPECT_EQ(uitest::NumberedMessageId(shown), 900);
     button.OnMouseLeave();
     // The command goes on.
-    EXPECT_NE(Window<CQuestInfoWindow>(kWindow), nullptr);
+    EXPECT_NE(Window<CQuestInfoWindow>(kQuestPanesWindow), nullptr);
     Close();
 }
 

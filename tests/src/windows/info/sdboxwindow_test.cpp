@@ -14,7 +14,7 @@ namespace {
 
 using namespace belongingstest;
 
-constexpr int kWindow = CSDBoxWindow::WINDOW_ID;
+constexpr int kSdBoxWindow = CSDBoxWindow::WINDOW_ID;
 
 // An entry of the box test's lists: key, item id, count, unit value, the
 // ship a part is fitted to or the slot a piece is worn in.
@@ -51,7 +51,7 @@ protected:
     CSDBoxWindow* OpenKeys(const CSDBoxData& data)
     {
         EXPECT_EQ(Open(&CCommandController::OpenSDBoxWindow, 39, data), 1);
-        return Window<CSDBoxWindow>(kWindow);
+        return Window<CSDBoxWindow>(kSdBoxWindow);
     }
     // Opens the box with the entries and answers its one detail request.
     CSDBoxWindow* OpenBox(const std::vector<SEntry>& box, const std::vector<SEntry>& have, BYTE capacity = 30,
@@ -234,7 +234,7 @@ TEST_F(SDBoxTest, TheBelongingsDeliveryDoesNotReachTheBox)
     CSDBoxWindow* window = OpenBox({}, {});
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(controller_.DeliverBelongings(), 0);
-    EXPECT_EQ(controller_.FindWindow(kWindow), window);
+    EXPECT_EQ(controller_.FindWindow(kSdBoxWindow), window);
 }
 
 }  // namespace

@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr int kWindow = CSkillInfoWindow::WINDOW_ID;
+constexpr int kSkillInfoWindow = CSkillInfoWindow::WINDOW_ID;
 
 struct SDetail {
     WORD id = 0;
@@ -81,7 +81,7 @@ protected:
         }
         EXPECT_EQ(controller_.OpenSkillInfoWindow(std::move(items), {}), 1);
         windows_.Update();
-        return Window<CSkillInfoWindow>(kWindow);
+        return Window<CSkillInfoWindow>(kSkillInfoWindow);
     }
     // The next detail request after the window's frames.
     testsupport::Bytes NextRequest()
@@ -109,7 +109,7 @@ protected:
         // have sent the next one).
         return PollUntil([&] {
             windows_.Update();
-            const auto* window = Window<CSkillInfoWindow>(kWindow);
+            const auto* window = Window<CSkillInfoWindow>(kSkillInfoWindow);
             return !window || window->GetRequestSerial() != int(serial);
         });
     }
@@ -240,7 +240,7 @@ TEST_F(SkillInfoWindowTest, AnAnswerNamingASkillNotAskedEndsTheCommand)
     const auto request = NextRequest();
     ASSERT_TRUE(AnswerWith(request, {Detail(42)}));
     windows_.Update();
-    EXPECT_EQ(controller_.FindWindow(kWindow), nullptr);
+    EXPECT_EQ(controller_.FindWindow(kSkillInfoWindow), nullptr);
     EXPECT_FALSE(controller_.IsCommandActive());
 }
 
@@ -256,14 +256,14 @@ TEST_F(SkillInfoWindowTest, ARefusedDetailRequestShowsTheErrorAndMarksNothingAsk
     auto* window = OpenSkills({41, 42});
     ASSERT_NE(window, nullptr);
     windows_.Update();
-    ASSERT_EQ(Window<CSkillInfoWindow>(kWindow), window);
+    ASSERT_EQ(Window<CSkillInfoWindow>(kSkillInfoWindow), window);
     ASSERT_TRUE(window->IsErrorShown());
     EXPECT_TRUE(uitest::ShowsMessage(window->GetErrorBox().GetDrawLink(CRyBaseWindow::LIST_CLIENT), 1139));
     for (int i = 0; i < 2; ++i) EXPECT_EQ(window->GetFetch().GetState(i), CDetailFetch::STATE_ASK) << i;
     window->PostCommand(CCommandBaseWindow::ID_ERROR_BOX, 0, 0);
     windows_.Update();
     windows_.Update();
-    EXPECT_EQ(controller_.FindWindow(kWindow), nullptr);
+    EXPECT_EQ(controller_.FindWindow(kSkillInfoWindow), nullptr);
     EXPECT_FALSE(controller_.IsCommandActive());
 }
 

@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr int kWindow = CUseItemWindow::WINDOW_ID;
+constexpr int kUseItemWindow = CUseItemWindow::WINDOW_ID;
 
 SUseItem Item(LONG itemId, DWORD grade = 0, DWORD unusable = 0, DWORD count = 1, DWORD key = 0)
 {
@@ -64,7 +64,7 @@ protected:
     {
         controller_.OpenUseItemWindow(int(items.size()), items);
         windows_.Update();
-        return Window<CUseItemWindow>(kWindow);
+        return Window<CUseItemWindow>(kUseItemWindow);
     }
     // The count numbers drawn in the grid.
     int Numbers(CUseItemWindow& window)
@@ -97,7 +97,7 @@ TEST_F(UseItemWindowTest, OnlyUnusableItemsLeaveTheFirstSelectedAndUseDisabled)
     // command without a request.
     window->OnCommand(CUseItemWindow::ID_CLOSE, 0, 0);
     Settle();
-    EXPECT_EQ(Window<CUseItemWindow>(kWindow), nullptr);
+    EXPECT_EQ(Window<CUseItemWindow>(kUseItemWindow), nullptr);
     EXPECT_EQ(PendingRequestCount(), 0u);
 }
 
@@ -128,7 +128,7 @@ TEST_F(UseItemWindowTest, UseSendsTheChosenItemsKeyAndTheWindowCloses)
     EXPECT_EQ(hex.substr(0, 5), "0A 42");
     EXPECT_NE(hex.find("00 00 00 0B 00 00 00 11 00 00 00 22"), std::string::npos) << hex;
     Settle();
-    EXPECT_EQ(Window<CUseItemWindow>(kWindow), nullptr);
+    EXPECT_EQ(Window<CUseItemWindow>(kUseItemWindow), nullptr);
 }
 
 TEST_F(UseItemWindowTest, AUseWaitsForItsAnswerOnlyOutsideABattleAndTheTargetComesBack)
@@ -147,7 +147,7 @@ TEST_F(UseItemWindowTest, AUseWaitsForItsAnswerOnlyOutsideABattleAndTheTargetCom
         EXPECT_EQ(controller_.GetWaitingFlag(), battle ? FALSE : TRUE);
         EXPECT_EQ(controller_.GetTarget(), before);
         Settle();
-        EXPECT_EQ(Window<CUseItemWindow>(kWindow), nullptr);
+        EXPECT_EQ(Window<CUseItemWindow>(kUseItemWindow), nullptr);
         GetSeaBattleState().Clear();
     }
 }

@@ -19,7 +19,7 @@ using questtest::AppendEquip;
 using questtest::AppendTonic;
 using questtest::DetailAnswer;
 
-constexpr int kWindow = CQuestGiveItemWindow::WINDOW_ID;
+constexpr int kQuestGiveWindow = CQuestGiveItemWindow::WINDOW_ID;
 
 CQuestGiveItemData Candidates(int count, LONG giveId = 0, LONG required = 3)
 {
@@ -59,7 +59,7 @@ protected:
         const SCommandTarget target{SCommandTarget::KIND_CHARACTER, uitest::kFacilityCharacter};
         EXPECT_EQ(controller_.OpenQuestGiveItemWindow(target, 27, data, {detailsFollow ? 1 : 0}), 1);
         windows_.Update();
-        return Window<CQuestGiveItemWindow>(kWindow);
+        return Window<CQuestGiveItemWindow>(kQuestGiveWindow);
     }
     // The mixed candidates, built from their unasked details.
     CQuestGiveItemWindow* OpenMixed(LONG giveId, LONG required)
@@ -205,7 +205,7 @@ TEST_F(QuestGiveItemWindowTest, GivingSendsTheKeysThenTheEndAndWaits)
               "11 04 00 1B SS SS 00 01 00 00 02 01 02 02 "
               "00 00 00 03 00 00 00 00 00 00 00 00 00 00 00 05 00 00 00 00 00 00 00 00");
     EXPECT_EQ(testsupport::ToHex(sent[1]).replace(12, 5, "SS SS"), "11 04 00 54 SS SS 00 01 00 00 02");
-    EXPECT_EQ(controller_.FindWindow(kWindow), nullptr);
+    EXPECT_EQ(controller_.FindWindow(kQuestGiveWindow), nullptr);
     EXPECT_TRUE(controller_.IsWaiting());
     EXPECT_EQ(controller_.GetRequestSerial(), int(sent[1][4]) << 8 | int(sent[1][5]));
     EXPECT_EQ(controller_.GetTarget(), (SCommandTarget{SCommandTarget::KIND_CHARACTER, uitest::kFacilityCharacter}));
@@ -222,7 +222,7 @@ TEST_F(QuestGiveItemWindowTest, ClosingSendsOnlyTheEnd)
     const auto sent = TakeRequests(1);
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(testsupport::ToHex(sent[0]).replace(12, 5, "SS SS"), "11 04 00 54 SS SS 00 01 00 00 02");
-    EXPECT_EQ(controller_.FindWindow(kWindow), nullptr);
+    EXPECT_EQ(controller_.FindWindow(kQuestGiveWindow), nullptr);
 }
 
 TEST_F(QuestGiveItemWindowTest, AnswerNamingAnotherKeyEndsTheCommand)
@@ -232,7 +232,7 @@ TEST_F(QuestGiveItemWindowTest, AnswerNamingAnotherKeyEndsTheCommand)
     const auto request = NextRequest();
     Wire answer = DetailAnswer(questtest::ListSerial(request), 27, 1);
     AppendTonic(answer, 77, 1);
-    ASSERT_TRUE(Answer(answer, [&] { return controller_.FindWindow(kWindow) == nullptr; }));
+    ASSERT_TRUE(Answer(answer, [&] { return controller_.FindWindow(kQuestGiveWindow) == nullptr; }));
     EXPECT_FALSE(controller_.IsCommandActive());
 }
 
@@ -248,7 +248,7 @@ TEST_F(QuestGiveItemWindowTest, RefusedDetailRequestShowsTheErrorAndItsOkEndsThe
     EXPECT_EQ(window->GetRequestSerial(), -1);
     window->PostCommand(CCommandBaseWindow::ID_ERROR_BOX, 0, 0);
     Settle();
-    EXPECT_EQ(controller_.FindWindow(kWindow), nullptr);
+    EXPECT_EQ(controller_.FindWindow(kQuestGiveWindow), nullptr);
     EXPECT_FALSE(controller_.IsCommandActive());
 }
 

@@ -21,7 +21,7 @@ using questtest::SQuestDetail;
 using uitest::Drawn;
 using uitest::DrawnMessages;
 
-constexpr int kWindow = CSelectQuestWindow::WINDOW_ID;
+constexpr int kSelectQuestWindow = CSelectQuestWindow::WINDOW_ID;
 
 CSelectQuestData Offer(std::vector<WORD> ids, BOOL canAccept = TRUE, BOOL detailsFollow = FALSE)
 {
@@ -50,7 +50,7 @@ protected:
     CSelectQuestWindow* OpenOffer(const CSelectQuestData& data)
     {
         EXPECT_EQ(Open(&CCommandController::OpenSelectQuestWindow, 21, data), 1);
-        return Window<CSelectQuestWindow>(kWindow);
+        return Window<CSelectQuestWindow>(kSelectQuestWindow);
     }
     // Fetches and answers every request until the window is built.
     CSelectQuestWindow* OpenBuilt(const std::vector<SQuestDetail>& quests, BOOL canAccept = TRUE)
@@ -163,7 +163,8 @@ TEST_F(QuestWindowTest, AnswersWithAnotherSerialOrAnUnofferedQuest)
     Frames();
     EXPECT_EQ(PendingRequestCount(), 0u);
     // A quest that is not offered ends the command.
-    ASSERT_TRUE(Answer(QuestAnswer(serial, {Detail(9)}), [&] { return controller_.FindWindow(kWindow) == nullptr; }));
+    ASSERT_TRUE(Answer(QuestAnswer(serial, {Detail(9)}),
+                       [&] { return controller_.FindWindow(kSelectQuestWindow) == nullptr; }));
     EXPECT_FALSE(controller_.IsCommandActive());
 }
 
@@ -279,7 +280,7 @@ TEST_F(QuestWindowTest, WithoutTheRightToAcceptTheButtonStaysDisabled)
     EXPECT_TRUE(uitest::ShowsMessage(Client(window), 3510));
     window->PostCommand(CSelectQuestWindow::ID_GRID, CSelectGridChild::CODE_DOUBLE_CLICK, 0);
     Settle();
-    EXPECT_NE(Window<CSelectQuestWindow>(kWindow), nullptr);
+    EXPECT_NE(Window<CSelectQuestWindow>(kSelectQuestWindow), nullptr);
     EXPECT_EQ(PendingRequestCount(), 0u);
 }
 
@@ -325,7 +326,7 @@ TEST_F(QuestWindowTest, AcceptingSendsTheQuestIdAndWaits)
     auto sent = TakeRequests(1);
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(testsupport::ToHex(sent[0]).replace(12, 5, "SS SS"), "11 04 00 15 SS SS 00 01 00 00 02 02 03");
-    EXPECT_EQ(controller_.FindWindow(kWindow), nullptr);
+    EXPECT_EQ(controller_.FindWindow(kSelectQuestWindow), nullptr);
     EXPECT_TRUE(controller_.IsWaiting());
 }
 
@@ -338,7 +339,7 @@ TEST_F(QuestWindowTest, QuestWithoutRequiredSkillsIsAcceptedWithoutAQuestion)
     auto sent = TakeRequests(1);
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(testsupport::ToHex(sent[0]).replace(12, 5, "SS SS"), "11 04 00 15 SS SS 00 01 00 00 02 00 04");
-    EXPECT_EQ(controller_.FindWindow(kWindow), nullptr);
+    EXPECT_EQ(controller_.FindWindow(kSelectQuestWindow), nullptr);
 }
 
 TEST_F(QuestWindowTest, RefusedDetailRequestShowsTheErrorAndItsOkEndsTheCommand)
@@ -349,14 +350,14 @@ TEST_F(QuestWindowTest, RefusedDetailRequestShowsTheErrorAndItsOkEndsTheCommand)
     CSelectQuestWindow* window = OpenOffer(Offer({1, 2, 3}));
     ASSERT_NE(window, nullptr);
     Frames();
-    ASSERT_EQ(Window<CSelectQuestWindow>(kWindow), window);
+    ASSERT_EQ(Window<CSelectQuestWindow>(kSelectQuestWindow), window);
     ASSERT_TRUE(window->IsErrorShown());
     EXPECT_TRUE(uitest::ShowsMessage(window->GetErrorBox().GetDrawLink(CRyBaseWindow::LIST_CLIENT), 1139));
     for (int i = 0; i < 3; ++i) EXPECT_EQ(window->GetFetch().GetState(i), CDetailFetch::STATE_ASK) << i;
     EXPECT_EQ(window->GetRequestSerial(), -1);
     window->PostCommand(CCommandBaseWindow::ID_ERROR_BOX, 0, 0);
     Settle();
-    EXPECT_EQ(controller_.FindWindow(kWindow), nullptr);
+    EXPECT_EQ(controller_.FindWindow(kSelectQuestWindow), nullptr);
     EXPECT_FALSE(controller_.IsCommandActive());
 }
 
@@ -366,7 +367,7 @@ TEST_F(QuestWindowTest, EscapeClosesWithSoundAndSendsNothing)
     TakeSounds();
     windows_.OnKeyDown(VK_ESCAPE, 1, 0);
     Settle();
-    EXPECT_EQ(controller_.FindWindow(kWindow), nullptr);
+    EXPECT_EQ(controller_.FindWindow(kSelectQuestWindow), nullptr);
     EXPECT_EQ(TakeSounds(), std::vector<int>{1537});
     EXPECT_EQ(PendingRequestCount(), 0u);
     EXPECT_FALSE(controller_.IsWaiting());

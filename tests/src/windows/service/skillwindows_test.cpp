@@ -15,7 +15,7 @@ using uitest::Drawn;
 using uitest::DrawnMessages;
 using uitest::ShowsMessage;
 
-constexpr int kWindow = CSelectSkillWindowBase::WINDOW_ID;
+constexpr int kSelectSkillWindow = CSelectSkillWindowBase::WINDOW_ID;
 
 CSkillData Skill(DWORD id, LONGLONG cost = 100, DWORD selectable = 1)
 {
@@ -49,7 +49,7 @@ protected:
         const SCommandTarget target{SCommandTarget::KIND_CHARACTER, uitest::kFacilityCharacter};
         EXPECT_EQ((controller_.*opener)(target, code, std::move(array), {held, maximum}), 1);
         windows_.Update();
-        return Window<W>(kWindow);
+        return Window<W>(kSelectSkillWindow);
     }
     CSelectSkillLearnWindow* OpenLearn(const std::vector<CSkillData>& skills, LONG held = 3, LONG maximum = 10)
     {
@@ -170,7 +170,7 @@ TEST_F(SkillWindowTest, LearningSendsTheIdAndEndsTheCommand)
     const auto sent = TakeRequests(1);
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(WithoutSerial(sent[0]), "11 04 00 16 00 00 00 01 00 00 02 00 05");
-    EXPECT_EQ(controller_.FindWindow(kWindow), nullptr);
+    EXPECT_EQ(controller_.FindWindow(kSelectSkillWindow), nullptr);
 }
 
 TEST_F(SkillWindowTest, ASkillWhoseIdDoesNotFitAByteIsRefusedBeforeSending)
@@ -182,12 +182,12 @@ TEST_F(SkillWindowTest, ASkillWhoseIdDoesNotFitAByteIsRefusedBeforeSending)
     ASSERT_TRUE(window->CanLearn());
     window->PostCommand(CSelectSkillWindowBase::ID_OK, 0, 0);
     Settle();
-    ASSERT_EQ(Window<CSelectSkillLearnWindow>(kWindow), window);
+    ASSERT_EQ(Window<CSelectSkillLearnWindow>(kSelectSkillWindow), window);
     ASSERT_TRUE(window->IsErrorShown());
     EXPECT_TRUE(ShowsMessage(window->GetErrorBox().GetDrawLink(CRyBaseWindow::LIST_CLIENT), 1139));
     window->PostCommand(CCommandBaseWindow::ID_ERROR_BOX, 0, 0);
     Settle();
-    EXPECT_EQ(controller_.FindWindow(kWindow), nullptr);
+    EXPECT_EQ(controller_.FindWindow(kSelectSkillWindow), nullptr);
     EXPECT_FALSE(controller_.IsCommandActive());
     EXPECT_EQ(PendingRequestCount(), 0u);
 }
@@ -199,7 +199,7 @@ TEST_F(SkillWindowTest, EnterInTheListDoesNothing)
     ASSERT_NE(window, nullptr);
     window->GetList().OnKeyDown(VK_RETURN, 1, 0);
     Settle();
-    EXPECT_EQ(Window<CSelectSkillLearnWindow>(kWindow), window);
+    EXPECT_EQ(Window<CSelectSkillLearnWindow>(kSelectSkillWindow), window);
     EXPECT_EQ(PendingRequestCount(), 0u);
 }
 
@@ -223,7 +223,7 @@ TEST_F(SkillWindowTest, ForgetAsksWithTheNameAndYesSendsCode23)
     const auto sent = TakeRequests(1);
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(WithoutSerial(sent[0]), "11 04 00 17 00 00 00 01 00 00 02 00 2C");
-    EXPECT_EQ(controller_.FindWindow(kWindow), nullptr);
+    EXPECT_EQ(controller_.FindWindow(kSelectSkillWindow), nullptr);
 }
 
 TEST_F(SkillWindowTest, ForgetShowsExperienceBelowTheMaximumAndTheBonusHelp)

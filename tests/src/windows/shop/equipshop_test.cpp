@@ -25,16 +25,16 @@ using namespace tradetest;
 using testsupport::Hex;
 using testsupport::ToHex;
 
-constexpr LONG kHat = 100001;      // kind 1: equipment
-constexpr LONG kCoat = 200001;     // kind 2: equipment
-constexpr LONG kPotion = 1500001;  // kind 15: countable, group 3
-constexpr LONG kTicket = 2100001;  // kind 21: countable, group 3
-constexpr LONG kPart = 600001;     // kind 6: group 1
-constexpr LONG kGoods = 1600001;   // kind 16: countable, group 2
-constexpr LONG kRecipe = 1800001;  // kind 18: group 4
-constexpr LONG kMap = 1900001;     // kind 19
-constexpr LONG kBox = 2000001;     // kind 20
-constexpr LONG kTool = 1300001;    // kind 13: group 4
+constexpr LONG kEquipHat = 100001;      // kind 1: equipment
+constexpr LONG kCoat = 200001;          // kind 2: equipment
+constexpr LONG kEquipPotion = 1500001;  // kind 15: countable, group 3
+constexpr LONG kTicket = 2100001;       // kind 21: countable, group 3
+constexpr LONG kPart = 600001;          // kind 6: group 1
+constexpr LONG kGoods = 1600001;        // kind 16: countable, group 2
+constexpr LONG kRecipe = 1800001;       // kind 18: group 4
+constexpr LONG kMap = 1900001;          // kind 19
+constexpr LONG kBox = 2000001;          // kind 20
+constexpr LONG kTool = 1300001;         // kind 13: group 4
 
 // A shop item of the details answer.
 struct SShop {
@@ -193,8 +193,8 @@ TEST_F(EquipShopTest, DetailsGoOutSeventeenAtATimeShopItemsFirst)
     std::vector<LONG> shop;
     std::vector<SShop> shopAnswer;
     for (int i = 0; i < 20; ++i) {
-        shop.push_back(kHat + i);
-        shopAnswer.push_back({kHat + i, 100 + i});
+        shop.push_back(kEquipHat + i);
+        shopAnswer.push_back({kEquipHat + i, 100 + i});
     }
     CSelectEquipItemBuyWindow* window = OpenBuy(shop, {7, 8}, 40, true);
     ASSERT_NE(window, nullptr);
@@ -219,7 +219,7 @@ TEST_F(EquipShopTest, DetailsGoOutSeventeenAtATimeShopItemsFirst)
         "11 05 13 03 02 03 00 01 86 B2 00 01 86 B3 00 01 86 B4"
         " 00 00 00 02 00 00 00 07 00 00 00 00 00 00 00 01 00 00 00 08 00 00 00 00 00 00 00 01";
     EXPECT_EQ(TakeSent(), (std::vector<std::string>{ToHex(Hex(second))}));
-    DeliverBuy({shopAnswer.begin() + 17, shopAnswer.end()}, {{7, kPotion, 3}, {8, kCoat, 1}}, 0x0302);
+    DeliverBuy({shopAnswer.begin() + 17, shopAnswer.end()}, {{7, kEquipPotion, 3}, {8, kCoat, 1}}, 0x0302);
     window->OnTimer(16);
     ASSERT_TRUE(window->IsBuilt());
     EXPECT_FALSE(window->GetNetWait().IsWindowVisible());
@@ -236,13 +236,13 @@ TEST_F(EquipShopTest, RefusedOrUnmatchedAnswersEndTheCommand)
         bool ends;
     };
     const Case cases[] = {
-        {"details that follow without a request", {{kHat, 100}}, 1, false},
-        {"a refused answer", {{kHat, 100}}, 0, true},
+        {"details that follow without a request", {{kEquipHat, 100}}, 1, false},
+        {"a refused answer", {{kEquipHat, 100}}, 0, true},
         {"an item the window does not list", {{kCoat, 100}}, 1, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        CSelectEquipItemBuyWindow* window = OpenBuy({kHat}, {});
+        CSelectEquipItemBuyWindow* window = OpenBuy({kEquipHat}, {});
         ASSERT_NE(window, nullptr);
         TakeSent();
         window->OnTimer(16);
@@ -283,21 +283,26 @@ TEST_F(EquipShopTest, ADetailsRequestThatCannotBeSentShowsTheErrorInsteadOfWaiti
 
 TEST_F(EquipShopTest, FiveCartEntriesStillTakeMoreOfACountableItemInTheCart)
 {
-    CSelectEquipItemBuyWindow* window =
-        OpenBuiltBuy({{kHat, 10}, {kHat + 1, 10}, {kHat + 2, 10}, {kHat + 3, 10}, {kPotion, 5}, {kCoat, 10}}, {});
+    CSelectEquipItemBuyWindow* window = OpenBuiltBuy({{kEquipHat, 10},
+                                                      {kEquipHat + 1, 10},
+                                                      {kEquipHat + 2, 10},
+                                                      {kEquipHat + 3, 10},
+                                                      {kEquipPotion, 5},
+                                                      {kCoat, 10}},
+                                                     {});
     ASSERT_NE(window, nullptr);
-    for (LONG id : {kHat, kHat + 1, kHat + 2, kHat + 3}) Buy(*window, id);
-    Buy(*window, kPotion, 3);
+    for (LONG id : {kEquipHat, kEquipHat + 1, kEquipHat + 2, kEquipHat + 3}) Buy(*window, id);
+    Buy(*window, kEquipPotion, 3);
     ASSERT_EQ(window->GetCart().GetCount(), 5);
     const CEquipData& coat = *window->GetShopList().GetAt(ShopIndex(*window, kCoat));
-    const CEquipData& potion = *window->GetShopList().GetAt(ShopIndex(*window, kPotion));
+    const CEquipData& potion = *window->GetShopList().GetAt(ShopIndex(*window, kEquipPotion));
     EXPECT_EQ(coat.m_nAvailable, 0);
     EXPECT_EQ(potion.m_nAvailable, 1);
     // The grey row cannot be clicked; the countable item merges.
     EXPECT_TRUE(window->GetGoodsList().GetItemAt(ShopIndex(*window, kCoat))->IsDisabled());
-    Buy(*window, kPotion, 4);
+    Buy(*window, kEquipPotion, 4);
     EXPECT_EQ(window->GetCart().GetCount(), 5);
-    EXPECT_EQ(CartCount(*window, kPotion), 7);
+    EXPECT_EQ(CartCount(*window, kEquipPotion), 7);
     // A cart cell clicked leaves the cart and the coat can be had again.
     window->OnCommand(CSelectEquipItemBuyWindow::ID_CART, CSelectGridChild::CODE_CLICK, 0);
     EXPECT_EQ(window->GetCart().GetCount(), 4);
@@ -306,7 +311,7 @@ TEST_F(EquipShopTest, FiveCartEntriesStillTakeMoreOfACountableItemInTheCart)
 
 TEST_F(EquipShopTest, ACountableItemTakesUpToTwoHundredWithTheHeldOnes)
 {
-    CSelectEquipItemBuyWindow* window = OpenBuiltBuy({{kPotion, 5}}, {{3, kPotion, 150}});
+    CSelectEquipItemBuyWindow* window = OpenBuiltBuy({{kEquipPotion, 5}}, {{3, kEquipPotion, 150}});
     ASSERT_NE(window, nullptr);
     const CEquipData& potion = *window->GetShopList().GetAt(0);
     EXPECT_EQ(window->RoomFor(potion), 50);
@@ -318,12 +323,12 @@ TEST_F(EquipShopTest, ACountableItemTakesUpToTwoHundredWithTheHeldOnes)
     window->OnCommand(CSelectEquipItemBuyWindow::ID_CALC, CRyCalcWin::CODE_CANCEL, 0);
     EXPECT_FALSE(window->GetCalculator().HasParentOrChild());
     EXPECT_TRUE(window->GetCart().IsEmpty());
-    Buy(*window, kPotion, 49);
+    Buy(*window, kEquipPotion, 49);
     EXPECT_EQ(window->GetShopList().GetAt(0)->m_nAvailable, 1);
     EXPECT_EQ(window->RoomFor(*window->GetShopList().GetAt(0)), 1);
     // The last one goes in without the calculator and the item turns grey.
-    Buy(*window, kPotion);
-    EXPECT_EQ(CartCount(*window, kPotion), 50);
+    Buy(*window, kEquipPotion);
+    EXPECT_EQ(CartCount(*window, kEquipPotion), 50);
     EXPECT_EQ(window->GetShopList().GetAt(0)->m_nAvailable, 0);
     // The held potions were countable: the cart's potions need no slot.
     EXPECT_EQ(window->GetSlotsAfterPurchase(), 10);
@@ -331,18 +336,18 @@ TEST_F(EquipShopTest, ACountableItemTakesUpToTwoHundredWithTheHeldOnes)
 
 TEST_F(EquipShopTest, SlotsAndGoldDecideTheBuyButtons)
 {
-    CSelectEquipItemBuyWindow* window = OpenBuiltBuy({{kHat, 100}, {kCoat, 200}, {kHat + 1, 300}}, {}, 2);
+    CSelectEquipItemBuyWindow* window = OpenBuiltBuy({{kEquipHat, 100}, {kCoat, 200}, {kEquipHat + 1, 300}}, {}, 2);
     ASSERT_NE(window, nullptr);
     core_.GetMyCharacter()->SetMoney(600);
     EXPECT_FALSE(TradeWindowTest::Enabled(*window, CSelectEquipItemBuyWindow::ID_ACT));
-    Buy(*window, kHat);
+    Buy(*window, kEquipHat);
     Buy(*window, kCoat);
     D3DCOLOR colour = 0;
     EXPECT_EQ(SlotsText(*window, &colour), u"50/50");
     EXPECT_EQ(colour, 0xFFFFFFFFu);
     EXPECT_TRUE(TradeWindowTest::Enabled(*window, CSelectEquipItemBuyWindow::ID_ACT));
     EXPECT_TRUE(TradeWindowTest::Enabled(*window, CSelectEquipItemBuyWindow::ID_BUY_AND_COMMAND));
-    Buy(*window, kHat + 1);
+    Buy(*window, kEquipHat + 1);
     EXPECT_EQ(SlotsText(*window, &colour), u"51/50");
     EXPECT_EQ(colour, 0xFFFF8080u);
     EXPECT_FALSE(TradeWindowTest::Enabled(*window, CSelectEquipItemBuyWindow::ID_ACT));
@@ -390,10 +395,10 @@ TEST_F(EquipShopTest, CtrlClickTakesTheWholeRoomWithoutTheCalculator)
 
 TEST_F(EquipShopTest, BuySendsItemIdsAndCountsInCartOrder)
 {
-    CSelectEquipItemBuyWindow* window = OpenBuiltBuy({{kHat, 100}, {kPotion, 5}}, {});
+    CSelectEquipItemBuyWindow* window = OpenBuiltBuy({{kEquipHat, 100}, {kEquipPotion, 5}}, {});
     ASSERT_NE(window, nullptr);
-    Buy(*window, kPotion, 0x0102);
-    Buy(*window, kHat);
+    Buy(*window, kEquipPotion, 0x0102);
+    Buy(*window, kEquipHat);
     TakeSent();
     sock_.SetRequestSerial(0x0500);
     window->OnCommand(CSelectEquipItemBuyWindow::ID_ACT, 0, 0);
@@ -411,7 +416,7 @@ TEST_F(EquipShopTest, CloseAndAnEmptyCartEndTheCommandWithoutARequest)
 {
     for (int id : {CEquipShopWindowBase::ID_ACT, CEquipShopWindowBase::ID_CLOSE}) {
         SCOPED_TRACE(id);
-        CSelectEquipItemBuyWindow* window = OpenBuiltBuy({{kHat, 100}}, {});
+        CSelectEquipItemBuyWindow* window = OpenBuiltBuy({{kEquipHat, 100}}, {});
         ASSERT_NE(window, nullptr);
         TakeSent();
         window->OnCommand(id, 0, 0);
@@ -434,7 +439,7 @@ TEST_F(EquipShopTest, ASaleKeepsTheGoldBelowOneHundredMillion)
         core_.GetMyCharacter()->SetMoney(99999000);
         // Price 10 a piece: 99.9 and 100 pieces of 10 are not whole, so
         // sell c.count pieces of price 1.
-        CSelectEquipItemSellWindow* window = OpenBuiltSell({{1, kPotion, c.count}});
+        CSelectEquipItemSellWindow* window = OpenBuiltSell({{1, kEquipPotion, c.count}});
         ASSERT_NE(window, nullptr);
         const_cast<CEquipData*>(window->GetHeldList().GetAt(0))->m_llUnitPrice = 1;
         window->MoveToSale(window->GetHeldList().GetAt(0), c.count);
@@ -447,10 +452,10 @@ TEST_F(EquipShopTest, ASaleKeepsTheGoldBelowOneHundredMillion)
 
 TEST_F(EquipShopTest, HeldItemsMoveWholeOrInPartAndTheSaleSendsKeysAndCounts)
 {
-    CSelectEquipItemSellWindow* window = OpenBuiltSell({{1, kPotion, 12}, {2, kHat, 1}}, 45);
+    CSelectEquipItemSellWindow* window = OpenBuiltSell({{1, kEquipPotion, 12}, {2, kEquipHat, 1}}, 45);
     ASSERT_NE(window, nullptr);
     // The held list is sorted by item id: the hat first.
-    ASSERT_EQ(window->GetHeldList().GetAt(0)->m_nItemId, kHat);
+    ASSERT_EQ(window->GetHeldList().GetAt(0)->m_nItemId, kEquipHat);
     window->OnCommand(CSelectEquipItemSellWindow::ID_HELD, CSelectGridChild::CODE_CLICK, 0);
     EXPECT_FALSE(window->GetCalculator().HasParentOrChild());
     window->OnCommand(CSelectEquipItemSellWindow::ID_HELD, CSelectGridChild::CODE_CLICK, 0);
@@ -489,10 +494,10 @@ TEST_F(EquipShopTest, CellsShowTheMarksAndCountsOfTheirItems)
         bool special, worn, count;
     };
     const Case cases[] = {
-        {"both marks", kHat, 0x12, true, true, false},
-        {"the worn mark only", kHat, 0x10, false, true, false},
-        {"the special mark only", kHat, 0x03, true, false, false},
-        {"a countable item", kPotion, 0x00, false, false, true},
+        {"both marks", kEquipHat, 0x12, true, true, false},
+        {"the worn mark only", kEquipHat, 0x10, false, true, false},
+        {"the special mark only", kEquipHat, 0x03, true, false, false},
+        {"a countable item", kEquipPotion, 0x00, false, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -532,8 +537,8 @@ TEST_F(EquipShopTest, TipsFollowTheKindGroupAndTheListOpensNoneForPartsAndGoods)
         int grid, list;  // tip kinds; 70 is none
     };
     const Case cases[] = {
-        {kHat, 7, 7},   {kPotion, 40, 40}, {kTicket, 56, 56}, {kRecipe, 47, 47}, {kMap, 50, 50},
-        {kBox, 53, 53}, {kTool, 38, 38},   {kPart, 38, 70},   {kGoods, 38, 70},
+        {kEquipHat, 7, 7}, {kEquipPotion, 40, 40}, {kTicket, 56, 56}, {kRecipe, 47, 47}, {kMap, 50, 50},
+        {kBox, 53, 53},    {kTool, 38, 38},        {kPart, 38, 70},   {kGoods, 38, 70},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.itemId);
@@ -543,7 +548,7 @@ TEST_F(EquipShopTest, TipsFollowTheKindGroupAndTheListOpensNoneForPartsAndGoods)
     // A hovered cell opens its tip for the child; none closes it.
     CEquipDataList list;
     auto item = std::make_unique<CEquipData>();
-    item->m_nItemId = kHat;
+    item->m_nItemId = kEquipHat;
     list.AddMerge(item);
     CGridEquipHaveChild have;
     ASSERT_TRUE(have.Create(RECT{0, 0, 200, 100}, 0, 2, &owner_));
@@ -562,7 +567,7 @@ TEST_F(EquipShopTest, ARefilledGridKeepsItsScrollPositionWithinTheNewEnd)
         list.DeleteAllItems();
         for (int i = 0; i < count; ++i) {
             auto item = std::make_unique<CEquipData>();
-            item->m_nItemId = kHat + i;
+            item->m_nItemId = kEquipHat + i;
             list.AddMerge(item);
         }
     };
@@ -591,15 +596,16 @@ TEST_F(EquipShopTest, ARefilledGridKeepsItsScrollPositionWithinTheNewEnd)
 
 TEST_F(EquipShopTest, ARowThatCanNoLongerBeAddedIsDrawnGrey)
 {
-    CSelectEquipItemBuyWindow* window =
-        OpenBuiltBuy({{kHat, 10}, {kHat + 1, 10}, {kHat + 2, 10}, {kHat + 3, 10}, {kTool, 10}, {kCoat, 999}}, {});
+    CSelectEquipItemBuyWindow* window = OpenBuiltBuy(
+        {{kEquipHat, 10}, {kEquipHat + 1, 10}, {kEquipHat + 2, 10}, {kEquipHat + 3, 10}, {kTool, 10}, {kCoat, 999}},
+        {});
     ASSERT_NE(window, nullptr);
     const int coat = ShopIndex(*window, kCoat);
     windows_.Update();
     const d3d9test::Pixels white = DrawWindowFrames(2, "equip_buy_row_white");
     RECT row{0, 0, 0, 0};
     ASSERT_TRUE(window->GetGoodsList().GetItemAt(coat)->GetScreenRect(&row));
-    for (LONG id : {kHat, kHat + 1, kHat + 2, kHat + 3, kTool}) Buy(*window, id);
+    for (LONG id : {kEquipHat, kEquipHat + 1, kEquipHat + 2, kEquipHat + 3, kTool}) Buy(*window, id);
     ASSERT_EQ(window->GetShopList().GetAt(coat)->m_nAvailable, 0);
     windows_.Update();
     const d3d9test::Pixels grey = DrawWindowFrames(2, "equip_buy_row_grey");
@@ -639,10 +645,10 @@ TEST_F(EquipShopTest, ARowThatCanNoLongerBeAddedIsDrawnGrey)
 
 // The look id the test's item table gives: 7000 + the item's number within
 // its kind.
-int LookOf(LONG itemId) { return int(7000 + itemId % 100000); }
+int EquipLookOf(LONG itemId) { return int(7000 + itemId % 100000); }
 
-constexpr LONG kShoes = 300001;  // kind 3
-constexpr LONG kRing = 500001;   // kind 5: no part of the look
+constexpr LONG kShoes = 300001;      // kind 3
+constexpr LONG kEquipRing = 500001;  // kind 5: no part of the look
 
 // A piece with its four values.
 CEquipData Piece(LONG itemId, DWORD a, BYTE b, DWORD c, DWORD d, BYTE mark = 0)
@@ -663,14 +669,14 @@ protected:
     {
         EquipShopTest::SetUp();
         if (HasFatalFailure()) return;
-        RegisterShopWindows(host_.factory, nullptr, nullptr, nullptr, &sock_, nullptr, LookOf);
+        RegisterShopWindows(host_.factory, nullptr, nullptr, nullptr, &sock_, nullptr, EquipLookOf);
     }
     // A try-on window under the fixture's owner with the worn pieces (slot
     // 1: a worn hat, slot 2: a worn coat) and the candidates, built.
     CEquipTryWindow* OpenTry(const std::vector<CEquipData>& candidates)
     {
         CEquipData worn[6];
-        worn[1] = Piece(kHat + 50, 1, 1, 1, 1);
+        worn[1] = Piece(kEquipHat + 50, 1, 1, 1, 1);
         worn[2] = Piece(kCoat + 50, 10, 10, 10, 10);
         CEquipDataList list;
         list.SetSortFlag(FALSE);
@@ -678,7 +684,7 @@ protected:
             auto copy = std::make_unique<CEquipData>(c);
             list.AddMerge(copy);
         }
-        try_ = std::make_unique<CEquipTryWindow>(&core_, LookOf);
+        try_ = std::make_unique<CEquipTryWindow>(&core_, EquipLookOf);
         if (!try_->Create(worn, list, 0, &owner_)) return nullptr;
         try_->ShowWindow(CDxWindow::SHOW_ACTIVATE);
         try_->OnTimer(16);
@@ -701,14 +707,14 @@ protected:
 
 TEST_F(EquipTryTest, TheBuyWindowTriesTheCartsEquipmentAndTakesOverWhenItCloses)
 {
-    CSelectEquipItemBuyWindow* window = OpenBuiltBuy({{kHat, 100}, {kPotion, 5}, {kCoat, 200}}, {});
+    CSelectEquipItemBuyWindow* window = OpenBuiltBuy({{kEquipHat, 100}, {kEquipPotion, 5}, {kCoat, 200}}, {});
     ASSERT_NE(window, nullptr);
     // Without equipment in the cart there is nothing to try.
     EXPECT_FALSE(TradeWindowTest::Enabled(*window, CSelectEquipItemBuyWindow::ID_TRY));
-    Buy(*window, kPotion, 3);
+    Buy(*window, kEquipPotion, 3);
     EXPECT_FALSE(TradeWindowTest::Enabled(*window, CSelectEquipItemBuyWindow::ID_TRY));
     Buy(*window, kCoat);
-    Buy(*window, kHat);
+    Buy(*window, kEquipHat);
     EXPECT_TRUE(TradeWindowTest::Enabled(*window, CSelectEquipItemBuyWindow::ID_TRY));
     ShowTitleWindow(33, 4444, FALSE);
     window->OnCommand(CSelectEquipItemBuyWindow::ID_TRY, 0, 0);
@@ -721,7 +727,7 @@ TEST_F(EquipTryTest, TheBuyWindowTriesTheCartsEquipmentAndTakesOverWhenItCloses)
     // The cart's equipment in cart order; the potions stay out.
     ASSERT_EQ(tryOn.GetCandidates().size(), 2u);
     EXPECT_EQ(tryOn.GetCandidates()[0].m_data.m_nItemId, kCoat);
-    EXPECT_EQ(tryOn.GetCandidates()[1].m_data.m_nItemId, kHat);
+    EXPECT_EQ(tryOn.GetCandidates()[1].m_data.m_nItemId, kEquipHat);
     // Cart entries 3 + 50 - 40 free slots.
     EXPECT_EQ(tryOn.GetValue(), 13u);
     tryOn.OnTimer(16);
@@ -741,8 +747,8 @@ TEST_F(EquipTryTest, TheBuyWindowTriesTheCartsEquipmentAndTakesOverWhenItCloses)
 
 TEST_F(EquipTryTest, ChoicesFollowTheSlotsAndTheSlotButtons)
 {
-    CEquipTryWindow* window = OpenTry(
-        {Piece(kHat, 2, 2, 2, 2), Piece(kHat + 1, 3, 3, 3, 3), Piece(kPart, 9, 9, 9, 9), Piece(kShoes, 5, 200, 5, 5)});
+    CEquipTryWindow* window = OpenTry({Piece(kEquipHat, 2, 2, 2, 2), Piece(kEquipHat + 1, 3, 3, 3, 3),
+                                       Piece(kPart, 9, 9, 9, 9), Piece(kShoes, 5, 200, 5, 5)});
     ASSERT_NE(window, nullptr);
     struct Step {
         const char* what;
@@ -751,12 +757,12 @@ TEST_F(EquipTryTest, ChoicesFollowTheSlotsAndTheSlotButtons)
         bool hatButton;  // slot 1's button enabled
     };
     const Step steps[] = {
-        {"the first hat", 0, kHat, true},
-        {"the second hat replaces it", 1, kHat + 1, true},
-        {"the tried hat again shows the worn one", 1, kHat + 50, false},
-        {"a part of kind 6 is ignored", 2, kHat + 50, false},
-        {"the first hat again", 0, kHat, true},
-        {"slot 1 cleared", -1 - 1, kHat + 50, false},
+        {"the first hat", 0, kEquipHat, true},
+        {"the second hat replaces it", 1, kEquipHat + 1, true},
+        {"the tried hat again shows the worn one", 1, kEquipHat + 50, false},
+        {"a part of kind 6 is ignored", 2, kEquipHat + 50, false},
+        {"the first hat again", 0, kEquipHat, true},
+        {"slot 1 cleared", -1 - 1, kEquipHat + 50, false},
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.what);
@@ -771,7 +777,7 @@ TEST_F(EquipTryTest, ChoicesFollowTheSlotsAndTheSlotButtons)
         EXPECT_EQ(tried, s.hatButton ? 1 : 0);
         // The worn coat's slot has no choice: its button cannot clear it.
         EXPECT_FALSE(SlotEnabled(*window, 2));
-        EXPECT_EQ(window->GetEquipLook().m_entry[1].wNumber, WORD(LookOf(s.hatShown)));
+        EXPECT_EQ(window->GetEquipLook().m_entry[1].wNumber, WORD(EquipLookOf(s.hatShown)));
     }
     // The empty slot 0 shows the disabled empty button.
     EXPECT_TRUE(window->GetSlots().GetButton(0).HasParentOrChild());
@@ -780,7 +786,7 @@ TEST_F(EquipTryTest, ChoicesFollowTheSlotsAndTheSlotButtons)
 
 TEST_F(EquipTryTest, TheValueRowsSumTheTriedPiecesAndTheWornOnesOfTheOtherSlots)
 {
-    CEquipTryWindow* window = OpenTry({Piece(kHat, 2, 2, 2, 2), Piece(kShoes, 5, 200, 5, 5)});
+    CEquipTryWindow* window = OpenTry({Piece(kEquipHat, 2, 2, 2, 2), Piece(kShoes, 5, 200, 5, 5)});
     ASSERT_NE(window, nullptr);
     // Worn: hat 1 and coat 10 each.
     for (int stat = 0; stat < 4; ++stat) EXPECT_EQ(window->GetSlots().GetTotal(stat), 11);
@@ -799,11 +805,11 @@ TEST_F(EquipTryTest, TheValueRowsSumTheTriedPiecesAndTheWornOnesOfTheOtherSlots)
 
 TEST_F(EquipTryTest, SlotFiveNeverChangesTheLookAndMarkedCandidatesCannotBeTried)
 {
-    CEquipTryWindow* window = OpenTry({Piece(kRing, 1, 1, 1, 1), Piece(kShoes, 1, 1, 1, 1, 0x02)});
+    CEquipTryWindow* window = OpenTry({Piece(kEquipRing, 1, 1, 1, 1), Piece(kShoes, 1, 1, 1, 1, 0x02)});
     ASSERT_NE(window, nullptr);
     const SEquipLook before = window->GetEquipLook();
     window->ToggleTry(0);
-    EXPECT_EQ(window->GetSlots().GetShown(5).m_nItemId, kRing);
+    EXPECT_EQ(window->GetSlots().GetShown(5).m_nItemId, kEquipRing);
     EXPECT_TRUE(window->GetEquipLook() == before);
     // The marked shoes are a disabled cell.
     CSelectGridItem* shoes = window->GetGrid().GetItemAt(1);
@@ -817,9 +823,9 @@ TEST_F(EquipTryTest, TheNetWaitShowsUntilTheOwnCharactersDetailIsThere)
     core_.GetMyCharacter()->MarkDetailRequested(CEquipTryWindow::EXTRA_DETAIL);
     CEquipData worn[6];
     CEquipDataList list;
-    auto hat = std::make_unique<CEquipData>(Piece(kHat, 1, 1, 1, 1));
+    auto hat = std::make_unique<CEquipData>(Piece(kEquipHat, 1, 1, 1, 1));
     list.AddMerge(hat);
-    CEquipTryWindow window(&core_, LookOf);
+    CEquipTryWindow window(&core_, EquipLookOf);
     ASSERT_TRUE(window.Create(worn, list, 0, &owner_));
     window.ShowWindow(CDxWindow::SHOW_ACTIVATE);
     window.OnTimer(16);
@@ -858,7 +864,7 @@ TEST_F(EquipTryTest, TheNetWaitShowsUntilTheOwnCharactersDetailIsThere)
 
 TEST_F(EquipTryTest, AMarkedCandidateIsDrawnGreyAndATryableOneWhite)
 {
-    CEquipTryWindow* window = OpenTry({Piece(kHat, 1, 1, 1, 1), Piece(kHat, 1, 1, 1, 1, 0x01)});
+    CEquipTryWindow* window = OpenTry({Piece(kEquipHat, 1, 1, 1, 1), Piece(kEquipHat, 1, 1, 1, 1, 0x01)});
     ASSERT_NE(window, nullptr);
     windows_.Update();
     const d3d9test::Pixels frame = DrawWindowFrames(2, "equip_try_cells");

@@ -23,11 +23,11 @@ using testsupport::Hex;
 using testsupport::ToHex;
 using uitest::CAnswerOwner;
 
-constexpr LONG kSword = 100001;    // equipment: never merges, takes a bag slot
-constexpr LONG kPotion = 1500001;  // kind 15: counted up to 200, one bag slot an id
-constexpr LONG kPepper = 1600001;  // kind 16: trade goods, into the hold
-constexpr LONG kLetter = 1700001;  // kind 17: a plain bag item
-constexpr LONG kCharm = 2100001;   // kind 21: counted like kind 15
+constexpr LONG kHongSword = 100001;    // equipment: never merges, takes a bag slot
+constexpr LONG kHongPotion = 1500001;  // kind 15: counted up to 200, one bag slot an id
+constexpr LONG kHongPepper = 1600001;  // kind 16: trade goods, into the hold
+constexpr LONG kHongLetter = 1700001;  // kind 17: a plain bag item
+constexpr LONG kCharm = 2100001;       // kind 21: counted like kind 15
 
 using shoptest::MakeItem;
 using shoptest::SEntry;
@@ -54,7 +54,7 @@ public:
 
 // What the player holds: goods ids, (id, count) pairs, the bag count and
 // the fleet's loads and capacity.
-struct SHeld {
+struct SHongHeld {
     std::vector<int> goods;
     std::vector<SIDNumPack> counts;
     BYTE bag = 0;
@@ -64,7 +64,7 @@ struct SHeld {
 class HongShopTest : public TradeWindowTest {
 protected:
     template <class Data = CHongShopBuyData>
-    static Data BuyData(const std::vector<SEntry>& entries, const SHeld& held, LONG shop = 0x12345)
+    static Data BuyData(const std::vector<SEntry>& entries, const SHongHeld& held, LONG shop = 0x12345)
     {
         Data data;
         data.SetValue1(shop);
@@ -97,7 +97,7 @@ protected:
     }
     // The buy window opened on the desktop through the controller, all its
     // entries received and its contents built.
-    CHongShopBuyWindow* OpenBuiltBuy(const std::vector<SEntry>& entries, const SHeld& held = {})
+    CHongShopBuyWindow* OpenBuiltBuy(const std::vector<SEntry>& entries, const SHongHeld& held = {})
     {
         if (!controller_.OpenHongShopBuyWindow({0, kSailor}, 53, BuyData(entries, held))) return nullptr;
         auto* window = dynamic_cast<CHongShopBuyWindow*>(controller_.FindWindow(CHongShopBuyWindow::WINDOW_ID));
@@ -127,7 +127,7 @@ protected:
 TEST_F(HongShopTest, DetailsGoOutSeventeenKeysAtATimeWithTheShopNumber)
 {
     std::vector<SEntry> entries;
-    for (DWORD i = 0; i < 20; ++i) entries.push_back({i + 1, kLetter + LONG(i), 1, 10});
+    for (DWORD i = 0; i < 20; ++i) entries.push_back({i + 1, kHongLetter + LONG(i), 1, 10});
     ASSERT_EQ(controller_.OpenHongShopBuyWindow({0, kSailor}, 53, BuyData(entries, {}, 0x12345)), 1);
     auto* window = dynamic_cast<CHongShopBuyWindow*>(controller_.FindWindow(CHongShopBuyWindow::WINDOW_ID));
     ASSERT_NE(window, nullptr);
@@ -155,7 +155,7 @@ TEST_F(HongShopTest, DetailsGoOutSeventeenKeysAtATimeWithTheShopNumber)
     EXPECT_EQ(second[0].substr(0, ToHex(Hex("11 05 35 02 02 23 45 00 00 00 03")).size()),
               ToHex(Hex("11 05 35 02 02 23 45 00 00 00 03")));
     // An item that was not asked for ends the command.
-    DeliverShop({{99, kLetter, 1, 10}}, 0x0202);
+    DeliverShop({{99, kHongLetter, 1, 10}}, 0x0202);
     EXPECT_FALSE(controller_.IsCommandActive());
 }
 
@@ -168,7 +168,8 @@ TEST_F(HongShopTest, ADetailsRequestThatCannotBeSentShowsTheErrorAndItsDismissal
     controller.SetWorld(&host_);
     controller.SetCommunity(&host_);
     controller.Attach(scene_);
-    ASSERT_EQ(controller.OpenHongShopBuyWindow({0, kSailor}, 53, BuyData({{1, kLetter, 1, 10}, {2, kSword, 1, 9}}, {})),
+    ASSERT_EQ(controller.OpenHongShopBuyWindow({0, kSailor}, 53,
+                                               BuyData({{1, kHongLetter, 1, 10}, {2, kHongSword, 1, 9}}, {})),
               1);
     auto* window = dynamic_cast<CHongShopBuyWindow*>(controller.FindWindow(CHongShopBuyWindow::WINDOW_ID));
     ASSERT_NE(window, nullptr);
@@ -190,15 +191,15 @@ TEST_F(HongShopTest, ADetailsRequestThatCannotBeSentShowsTheErrorAndItsDismissal
 TEST_F(HongShopTest, WithEightCartEntriesOnlyRowsOfTheSameIdAndKeyStayEnabled)
 {
     std::vector<SEntry> entries;
-    for (DWORD i = 0; i < 9; ++i) entries.push_back({i + 1, kSword + LONG(i), 1, 10});
-    entries.push_back({20, kPotion, 5, 10});
-    entries.push_back({21, kPotion, 5, 10});  // same id, another key: another entry
+    for (DWORD i = 0; i < 9; ++i) entries.push_back({i + 1, kHongSword + LONG(i), 1, 10});
+    entries.push_back({20, kHongPotion, 5, 10});
+    entries.push_back({21, kHongPotion, 5, 10});  // same id, another key: another entry
     CHongShopBuyWindow* window = OpenBuiltBuy(entries);
     ASSERT_NE(window, nullptr);
     core_.GetMyCharacter()->SetMoney(1000000);
-    for (DWORD i = 0; i < 7; ++i) Click(*window, kSword + LONG(i), i + 1);
+    for (DWORD i = 0; i < 7; ++i) Click(*window, kHongSword + LONG(i), i + 1);
     // Ctrl is not held: a countable entry asks its amount.
-    Click(*window, kPotion, 20);
+    Click(*window, kHongPotion, 20);
     ASSERT_TRUE(window->GetCalculator().HasParentOrChild());
     EXPECT_EQ(window->GetCalculator().GetParam().maximum, 5u);
     window->GetCalculator().OnCommand(CRyCalcWin::ID_1 + 1, 0, 0);
@@ -210,41 +211,41 @@ TEST_F(HongShopTest, WithEightCartEntriesOnlyRowsOfTheSameIdAndKeyStayEnabled)
         const int row = Row(*window, id, key);
         return row >= 0 && !window->GetShopList().GetItemAt(row)->IsDisabled();
     };
-    EXPECT_TRUE(enabled(kPotion, 20));   // its key is in the cart
-    EXPECT_FALSE(enabled(kPotion, 21));  // same id, other key
-    EXPECT_FALSE(enabled(kSword + 8, 9));
+    EXPECT_TRUE(enabled(kHongPotion, 20));   // its key is in the cart
+    EXPECT_FALSE(enabled(kHongPotion, 21));  // same id, other key
+    EXPECT_FALSE(enabled(kHongSword + 8, 9));
     // One cart cell back: every row is open again.
     window->OnCommand(CHongShopBuyWindow::ID_CART, 0, 0);
     EXPECT_EQ(window->GetCart().GetCount(), 7);
-    EXPECT_TRUE(enabled(kPotion, 21));
-    EXPECT_TRUE(enabled(kSword + 8, 9));
-    EXPECT_TRUE(enabled(kSword, 1));
+    EXPECT_TRUE(enabled(kHongPotion, 21));
+    EXPECT_TRUE(enabled(kHongSword + 8, 9));
+    EXPECT_TRUE(enabled(kHongSword, 1));
     // Empty cart gives everything back, the potion merged into its entry.
     window->OnCommand(CHongShopBuyWindow::ID_EMPTY_CART, 0, 0);
     EXPECT_TRUE(window->GetCart().IsEmpty());
     EXPECT_EQ(window->GetShopEntries().GetCount(), 11);
-    EXPECT_EQ(window->GetShopEntries().SumListedQuantity(kPotion), 10);
+    EXPECT_EQ(window->GetShopEntries().SumListedQuantity(kHongPotion), 10);
 }
 
 TEST_F(HongShopTest, BagSlotsGoodsKindsHoldAndGoldDecideBuy)
 {
     // The player holds 14 goods kinds, potion 150, 48 bag entries and 90
     // of 100 in the hold.
-    SHeld held;
-    for (int i = 0; i < 14; ++i) held.goods.push_back(int(kPepper) + 100 + i);
-    held.counts = {{kPotion, 150}};
+    SHongHeld held;
+    for (int i = 0; i < 14; ++i) held.goods.push_back(int(kHongPepper) + 100 + i);
+    held.counts = {{kHongPotion, 150}};
     held.bag = 48;
     held.supplies = 60;
     held.goodsLoad = 30;
     held.capacity = 100;
-    CHongShopBuyWindow* window = OpenBuiltBuy({{1, kPepper + 1, 1, 10},
-                                               {2, kPepper + 1, 1, 10},
-                                               {3, kPotion, 1, 10},
+    CHongShopBuyWindow* window = OpenBuiltBuy({{1, kHongPepper + 1, 1, 10},
+                                               {2, kHongPepper + 1, 1, 10},
+                                               {3, kHongPotion, 1, 10},
                                                {4, kCharm, 1, 10},
-                                               {5, kLetter, 1, 10},
-                                               {6, kPepper + 2, 1, 10},
-                                               {7, kPepper + 1, 9, 10},
-                                               {8, kLetter + 1, 1, 10}},
+                                               {5, kHongLetter, 1, 10},
+                                               {6, kHongPepper + 2, 1, 10},
+                                               {7, kHongPepper + 1, 9, 10},
+                                               {8, kHongLetter + 1, 1, 10}},
                                               held);
     ASSERT_NE(window, nullptr);
     core_.GetMyCharacter()->SetMoney(1000);
@@ -258,17 +259,17 @@ TEST_F(HongShopTest, BagSlotsGoodsKindsHoldAndGoldDecideBuy)
         BOOL canBuy;
     };
     const SStep steps[] = {
-        {kPepper + 1, 1, 1, 48, 15, TRUE},   // a new goods kind; goods take no bag slot
-        {kPepper + 1, 2, 1, 48, 15, TRUE},   // the same goods id under another key: no further kind
-        {kPotion, 3, 1, 48, 15, TRUE},       // a held kind-15 id: no further slot
-        {kCharm, 4, 1, 49, 15, TRUE},        // a new kind-21 id takes a slot
-        {kLetter, 5, 1, 50, 15, TRUE},       // 50 slots is the limit itself
-        {kPepper + 2, 6, 1, 50, 16, FALSE},  // a 16th goods kind
-        {0, 5, -1, 50, 15, TRUE},            // back
-        {kLetter + 1, 8, 1, 51, 15, FALSE},  // a 51st slot
-        {0, 5, -1, 50, 15, TRUE},            // back
-        {kPepper + 1, 7, 9, 50, 15, FALSE},  // hold: 60 + 30 + 2 + 9 > 100
-        {0, 5, -1, 50, 15, TRUE},            // back
+        {kHongPepper + 1, 1, 1, 48, 15, TRUE},   // a new goods kind; goods take no bag slot
+        {kHongPepper + 1, 2, 1, 48, 15, TRUE},   // the same goods id under another key: no further kind
+        {kHongPotion, 3, 1, 48, 15, TRUE},       // a held kind-15 id: no further slot
+        {kCharm, 4, 1, 49, 15, TRUE},            // a new kind-21 id takes a slot
+        {kHongLetter, 5, 1, 50, 15, TRUE},       // 50 slots is the limit itself
+        {kHongPepper + 2, 6, 1, 50, 16, FALSE},  // a 16th goods kind
+        {0, 5, -1, 50, 15, TRUE},                // back
+        {kHongLetter + 1, 8, 1, 51, 15, FALSE},  // a 51st slot
+        {0, 5, -1, 50, 15, TRUE},                // back
+        {kHongPepper + 1, 7, 9, 50, 15, FALSE},  // hold: 60 + 30 + 2 + 9 > 100
+        {0, 5, -1, 50, 15, TRUE},                // back
     };
     for (const SStep& step : steps) {
         if (step.amount < 0) {
@@ -294,9 +295,9 @@ TEST_F(HongShopTest, BagSlotsGoodsKindsHoldAndGoldDecideBuy)
 
 TEST_F(HongShopTest, TheBagRowIsDrawnRedPastFiftySlots)
 {
-    SHeld held;
+    SHongHeld held;
     held.bag = 49;
-    CHongShopBuyWindow* window = OpenBuiltBuy({{1, kLetter, 1, 10}, {2, kLetter + 1, 1, 10}}, held);
+    CHongShopBuyWindow* window = OpenBuiltBuy({{1, kHongLetter, 1, 10}, {2, kHongLetter + 1, 1, 10}}, held);
     ASSERT_NE(window, nullptr);
     // The window's right half inside the back buffer.
     const RECT placed = window->GetRect();
@@ -305,9 +306,9 @@ TEST_F(HongShopTest, TheBagRowIsDrawnRedPastFiftySlots)
         windows_.Update();
         return DrawWindowFrames(2, name);
     };
-    Click(*window, kLetter, 1);
+    Click(*window, kHongLetter, 1);
     const d3d9test::Pixels white = draw("hongshop_bag_50");
-    Click(*window, kLetter + 1, 2);
+    Click(*window, kHongLetter + 1, 2);
     ASSERT_EQ(window->CountBagAfter(), 51);
     const d3d9test::Pixels red = draw("hongshop_bag_51");
     // The bag row from (444, 200) of the client area: " 50/50" and " 51/50"
@@ -337,30 +338,31 @@ TEST_F(HongShopTest, TheHoldRowsTipNamesTheSuppliesAndTheGoodsWithTheCart)
     using datagen::Par;
     UseMessages({{9553, {Lit(u"Hold "), Par(0, 1, u"%d"), Lit(u" + "), Par(0, 2, u"%d")}}});
     if (HasFatalFailure()) return;
-    SHeld held;
+    SHongHeld held;
     held.supplies = 60;
     held.goodsLoad = 30;
-    CHongShopBuyWindow* window = OpenBuiltBuy({{1, kPepper, 1, 10}}, held);
+    CHongShopBuyWindow* window = OpenBuiltBuy({{1, kHongPepper, 1, 10}}, held);
     ASSERT_NE(window, nullptr);
-    Click(*window, kPepper, 1);
+    Click(*window, kHongPepper, 1);
     DrawWindowFrames(1, "hongshop_hover");
     EXPECT_EQ(HoverTextAt(*window, POINT{380, 208}), u"Hold 60 + 31");
 }
 
 TEST_F(HongShopTest, CountedKindsGreyAtTheLimitAndTheAmountIsCappedByIt)
 {
-    SHeld held;
-    held.counts = {{kPotion, 150}, {kCharm, 200}};
-    CHongShopBuyWindow* window = OpenBuiltBuy({{1, kPotion, 80, 10}, {2, kCharm, 5, 10}, {3, kPepper, 3, 10}}, held);
+    SHongHeld held;
+    held.counts = {{kHongPotion, 150}, {kCharm, 200}};
+    CHongShopBuyWindow* window =
+        OpenBuiltBuy({{1, kHongPotion, 80, 10}, {2, kCharm, 5, 10}, {3, kHongPepper, 3, 10}}, held);
     ASSERT_NE(window, nullptr);
     const auto entry = [&](LONG id, DWORD key) { return window->GetShopList().GetEntry(DWORD(Row(*window, id, key))); };
     // 150 held: at most 50 more of the 80; 200 held: the charm is grey.
-    EXPECT_EQ(window->GetMovableCount(*entry(kPotion, 1)), 50);
-    EXPECT_TRUE(window->IsBuyable(entry(kPotion, 1)));
+    EXPECT_EQ(window->GetMovableCount(*entry(kHongPotion, 1)), 50);
+    EXPECT_TRUE(window->IsBuyable(entry(kHongPotion, 1)));
     EXPECT_FALSE(window->IsBuyable(entry(kCharm, 2)));
     EXPECT_TRUE(window->GetShopList().GetItemAt(Row(*window, kCharm, 2))->IsDisabled());
-    EXPECT_EQ(window->GetMovableCount(*entry(kPepper, 3)), 3);
-    Click(*window, kPotion, 1);
+    EXPECT_EQ(window->GetMovableCount(*entry(kHongPepper, 3)), 3);
+    Click(*window, kHongPotion, 1);
     EXPECT_EQ(window->GetCalculator().GetParam().maximum, 50u);
     window->GetCalculator().OnCommand(CRyCalcWin::ID_1 + 4, 0, 0);
     window->GetCalculator().OnCommand(CRyCalcWin::ID_0, 0, 0);
@@ -368,10 +370,10 @@ TEST_F(HongShopTest, CountedKindsGreyAtTheLimitAndTheAmountIsCappedByIt)
     ASSERT_EQ(window->GetCart().GetCount(), 1);
     EXPECT_EQ(window->GetCart().GetAt(0)->GetCount(), 50);
     // Held and carted reach 200: the rest of the entry greys.
-    EXPECT_FALSE(window->IsBuyable(entry(kPotion, 1)));
-    EXPECT_TRUE(window->GetShopList().GetItemAt(Row(*window, kPotion, 1))->IsDisabled());
+    EXPECT_FALSE(window->IsBuyable(entry(kHongPotion, 1)));
+    EXPECT_TRUE(window->GetShopList().GetItemAt(Row(*window, kHongPotion, 1))->IsDisabled());
     // A calculator cancelled moves nothing.
-    Click(*window, kPepper, 3);
+    Click(*window, kHongPepper, 3);
     ASSERT_TRUE(window->GetCalculator().HasParentOrChild());
     window->OnCommand(CHongShopBuyWindow::ID_CALC, CRyCalcWin::CODE_CANCEL, 0);
     EXPECT_FALSE(window->GetCalculator().HasParentOrChild());
@@ -382,11 +384,11 @@ TEST_F(HongShopTest, CountedKindsGreyAtTheLimitAndTheAmountIsCappedByIt)
 
 TEST_F(HongShopTest, OnTheDesktopBuySendsCode55AndTheWindowStaysWithBuyDisabled)
 {
-    CHongShopBuyWindow* window = OpenBuiltBuy({{1, kSword, 1, 1500000000LL}, {2, kPotion, 5, 20}}, {});
+    CHongShopBuyWindow* window = OpenBuiltBuy({{1, kHongSword, 1, 1500000000LL}, {2, kHongPotion, 5, 20}}, {});
     ASSERT_NE(window, nullptr);
     core_.GetMyCharacter()->SetMoney(999999999);
-    Click(*window, kSword, 1);
-    window->OnCommand(CHongShopBuyWindow::ID_SHOP_LIST, 0, Row(*window, kPotion, 2));
+    Click(*window, kHongSword, 1);
+    window->OnCommand(CHongShopBuyWindow::ID_SHOP_LIST, 0, Row(*window, kHongPotion, 2));
     window->GetCalculator().OnCommand(CRyCalcWin::ID_1 + 2, 0, 0);
     window->OnCommand(CHongShopBuyWindow::ID_CALC, CRyCalcWin::CODE_OK, 0);
     ASSERT_TRUE(window->CanBuy());
@@ -422,7 +424,7 @@ TEST_F(HongShopTest, InsideTheCompanyWindowBuyAndCloseHandBackAndRestoreTheComma
     ASSERT_EQ(controller_.OpenCompanyWindow({0, kSailor}, 41, {}), 1);
     auto* host = dynamic_cast<CCompanyHost*>(controller_.FindWindow(30070));
     ASSERT_NE(host, nullptr);
-    const std::vector<SEntry> entries = {{1, kLetter, 1, 10}};
+    const std::vector<SEntry> entries = {{1, kHongLetter, 1, 10}};
     for (int round = 0; round < 2; ++round) {
         ASSERT_EQ(controller_.OpenHongShopBuyWindow({0, kSailor}, 53, BuyData(entries, {})), 1);
         EXPECT_EQ(controller_.GetCommandCode(), 53);
@@ -460,7 +462,7 @@ TEST_F(HongShopTest, WithThreeExhibitEntriesOnlyExhibitedBelongingsCanBeChosen)
 {
     CHongShopExhibitData data;
     const std::vector<SEntry> belongings = {
-        {1, kPotion, 4, 0}, {2, kSword, 1, 0}, {3, kSword + 1, 1, 0}, {4, kLetter, 1, 0}};
+        {1, kHongPotion, 4, 0}, {2, kHongSword, 1, 0}, {3, kHongSword + 1, 1, 0}, {4, kHongLetter, 1, 0}};
     for (const SEntry& e : belongings) {
         SIndexPack pack;
         pack.m_key = CItemID(e.key, 0, 1);
@@ -468,7 +470,7 @@ TEST_F(HongShopTest, WithThreeExhibitEntriesOnlyExhibitedBelongingsCanBeChosen)
     }
     // On the exhibit: the potion under another key, the first sword, and a
     // third item.
-    for (const SEntry& e : {SEntry{9, kPotion, 2, 30}, SEntry{2, kSword, 1, 500}, SEntry{7, kCharm, 1, 5}}) {
+    for (const SEntry& e : {SEntry{9, kHongPotion, 2, 30}, SEntry{2, kHongSword, 1, 500}, SEntry{7, kCharm, 1, 5}}) {
         auto item = MakeItem(e);
         data.GetItemList().AddItem(item);
     }
@@ -491,7 +493,7 @@ TEST_F(HongShopTest, WithThreeExhibitEntriesOnlyExhibitedBelongingsCanBeChosen)
     std::sort(cells.begin(), cells.end());
     // The potion matches by id whatever its key; only the exhibited sword.
     EXPECT_EQ(cells, (std::vector<std::pair<LONG, BOOL>>{
-                         {kSword, TRUE}, {kSword + 1, FALSE}, {kPotion, TRUE}, {kLetter, FALSE}}));
+                         {kHongSword, TRUE}, {kHongSword + 1, FALSE}, {kHongPotion, TRUE}, {kHongLetter, FALSE}}));
     EXPECT_EQ(window->GetExhibitGrid().GetCount(), 3);
 
     // The belongings show the plain tip, the exhibit the priced one with
@@ -502,13 +504,13 @@ TEST_F(HongShopTest, WithThreeExhibitEntriesOnlyExhibitedBelongingsCanBeChosen)
         return nullptr;
     };
     grid.OnUpdate(0);
-    grid.OnHoverItem(cellOf(grid, kPotion));
+    grid.OnHoverItem(cellOf(grid, kHongPotion));
     const auto* plain = dynamic_cast<CDetailInfoConsuExp*>(tips_.GetTip());
     ASSERT_NE(plain, nullptr);
-    EXPECT_EQ(plain->GetData().itemId, kPotion);
+    EXPECT_EQ(plain->GetData().itemId, kHongPotion);
     CGridHongShopChild& exhibit = window->GetExhibitGrid();
     exhibit.OnUpdate(0);
-    exhibit.OnHoverItem(cellOf(exhibit, kPotion));
+    exhibit.OnHoverItem(cellOf(exhibit, kHongPotion));
     const auto* priced = dynamic_cast<CDetailInfoConsuGold*>(tips_.GetTip());
     ASSERT_NE(priced, nullptr);
     EXPECT_EQ(priced->GetData().priceA, 30);
@@ -639,7 +641,7 @@ TEST_F(HongExhibitTest, FortyStockKeysGoOutAsSeventeenSeventeenAndSixAndOnlyTheL
         CHongShopItemList first;
         CHongShopItemList second;
         for (DWORD key = from; key <= to; ++key)
-            (key <= 30 ? first : second).AppendItem(MakeItem({key, kLetter + LONG(key), 1, 0}));
+            (key <= 30 ? first : second).AppendItem(MakeItem({key, kHongLetter + LONG(key), 1, 0}));
         return window->OnDetails(first, second, serial, 1);
     };
     const struct {
@@ -686,7 +688,7 @@ TEST_F(HongExhibitTest, AStockRequestThatCannotBeSentShowsTheErrorAndItsDismissa
     controller.SetWorld(&host_);
     controller.SetCommunity(&host_);
     controller.Attach(scene_);
-    const std::vector<SWare> stock = {{1, kLetter, 1, 0}, {2, kSword, 1, 0}};
+    const std::vector<SWare> stock = {{1, kHongLetter, 1, 0}, {2, kHongSword, 1, 0}};
     ASSERT_EQ(controller.OpenHongShopExhibitWindow({0, kSailor}, 54, ExhibitData(stock, {})), 1);
     auto* window = dynamic_cast<CHongShopExhibitWindow*>(controller.FindWindow(CHongShopExhibitWindow::WINDOW_ID));
     ASSERT_NE(window, nullptr);
@@ -706,8 +708,8 @@ TEST_F(HongExhibitTest, AStockRequestThatCannotBeSentShowsTheErrorAndItsDismissa
 TEST_F(HongExhibitTest, TheFeeCountsWhatIsNewlyOfferedOverTheDivisor)
 {
     // On display: 5 potions at 10 each. In stock: 10 more.
-    const std::vector<SWare> stock = {{1, kPotion, 10, 0}};
-    const std::vector<SWare> shown = {{9, kPotion, 5, 10}};
+    const std::vector<SWare> stock = {{1, kHongPotion, 10, 0}};
+    const std::vector<SWare> shown = {{9, kHongPotion, 5, 10}};
     const struct {
         DWORD divisor;
         LONGLONG raised, again, cheaper;
@@ -722,18 +724,18 @@ TEST_F(HongExhibitTest, TheFeeCountsWhatIsNewlyOfferedOverTheDivisor)
         EXPECT_EQ(window->GetFee(), 0);
         EXPECT_FALSE(Enabled(*window, CHongShopExhibitWindow::ID_OK));
         // Raising the quantity at the same price: only the 3 more count.
-        Arrange(*window, kPotion, 10, 8);
-        EXPECT_EQ(Find(window->GetExhibit(), kPotion)->GetCount(), 8);
-        EXPECT_EQ(Find(window->GetBelongings(), kPotion)->GetCount(), 7);
+        Arrange(*window, kHongPotion, 10, 8);
+        EXPECT_EQ(Find(window->GetExhibit(), kHongPotion)->GetCount(), 8);
+        EXPECT_EQ(Find(window->GetBelongings(), kHongPotion)->GetCount(), 7);
         EXPECT_EQ(window->GetFee(), c.raised);
         EXPECT_TRUE(Enabled(*window, CHongShopExhibitWindow::ID_OK));
         // The same quantity again: nothing changes, the fee is the same.
-        Arrange(*window, kPotion, 10, 8);
-        EXPECT_EQ(Find(window->GetExhibit(), kPotion)->GetCount(), 8);
-        EXPECT_EQ(Find(window->GetBelongings(), kPotion)->GetCount(), 7);
+        Arrange(*window, kHongPotion, 10, 8);
+        EXPECT_EQ(Find(window->GetExhibit(), kHongPotion)->GetCount(), 8);
+        EXPECT_EQ(Find(window->GetBelongings(), kHongPotion)->GetCount(), 7);
         EXPECT_EQ(window->GetFee(), c.again);
         // A lower price: all 8 count.
-        Arrange(*window, kPotion, 9, 8);
+        Arrange(*window, kHongPotion, 9, 8);
         EXPECT_EQ(window->GetFee(), c.cheaper);
         const auto fees = Amounts(window->GetDrawLink(CRyBaseWindow::LIST_CLIENT), CHongShopExhibitWindow::VALUES_ID);
         // The display's value (8 x 9), then the fee.
@@ -746,13 +748,13 @@ TEST_F(HongExhibitTest, TheFeeCountsWhatIsNewlyOfferedOverTheDivisor)
 
 TEST_F(HongExhibitTest, TheSettingPadConfirmsPricesOnlyWithinTheRangeOfTheWaresKind)
 {
-    const std::vector<SWare> stock = {{1, kPepper, 5, 0}, {2, kPotion, 5, 0}, {3, kSword, 1, 0}};
+    const std::vector<SWare> stock = {{1, kHongPepper, 5, 0}, {2, kHongPotion, 5, 0}, {3, kHongSword, 1, 0}};
     CHongShopExhibitWindow* window = OpenBuiltExhibit(ExhibitData(stock, {}), stock);
     ASSERT_NE(window, nullptr);
     const struct {
         LONG itemId;
         DWORD top;
-    } cases[] = {{kPepper, 30000}, {kPotion, 50000}, {kSword, 10000000}};
+    } cases[] = {{kHongPepper, 30000}, {kHongPotion, 50000}, {kHongSword, 10000000}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.itemId);
         window->OnCommand(CHongShopExhibitWindow::ID_BELONGINGS, 0, Cell(window->GetBelongingsGrid(), c.itemId));
@@ -761,8 +763,8 @@ TEST_F(HongExhibitTest, TheSettingPadConfirmsPricesOnlyWithinTheRangeOfTheWaresK
         EXPECT_FALSE(window->IsWindowEnabled());
         EXPECT_EQ(pad.GetSetting().maxPrice, LONGLONG(c.top));
         // A single item's quantity is fixed at 1; countable wares start at 0.
-        EXPECT_EQ(pad.GetSetting().quantity, c.itemId == kSword ? 1 : 0);
-        if (c.itemId != kSword) Enter(pad.GetQuantityPad(), 2);
+        EXPECT_EQ(pad.GetSetting().quantity, c.itemId == kHongSword ? 1 : 0);
+        if (c.itemId != kHongSword) Enter(pad.GetQuantityPad(), 2);
         for (const auto& [price, ok] : {std::pair{c.top, true}, std::pair{c.top + 1, false}, std::pair{0u, false}}) {
             pad.GetPricePad().Clear();
             // The pad takes the digits whatever its maximum.
@@ -784,17 +786,17 @@ TEST_F(HongExhibitTest, CountableWaresKeepTheirCountLimitBackAndSuppliesHaveNone
 {
     constexpr LONG kSupplies = 1400001;  // countable, without a count limit
     // Displayed and in stock: 150 + 100 potions (limit 200), 30 + 40 supplies.
-    const std::vector<SWare> stock = {{1, kPotion, 100, 0}, {2, kSupplies, 40, 0}};
+    const std::vector<SWare> stock = {{1, kHongPotion, 100, 0}, {2, kSupplies, 40, 0}};
     CHongShopExhibitWindow* window =
-        OpenBuiltExhibit(ExhibitData(stock, {{9, kPotion, 150, 10}, {8, kSupplies, 30, 4}}), stock);
+        OpenBuiltExhibit(ExhibitData(stock, {{9, kHongPotion, 150, 10}, {8, kSupplies, 30, 4}}), stock);
     ASSERT_NE(window, nullptr);
     const struct {
         LONG itemId;
         LONG minQuantity, maxQuantity;
         LONG takenBack;
     } cases[] = {
-        {kPotion, 50, 250, 100},  // the stock may hold 200 at most
-        {kSupplies, 1, 70, 30},   // no limit: everything may come back
+        {kHongPotion, 50, 250, 100},  // the stock may hold 200 at most
+        {kSupplies, 1, 70, 30},       // no limit: everything may come back
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.itemId);
@@ -817,7 +819,7 @@ TEST_F(HongExhibitTest, ASettingWorthMoreThanAHundredMillionIsAskedAgain)
     ASSERT_EQ(controller_.OpenHongShopExhibitWindow({0, kSailor}, 54, data), 1);
     auto* window = dynamic_cast<CHongShopExhibitWindow*>(controller_.FindWindow(CHongShopExhibitWindow::WINDOW_ID));
     ASSERT_NE(window, nullptr);
-    std::unique_ptr<CItemBaseData> ware = MakeItem({1, kPotion, 3000, 0});
+    std::unique_ptr<CItemBaseData> ware = MakeItem({1, kHongPotion, 3000, 0});
     SHongShopSetting setting{50000, 2001, 1, 50000, 1, 3000, ware.get()};
     CHongShopSettingWin pad;
     ASSERT_TRUE(pad.CreateAt(setting, window));
@@ -866,12 +868,12 @@ TEST_F(HongExhibitTest, ASettingWorthMoreThanAHundredMillionIsAskedAgain)
 TEST_F(HongExhibitTest, ASixteenthGoodsKindLeftInTheStockHoldsOk)
 {
     std::vector<SWare> stock;
-    for (DWORD i = 0; i < 16; ++i) stock.push_back({i + 1, kPepper + LONG(i), 1, 0});
-    stock.push_back({20, kLetter, 1, 0});
+    for (DWORD i = 0; i < 16; ++i) stock.push_back({i + 1, kHongPepper + LONG(i), 1, 0});
+    stock.push_back({20, kHongLetter, 1, 0});
     CHongShopExhibitWindow* window = OpenBuiltExhibit(ExhibitData(stock, {}), stock);
     ASSERT_NE(window, nullptr);
     // The letter on display changes it, but 16 goods kinds stay.
-    Arrange(*window, kLetter, 5, 1);
+    Arrange(*window, kHongLetter, 5, 1);
     ASSERT_EQ(window->GetExhibit().GetCount(), 1);
     EXPECT_FALSE(Enabled(*window, CHongShopExhibitWindow::ID_OK));
     const CRyDrawLink* list = window->GetDrawLink(CRyBaseWindow::LIST_CLIENT);
@@ -881,7 +883,7 @@ TEST_F(HongExhibitTest, ASixteenthGoodsKindLeftInTheStockHoldsOk)
         if (drawn[i].message == 412) kinds.emplace_back(drawn[i + 1].text, drawn[i + 1].colour);
     EXPECT_EQ(kinds, (std::vector<std::pair<std::u16string, D3DCOLOR>>{{u"16/15", 0xFFFF8080}}));
     // One goods kind all on display: 15 are left and OK comes.
-    Arrange(*window, kPepper, 7, 1);
+    Arrange(*window, kHongPepper, 7, 1);
     EXPECT_TRUE(Enabled(*window, CHongShopExhibitWindow::ID_OK));
     EXPECT_FALSE(uitest::ShowsMessage(window->GetDrawLink(CRyBaseWindow::LIST_CLIENT), 412));
 }
@@ -890,10 +892,11 @@ TEST_F(HongExhibitTest, ADisplayWorthMoreThanAHundredMillionIsAskedBeforeItIsSen
 {
     core_.GetMyCharacter()->SetMoney(999999999);
     // The server's display: 3000 potions at 50,000. The stock: a letter.
-    const std::vector<SWare> stock = {{1, kLetter, 1, 0}};
-    CHongShopExhibitWindow* window = OpenBuiltExhibit(ExhibitData(stock, {{9, kPotion, 3000, 50000}}, 1000000), stock);
+    const std::vector<SWare> stock = {{1, kHongLetter, 1, 0}};
+    CHongShopExhibitWindow* window =
+        OpenBuiltExhibit(ExhibitData(stock, {{9, kHongPotion, 3000, 50000}}, 1000000), stock);
     ASSERT_NE(window, nullptr);
-    Arrange(*window, kLetter, 5, 1);
+    Arrange(*window, kHongLetter, 5, 1);
     ASSERT_TRUE(Enabled(*window, CHongShopExhibitWindow::ID_OK));
     EXPECT_TRUE(uitest::ShowsMessage(window->GetDrawLink(CRyBaseWindow::LIST_CLIENT), 3239));
     TakeSent();
@@ -916,8 +919,8 @@ TEST_F(HongExhibitTest, ADisplayWorthMoreThanAHundredMillionIsAskedBeforeItIsSen
 TEST_F(HongExhibitTest, GoodsBlendTheirAverageValuesByQuantity)
 {
     // On display at opening: 4 peppers at average 100; in stock 6 at 200.
-    const std::vector<SWare> stock = {{1, kPepper, 6, 0, 200.0f}};
-    const std::vector<SWare> shown = {{9, kPepper, 4, 10, 100.0f}};
+    const std::vector<SWare> stock = {{1, kHongPepper, 6, 0, 200.0f}};
+    const std::vector<SWare> shown = {{9, kHongPepper, 4, 10, 100.0f}};
     const auto average = [](const CItemBaseData* ware) {
         return ware ? dynamic_cast<const COtherItem*>(ware)->GetAverageValue() : -1.0f;
     };
@@ -929,17 +932,17 @@ TEST_F(HongExhibitTest, GoodsBlendTheirAverageValuesByQuantity)
         SCOPED_TRACE(c.shownCount);
         CHongShopExhibitWindow* window = OpenBuiltExhibit(ExhibitData(stock, shown), stock);
         ASSERT_NE(window, nullptr);
-        window->PutOnDisplay(Find(window->GetBelongings(), kPepper), c.shownCount);
-        EXPECT_EQ(Find(window->GetExhibit(), kPepper)->GetCount(), c.shownCount);
-        EXPECT_FLOAT_EQ(average(Find(window->GetExhibit(), kPepper)), c.shownAverage);
-        EXPECT_FLOAT_EQ(average(Find(window->GetBelongings(), kPepper)), c.stockAverage);
+        window->PutOnDisplay(Find(window->GetBelongings(), kHongPepper), c.shownCount);
+        EXPECT_EQ(Find(window->GetExhibit(), kHongPepper)->GetCount(), c.shownCount);
+        EXPECT_FLOAT_EQ(average(Find(window->GetExhibit(), kHongPepper)), c.shownAverage);
+        EXPECT_FLOAT_EQ(average(Find(window->GetBelongings(), kHongPepper)), c.stockAverage);
         // Taking them back blends them into the stock by quantities: the
         // ten pieces come together at their average again.
-        window->TakeBack(Find(window->GetExhibit(), kPepper));
-        EXPECT_EQ(Find(window->GetExhibit(), kPepper), nullptr);
-        ASSERT_NE(Find(window->GetBelongings(), kPepper), nullptr);
-        EXPECT_EQ(Find(window->GetBelongings(), kPepper)->GetCount(), 10);
-        EXPECT_FLOAT_EQ(average(Find(window->GetBelongings(), kPepper)), 160.0f);
+        window->TakeBack(Find(window->GetExhibit(), kHongPepper));
+        EXPECT_EQ(Find(window->GetExhibit(), kHongPepper), nullptr);
+        ASSERT_NE(Find(window->GetBelongings(), kHongPepper), nullptr);
+        EXPECT_EQ(Find(window->GetBelongings(), kHongPepper)->GetCount(), 10);
+        EXPECT_FLOAT_EQ(average(Find(window->GetBelongings(), kHongPepper)), 160.0f);
         window->OnCommand(CHongShopExhibitWindow::ID_CLOSE, 0, 0);
     }
 }
@@ -948,7 +951,7 @@ TEST_F(HongExhibitTest, GoodsBlendTheirAverageValuesByQuantity)
 
 class BazaarWatchTest : public HongShopTest {
 protected:
-    CBazaarWatchWindow* OpenWatch(const std::vector<SEntry>& entries, const SHeld& held = {})
+    CBazaarWatchWindow* OpenWatch(const std::vector<SEntry>& entries, const SHongHeld& held = {})
     {
         if (!controller_.OpenBazaarWatchWindow(BuyData<CBazaarWatchData>(entries, held, LONG(kSailor)))) return nullptr;
         return dynamic_cast<CBazaarWatchWindow*>(controller_.FindWindow(CBazaarWatchWindow::WINDOW_ID));
@@ -976,7 +979,7 @@ protected:
 TEST_F(BazaarWatchTest, TheStallsKeysGoOutSeventeenAtATimeAndThePurchaseNamesTheOwnerTwice)
 {
     std::vector<SEntry> entries;
-    for (DWORD i = 0; i < 20; ++i) entries.push_back({i + 1, kLetter + LONG(i), 1, 10 + LONGLONG(i)});
+    for (DWORD i = 0; i < 20; ++i) entries.push_back({i + 1, kHongLetter + LONG(i), 1, 10 + LONGLONG(i)});
     CBazaarWatchWindow* window = OpenWatch(entries);
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(controller_.GetCommandCode(), 76);
@@ -999,8 +1002,8 @@ TEST_F(BazaarWatchTest, TheStallsKeysGoOutSeventeenAtATimeAndThePurchaseNamesThe
     ASSERT_TRUE(window->IsBuilt());
     ASSERT_EQ(window->GetStallList().GetCount(), 20);
 
-    window->OnCommand(CBazaarWatchWindow::ID_STALL_LIST, 0, StallRow(*window, kLetter + 2, 3));
-    window->OnCommand(CBazaarWatchWindow::ID_STALL_LIST, 0, StallRow(*window, kLetter, 1));
+    window->OnCommand(CBazaarWatchWindow::ID_STALL_LIST, 0, StallRow(*window, kHongLetter + 2, 3));
+    window->OnCommand(CBazaarWatchWindow::ID_STALL_LIST, 0, StallRow(*window, kHongLetter, 1));
     ASSERT_TRUE(window->CanBuy());
     TakeSent();
     sock_.SetRequestSerial(0x0700);
@@ -1019,14 +1022,14 @@ TEST_F(BazaarWatchTest, TheStallsKeysGoOutSeventeenAtATimeAndThePurchaseNamesThe
 TEST_F(BazaarWatchTest, TheStallCountsEveryGoodsEntryAndHeldPairAndLimitsByKey)
 {
     // Two held pairs of potions (150 in all), 10 bag entries.
-    SHeld held;
-    held.counts = {{kPotion, 100}, {kPotion, 50}};
+    SHongHeld held;
+    held.counts = {{kHongPotion, 100}, {kHongPotion, 50}};
     held.bag = 10;
-    CBazaarWatchWindow* window =
-        OpenWatch({{1, kPepper, 1, 10}, {2, kPepper, 1, 10}, {3, kPotion, 60, 1}, {4, kPotion, 5, 1}}, held);
+    CBazaarWatchWindow* window = OpenWatch(
+        {{1, kHongPepper, 1, 10}, {2, kHongPepper, 1, 10}, {3, kHongPotion, 60, 1}, {4, kHongPotion, 5, 1}}, held);
     ASSERT_NE(window, nullptr);
     window->OnTimer(16);
-    DeliverStall({{1, kPepper, 1, 10}, {2, kPepper, 1, 10}, {3, kPotion, 60, 1}, {4, kPotion, 5, 1}},
+    DeliverStall({{1, kHongPepper, 1, 10}, {2, kHongPepper, 1, 10}, {3, kHongPotion, 60, 1}, {4, kHongPotion, 5, 1}},
                  window->GetRequestSerial());
     window->OnTimer(16);
     ASSERT_TRUE(window->IsBuilt());
@@ -1041,18 +1044,18 @@ TEST_F(BazaarWatchTest, TheStallCountsEveryGoodsEntryAndHeldPairAndLimitsByKey)
         }
     };
     const auto buyable = [&](DWORD key) {
-        const int row = StallRow(*window, kPotion, key);
+        const int row = StallRow(*window, kHongPotion, key);
         return row >= 0 && window->IsBuyable(window->GetStallList().GetEntry(DWORD(row)));
     };
-    take(kPepper, 1, 1);
-    take(kPepper, 2, 1);
+    take(kHongPepper, 1, 1);
+    take(kHongPepper, 2, 1);
     EXPECT_EQ(window->CountGoodsKindsAfter(), 2);  // each goods entry of an id not held
-    take(kPotion, 3, 49);
+    take(kHongPotion, 3, 49);
     EXPECT_EQ(window->CountBagAfter(), 9);  // 10 + the potion - its two held pairs
     EXPECT_TRUE(buyable(3));                // 150 + 49 <= 199
-    take(kPotion, 3, 1);
+    take(kHongPotion, 3, 1);
     EXPECT_FALSE(buyable(3));  // 150 + 50
-    EXPECT_TRUE(window->GetStallList().GetItemAt(StallRow(*window, kPotion, 3))->IsDisabled());
+    EXPECT_TRUE(window->GetStallList().GetItemAt(StallRow(*window, kHongPotion, 3))->IsDisabled());
     EXPECT_TRUE(buyable(4));  // its key is not in the cart
     // Close cancels the command without a request.
     TakeSent();
@@ -1069,7 +1072,7 @@ protected:
     template <class Data>
     static Data Worn(Data data)
     {
-        data.GetEquipData()[1].m_nItemId = kSword + 1;
+        data.GetEquipData()[1].m_nItemId = kHongSword + 1;
         return data;
     }
     // Puts the letter and then the sword into the cart (row finds an
@@ -1079,9 +1082,9 @@ protected:
         window.OnTimer(16);
         ASSERT_TRUE(window.IsBuilt());
         EXPECT_FALSE(TradeWindowTest::Enabled(window, CShopCartWindow::ID_TRY));
-        window.ChooseShopEntry(DWORD(row(kLetter, 2)));
+        window.ChooseShopEntry(DWORD(row(kHongLetter, 2)));
         EXPECT_FALSE(TradeWindowTest::Enabled(window, CShopCartWindow::ID_TRY));
-        window.ChooseShopEntry(DWORD(row(kSword, 1)));
+        window.ChooseShopEntry(DWORD(row(kHongSword, 1)));
         ASSERT_TRUE(TradeWindowTest::Enabled(window, CShopCartWindow::ID_TRY));
         window.OnCommand(CShopCartWindow::ID_TRY, 0, 0);
         CEquipTryWindow& tryOn = window.GetTryWindow();
@@ -1089,12 +1092,12 @@ protected:
         EXPECT_FALSE(window.IsWindowVisible());
         // Only the sword is tried, over the buyer's own sword.
         ASSERT_EQ(tryOn.GetCandidates().size(), 1u);
-        EXPECT_EQ(tryOn.GetCandidates()[0].m_data.m_nItemId, kSword);
+        EXPECT_EQ(tryOn.GetCandidates()[0].m_data.m_nItemId, kHongSword);
         tryOn.OnTimer(16);
         ASSERT_TRUE(tryOn.IsBuilt());
-        EXPECT_EQ(tryOn.GetSlots().GetShown(1).m_nItemId, kSword + 1);
+        EXPECT_EQ(tryOn.GetSlots().GetShown(1).m_nItemId, kHongSword + 1);
         tryOn.ToggleTry(0);
-        EXPECT_EQ(tryOn.GetSlots().GetShown(1).m_nItemId, kSword);
+        EXPECT_EQ(tryOn.GetSlots().GetShown(1).m_nItemId, kHongSword);
         tryOn.Close(1);
         windows_.Update();
         EXPECT_FALSE(tryOn.HasParentOrChild());
@@ -1106,7 +1109,7 @@ protected:
 
 TEST_F(ShopTryOnTest, TheCompanyShopTriesTheCartsEquipmentOnTheBuyersClothes)
 {
-    const std::vector<SEntry> entries = {{1, kSword, 1, 10}, {2, kLetter, 1, 10}};
+    const std::vector<SEntry> entries = {{1, kHongSword, 1, 10}, {2, kHongLetter, 1, 10}};
     ASSERT_EQ(controller_.OpenHongShopBuyWindow({0, kSailor}, 53, Worn(BuyData(entries, {}))), 1);
     auto* window = dynamic_cast<CHongShopBuyWindow*>(controller_.FindWindow(CHongShopBuyWindow::WINDOW_ID));
     ASSERT_NE(window, nullptr);
@@ -1117,7 +1120,7 @@ TEST_F(ShopTryOnTest, TheCompanyShopTriesTheCartsEquipmentOnTheBuyersClothes)
 
 TEST_F(ShopTryOnTest, TheStallTriesTheCartsEquipmentOnTheBuyersClothes)
 {
-    const std::vector<SEntry> entries = {{1, kSword, 1, 10}, {2, kLetter, 1, 10}};
+    const std::vector<SEntry> entries = {{1, kHongSword, 1, 10}, {2, kHongLetter, 1, 10}};
     ASSERT_EQ(controller_.OpenBazaarWatchWindow(Worn(BuyData<CBazaarWatchData>(entries, {}, LONG(kSailor)))), 1);
     auto* window = dynamic_cast<CBazaarWatchWindow*>(controller_.FindWindow(CBazaarWatchWindow::WINDOW_ID));
     ASSERT_NE(window, nullptr);

@@ -19,8 +19,8 @@
 
 namespace landactionstest {
 
-constexpr LONG kOwn = 0x01000001;
-constexpr LONG kFoe = 0x01000002;
+constexpr LONG kActionsOwn = 0x01000001;
+constexpr LONG kActionsFoe = 0x01000002;
 constexpr LONG kFoe2 = 0x01000003;
 constexpr LONG kAway = 0x01000004;  // in the list, not active
 
@@ -78,22 +78,22 @@ class LandActionsTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        own_ = Place(kOwn, 0.0f, 0.0f);
-        foe_ = Place(kFoe, 100.0f, 0.0f);
+        own_ = Place(kActionsOwn, 0.0f, 0.0f);
+        foe_ = Place(kActionsFoe, 100.0f, 0.0f);
         Place(kFoe2, 0.0f, 100.0f);
         ReadyCharacter* away = Place(kAway, 50.0f, 50.0f);
         away->ClearStateFlags(CHARA_STATE_ACTIVE);
-        world_.ownId = int(kOwn);
+        world_.ownId = int(kActionsOwn);
         members_.Start(4);
-        members_.AddMember(kOwn, TRUE, FALSE);
-        members_.AddMember(kFoe, FALSE, FALSE);
+        members_.AddMember(kActionsOwn, TRUE, FALSE);
+        members_.AddMember(kActionsFoe, FALSE, FALSE);
         members_.AddMember(kFoe2, FALSE, FALSE);
         GetClientFlags().Set(CLandBattleActions::kActionShotFlag, TRUE);
     }
     ReadyCharacter* Place(LONG id, float x, float z)
     {
         ReadyCharacter* c = nullptr;
-        if (id == kOwn) {
+        if (id == kActionsOwn) {
             c = dynamic_cast<ReadyCharacter*>(core_.GetMyCharacter());
             c->SetId(int(id));
         } else {
@@ -123,18 +123,22 @@ TEST_F(LandActionsTest, NumbersAndPlatesShowOnlyWhatTheySay)
         std::vector<std::string> calls;
     };
     const Case cases[] = {
-        {"no damage", [](CLandBattleActions& a) { a.ShowDamagePop(kFoe, 0); }, {}},
-        {"negative damage", [](CLandBattleActions& a) { a.ShowDamagePop(kFoe, -4); }, {}},
-        {"damage", [](CLandBattleActions& a) { a.ShowDamagePop(kFoe, 12); }, {"number 16777218 -12 FFFF00FF 5000ms"}},
-        {"heal", [](CLandBattleActions& a) { a.ShowHealPop(kFoe, 3); }, {"number 16777218 3 FFFF00FF 5000ms"}},
-        {"no heal", [](CLandBattleActions& a) { a.ShowHealPop(kFoe, 0); }, {}},
+        {"no damage", [](CLandBattleActions& a) { a.ShowDamagePop(kActionsFoe, 0); }, {}},
+        {"negative damage", [](CLandBattleActions& a) { a.ShowDamagePop(kActionsFoe, -4); }, {}},
+        {"damage",
+         [](CLandBattleActions& a) { a.ShowDamagePop(kActionsFoe, 12); },
+         {"number 16777218 -12 FFFF00FF 5000ms"}},
+        {"heal", [](CLandBattleActions& a) { a.ShowHealPop(kActionsFoe, 3); }, {"number 16777218 3 FFFF00FF 5000ms"}},
+        {"no heal", [](CLandBattleActions& a) { a.ShowHealPop(kActionsFoe, 0); }, {}},
         {"inactive", [](CLandBattleActions& a) { a.ShowDamagePop(kAway, 12); }, {}},
-        {"plate", [](CLandBattleActions& a) { a.ShowPlate(kFoe, 131238); }, {"plate 16777218 131238 5000ms"}},
-        {"refusal", [](CLandBattleActions& a) { a.ShowRefusal(kFoe); }, {"plate 16777218 131198 5000ms", "sound 1539"}},
+        {"plate", [](CLandBattleActions& a) { a.ShowPlate(kActionsFoe, 131238); }, {"plate 16777218 131238 5000ms"}},
+        {"refusal",
+         [](CLandBattleActions& a) { a.ShowRefusal(kActionsFoe); },
+         {"plate 16777218 131198 5000ms", "sound 1539"}},
         {"refusal sound", [](CLandBattleActions& a) { a.PlayRefusalSound(7); }, {"sound 1539"}},
         {"no refusal sound", [](CLandBattleActions& a) { a.PlayRefusalSound(0x3FFFF); }, {}},
-        {"own value", [](CLandBattleActions& a) { a.NotifyOwnValueC(kOwn); }, {"panel 2 0"}},
-        {"other value", [](CLandBattleActions& a) { a.NotifyOwnValueC(kFoe); }, {}},
+        {"own value", [](CLandBattleActions& a) { a.NotifyOwnValueC(kActionsOwn); }, {"panel 2 0"}},
+        {"other value", [](CLandBattleActions& a) { a.NotifyOwnValueC(kActionsFoe); }, {}},
     };
     for (const Case& c : cases) {
         stage_.calls.clear();
@@ -145,24 +149,24 @@ TEST_F(LandActionsTest, NumbersAndPlatesShowOnlyWhatTheySay)
 
 TEST_F(LandActionsTest, LifeIsHeldToTheMaximumAndThePanelToldForTheOwnAndTheTarget)
 {
-    actions_.SetLifeAndRefresh(kFoe, 500, 300);
-    EXPECT_EQ(members_.GetCurrentLife(kFoe), 300);
-    EXPECT_EQ(members_.GetMaximumLife(kFoe), 300);
+    actions_.SetLifeAndRefresh(kActionsFoe, 500, 300);
+    EXPECT_EQ(members_.GetCurrentLife(kActionsFoe), 300);
+    EXPECT_EQ(members_.GetMaximumLife(kActionsFoe), 300);
     EXPECT_TRUE(stage_.calls.empty());  // neither the own character nor the target
-    CLandBattleTargets(members_).SelectTarget(kFoe);
-    actions_.SetLifeAndRefresh(kFoe, 100, 300);
-    actions_.SetLifeAndRefresh(kOwn, 80, 90);
+    CLandBattleTargets(members_).SelectTarget(kActionsFoe);
+    actions_.SetLifeAndRefresh(kActionsFoe, 100, 300);
+    actions_.SetLifeAndRefresh(kActionsOwn, 80, 90);
     EXPECT_EQ(stage_.calls, (std::vector<std::string>{"panel 0 0", "panel 0 0"}));
-    EXPECT_EQ(members_.GetCurrentLife(kOwn), 80);
+    EXPECT_EQ(members_.GetCurrentLife(kActionsOwn), 80);
 
-    actions_.SetOwnGaugeValues(kOwn, 1500, 20);
+    actions_.SetOwnGaugeValues(kActionsOwn, 1500, 20);
     EXPECT_EQ(own_->m_nLandGauge[0], 1000);
     EXPECT_EQ(own_->m_nLandGauge[1], 20);
-    actions_.SetOwnGaugeValues(kFoe, 5, 5);
+    actions_.SetOwnGaugeValues(kActionsFoe, 5, 5);
     EXPECT_EQ(foe_->m_nLandGauge[0], 0);
-    actions_.SetDownMark(kFoe, 4);
+    actions_.SetDownMark(kActionsFoe, 4);
     EXPECT_TRUE(foe_->m_bLandDownMark);
-    actions_.SetDownMark(kFoe, 3);
+    actions_.SetDownMark(kActionsFoe, 3);
     EXPECT_FALSE(foe_->m_bLandDownMark);
 }
 
@@ -170,14 +174,14 @@ TEST_F(LandActionsTest, ActionsTurnToTheTargetReplayAndRespectRestrictions)
 {
     // A restricted action changes nothing.
     core_.SetActionRestricted(36, TRUE);
-    actions_.PlayLandAction(kFoe, kOwn, 36);
+    actions_.PlayLandAction(kActionsFoe, kActionsOwn, 36);
     EXPECT_EQ(foe_->GetActionCode(), -1);
     EXPECT_EQ(foe_->m_vHeading[0], 0.0f);
-    actions_.SetLandAction(kFoe, 36);
+    actions_.SetLandAction(kActionsFoe, 36);
     EXPECT_EQ(foe_->GetActionCode(), -1);
 
     // The foe turns to the own character (-x) and takes the action.
-    actions_.PlayLandAction(kFoe, kOwn, 1);
+    actions_.PlayLandAction(kActionsFoe, kActionsOwn, 1);
     EXPECT_FLOAT_EQ(foe_->m_vHeading[0], -1.0f);
     EXPECT_FLOAT_EQ(foe_->m_vHeading[2], 0.0f);
     EXPECT_EQ(foe_->GetActionCode(), 1);
@@ -194,7 +198,7 @@ TEST_F(LandActionsTest, ActionsTurnToTheTargetReplayAndRespectRestrictions)
         foe_->m_nPendingAction = -1;
         foe_->m_nAction = int(c.action);
         foe_->ready = c.ready;
-        actions_.PlayLandAction(kFoe, kOwn, c.action);
+        actions_.PlayLandAction(kActionsFoe, kActionsOwn, c.action);
         EXPECT_EQ(foe_->m_nAction, c.playingAfter) << c.action << " " << c.ready;
         EXPECT_EQ(foe_->GetActionCode(), int(c.action));
     }
@@ -203,13 +207,13 @@ TEST_F(LandActionsTest, ActionsTurnToTheTargetReplayAndRespectRestrictions)
     foe_->m_vHeading[0] = 0.0f;
     foe_->m_vHeading[2] = 1.0f;
     foe_->m_vPosition[0] = 0.0f;
-    actions_.FaceEachOther(kFoe, kOwn);
+    actions_.FaceEachOther(kActionsFoe, kActionsOwn);
     EXPECT_EQ(foe_->m_vHeading[2], 1.0f);
 }
 
 TEST_F(LandActionsTest, TheOwnChallengeSendsItsPlaceAndAnnouncesIt)
 {
-    actions_.Challenge(kOwn, kFoe);
+    actions_.Challenge(kActionsOwn, kActionsFoe);
     // The challenged takes action 29.
     EXPECT_EQ(foe_->GetActionCode(), 29);
     // The own character's place and facing go to the server; it walks in
@@ -219,15 +223,15 @@ TEST_F(LandActionsTest, TheOwnChallengeSendsItsPlaceAndAnnouncesIt)
     EXPECT_EQ(world_.sent[0].v[0], 0.0f);
     EXPECT_FLOAT_EQ(own_->m_vGoalFacing[0], 1.0f);
     EXPECT_EQ(own_->GetActionCode(), 4);
-    EXPECT_EQ(members_.GetMemberState(kOwn), CLandBattleMembers::STATE_ANNOUNCED);
+    EXPECT_EQ(members_.GetMemberState(kActionsOwn), CLandBattleMembers::STATE_ANNOUNCED);
     EXPECT_EQ(stage_.calls, (std::vector<std::string>{"plate 16777217 131235 5000ms"}));
 
     // Another's challenge sends nothing; one not ready changes nothing.
     stage_.calls.clear();
-    actions_.Challenge(kFoe, kOwn);
+    actions_.Challenge(kActionsFoe, kActionsOwn);
     EXPECT_EQ(world_.sent.size(), 1u);
-    EXPECT_EQ(members_.GetMemberState(kFoe), CLandBattleMembers::STATE_ANNOUNCED);
-    actions_.Challenge(kAway, kOwn);
+    EXPECT_EQ(members_.GetMemberState(kActionsFoe), CLandBattleMembers::STATE_ANNOUNCED);
+    actions_.Challenge(kAway, kActionsOwn);
     EXPECT_EQ(stage_.calls.size(), 1u);
 
     // Walking in stops the own character's auto-run (on and latched), but
@@ -237,11 +241,11 @@ TEST_F(LandActionsTest, TheOwnChallengeSendsItsPlaceAndAnnouncesIt)
     const float goal[4] = {500.0f, 0.0f, 500.0f, 1.0f}, facing[4] = {1.0f, 0.0f, 0.0f, 0.0f};
     control->m_nAutoRun = 3;
     own_->ClearStateFlags(CHARA_STATE_LOADED);
-    actions_.WalkInto(goal, kOwn, facing);
+    actions_.WalkInto(goal, kActionsOwn, facing);
     EXPECT_EQ(control->m_nAutoRun, 3);
     EXPECT_NE(own_->m_vMoveTarget[0], 500.0f);
     own_->AddStateFlags(CHARA_STATE_LOADED);
-    actions_.WalkInto(goal, kOwn, facing);
+    actions_.WalkInto(goal, kActionsOwn, facing);
     EXPECT_EQ(control->m_nAutoRun, 0);
     EXPECT_EQ(own_->m_vMoveTarget[0], 500.0f);
 }
@@ -256,7 +260,7 @@ TEST_F(LandActionsTest, ActionShotsNeedTheFlagTheOwnCharacterAndTheLandCamera)
         BOOL played;
         std::vector<std::string> calls;
     };
-    const auto kill = [](CLandBattleActions& a) { return a.PlayKillShot(kFoe, kOwn, 1.5f); };
+    const auto kill = [](CLandBattleActions& a) { return a.PlayKillShot(kActionsFoe, kActionsOwn, 1.5f); };
     const Case cases[] = {
         {"flag 128 clear", 0, TRUE, kill, FALSE, {}},
         {"kill shot", 128, TRUE, kill, TRUE, {"shot 0 16777218 16777217 1500ms"}},
@@ -264,32 +268,37 @@ TEST_F(LandActionsTest, ActionShotsNeedTheFlagTheOwnCharacterAndTheLandCamera)
         {"neither is the own",
          128,
          TRUE,
-         [](CLandBattleActions& a) { return a.PlayChallengeShot(kFoe, kFoe2, 3.0f); },
+         [](CLandBattleActions& a) { return a.PlayChallengeShot(kActionsFoe, kFoe2, 3.0f); },
          FALSE,
          {}},
         {"challenge shot",
          128,
          TRUE,
-         [](CLandBattleActions& a) { return a.PlayChallengeShot(kOwn, kFoe, 3.0f); },
+         [](CLandBattleActions& a) { return a.PlayChallengeShot(kActionsOwn, kActionsFoe, 3.0f); },
          TRUE,
          {"shot 1 16777217 16777218 3000ms"}},
         {"kind 4",
          128,
          TRUE,
-         [](CLandBattleActions& a) { return a.PlayActionCameraKind4(kFoe, kOwn, 8.0f); },
+         [](CLandBattleActions& a) { return a.PlayActionCameraKind4(kActionsFoe, kActionsOwn, 8.0f); },
          TRUE,
          {"shot 4 16777218 16777217 8000ms"}},
         {"own kind 0",
          128,
          TRUE,
-         [](CLandBattleActions& a) { return a.PlayOwnShotKind0(kOwn, 3.0f); },
+         [](CLandBattleActions& a) { return a.PlayOwnShotKind0(kActionsOwn, 3.0f); },
          TRUE,
          {"shot 0 16777217 0 3000ms"}},
-        {"other kind 0", 128, TRUE, [](CLandBattleActions& a) { return a.PlayOwnShotKind0(kFoe, 3.0f); }, FALSE, {}},
+        {"other kind 0",
+         128,
+         TRUE,
+         [](CLandBattleActions& a) { return a.PlayOwnShotKind0(kActionsFoe, 3.0f); },
+         FALSE,
+         {}},
         {"own kind 2",
          128,
          TRUE,
-         [](CLandBattleActions& a) { return a.PlayOwnShotKind2(kOwn, 4.0f); },
+         [](CLandBattleActions& a) { return a.PlayOwnShotKind2(kActionsOwn, 4.0f); },
          TRUE,
          {"shot value 1", "hold 1 500ms", "shot 2 16777217 0 4000ms"}},
     };
@@ -306,12 +315,12 @@ TEST_F(LandActionsTest, ActionShotsNeedTheFlagTheOwnCharacterAndTheLandCamera)
 TEST_F(LandActionsTest, AKillShotOfAnotherIsSkippedWithAtMostOneOpponentAlive)
 {
     members_.SetMemberState(kFoe2, CLandBattleMembers::STATE_DEAD);
-    EXPECT_FALSE(actions_.PlayKillShot(kFoe, kOwn, 1.5f));
+    EXPECT_FALSE(actions_.PlayKillShot(kActionsFoe, kActionsOwn, 1.5f));
     EXPECT_TRUE(stage_.calls.empty());
     // The own character's fall plays still.
-    EXPECT_TRUE(actions_.PlayKillShot(kOwn, kFoe, 1.5f));
+    EXPECT_TRUE(actions_.PlayKillShot(kActionsOwn, kActionsFoe, 1.5f));
     members_.SetMemberState(kFoe2, 1);
-    EXPECT_TRUE(actions_.PlayKillShot(kFoe, kOwn, 1.5f));
+    EXPECT_TRUE(actions_.PlayKillShot(kActionsFoe, kActionsOwn, 1.5f));
 }
 
 }  // namespace landactionstest

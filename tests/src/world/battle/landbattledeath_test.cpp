@@ -23,7 +23,7 @@
 
 namespace landdeathtest {
 
-constexpr int kOwn = 0x01000001;
+constexpr int kDeathOwn = 0x01000001;
 
 std::vector<CDrawPrimitive*> Primitives(const CDrawPrimitiveLink* list)
 {
@@ -54,7 +54,7 @@ public:
         steps.push_back("panel " + std::to_string(command) + " " + std::to_string(value));
     }
     void ClearLandCameraShot() override { steps.push_back("camera shot cleared"); }
-    LONG GetOwnCharacterId() override { return kOwn; }
+    LONG GetOwnCharacterId() override { return kDeathOwn; }
 };
 
 class LandDeathTest : public uitest::RyBaseWindowTest {
@@ -66,14 +66,14 @@ protected:
         context_.SetGameCore(&core_);
         own_ = dynamic_cast<CRyCharacter*>(core_.GetMyCharacter());
         ASSERT_NE(own_, nullptr);
-        own_->SetId(kOwn);
+        own_->SetId(kDeathOwn);
         own_->AddStateFlags(CHARA_STATE_ACTIVE | CHARA_STATE_LOADED);
-        world_.ownId = kOwn;
-        world_.characters[kOwn] = own_;
+        world_.ownId = kDeathOwn;
+        world_.characters[kDeathOwn] = own_;
         members_.Start(9);
-        members_.AddMember(kOwn, TRUE, FALSE);
-        members_.SetMemberState(kOwn, CLandBattleMembers::STATE_DEAD);
-        members_.SetDownFlag(kOwn, 1);
+        members_.AddMember(kDeathOwn, TRUE, FALSE);
+        members_.SetMemberState(kDeathOwn, CLandBattleMembers::STATE_DEAD);
+        members_.SetDownFlag(kDeathOwn, 1);
         const float position[4] = {300.0f, 77.0f, 400.0f, 1.0f};
         const float direction[4] = {0.0f, 0.0f, -1.0f, 0.0f};
         members_.SetRespawn(position, direction, 1);
@@ -146,7 +146,7 @@ TEST_F(LandDeathTest, TheFallDarkensMovesTheOwnCharacterToItsRespawnPointOnceAnd
     ASSERT_EQ(list->GetPrimitiveCount(), 1);
     EXPECT_EQ(Primitives(list)[0]->GetColour(), 0x00000000u);
     EXPECT_EQ(holder_.GetLastPhase(), CLandBattlePCDeathWindow::PHASE_DARKENING);
-    EXPECT_EQ(members_.GetDownFlag(kOwn), 0);
+    EXPECT_EQ(members_.GetDownFlag(kDeathOwn), 0);
     EXPECT_EQ(hooks_.steps, (std::vector<std::string>{"panel 4 0"}));
     EXPECT_EQ(w.GetFadeMarker(), 0.0f);
     Step(250);
