@@ -123,8 +123,9 @@ protected:
     Sink sink_;
 };
 
-const SPhase kPhase0{{1, 2, 3}, {4, 0, 1}, 0, 0, 0, ""};   // points 14 and 7
-const SPhase kPhase1{{0, 0, 10}, {5, 5, 5}, 0, 0, 0, ""};  // points 30 and 30
+const SPhase kPhase0{{1, 2, 3}, {4, 0, 1}, 0, 0, 0, ""};              // points 14 and 7
+const SPhase kPhase1{{0, 0, 10}, {5, 5, 5}, 0, 0, 0, ""};             // points 30 and 30
+const SPhase kPhaseHuge{{0, 0, 0x2AAAAAAA}, {4, 0, 1}, 0, 0, 0, ""};  // points 2147483646 and 7
 
 TEST_F(GnbInfoWindowTest, PhasesShowPointsOnlyOnceKnown)
 {
@@ -143,6 +144,13 @@ TEST_F(GnbInfoWindowTest, PhasesShowPointsOnlyOnceKnown)
          {Points(44), Points(37)},
          {{Points(14), Points(7)}, {Points(30), Points(30)}, {none, none}}},
         {0, 0, {}, {none, none}, {{none, none}, {none, none}, {none, none}}},
+        // Points near the largest number in two phases: the total holds at
+        // the largest.
+        {1,
+         2,
+         {kPhaseHuge, kPhaseHuge},
+         {Points(2147483647), Points(14)},
+         {{Points(2147483646), Points(7)}, {Points(2147483646), Points(7)}, {none, none}}},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(int(c.count) * 10 + c.state);
