@@ -339,11 +339,15 @@ void OpenContestTip(const CContestData& data, DWORD user, const RECT& anchor, co
     tip.subIndex = LONG(data.m_dwLast[2]);
     if (user == CGNBInfoWindow::USER_PHASE_TOTAL) {
         tip.currentPhase = 0;
-        for (int j = 0; j < 3; ++j)
+        for (int j = 0; j < 3; ++j) {
+            long long sumA = 0, sumB = 0;
             for (int ph = 0; ph < kPhases; ++ph) {
-                tip.valuesA[j] += LONG(a.m_dwRows[ph][j]);
-                tip.valuesB[j] += LONG(b.m_dwRows[ph][j]);
+                sumA += LONG(a.m_dwRows[ph][j]);
+                sumB += LONG(b.m_dwRows[ph][j]);
             }
+            tip.valuesA[j] = Clamped(sumA);
+            tip.valuesB[j] = Clamped(sumB);
+        }
     } else {
         const int phase = std::min(int(user) - CGNBInfoWindow::USER_PHASE_FIRST, kPhases - 1);
         tip.currentPhase = phase;

@@ -299,6 +299,19 @@ TEST_F(GnbInfoWindowTest, RowTipsCarryTheSideOrThePhaseCounts)
     phase = &phaseTip->GetData();
     EXPECT_EQ(std::vector<LONG>(phase->valuesA, phase->valuesA + 3), (std::vector<LONG>{1, 2, 13}));
     EXPECT_EQ(std::vector<LONG>(phase->valuesB, phase->valuesB + 3), (std::vector<LONG>{9, 5, 6}));
+
+    // Counts that add past the largest number hold at the largest.
+    CloseBoard();
+    const SPhase most{{0x7FFFFFFF, 0, 0}, {4, 0, 1}, 0, 0, 0, ""};
+    contest.phases = {most, most};
+    window = Push(contest);
+    ASSERT_NE(window, nullptr);
+    window->OpenRowTip(CGNBInfoWindow::USER_PHASE_TOTAL, anchor);
+    phaseTip = dynamic_cast<const CDetailInfoOf<SGnbPhaseTipData>*>(manager.GetTip());
+    ASSERT_NE(phaseTip, nullptr);
+    phase = &phaseTip->GetData();
+    EXPECT_EQ(std::vector<LONG>(phase->valuesA, phase->valuesA + 3), (std::vector<LONG>{2147483647, 0, 0}));
+    EXPECT_EQ(std::vector<LONG>(phase->valuesB, phase->valuesB + 3), (std::vector<LONG>{8, 0, 2}));
 }
 
 TEST_F(GnbInfoWindowTest, ButtonEndsTheCommand)
