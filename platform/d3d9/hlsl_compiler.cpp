@@ -8,7 +8,11 @@
 #include <glslang/SPIRV/GlslangToSpv.h>
 #include <spirv_cross/spirv_cross_c.h>
 
+#include "win32/process.h"
+
 #include <cctype>
+#include <chrono>
+#include <cstdint>
 #include <mutex>
 #include <regex>
 #include <string>
@@ -197,16 +201,18 @@ bool HasUnbalancedBraces(const std::string& text)
     return !open.empty();
 }
 
+// How long one shader may take to compile.
+constexpr std::chrono::milliseconds kCompileTimeLimit{10000};
+
 struct SpvcContext {
     spvc_context ctx = nullptr;
     SpvcContext() { spvc_context_create(&ctx); }
     ~SpvcContext() { spvc_context_destroy(ctx); }
 };
 
-}  // namespace
-
-CompiledPixelShader CompilePixelShaderText(const std::string& text, const std::vector<ShaderMacro>& macros,
-                                           const std::string& entry)
+// The compile itself, in this process.
+CompiledPixelShader CompileHere(const std::string& text, const std::vector<ShaderMacro>& macros,
+                                const std::string& entry)
 {
     InitialiseOnce();
     CompiledPixelShader out;
@@ -341,6 +347,53 @@ CompiledPixelShader CompilePixelShaderText(const std::string& text, const std::v
     }
     out.glsl = std::move(result);
     out.ok = true;
+    return out;
+}
+
+// A compiled shader as the child sends it back: the success byte, the GLSL's
+// size in eight bytes, the GLSL, and the messages up to the end.
+std::string Pack(const CompiledPixelShader& shader)
+{
+    std::string bytes(1, shader.ok ? '1' : '0');
+    const std::uint64_t size = shader.glsl.size();
+    for (int shift = 0; shift < 64; shift += 8) bytes += static_cast<char>((size >> shift) & 0xFF);
+    return bytes + shader.glsl + shader.messages;
+}
+
+bool Unpack(const std::string& bytes, CompiledPixelShader& shader)
+{
+    if (bytes.size() < 9 || (bytes[0] != '0' && bytes[0] != '1')) return false;
+    std::uint64_t size = 0;
+    for (int i = 8; i >= 1; --i) size = size << 8 | static_cast<unsigned char>(bytes[static_cast<std::size_t>(i)]);
+    if (size > bytes.size() - 9) return false;
+    shader.ok = bytes[0] == '1';
+    shader.glsl = bytes.substr(9, static_cast<std::size_t>(size));
+    shader.messages = bytes.substr(9 + static_cast<std::size_t>(size));
+    return true;
+}
+
+}  // namespace
+
+CompiledPixelShader CompilePixelShaderText(const std::string& text, const std::vector<ShaderMacro>& macros,
+                                           const std::string& entry)
+{
+    // glslang's HLSL front end crashes on some malformed text instead of
+    // refusing it; the text is compiled in a child process, so such a crash
+    // or a hang costs this shader only. The front end builds its tables of
+    // built-in functions on its first compile in a process (a second or so)
+    // and keeps them: a first compile of a plain shader here leaves them to
+    // every child.
+    static std::once_flag warm;
+    std::call_once(warm, [] { CompileHere("float4 main() : COLOR { return 0; }", {}, "main"); });
+    const platform::ChildOutcome child =
+        platform::RunInChildProcess([&] { return Pack(CompileHere(text, macros, entry)); }, kCompileTimeLimit);
+    CompiledPixelShader out;
+    if (child.end == platform::ChildOutcome::End::Answered && Unpack(child.answer, out)) return out;
+    out = {};
+    out.messages =
+        child.end == platform::ChildOutcome::End::Answered
+            ? "error: the HLSL compiler's answer is damaged\n"
+            : "error: the HLSL compiler " + platform::DescribeChildEnd(child, kCompileTimeLimit) + " on this shader\n";
     return out;
 }
 

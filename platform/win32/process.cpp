@@ -1,14 +1,26 @@
 #include "win32/process.h"
 
+#include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <climits>
+#include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <thread>
 
 extern char** environ;
+
+// The sanitizers' hook run when they stop the program (a fuzzer's, say, which
+// saves the input it ran); present only in a sanitized build.
+extern "C" void __sanitizer_set_death_callback(void (*callback)()) __attribute__((weak));  // NOLINT
 
 namespace platform {
 
@@ -44,6 +56,132 @@ bool StartProgram(const std::string& path, const std::vector<std::string>& argum
         ::waitpid(pid, &status, 0);
     }).detach();
     return true;
+}
+
+namespace {
+
+// In the child: a fault ends it at once, without a handler of the parent's
+// (a sanitizer's report, a fuzzer's saved input), without error output and
+// without a core file.
+void QuietenChild()
+{
+    const rlimit noCore{0, 0};
+    ::setrlimit(RLIMIT_CORE, &noCore);
+    for (const int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS}) std::signal(signal, SIG_DFL);
+    if (&__sanitizer_set_death_callback) __sanitizer_set_death_callback(nullptr);
+    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (null >= 0) {
+        ::dup2(null, STDERR_FILENO);
+        ::close(null);
+    }
+}
+
+bool WriteAll(int fd, const std::string& bytes)
+{
+    for (std::size_t done = 0; done < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+int MillisecondsLeft(std::chrono::steady_clock::time_point deadline)
+{
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    return left.count() > 0 ? static_cast<int>(std::min<std::int64_t>(left.count(), INT_MAX)) : 0;
+}
+
+}  // namespace
+
+ChildOutcome RunInChildProcess(const std::function<std::string()>& work, std::chrono::milliseconds timeout)
+{
+    ChildOutcome outcome;
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) return outcome;
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        ::close(fds[0]);
+        ::close(fds[1]);
+        return outcome;
+    }
+    if (pid == 0) {
+        ::close(fds[0]);
+        QuietenChild();
+        int status = 0;
+        try {
+            status = WriteAll(fds[1], work()) ? 0 : 1;
+        } catch (...) {
+            status = 2;
+        }
+        ::_exit(status);
+    }
+    ::close(fds[1]);
+
+    // The answer until the child closes its end (by ending), or the time is up.
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    bool timedOut = false;
+    char chunk[65536];
+    for (;;) {
+        pollfd p{fds[0], POLLIN, 0};
+        const int ready = ::poll(&p, 1, MillisecondsLeft(deadline));
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready == 0) {
+            timedOut = true;
+            break;
+        }
+        const ssize_t n = ready > 0 ? ::read(fds[0], chunk, sizeof chunk) : -1;
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        outcome.answer.append(chunk, static_cast<std::size_t>(n));
+    }
+    ::close(fds[0]);
+    // A child that closed its end lingers only while it exits.
+    int status = 0;
+    pid_t reaped = 0;
+    while (!timedOut && ((reaped = ::waitpid(pid, &status, WNOHANG)) == 0 || (reaped < 0 && errno == EINTR))) {
+        if (MillisecondsLeft(deadline) == 0) {
+            timedOut = true;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if (timedOut) {
+        ::kill(pid, SIGKILL);
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+        outcome.end = ChildOutcome::End::TimedOut;
+        outcome.answer.clear();
+        return outcome;
+    }
+    if (reaped < 0) {  // someone else collected the child: its end is unknown
+        outcome.end = ChildOutcome::End::Crashed;
+        outcome.answer.clear();
+        return outcome;
+    }
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+        outcome.end = ChildOutcome::End::Answered;
+        return outcome;
+    }
+    outcome.end = ChildOutcome::End::Crashed;
+    outcome.answer.clear();
+    outcome.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 0;
+    return outcome;
+}
+
+std::string DescribeChildEnd(const ChildOutcome& outcome, std::chrono::milliseconds timeout)
+{
+    switch (outcome.end) {
+    case ChildOutcome::End::Answered: return "answered";
+    case ChildOutcome::End::Crashed:
+        return outcome.signal ? "crashed with signal " + std::to_string(outcome.signal)
+                              : "stopped with exit status " + std::to_string(outcome.status);
+    case ChildOutcome::End::TimedOut: return "took longer than " + std::to_string(timeout.count()) + " ms";
+    case ChildOutcome::End::NotStarted: break;
+    }
+    return "could not be started";
 }
 
 }  // namespace platform

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <string>
 
 #include "common/utf8.h"
@@ -39,6 +40,14 @@ using contestrows::MessageWidth;
 using contestrows::Percent;
 int Width(const CString& text) { return contestrows::TextWidth(text); }
 CSprite* AddBox(CRyDrawLink& list, int x, int y, int width) { return contestrows::AddRowFrame(list, x, y, width); }
+
+// A number the server's values add up to, held to what a LONG shows: the
+// points and shares come from the server and may add past it.
+LONG Clamped(long long value)
+{
+    return static_cast<LONG>(
+        std::clamp<long long>(value, std::numeric_limits<LONG>::min(), std::numeric_limits<LONG>::max()));
+}
 
 }  // namespace
 
@@ -224,7 +233,7 @@ void CGNBInfoWindow::Draw()
         if (m_data.RowTotal(0, ph) || m_data.RowTotal(1, ph)) anyCount = TRUE;
     const LONG share = LONG(ShareA());
     const CString shareA = anyCount ? Percent(share) : CString(FormatGameMessage(18));
-    const CString shareB = anyCount ? Percent(100 - share) : CString(FormatGameMessage(18));
+    const CString shareB = anyCount ? Percent(Clamped(100LL - share)) : CString(FormatGameMessage(18));
     list->AddMessageText(881, 26, 142, 3, kWhite, -1);
     list->AddSprite(DWORD(GetRankGraphicId(int(nationA))), l + 34, 142, 3, kWhite);
     list->AddText(shareA.GetString(), l + 66, 142, 3, kWhite, -1);
@@ -259,7 +268,7 @@ void CGNBInfoWindow::Draw()
 
     // 6: the phase table and its total row.
     const BOOL anyKnown = PhaseCount() >= 1 || PhaseState() >= 2;
-    LONG sums[2] = {0, 0};
+    long long sums[2] = {0, 0};
     for (int ph = 0; ph < kPhases; ++ph)
         if (IsPhaseKnown(ph))
             for (int s = 0; s < 2; ++s) sums[s] += LONG(m_data.RowPoints(s, ph));
@@ -277,8 +286,8 @@ void CGNBInfoWindow::Draw()
         list->AddSprite(DWORD(GetRankGraphicId(int(nationB))), p + 144, y, 3, kWhite);
         const BOOL known = row == 0 ? anyKnown : IsPhaseKnown(phase);
         if (known) {
-            const LONG a = row == 0 ? sums[0] : LONG(m_data.RowPoints(0, phase));
-            const LONG b = row == 0 ? sums[1] : LONG(m_data.RowPoints(1, phase));
+            const LONG a = row == 0 ? Clamped(sums[0]) : LONG(m_data.RowPoints(0, phase));
+            const LONG b = row == 0 ? Clamped(sums[1]) : LONG(m_data.RowPoints(1, phase));
             list->AddText(FormatNumber("%5d", int(a)).GetString(), p + 66, y, 3, kWhite, -1);
             list->AddText(FormatNumber("%5d", int(b)).GetString(), p + 176, y, 3, kWhite, -1);
         } else {
@@ -330,11 +339,15 @@ void OpenContestTip(const CContestData& data, DWORD user, const RECT& anchor, co
     tip.subIndex = LONG(data.m_dwLast[2]);
     if (user == CGNBInfoWindow::USER_PHASE_TOTAL) {
         tip.currentPhase = 0;
-        for (int j = 0; j < 3; ++j)
+        for (int j = 0; j < 3; ++j) {
+            long long sumA = 0, sumB = 0;
             for (int ph = 0; ph < kPhases; ++ph) {
-                tip.valuesA[j] += LONG(a.m_dwRows[ph][j]);
-                tip.valuesB[j] += LONG(b.m_dwRows[ph][j]);
+                sumA += LONG(a.m_dwRows[ph][j]);
+                sumB += LONG(b.m_dwRows[ph][j]);
             }
+            tip.valuesA[j] = Clamped(sumA);
+            tip.valuesB[j] = Clamped(sumB);
+        }
     } else {
         const int phase = std::min(int(user) - CGNBInfoWindow::USER_PHASE_FIRST, kPhases - 1);
         tip.currentPhase = phase;

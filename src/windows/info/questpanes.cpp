@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <string>
 
 #include "data/formatmsg.h"
@@ -505,7 +506,9 @@ void CQuestInfoProgressGnbChild::BuildBoard()
     // 8: the scores per phase and their total.
     const int x1 = m_nX0 + 2;
     const int captions = std::max({MessageWidth(16), MessageWidth(882), MessageWidth(883), MessageWidth(884)});
-    LONG sums[2] = {0, 0};
+    // Server-sent points: added in 64 bits, a total past the largest number
+    // shown as the largest.
+    long long sums[2] = {0, 0};
     for (int p = 0; p < CONTEST_ROWS; ++p)
         if (IsPhaseShown(p))
             for (int s = 0; s < 2; ++s) sums[s] += LONG(m_contest.RowPoints(s, p));
@@ -520,7 +523,10 @@ void CQuestInfoProgressGnbChild::BuildBoard()
         for (int s = 0; s < 2; ++s) {
             list->AddSprite(DWORD(GetRankGraphicId(int(m_contest.m_sides[s].m_dwValue))), x, y, 3, kWhite);
             x += 26;
-            const LONG score = row == 0 ? sums[s] : LONG(m_contest.RowPoints(s, p));
+            const LONG score = row == 0
+                                   ? static_cast<LONG>(std::clamp<long long>(sums[s], std::numeric_limits<LONG>::min(),
+                                                                             std::numeric_limits<LONG>::max()))
+                                   : LONG(m_contest.RowPoints(s, p));
             const CString text = shown ? FormatNumber("%5d", int(score)) : CString(FormatGameMessage(15));
             list->AddText(text.GetString(), x, y, 3, kWhite, -1);
             x += std::max(Width(text), Width(FormatNumber("%5d", 0))) + 4;

@@ -236,6 +236,23 @@ TEST_F(ShaderTest, CompilerErrorsComeBackWithTheirMessages)
     }
 }
 
+TEST_F(ShaderTest, AFrontEndCrashIsTheCompilersErrorAndTheNextShaderStillCompiles)
+{
+    // A parameter without a name passes every check before the HLSL front
+    // end, which crashes on it.
+    const char* text = "float4 main(float2 :uv : TEXCOORD0) : COLOR { return 0; }";
+    ID3DXBuffer* code = nullptr;
+    ID3DXBuffer* errors = nullptr;
+    EXPECT_EQ(D3DXCompileShader(text, static_cast<UINT>(std::strlen(text)), nullptr, nullptr, "main", "ps_2_0", 0,
+                                &code, &errors, nullptr),
+              E_FAIL);
+    EXPECT_EQ(code, nullptr);
+    ASSERT_NE(errors, nullptr);
+    EXPECT_EQ(Text(errors), "error: the HLSL compiler crashed with signal 11 on this shader\n");
+    errors->Release();
+    ExpectCompiles("float4 main(float2 uv : TEXCOORD0) : COLOR { return float4(uv, 0, 1); }");
+}
+
 TEST_F(ShaderTest, NamesRepeatedInSemanticsInitialisersAndOverloadsAreNoRedefinition)
 {
     const char* text =

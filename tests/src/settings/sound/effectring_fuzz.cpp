@@ -25,8 +25,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             int queued = 0;
             while (size - at >= 2) {
                 const std::size_t length = data[at + 1] == 0 ? 256 : data[at + 1];
-                std::vector<std::uint8_t> record(data + at, data + at + std::min(length, size - at));
-                record.resize(length, 0);
+                // A record holds its code and length bytes whatever its
+                // length says.
+                const std::size_t held = std::max<std::size_t>(length, 2);
+                std::vector<std::uint8_t> record(data + at, data + at + std::min(held, size - at));
+                record.resize(held, 0);
                 effects.SendCommand(record.data());
                 at += std::min(length, size - at);
                 // Drained now and then, as once a frame.

@@ -100,6 +100,9 @@ TEST_F(EffectsTest, RecordCrossingTheRingsEndFollowsAFillerAndAFullRingDropsIt)
     // Odd lengths never enter: a filler must always fit.
     std::vector<std::uint8_t> odd = record(0, 21);
     EXPECT_EQ(ring.SendCommand(odd.data()), 0);
+    const std::uint8_t headerOnly[2] = {CVwbSndMan::CMD_LEVEL, 1};  // a length short of its own header
+    EXPECT_EQ(ring.SendCommand(headerOnly), 0);
+    EXPECT_EQ(ring.GetRingUsed(), 904u);
 }
 
 // ---- Levels, rates and variants ----------------------------------------------------

@@ -123,8 +123,9 @@ protected:
     Sink sink_;
 };
 
-const SPhase kPhase0{{1, 2, 3}, {4, 0, 1}, 0, 0, 0, ""};   // points 14 and 7
-const SPhase kPhase1{{0, 0, 10}, {5, 5, 5}, 0, 0, 0, ""};  // points 30 and 30
+const SPhase kPhase0{{1, 2, 3}, {4, 0, 1}, 0, 0, 0, ""};              // points 14 and 7
+const SPhase kPhase1{{0, 0, 10}, {5, 5, 5}, 0, 0, 0, ""};             // points 30 and 30
+const SPhase kPhaseHuge{{0, 0, 0x2AAAAAAA}, {4, 0, 1}, 0, 0, 0, ""};  // points 2147483646 and 7
 
 TEST_F(GnbInfoWindowTest, PhasesShowPointsOnlyOnceKnown)
 {
@@ -143,6 +144,13 @@ TEST_F(GnbInfoWindowTest, PhasesShowPointsOnlyOnceKnown)
          {Points(44), Points(37)},
          {{Points(14), Points(7)}, {Points(30), Points(30)}, {none, none}}},
         {0, 0, {}, {none, none}, {{none, none}, {none, none}, {none, none}}},
+        // Points near the largest number in two phases: the total holds at
+        // the largest.
+        {1,
+         2,
+         {kPhaseHuge, kPhaseHuge},
+         {Points(2147483647), Points(14)},
+         {{Points(2147483646), Points(7)}, {Points(2147483646), Points(7)}, {none, none}}},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(int(c.count) * 10 + c.state);
@@ -291,6 +299,19 @@ TEST_F(GnbInfoWindowTest, RowTipsCarryTheSideOrThePhaseCounts)
     phase = &phaseTip->GetData();
     EXPECT_EQ(std::vector<LONG>(phase->valuesA, phase->valuesA + 3), (std::vector<LONG>{1, 2, 13}));
     EXPECT_EQ(std::vector<LONG>(phase->valuesB, phase->valuesB + 3), (std::vector<LONG>{9, 5, 6}));
+
+    // Counts that add past the largest number hold at the largest.
+    CloseBoard();
+    const SPhase most{{0x7FFFFFFF, 0, 0}, {4, 0, 1}, 0, 0, 0, ""};
+    contest.phases = {most, most};
+    window = Push(contest);
+    ASSERT_NE(window, nullptr);
+    window->OpenRowTip(CGNBInfoWindow::USER_PHASE_TOTAL, anchor);
+    phaseTip = dynamic_cast<const CDetailInfoOf<SGnbPhaseTipData>*>(manager.GetTip());
+    ASSERT_NE(phaseTip, nullptr);
+    phase = &phaseTip->GetData();
+    EXPECT_EQ(std::vector<LONG>(phase->valuesA, phase->valuesA + 3), (std::vector<LONG>{2147483647, 0, 0}));
+    EXPECT_EQ(std::vector<LONG>(phase->valuesB, phase->valuesB + 3), (std::vector<LONG>{8, 0, 2}));
 }
 
 TEST_F(GnbInfoWindowTest, ButtonEndsTheCommand)

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <map>
 #include <set>
+#include <utility>
 
 #include "data/datapath.h"
 #include "terrain_world.h"
@@ -190,6 +191,24 @@ TEST(LODWorldIndex, GeneratedIndexAndDamagedCopies)
         EXPECT_EQ(index.GetMapId(62, 2), 4);
         EXPECT_EQ(index.GetMapId(2, 1), -1);
         EXPECT_EQ(index.GetMapId(64, 0), -1);
+    }
+}
+
+TEST(LODWorldIndex, AGridWithoutRowsOrColumnsHoldsNoTile)
+{
+    const struct {
+        std::uint32_t width, height;
+    } cases[] = {{0x38FFFFFFu, 0}, {0, 0x7FFFFFFFu}, {0, 0}};
+    for (const auto& c : cases) {
+        Bytes bytes = {'L', 'G', 'B', 0, 0, 0, 0, 0};
+        for (const std::uint32_t v : {c.width, c.height, 16u, 16u, 0x44FA0000u, 0x44FA0000u})  // 2000.0f
+            for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<BYTE>(v >> shift));
+        CMemoryBlockFile file(bytes.data(), static_cast<DWORD>(bytes.size()));
+        SLODWorldIndex index;
+        ASSERT_TRUE(ReadWorldIndex(file, index)) << c.width << "x" << c.height;
+        EXPECT_TRUE(index.mapIds.empty());
+        for (const auto& [x, z] : {std::pair{0, 0}, {index.width - 1, 0}, {0, index.height - 1}})
+            EXPECT_EQ(index.GetMapId(x, z), -1) << c.width << "x" << c.height;
     }
 }
 
