@@ -26,6 +26,20 @@ DECL = re.compile(r"^[\w:<>,\s\*&\[\]]*?(\w+)\s*(?:\(|=|\[|\{|;)")
 SKIP_START = ("//", "/*", "*", "}", "{", "#include", "#pragma once", "namespace", "extern \"C\"", "public:", "private:", "protected:")
 
 
+def top_level(line):
+    """The line without its strings, comments and bracketed parts."""
+    line = re.sub(r'"(\\.|[^"\\])*"|\'(\\.|[^\'\\])*\'|//.*$', "", line)
+    out, depth = [], 0
+    for ch in line:
+        if ch in "([{<":
+            depth += 1
+        elif ch in ")]}>" and depth:
+            depth -= 1
+        elif depth == 0:
+            out.append(ch)
+    return "".join(out)
+
+
 def names_of(path):
     """File-scope names of a source file, or None when it must compile alone.
 
@@ -65,6 +79,9 @@ def names_of(path):
                         m = DECL.match(line)
                         if m and m.group(1) not in ("operator", "const", "constexpr", "static", "inline"):
                             names[m.group(1)] = None
+                            # The other declarators of the line: "int a = 1, b = 2;".
+                            for other in re.findall(r",\s*(\w+)\s*(?==|\[|\{|;|,)", top_level(line)):
+                                names[other] = None
         code = re.sub(r'"(\\.|[^"\\])*"|\'(\\.|[^\'\\])*\'|//.*$', "", line)
         namespace = re.match(r"^\s*(inline\s+)?namespace\b[^;{]*\{", code) is not None
         for ch in code:

@@ -510,7 +510,7 @@ bool CRyLODTerrain::RenderShadow(C3DDevice* device)
     if (!m_bEnabled || m_maps.empty() || !device) return false;
     device->SetWorldMatrix(Identity(), 0);
     device->SetCullMode(D3DCULL_NONE);
-    device->SetActiveStageCount(1);
+    device->SetFirstStage(1);
     DrawBase(device);
     DrawOpaque(device);
     DrawBlended(device);
