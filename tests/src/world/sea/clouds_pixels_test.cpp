@@ -33,6 +33,22 @@ int Red(std::uint32_t c) { return static_cast<int>((c >> 16) & 0xFF); }
 int Green(std::uint32_t c) { return static_cast<int>((c >> 8) & 0xFF); }
 int Blue(std::uint32_t c) { return static_cast<int>(c & 0xFF); }
 
+// One piece 200 ahead of the eye on the cloud layer, 300 wide, fading in
+// to the given strength; answers the layer's height over it (m (1 - u^2 /
+// m^2) x 0.1 with m = 0.9 far).
+float PlacePieceAhead(SCloudPiece& piece, float fade, float far)
+{
+    piece.first = -200.0f;
+    piece.second = 0.0f;
+    piece.density = 0.0f;
+    piece.cell = 0;
+    piece.SetSize(300.0f, 0.0f);
+    piece.state = SCloudPiece::FADING_IN;
+    piece.fade = fade;
+    const float m = far * 0.9f;
+    return m * (1.0f - 200.0f * 200.0f / (m * m)) * 0.1f;
+}
+
 class CloudPixelTest : public cloudtest::CloudFixture {
 protected:
     d3d9sim::DeviceProfile Profile() const override { return d3d9test::GlProfile(); }
@@ -230,17 +246,7 @@ TEST_F(CloudPixelTest, APiecesCentreAlphaIsItsFadeTimesItsDistanceFactor)
     // distance factor 0.5.
     ASSERT_TRUE(op.Create(1, 0.3f, SCloudPiecesArea{100.0f, 300.0f, far, 0.0f, 0.0f}, &renderer, false));
     ASSERT_TRUE(renderer.Create(&device_, &creator_, {&op}, &lighting, path, 0, TRUE));
-    SCloudPiece& piece = op.GetPieces()[0];
-    piece.first = -200.0f;
-    piece.second = 0.0f;
-    piece.density = 0.0f;
-    piece.cell = 0;
-    piece.SetSize(300.0f, 0.0f);
-    piece.state = SCloudPiece::FADING_IN;
-    piece.fade = 0.6f;
-    // The layer over the piece: m (1 - u^2 / m^2) x 0.1 with m = 0.9 far.
-    const float m = far * 0.9f;
-    const float y = m * (1.0f - 200.0f * 200.0f / (m * m)) * 0.1f;
+    const float y = PlacePieceAhead(op.GetPieces()[0], 0.6f, far);
     Look(D3DXVECTOR4(0, 0, 0, 1), Unit4(0.0f, y, -200.0f));
     const d3d9test::Pixels p = Frame("cloud_piece", [&] {
         renderer.FillVertices(&device_, 0.0f);
@@ -304,16 +310,7 @@ TEST_F(CloudPixelTest, WhatIsDrawnAfterTheSkysDrawersKeepsItsColour)
     ASSERT_TRUE(clouds.Create(&device_, &creator_, {&op}, &lighting, path, 0, TRUE));
     ASSERT_TRUE(clouds.SetMode(&device_, true));
     ASSERT_NE(clouds.GetMode(), CCloudPiecesRenderer::MODE_FIXED);
-    SCloudPiece& piece = op.GetPieces()[0];
-    piece.first = -200.0f;
-    piece.second = 0.0f;
-    piece.density = 0.0f;
-    piece.cell = 0;
-    piece.SetSize(300.0f, 0.0f);
-    piece.state = SCloudPiece::FADING_IN;
-    piece.fade = 1.0f;
-    const float m = far * 0.9f;
-    const float layer = m * (1.0f - 200.0f * 200.0f / (m * m)) * 0.1f;
+    const float layer = PlacePieceAhead(op.GetPieces()[0], 1.0f, far);
     // The moon with its phase (two stages).
     options_.SetMoonPhase(TRUE);
     CMoon moon;
