@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "../../platform/d3d9/gl_fixture.h"
+#include "engine3d/core/camera.h"
 #include "engine3d/models/modeldata.h"
 #include "game_server_fixture.h"
 #include "net/protocol/notify_chara.h"
@@ -219,11 +220,12 @@ protected:
         EXPECT_LT(covered, int(CShadow::kTargetSize * CShadow::kTargetSize / 4));
     }
     // The own figure on the town's paving where the road's character starts,
-    // facing +z with the camera behind it. The light runs along +x and down
-    // (0.6, -0.8): the figure's projected shadow darkens the paving on its
-    // +x side from its feet outward, a band no longer than 0.75 of its
-    // height and no wider than it is deep. The paving on its -x side, as
-    // far from the camera, keeps its colour, and so does the paving past
+    // facing +z with the camera behind it. The generated town's light runs
+    // along +x and down, (3, -4, 0): a point of the figure h above the
+    // paving throws its shadow 3/4 h along +x, so the band darkening the
+    // paving on the figure's +x side runs from its feet to 3/4 of its top's
+    // height, no wider than the figure is deep. The paving on its -x side,
+    // as far from the camera, keeps its colour, and so does the paving past
     // the band's end and beside it.
     void ExpectTheOwnShadowOnThePaving(CLandScene& land, CRyCharacter& own)
     {
@@ -240,33 +242,40 @@ protected:
         const d3d9test::Pixels p = d3d9test::ReadBackBuffer(device.GetDevice());
         d3d9test::KeepPng(p, "town_own_shadow_on_paving");
         if (d3d9sim::BackendDescription(device.GetDevice()) == "null") return;
-        C3DObject* figure = land.GetMyCharacterModel();
+        auto* figure = dynamic_cast<CRyCharacterModel*>(land.GetMyCharacterModel());
         ASSERT_NE(figure, nullptr);
         D3DXVECTOR4 low, high;
         figure->GetBoundingBox(&low, &high);
-        const float reach = 0.75f * (high.y - low.y);
+        const float top = figure->GetWorldMatrix()._42 + high.y - place[1];
+        const float reach = 3.0f / 4.0f * top;
         ASSERT_GT(reach, 50.0f);
-        // The screen pixel of a point of the paving.
+        // The screen pixel of a point of the paving, through the scene
+        // camera onto the whole back buffer as the frame drew the paving.
+        // (The device's transforms after the frame belong to the last
+        // window drawn, with a viewport of its own.)
         const auto at = [&](float dx, float dz) {
-            D3DXVECTOR4 v;
-            const D3DXVECTOR4 w(place[0] + dx, 0.0f, place[2] + dz, 1.0f);
-            D3DXVec4Transform(&v, &w, &device.GetViewProjection());
-            const float sx = (v.x / v.w + 1.0f) * 0.5f * float(p.width);
-            const float sy = (1.0f - v.y / v.w) * 0.5f * float(p.height);
-            EXPECT_TRUE(v.w > 0.0f && sx >= 0.0f && sy >= 0.0f && sx < float(p.width) && sy < float(p.height))
-                << dx << ", " << dz;
-            return p.at(std::min(UINT(std::max(sx, 0.0f)), p.width - 1),
-                        std::min(UINT(std::max(sy, 0.0f)), p.height - 1));
+            D3DXVECTOR4 s;
+            const D3DXVECTOR4 w(place[0] + dx, place[1], place[2] + dz, 1.0f);
+            const bool onScreen = ProjectToViewport(*camera, p.width, p.height, w, &s) && s.x >= 0.0f && s.y >= 0.0f &&
+                                  s.x < float(p.width) && s.y < float(p.height);
+            EXPECT_TRUE(onScreen) << dx << ", " << dz;
+            return onScreen ? p.at(UINT(s.x), UINT(s.y)) : 0u;
         };
         const auto red = [](std::uint32_t c) { return int((c >> 16) & 0xFF); };
+        // The band ends where the light carries the figure's top, within
+        // the blur and the map's texels.
+        float end = 0.0f;
+        for (float dx = 1.0f; dx < 2.0f * reach; dx += 1.0f)
+            if (red(at(dx, 0.0f)) < red(at(-dx, 0.0f)) * 4 / 5) end = dx;
+        EXPECT_NEAR(end, reach, 0.06f * reach);
         // Along the band, against the paving mirrored about the figure.
-        for (const float t : {0.15f, 0.3f, 0.45f, 0.6f}) {
+        for (const float t : {0.15f, 0.3f, 0.45f, 0.6f, 0.75f, 0.9f}) {
             const std::uint32_t shaded = at(t * reach, 0.0f), plain = at(-t * reach, 0.0f);
             EXPECT_LT(red(shaded), red(plain) * 4 / 5) << t << std::hex << " " << shaded << " " << plain;
         }
         // Past its end and beside it.
         for (const auto& [dx, dz] :
-             {std::pair{reach + 80.0f, 0.0f}, std::pair{0.5f * reach, 40.0f}, std::pair{0.5f * reach, -40.0f}}) {
+             {std::pair{reach + 40.0f, 0.0f}, std::pair{0.5f * reach, 40.0f}, std::pair{0.5f * reach, -40.0f}}) {
             const std::uint32_t clear = at(dx, dz), plain = at(-dx, dz);
             EXPECT_NEAR(red(clear), red(plain), 4) << dx << ", " << dz << std::hex << " " << clear << " " << plain;
         }

@@ -276,6 +276,14 @@ TEST_F(ShadowPixelTest, TheProjectedShadowHasTheFiguresShapeAwayFromTheLightAndE
         {-150, 0, false},  // toward the light
         {75, 300, false},  // outside the map
     };
+    // Each leg's band ends where the light carries the gate's top, 0.75 x
+    // 200 along +x, within the blur and the map's texels.
+    for (const float z : {-40.0f, 30.0f}) {
+        float end = 0.0f;
+        for (float x = 1.0f; x < 300.0f; x += 1.0f)
+            if ((at(x, z) & 0xFF) < 0x78u) end = x;
+        EXPECT_NEAR(end, 150.0f, 8.0f) << z;
+    }
     for (const Case& c : cases) {
         const std::uint32_t colour = at(c.x, c.z);
         SCOPED_TRACE(::testing::Message() << c.x << ", " << c.z << ": " << std::hex << colour);
