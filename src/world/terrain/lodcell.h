@@ -340,6 +340,7 @@ private:
     DWORD GeneratePattern(WORD* out, WORD base) const;
     // The same list as built once for all cells (from base 0).
     const WORD* IndexPattern(DWORD& count) const;
+    static const WORD* PatternTable();
     bool CanRefine(const CLODVertexPool& pool) const;
     void FinishMorph(CLODVertexPool& pool);
     void Subdivide();

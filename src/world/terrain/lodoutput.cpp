@@ -138,53 +138,54 @@ DWORD CLODCell::WriteLayerVertices(BYTE k, SLODOutputVertex* out, const CLODVert
 namespace {
 
 // The triangle list of every level, stitch mask and orientation, built
-// once from base 0: a cell copies its pattern with its base added. The
-// lists lie one after another, the short ones of the low levels first, so
-// that the patterns most cells use share a few cache lines.
-constexpr std::size_t kPatternCount = std::size_t{CLODCell::MAX_LEVEL + 1} * 16 * 2;
-constexpr std::size_t kPatternIndices = [] {
-    std::size_t total = 0;
-    for (std::size_t level = 0; level <= CLODCell::MAX_LEVEL; ++level) total += 32 * (6u << (2 * level));
-    return total;
-}();
-struct SIndexPatterns {
-    std::array<WORD, kPatternIndices> indices{};
-    std::array<WORD, kPatternCount> first{};
-    std::array<WORD, kPatternCount> counts{};
-};
-static_assert(kPatternIndices <= 0xFFFF, "pattern offsets are 16-bit");
-
-std::size_t PatternIndex(BYTE level, BYTE mask, bool orientationOne)
+// once from base 0: a cell copies its pattern with its base added. Each
+// list lies in a slot of its level's size behind its own length, the slots
+// one after another by level, mask and orientation, the short ones of the
+// low levels first: where a cell's list lies follows from its level, mask
+// and orientation, and its length lies beside its first indices.
+constexpr DWORD PatternSlot(DWORD level) { return 1 + (6u << (2 * level)); }
+constexpr DWORD LevelStart(DWORD level)
 {
-    return (std::size_t{level} * 16 + mask) * 2 + (orientationOne ? 1 : 0);
+    DWORD at = 0;
+    for (DWORD l = 0; l < level; ++l) at += 32 * PatternSlot(l);
+    return at;
 }
+constexpr std::size_t kPatternWords = LevelStart(CLODCell::MAX_LEVEL + 1);
 
 }  // namespace
 
-const WORD* CLODCell::IndexPattern(DWORD& count) const
+const WORD* CLODCell::PatternTable()
 {
-    static const SIndexPatterns patterns = [] {
-        SIndexPatterns all{};
+    static const std::array<WORD, kPatternWords> table = [] {
+        std::array<WORD, kPatternWords> all{};
         CLODCell cell;
-        std::size_t at = 0;
         for (BYTE level = 0; level <= MAX_LEVEL; ++level)
             for (BYTE mask = 0; mask < 16; ++mask)
                 for (BYTE orientation : {BYTE{0}, BYTE{1}}) {
                     cell.m_byLevel = level;
                     cell.m_byMask = mask;
                     cell.m_byOrientation = orientation;
-                    const std::size_t k = PatternIndex(level, mask, orientation == 1);
-                    all.first[k] = static_cast<WORD>(at);
-                    all.counts[k] = static_cast<WORD>(cell.GeneratePattern(all.indices.data() + at, 0));
-                    at += 6u << (2 * level);
+                    WORD* slot = all.data() + LevelStart(level) + (mask * 2u + orientation) * PatternSlot(level);
+                    slot[0] = static_cast<WORD>(cell.GeneratePattern(slot + 1, 0));
                 }
         return all;
     }();
-    const BYTE level = std::min<BYTE>(m_byLevel, MAX_LEVEL);
-    const BYTE mask = level == 0 ? 0 : (m_byMask & 15);
-    const std::size_t k = PatternIndex(level, mask, m_byOrientation == 1);
-    count = patterns.counts[k];
-    return patterns.indices.data() + patterns.first[k];
+    return table.data();
+}
+
+const WORD* CLODCell::IndexPattern(DWORD& count) const
+{
+    static constexpr auto kStarts = [] {
+        std::array<DWORD, MAX_LEVEL + 1> starts{};
+        for (DWORD l = 0; l <= MAX_LEVEL; ++l) starts[l] = LevelStart(l);
+        return starts;
+    }();
+    const DWORD level = std::min<BYTE>(m_byLevel, MAX_LEVEL);
+    const DWORD mask = level == 0 ? 0 : (m_byMask & 15);
+    const WORD* slot =
+        PatternTable() + kStarts[level] + (mask * 2 + (m_byOrientation == 1 ? 1 : 0)) * PatternSlot(level);
+    count = slot[0];
+    return slot + 1;
 }
 
 DWORD CLODCell::WriteIndices(WORD* out, WORD base) const
