@@ -138,7 +138,7 @@ void CLODRenderBuffer::Redraw(C3DDevice* device, bool bindTextures)
 
 void CLODMapRenderer::Init(DWORD entryCount, DWORD highestRecord)
 {
-    m_bBaseOrderKnown = false;
+    m_bOrderKnown = false;
     m_entries.assign(entryCount, SLODTextureEntry{});
     m_dwHighest = highestRecord;
     m_covers.assign(std::size_t{highestRecord} + 1, SLODCoverLists{});
@@ -146,7 +146,7 @@ void CLODMapRenderer::Init(DWORD entryCount, DWORD highestRecord)
 
 void CLODMapRenderer::ResetCovers()
 {
-    m_bBaseOrderKnown = false;
+    m_bOrderKnown = false;
     for (SLODCoverLists& c : m_covers) {
         c.baseCells.clear();
         c.layerCovers.clear();
@@ -156,7 +156,7 @@ void CLODMapRenderer::ResetCovers()
 
 void CLODMapRenderer::AddCell(CLODCell* cell)
 {
-    m_bBaseOrderKnown = false;
+    m_bOrderKnown = false;
     const BYTE level = cell->IsActive() ? cell->GetLevel() : 0;
     const DWORD v = CellVertexCount(level), i = CellIndexCount(level);
     const DWORD record = cell->GetTextureSlot();
@@ -205,24 +205,27 @@ void CLODMapRenderer::EmitLayerCovers(DWORD record, const CLODVertexPool* pool, 
     }
 }
 
-const std::vector<DWORD>& CLODMapRenderer::BaseOrder() const
+const CLODMapRenderer::SDrawOrder& CLODMapRenderer::DrawOrder() const
 {
-    if (m_bBaseOrderKnown) return m_baseOrder;
-    m_baseOrder.clear();
+    if (m_bOrderKnown) return m_order;
+    m_order.base.clear();
+    m_order.layers.clear();
     for (std::size_t k = 0; k < m_entries.size(); ++k) {
         const DWORD record = m_entries[k].recordNumber;
-        if (record < m_covers.size() && !m_covers[record].baseCells.empty())
-            m_baseOrder.push_back(static_cast<DWORD>(k));
+        if (record >= m_covers.size()) continue;
+        if (!m_covers[record].baseCells.empty()) m_order.base.push_back(static_cast<DWORD>(k));
+        if (!m_covers[record].layerCovers.empty()) m_order.layers.push_back(static_cast<DWORD>(k));
     }
-    m_bBaseOrderKnown = true;
-    return m_baseOrder;
+    std::reverse(m_order.layers.begin(), m_order.layers.end());
+    m_bOrderKnown = true;
+    return m_order;
 }
 
 void CLODMapRenderer::EmitBaseByTexture(DWORD textureNumber, const CLODVertexPool* pool, SLODOutputVertex* vertices,
                                         DWORD& vertexCount, WORD* indices, DWORD& indexCount, DWORD vertexRoom,
                                         DWORD indexRoom) const
 {
-    for (const DWORD k : BaseOrder()) {
+    for (const DWORD k : DrawOrder().base) {
         const SLODTextureEntry& entry = m_entries[k];
         if (entry.textureNumber != textureNumber) continue;
         const SLODCoverLists& c = m_covers[entry.recordNumber];
@@ -235,16 +238,15 @@ void CLODMapRenderer::EmitBaseByTexture(DWORD textureNumber, const CLODVertexPoo
 
 bool CLODMapRenderer::EmitLayers(C3DDevice* device, const CLODVertexPool* pool, CLODRenderBuffer& buffer) const
 {
-    for (auto it = m_entries.rbegin(); it != m_entries.rend(); ++it) {
-        if (it->recordNumber >= m_covers.size()) continue;
-        const SLODCoverLists& c = m_covers[it->recordNumber];
-        if (c.layerCovers.empty()) continue;
+    for (const DWORD k : DrawOrder().layers) {
+        const SLODTextureEntry& entry = m_entries[k];
+        const SLODCoverLists& c = m_covers[entry.recordNumber];
         SLODOutputVertex* vertices = nullptr;
         WORD* indices = nullptr;
         if (!buffer.Reserve(&vertices, &indices, c.layerVertices, c.layerIndices)) return false;
         DWORD vertexCount = 0, indexCount = 0;
-        EmitLayerCovers(it->recordNumber, pool, vertices, vertexCount, indices, indexCount);
-        buffer.AppendAndDraw(device, vertexCount, indexCount, it->texture);
+        EmitLayerCovers(entry.recordNumber, pool, vertices, vertexCount, indices, indexCount);
+        buffer.AppendAndDraw(device, vertexCount, indexCount, entry.texture);
     }
     return true;
 }

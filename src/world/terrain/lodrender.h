@@ -113,7 +113,7 @@ public:
 
     std::vector<SLODTextureEntry>& GetEntries()
     {
-        m_bBaseOrderKnown = false;
+        m_bOrderKnown = false;
         return m_entries;
     }
     const std::vector<SLODTextureEntry>& GetEntries() const { return m_entries; }
@@ -128,14 +128,18 @@ public:
     static DWORD CellIndexCount(BYTE level) { return 6u << (2 * level); }
 
 private:
-    // The entries (indices, in order) whose record has base cells to draw,
+    // The entries (indices) whose record has base cells to draw, in entry
+    // order, and those whose record has layer covers, last entry first:
     // found once for the cover lists as they are.
-    const std::vector<DWORD>& BaseOrder() const;
+    struct SDrawOrder {
+        std::vector<DWORD> base, layers;
+    };
+    const SDrawOrder& DrawOrder() const;
 
     std::vector<SLODCoverLists> m_covers;
     std::vector<SLODTextureEntry> m_entries;
-    mutable std::vector<DWORD> m_baseOrder;
-    mutable bool m_bBaseOrderKnown = false;
+    mutable SDrawOrder m_order;
+    mutable bool m_bOrderKnown = false;
     DWORD m_dwHighest = 0;
     CLODMap* m_pOwner;
 };
