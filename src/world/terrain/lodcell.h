@@ -338,6 +338,10 @@ private:
     struct SNewVertex;
     // The triangle list for the level, stitch mask and orientation.
     DWORD GeneratePattern(WORD* out, WORD base) const;
+    // The bodies of WriteIndices and WriteBaseVertices, for the writers of
+    // runs of cells beside them.
+    DWORD PutIndices(WORD* out, WORD base) const;
+    DWORD PutBaseVertices(SLODOutputVertex* out, const CLODVertexPool& pool) const;
     // The same list as built once for all cells (from base 0).
     const WORD* IndexPattern(DWORD& count) const;
     static const WORD* PatternTable();

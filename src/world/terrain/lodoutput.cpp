@@ -106,6 +106,11 @@ constexpr SFan kFans[] = {
 
 DWORD CLODCell::WriteBaseVertices(SLODOutputVertex* out, const CLODVertexPool& pool) const
 {
+    return PutBaseVertices(out, pool);
+}
+
+inline DWORD CLODCell::PutBaseVertices(SLODOutputVertex* out, const CLODVertexPool& pool) const
+{
     const std::size_t count = m_grid.size();
     const SLODVertex* v = pool.GetVertices();
     // The per-vertex coordinates from level 1 on, the corners' at level 0.
@@ -127,10 +132,26 @@ DWORD CLODCell::WriteLayerVertices(BYTE k, SLODOutputVertex* out, const CLODVert
     const SLODVertex* v = pool.GetVertices();
     const std::size_t count = m_grid.size();
     const std::size_t changes = m_byLevel >= 1 ? layer.alphaChange.size() : 0;
-    for (std::size_t i = 0; i < count; ++i) {
-        BYTE alpha = layer.GetAlpha(i);
-        if (i < changes) alpha = static_cast<BYTE>(static_cast<int>(alpha + layer.alphaChange[i] * m_fMorph));
-        Output(out[i], v[m_grid[i]], AlphaBits(alpha), layer.GetUV(i));
+    // The per-vertex arrays from level 1 on, the corners' at level 0.
+    const BYTE* alphas = layer.alpha.empty() ? layer.cornerAlpha.data() : layer.alpha.data();
+    const std::size_t alphaCount = layer.alpha.empty() ? layer.cornerAlpha.size() : layer.alpha.size();
+    const SLODTexCoord* uv = layer.uv.empty() ? layer.cornerUV.data() : layer.uv.data();
+    const std::size_t uvCount = layer.uv.empty() ? layer.cornerUV.size() : layer.uv.size();
+    const WORD* grid = m_grid.data();
+    if (alphaCount >= count && uvCount >= count && (changes == 0 || changes >= count)) {
+        const float* change = changes ? layer.alphaChange.data() : nullptr;
+        for (std::size_t i = 0; i < count; ++i) {
+            BYTE alpha = alphas[i];
+            if (change) alpha = static_cast<BYTE>(static_cast<int>(alpha + change[i] * m_fMorph));
+            Output(out[i], v[grid[i]], AlphaBits(alpha), uv[i]);
+        }
+    } else {
+        // Arrays shorter than the grid: what they lack reads 0.
+        for (std::size_t i = 0; i < count; ++i) {
+            BYTE alpha = layer.GetAlpha(i);
+            if (i < changes) alpha = static_cast<BYTE>(static_cast<int>(alpha + layer.alphaChange[i] * m_fMorph));
+            Output(out[i], v[grid[i]], AlphaBits(alpha), layer.GetUV(i));
+        }
     }
     return static_cast<DWORD>(count);
 }
@@ -173,7 +194,7 @@ const WORD* CLODCell::PatternTable()
     return table.data();
 }
 
-const WORD* CLODCell::IndexPattern(DWORD& count) const
+inline const WORD* CLODCell::IndexPattern(DWORD& count) const
 {
     static constexpr auto kStarts = [] {
         std::array<DWORD, MAX_LEVEL + 1> starts{};
@@ -188,7 +209,9 @@ const WORD* CLODCell::IndexPattern(DWORD& count) const
     return slot + 1;
 }
 
-DWORD CLODCell::WriteIndices(WORD* out, WORD base) const
+DWORD CLODCell::WriteIndices(WORD* out, WORD base) const { return PutIndices(out, base); }
+
+inline DWORD CLODCell::PutIndices(WORD* out, WORD base) const
 {
     DWORD count = 0;
     const WORD* from = IndexPattern(count);
@@ -204,8 +227,8 @@ void CLODCell::WriteBaseCells(const CLODCell* const* cells, std::size_t count, c
         const CLODCell* cell = cells[k];
         const auto base = static_cast<WORD>(vertexCount);
         if (pool && cell->IsActive()) {
-            indexCount += cell->WriteIndices(indices + indexCount, base);
-            vertexCount += cell->WriteBaseVertices(vertices + vertexCount, *pool);
+            indexCount += cell->PutIndices(indices + indexCount, base);
+            vertexCount += cell->PutBaseVertices(vertices + vertexCount, *pool);
         } else {
             cell->WriteCornerVertices(indices + indexCount, base, vertices + vertexCount, mapVertices);
             vertexCount += 4;
