@@ -320,9 +320,9 @@ int main(int argc, char** argv)
     benchreport::PrintRatio("terrain frame / plain copy of its bytes (time)",
                             benchreport::Ratio(reporter.CpuMs("BM_TerrainFrame"), reporter.CpuMs("BM_FrameBytesCopy")),
                             benchreport::Goal::AtMost, 5.0);
-    benchreport::PrintRatio("terrain frame finding its buffers unchanged / plain copy of its bytes (time)",
-                            benchreport::Ratio(reporter.CpuMs("BM_TerrainFrameUnchanged"),
-                                               reporter.CpuMs("BM_FrameBytesCopy")));
+    benchreport::PrintRatio(
+        "terrain frame finding its buffers unchanged / plain copy of its bytes (time)",
+        benchreport::Ratio(reporter.CpuMs("BM_TerrainFrameUnchanged"), reporter.CpuMs("BM_FrameBytesCopy")));
     benchreport::PrintRatio(
         "terrain frame of a drifting camera / plain copy of the still frame's bytes (time)",
         benchreport::Ratio(reporter.CpuMs("BM_TerrainFrameMoving"), reporter.CpuMs("BM_FrameBytesCopy")));

@@ -252,13 +252,12 @@ TEST(LODCellOutput, EveryWrittenVertexLaysOutItsSourceInTheBufferFormat)
     };
     const std::vector<Case> cases = {
         {"base from the pool", [&](SLODOutputVertex* out) { cell.WriteBaseVertices(out, field.pool_); }, 0, false},
-        {"layer from the pool", [&](SLODOutputVertex* out) { cell.WriteLayerVertices(0, out, field.pool_); }, 0,
-         true},
+        {"layer from the pool", [&](SLODOutputVertex* out) { cell.WriteLayerVertices(0, out, field.pool_); }, 0, true},
         {"base corners from the map",
          [&](SLODOutputVertex* out) { cell.WriteCornerVertices(indices, 0, out, field.vertices_.data()); }, 10, false},
         {"layer corners from the map",
-         [&](SLODOutputVertex* out) { cell.WriteCornerLayerVertices(0, indices, 0, out, field.vertices_.data()); },
-         10, true},
+         [&](SLODOutputVertex* out) { cell.WriteCornerLayerVertices(0, indices, 0, out, field.vertices_.data()); }, 10,
+         true},
         {"base cells in a run",
          [&](SLODOutputVertex* out) {
              const CLODCell* run[] = {&cell};
