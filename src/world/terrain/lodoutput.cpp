@@ -172,6 +172,11 @@ constexpr DWORD LevelStart(DWORD level)
     return at;
 }
 constexpr std::size_t kPatternWords = LevelStart(CLODCell::MAX_LEVEL + 1);
+// Where the slot of a level, mask and orientation starts.
+constexpr std::size_t PatternAt(DWORD level, DWORD mask, DWORD orientationOne)
+{
+    return LevelStart(level) + (std::size_t{mask} * 2 + orientationOne) * PatternSlot(level);
+}
 
 }  // namespace
 
@@ -186,7 +191,7 @@ const WORD* CLODCell::PatternTable()
                     cell.m_byLevel = level;
                     cell.m_byMask = mask;
                     cell.m_byOrientation = orientation;
-                    WORD* slot = all.data() + LevelStart(level) + (mask * 2u + orientation) * PatternSlot(level);
+                    WORD* slot = all.data() + PatternAt(level, mask, orientation);
                     slot[0] = static_cast<WORD>(cell.GeneratePattern(slot + 1, 0));
                 }
         return all;
@@ -196,15 +201,9 @@ const WORD* CLODCell::PatternTable()
 
 inline const WORD* CLODCell::IndexPattern(DWORD& count) const
 {
-    static constexpr auto kStarts = [] {
-        std::array<DWORD, MAX_LEVEL + 1> starts{};
-        for (DWORD l = 0; l <= MAX_LEVEL; ++l) starts[l] = LevelStart(l);
-        return starts;
-    }();
     const DWORD level = std::min<BYTE>(m_byLevel, MAX_LEVEL);
     const DWORD mask = level == 0 ? 0 : (m_byMask & 15);
-    const WORD* slot =
-        PatternTable() + kStarts[level] + (mask * 2 + (m_byOrientation == 1 ? 1 : 0)) * PatternSlot(level);
+    const WORD* slot = PatternTable() + PatternAt(level, mask, m_byOrientation == 1 ? 1 : 0);
     count = slot[0];
     return slot + 1;
 }
