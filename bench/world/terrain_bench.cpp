@@ -7,12 +7,14 @@
 // one-tile scroll (three unloads, three loads, links, pruning) against a
 // full nine-tile reload (goal at most 0.5), and one frame of a still camera
 // after the full level pass (level sweep, culling, morph and stitching,
-// cover lists, both buffers drawn, one replay) against plain copies of the
-// same vertex and index bytes (goal at most 5). Each step skips what has not
-// changed since the last frame: a still frame writes neither buffer and
-// draws what they hold. Beside it, without a goal, the same frame of a
-// camera drifting by a few hundred units, which runs every step again and
-// writes both buffers.
+// cover lists, both buffers filled and drawn, one replay) against plain
+// copies of the same vertex and index bytes (goal at most 5). The frame
+// starts both buffers anew, as a frame does whenever the cells' output may
+// have changed, so that it writes every vertex and index again. Beside it,
+// without goals: the same frame when the terrain is left to find that its
+// buffers still hold what the cells would write (it writes neither and
+// draws what they hold), and the frame of a camera drifting by a few
+// hundred units, which runs every step again and writes both buffers.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -226,17 +228,39 @@ void DrawFrame(World& w)
     w.terrain->Render(&w.device);
 }
 
+// The frame with both buffers written: they start anew before it.
 void BM_TerrainFrame(benchmark::State& state)
 {
     World& w = TheWorld();
     if (!w.error.empty()) state.SkipWithError(w.error.c_str());
     SettleOverIsland(w);
-    for (auto _ : state) DrawFrame(w);
+    const DWORD locks = w.terrain->GetBaseBuffer().GetLockCount() + w.terrain->GetLayerBuffer().GetLockCount();
+    for (auto _ : state) {
+        w.terrain->BeginFrame();
+        DrawFrame(w);
+    }
     const CLODRenderBuffer& base = w.terrain->GetBaseBuffer();
     const CLODRenderBuffer& layers = w.terrain->GetLayerBuffer();
     g_frameBytes = (base.GetVerticesUsed() + layers.GetVerticesUsed()) * sizeof(SLODOutputVertex) +
                    (base.GetIndicesUsed() + layers.GetIndicesUsed()) * sizeof(WORD);
     if (g_frameBytes == 0) state.SkipWithError("the frame drew nothing");
+    // Every frame locked both buffers at least once.
+    if (base.GetLockCount() + layers.GetLockCount() - locks < 2 * state.iterations())
+        state.SkipWithError("a frame did not write both buffers");
+}
+
+// The still frame as the terrain runs it: the cells would write what the
+// buffers hold, so it only draws them again.
+void BM_TerrainFrameUnchanged(benchmark::State& state)
+{
+    World& w = TheWorld();
+    if (!w.error.empty()) state.SkipWithError(w.error.c_str());
+    SettleOverIsland(w);
+    DrawFrame(w);
+    const DWORD locks = w.terrain->GetBaseBuffer().GetLockCount() + w.terrain->GetLayerBuffer().GetLockCount();
+    for (auto _ : state) DrawFrame(w);
+    if (w.terrain->GetBaseBuffer().GetLockCount() + w.terrain->GetLayerBuffer().GetLockCount() != locks)
+        state.SkipWithError("a still frame wrote a buffer");
 }
 
 // The same frame while the camera drifts to and fro by a few hundred units:
@@ -272,6 +296,7 @@ BENCHMARK(BM_TileLoad)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ScrollOneTile)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ReloadAllTiles)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TerrainFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TerrainFrameUnchanged)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TerrainFrameMoving)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FrameBytesCopy)->Unit(benchmark::kMicrosecond);
 
@@ -295,6 +320,9 @@ int main(int argc, char** argv)
     benchreport::PrintRatio("terrain frame / plain copy of its bytes (time)",
                             benchreport::Ratio(reporter.CpuMs("BM_TerrainFrame"), reporter.CpuMs("BM_FrameBytesCopy")),
                             benchreport::Goal::AtMost, 5.0);
+    benchreport::PrintRatio(
+        "terrain frame finding its buffers unchanged / plain copy of its bytes (time)",
+        benchreport::Ratio(reporter.CpuMs("BM_TerrainFrameUnchanged"), reporter.CpuMs("BM_FrameBytesCopy")));
     benchreport::PrintRatio(
         "terrain frame of a drifting camera / plain copy of the still frame's bytes (time)",
         benchreport::Ratio(reporter.CpuMs("BM_TerrainFrameMoving"), reporter.CpuMs("BM_FrameBytesCopy")));

@@ -51,6 +51,7 @@ struct SLODVertex {
     float x = 0.0f, y = 0.0f, z = 0.0f;
     float nx = 0.0f, ny = 0.0f, nz = 0.0f;
     BYTE blue = 0, green = 0, red = 0;
+    BYTE spare = 0;              // fills the colour's fourth byte, always 0
     float displayHeight = 0.0f;  // y less the horizon drop, written every frame
 };
 
@@ -289,6 +290,12 @@ public:
     DWORD WriteBaseVertices(SLODOutputVertex* out, const CLODVertexPool& pool) const;
     DWORD WriteLayerVertices(BYTE layer, SLODOutputVertex* out, const CLODVertexPool& pool) const;
     DWORD WriteIndices(WORD* out, WORD base) const;
+    // Cells one after another at the counts, which advance: with a pool an
+    // active cell writes its patch (indices, then vertices), any other cell
+    // its four corners from the map's vertices and two triangles.
+    static void WriteBaseCells(const CLODCell* const* cells, std::size_t count, const CLODVertexPool* pool,
+                               const SLODVertex* mapVertices, SLODOutputVertex* vertices, DWORD& vertexCount,
+                               WORD* indices, DWORD& indexCount);
     // The level-0 form without a pool: the corners from the map's vertices.
     void WriteCornerVertices(WORD* indices, WORD base, SLODOutputVertex* out, const SLODVertex* mapVertices) const;
     void WriteCornerLayerVertices(BYTE layer, WORD* indices, WORD base, SLODOutputVertex* out,
@@ -331,6 +338,13 @@ private:
     struct SNewVertex;
     // The triangle list for the level, stitch mask and orientation.
     DWORD GeneratePattern(WORD* out, WORD base) const;
+    // The bodies of WriteIndices and WriteBaseVertices, for the writers of
+    // runs of cells beside them.
+    DWORD PutIndices(WORD* out, WORD base) const;
+    DWORD PutBaseVertices(SLODOutputVertex* out, const CLODVertexPool& pool) const;
+    // The same list as built once for all cells (from base 0).
+    const WORD* IndexPattern(DWORD& count) const;
+    static const WORD* PatternTable();
     bool CanRefine(const CLODVertexPool& pool) const;
     void FinishMorph(CLODVertexPool& pool);
     void Subdivide();

@@ -4,18 +4,28 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
+#include <cstring>
 
 namespace {
 
-DWORD Colour(const SLODVertex& v, BYTE alpha)
+// The output's position and normal lie as the vertex's (copied as one
+// block, then the displayed height set); its colour is the vertex's three
+// colour bytes, read as one word, with the alpha in the fourth.
+static_assert(offsetof(SLODVertex, nz) == offsetof(SLODOutputVertex, nz) && offsetof(SLODVertex, blue) == 24 &&
+              offsetof(SLODVertex, spare) == 27 && offsetof(SLODOutputVertex, color) == 24);
+
+void Output(SLODOutputVertex& out, const SLODVertex& v, DWORD alphaBits, const SLODTexCoord& uv)
 {
-    return DWORD(v.blue) | (DWORD(v.green) << 8) | (DWORD(v.red) << 16) | (DWORD(alpha) << 24);
+    std::memcpy(&out, &v, offsetof(SLODOutputVertex, color));
+    out.y = v.displayHeight;
+    DWORD colour = 0;
+    std::memcpy(&colour, &v.blue, sizeof colour);
+    out.color = (colour & 0x00FFFFFFu) | alphaBits;
+    std::memcpy(&out.u, &uv, sizeof uv);
 }
 
-SLODOutputVertex Output(const SLODVertex& v, BYTE alpha, const SLODTexCoord& uv)
-{
-    return {v.x, v.displayHeight, v.z, v.nx, v.ny, v.nz, Colour(v, alpha), uv.u, uv.v};
-}
+constexpr DWORD AlphaBits(BYTE alpha) { return DWORD{alpha} << 24; }
 
 // Writes triangles of a grid with side s as indices base + row * s + column.
 class CTriangleWriter {
@@ -96,15 +106,21 @@ constexpr SFan kFans[] = {
 
 DWORD CLODCell::WriteBaseVertices(SLODOutputVertex* out, const CLODVertexPool& pool) const
 {
+    return PutBaseVertices(out, pool);
+}
+
+inline DWORD CLODCell::PutBaseVertices(SLODOutputVertex* out, const CLODVertexPool& pool) const
+{
     const std::size_t count = m_grid.size();
     const SLODVertex* v = pool.GetVertices();
     // The per-vertex coordinates from level 1 on, the corners' at level 0.
     const SLODTexCoord* uv = m_detail ? m_detail->uv.data() : m_cornerUV.data();
     const std::size_t uvCount = m_detail ? m_detail->uv.size() : m_cornerUV.size();
     if (uvCount >= count) {
-        for (std::size_t i = 0; i < count; ++i) out[i] = Output(v[m_grid[i]], 255, uv[i]);
+        const WORD* grid = m_grid.data();
+        for (std::size_t i = 0; i < count; ++i) Output(out[i], v[grid[i]], AlphaBits(255), uv[i]);
     } else {
-        for (std::size_t i = 0; i < count; ++i) out[i] = Output(v[m_grid[i]], 255, GetBaseUV(i));
+        for (std::size_t i = 0; i < count; ++i) Output(out[i], v[m_grid[i]], AlphaBits(255), GetBaseUV(i));
     }
     return static_cast<DWORD>(count);
 }
@@ -116,10 +132,26 @@ DWORD CLODCell::WriteLayerVertices(BYTE k, SLODOutputVertex* out, const CLODVert
     const SLODVertex* v = pool.GetVertices();
     const std::size_t count = m_grid.size();
     const std::size_t changes = m_byLevel >= 1 ? layer.alphaChange.size() : 0;
-    for (std::size_t i = 0; i < count; ++i) {
-        BYTE alpha = layer.GetAlpha(i);
-        if (i < changes) alpha = static_cast<BYTE>(static_cast<int>(alpha + layer.alphaChange[i] * m_fMorph));
-        out[i] = Output(v[m_grid[i]], alpha, layer.GetUV(i));
+    // The per-vertex arrays from level 1 on, the corners' at level 0.
+    const BYTE* alphas = layer.alpha.empty() ? layer.cornerAlpha.data() : layer.alpha.data();
+    const std::size_t alphaCount = layer.alpha.empty() ? layer.cornerAlpha.size() : layer.alpha.size();
+    const SLODTexCoord* uv = layer.uv.empty() ? layer.cornerUV.data() : layer.uv.data();
+    const std::size_t uvCount = layer.uv.empty() ? layer.cornerUV.size() : layer.uv.size();
+    const WORD* grid = m_grid.data();
+    if (alphaCount >= count && uvCount >= count && (changes == 0 || changes >= count)) {
+        const float* change = changes ? layer.alphaChange.data() : nullptr;
+        for (std::size_t i = 0; i < count; ++i) {
+            BYTE alpha = alphas[i];
+            if (change) alpha = static_cast<BYTE>(static_cast<int>(alpha + change[i] * m_fMorph));
+            Output(out[i], v[grid[i]], AlphaBits(alpha), uv[i]);
+        }
+    } else {
+        // Arrays shorter than the grid: what they lack reads 0.
+        for (std::size_t i = 0; i < count; ++i) {
+            BYTE alpha = layer.GetAlpha(i);
+            if (i < changes) alpha = static_cast<BYTE>(static_cast<int>(alpha + layer.alphaChange[i] * m_fMorph));
+            Output(out[i], v[grid[i]], AlphaBits(alpha), layer.GetUV(i));
+        }
     }
     return static_cast<DWORD>(count);
 }
@@ -127,26 +159,31 @@ DWORD CLODCell::WriteLayerVertices(BYTE k, SLODOutputVertex* out, const CLODVert
 namespace {
 
 // The triangle list of every level, stitch mask and orientation, built
-// once from base 0: a cell copies its pattern with its base added. The
-// counts lie apart from the lists, so that finding a cell's count reads one
-// small array.
-constexpr std::size_t kPatternCount = std::size_t{CLODCell::MAX_LEVEL + 1} * 16 * 2;
-struct SIndexPatterns {
-    std::array<std::array<WORD, 6u << (2 * CLODCell::MAX_LEVEL)>, kPatternCount> indices{};
-    std::array<DWORD, kPatternCount> counts{};
-};
-
-std::size_t PatternIndex(BYTE level, BYTE mask, bool orientationOne)
+// once from base 0: a cell copies its pattern with its base added. Each
+// list lies in a slot of its level's size behind its own length, the slots
+// one after another by level, mask and orientation, the short ones of the
+// low levels first: where a cell's list lies follows from its level, mask
+// and orientation, and its length lies beside its first indices.
+constexpr DWORD PatternSlot(DWORD level) { return 1 + (6u << (2 * level)); }
+constexpr DWORD LevelStart(DWORD level)
 {
-    return (std::size_t{level} * 16 + mask) * 2 + (orientationOne ? 1 : 0);
+    DWORD at = 0;
+    for (DWORD l = 0; l < level; ++l) at += 32 * PatternSlot(l);
+    return at;
+}
+constexpr std::size_t kPatternWords = LevelStart(CLODCell::MAX_LEVEL + 1);
+// Where the slot of a level, mask and orientation starts.
+constexpr std::size_t PatternAt(DWORD level, DWORD mask, DWORD orientationOne)
+{
+    return LevelStart(level) + (std::size_t{mask} * 2 + orientationOne) * PatternSlot(level);
 }
 
 }  // namespace
 
-DWORD CLODCell::WriteIndices(WORD* out, WORD base) const
+const WORD* CLODCell::PatternTable()
 {
-    static const SIndexPatterns patterns = [] {
-        SIndexPatterns all{};
+    static const std::array<WORD, kPatternWords> table = [] {
+        std::array<WORD, kPatternWords> all{};
         CLODCell cell;
         for (BYTE level = 0; level <= MAX_LEVEL; ++level)
             for (BYTE mask = 0; mask < 16; ++mask)
@@ -154,18 +191,49 @@ DWORD CLODCell::WriteIndices(WORD* out, WORD base) const
                     cell.m_byLevel = level;
                     cell.m_byMask = mask;
                     cell.m_byOrientation = orientation;
-                    const std::size_t k = PatternIndex(level, mask, orientation == 1);
-                    all.counts[k] = cell.GeneratePattern(all.indices[k].data(), 0);
+                    WORD* slot = all.data() + PatternAt(level, mask, orientation);
+                    slot[0] = static_cast<WORD>(cell.GeneratePattern(slot + 1, 0));
                 }
         return all;
     }();
-    const BYTE level = std::min<BYTE>(m_byLevel, MAX_LEVEL);
-    const BYTE mask = level == 0 ? 0 : (m_byMask & 15);
-    const std::size_t k = PatternIndex(level, mask, m_byOrientation == 1);
-    const DWORD count = patterns.counts[k];
-    const WORD* from = patterns.indices[k].data();
+    return table.data();
+}
+
+inline const WORD* CLODCell::IndexPattern(DWORD& count) const
+{
+    const DWORD level = std::min<BYTE>(m_byLevel, MAX_LEVEL);
+    const DWORD mask = level == 0 ? 0 : (m_byMask & 15);
+    const WORD* slot = PatternTable() + PatternAt(level, mask, m_byOrientation == 1 ? 1 : 0);
+    count = slot[0];
+    return slot + 1;
+}
+
+DWORD CLODCell::WriteIndices(WORD* out, WORD base) const { return PutIndices(out, base); }
+
+inline DWORD CLODCell::PutIndices(WORD* out, WORD base) const
+{
+    DWORD count = 0;
+    const WORD* from = IndexPattern(count);
     for (DWORD i = 0; i < count; ++i) out[i] = static_cast<WORD>(base + from[i]);
     return count;
+}
+
+void CLODCell::WriteBaseCells(const CLODCell* const* cells, std::size_t count, const CLODVertexPool* pool,
+                              const SLODVertex* mapVertices, SLODOutputVertex* vertices, DWORD& vertexCount,
+                              WORD* indices, DWORD& indexCount)
+{
+    for (std::size_t k = 0; k < count; ++k) {
+        const CLODCell* cell = cells[k];
+        const auto base = static_cast<WORD>(vertexCount);
+        if (pool && cell->IsActive()) {
+            indexCount += cell->PutIndices(indices + indexCount, base);
+            vertexCount += cell->PutBaseVertices(vertices + vertexCount, *pool);
+        } else {
+            cell->WriteCornerVertices(indices + indexCount, base, vertices + vertexCount, mapVertices);
+            vertexCount += 4;
+            indexCount += 6;
+        }
+    }
 }
 
 DWORD CLODCell::GeneratePattern(WORD* out, WORD base) const
@@ -261,7 +329,7 @@ DWORD CLODCell::GeneratePattern(WORD* out, WORD base) const
 
 void CLODCell::WriteCornerVertices(WORD* indices, WORD base, SLODOutputVertex* out, const SLODVertex* mapVertices) const
 {
-    for (std::size_t k = 0; k < 4; ++k) out[k] = Output(mapVertices[m_corners[k]], 255, m_cornerUV[k]);
+    for (std::size_t k = 0; k < 4; ++k) Output(out[k], mapVertices[m_corners[k]], AlphaBits(255), m_cornerUV[k]);
     CTriangleWriter w(indices, base, 2);
     w.Square(0, 0, m_byOrientation);
 }
@@ -272,7 +340,7 @@ void CLODCell::WriteCornerLayerVertices(BYTE layer, WORD* indices, WORD base, SL
     const SLODLayer* l = layer < m_byLayerCount ? &m_layers[layer] : nullptr;
     for (std::size_t k = 0; k < 4; ++k) {
         const BYTE alpha = l ? l->GetAlpha(k) : 0;
-        out[k] = Output(mapVertices[m_corners[k]], alpha, l ? l->GetUV(k) : SLODTexCoord{});
+        Output(out[k], mapVertices[m_corners[k]], AlphaBits(alpha), l ? l->GetUV(k) : SLODTexCoord{});
     }
     CTriangleWriter w(indices, base, 2);
     w.Square(0, 0, m_byOrientation);

@@ -1,5 +1,7 @@
 #include "world/terrain/lodrender.h"
 
+#include <algorithm>
+
 #include "engine3d/device/device.h"
 #include "engine3d/resources/textureset.h"
 #include "world/terrain/lodmap.h"
@@ -136,6 +138,7 @@ void CLODRenderBuffer::Redraw(C3DDevice* device, bool bindTextures)
 
 void CLODMapRenderer::Init(DWORD entryCount, DWORD highestRecord)
 {
+    m_bOrderKnown = false;
     m_entries.assign(entryCount, SLODTextureEntry{});
     m_dwHighest = highestRecord;
     m_covers.assign(std::size_t{highestRecord} + 1, SLODCoverLists{});
@@ -143,6 +146,7 @@ void CLODMapRenderer::Init(DWORD entryCount, DWORD highestRecord)
 
 void CLODMapRenderer::ResetCovers()
 {
+    m_bOrderKnown = false;
     for (SLODCoverLists& c : m_covers) {
         c.baseCells.clear();
         c.layerCovers.clear();
@@ -152,6 +156,7 @@ void CLODMapRenderer::ResetCovers()
 
 void CLODMapRenderer::AddCell(CLODCell* cell)
 {
+    m_bOrderKnown = false;
     const BYTE level = cell->IsActive() ? cell->GetLevel() : 0;
     const DWORD v = CellVertexCount(level), i = CellIndexCount(level);
     const DWORD record = cell->GetTextureSlot();
@@ -175,20 +180,9 @@ void CLODMapRenderer::EmitBaseCells(DWORD record, const CLODVertexPool* pool, SL
                                     DWORD& vertexCount, WORD* indices, DWORD& indexCount) const
 {
     if (record >= m_covers.size()) return;
-    const SLODVertex* mapVertices = m_pOwner->vertices.data();
-    for (const CLODCell* cell : m_covers[record].baseCells) {
-        const auto base = static_cast<WORD>(vertexCount);
-        if (pool && cell->IsActive()) {
-            indexCount += cell->WriteIndices(indices + indexCount, base);
-            vertexCount += cell->WriteBaseVertices(vertices + vertexCount, *pool);
-        } else {
-            cell->WriteCornerVertices(indices + indexCount, base, vertices + vertexCount, mapVertices);
-            for (DWORD k = 0; k < 4; ++k)
-                vertices[vertexCount + k].y = mapVertices[cell->GetCorner(int(k))].displayHeight;
-            vertexCount += 4;
-            indexCount += 6;
-        }
-    }
+    const std::vector<CLODCell*>& cells = m_covers[record].baseCells;
+    CLODCell::WriteBaseCells(cells.data(), cells.size(), pool, m_pOwner->vertices.data(), vertices, vertexCount,
+                             indices, indexCount);
 }
 
 void CLODMapRenderer::EmitLayerCovers(DWORD record, const CLODVertexPool* pool, SLODOutputVertex* vertices,
@@ -205,22 +199,36 @@ void CLODMapRenderer::EmitLayerCovers(DWORD record, const CLODVertexPool* pool, 
         } else {
             cell->WriteCornerLayerVertices(cover.layer, indices + indexCount, base, vertices + vertexCount,
                                            mapVertices);
-            for (DWORD k = 0; k < 4; ++k)
-                vertices[vertexCount + k].y = mapVertices[cell->GetCorner(int(k))].displayHeight;
             vertexCount += 4;
             indexCount += 6;
         }
     }
 }
 
+const CLODMapRenderer::SDrawOrder& CLODMapRenderer::DrawOrder() const
+{
+    if (m_bOrderKnown) return m_order;
+    m_order.base.clear();
+    m_order.layers.clear();
+    for (std::size_t k = 0; k < m_entries.size(); ++k) {
+        const DWORD record = m_entries[k].recordNumber;
+        if (record >= m_covers.size()) continue;
+        if (!m_covers[record].baseCells.empty()) m_order.base.push_back(static_cast<DWORD>(k));
+        if (!m_covers[record].layerCovers.empty()) m_order.layers.push_back(static_cast<DWORD>(k));
+    }
+    std::reverse(m_order.layers.begin(), m_order.layers.end());
+    m_bOrderKnown = true;
+    return m_order;
+}
+
 void CLODMapRenderer::EmitBaseByTexture(DWORD textureNumber, const CLODVertexPool* pool, SLODOutputVertex* vertices,
                                         DWORD& vertexCount, WORD* indices, DWORD& indexCount, DWORD vertexRoom,
                                         DWORD indexRoom) const
 {
-    for (const SLODTextureEntry& entry : m_entries) {
-        if (entry.textureNumber != textureNumber || entry.recordNumber >= m_covers.size()) continue;
+    for (const DWORD k : DrawOrder().base) {
+        const SLODTextureEntry& entry = m_entries[k];
+        if (entry.textureNumber != textureNumber) continue;
         const SLODCoverLists& c = m_covers[entry.recordNumber];
-        if (c.baseCells.empty()) continue;
         if (c.baseVertices > vertexRoom || c.baseIndices > indexRoom) return;
         vertexRoom -= c.baseVertices;
         indexRoom -= c.baseIndices;
@@ -230,16 +238,15 @@ void CLODMapRenderer::EmitBaseByTexture(DWORD textureNumber, const CLODVertexPoo
 
 bool CLODMapRenderer::EmitLayers(C3DDevice* device, const CLODVertexPool* pool, CLODRenderBuffer& buffer) const
 {
-    for (auto it = m_entries.rbegin(); it != m_entries.rend(); ++it) {
-        if (it->recordNumber >= m_covers.size()) continue;
-        const SLODCoverLists& c = m_covers[it->recordNumber];
-        if (c.layerCovers.empty()) continue;
+    for (const DWORD k : DrawOrder().layers) {
+        const SLODTextureEntry& entry = m_entries[k];
+        const SLODCoverLists& c = m_covers[entry.recordNumber];
         SLODOutputVertex* vertices = nullptr;
         WORD* indices = nullptr;
         if (!buffer.Reserve(&vertices, &indices, c.layerVertices, c.layerIndices)) return false;
         DWORD vertexCount = 0, indexCount = 0;
-        EmitLayerCovers(it->recordNumber, pool, vertices, vertexCount, indices, indexCount);
-        buffer.AppendAndDraw(device, vertexCount, indexCount, it->texture);
+        EmitLayerCovers(entry.recordNumber, pool, vertices, vertexCount, indices, indexCount);
+        buffer.AppendAndDraw(device, vertexCount, indexCount, entry.texture);
     }
     return true;
 }

@@ -5,7 +5,6 @@
 // batches again without writing them.
 #pragma once
 
-#include <list>
 #include <vector>
 
 #include "d3d9/d3d9.h"
@@ -54,7 +53,7 @@ public:
     DWORD GetIndicesUsed() const { return m_dwIndicesUsed; }
     DWORD GetVertexRoom() const { return m_dwVertexCapacity - m_dwVerticesUsed; }
     DWORD GetIndexRoom() const { return 3 * m_dwTriangleCapacity - m_dwIndicesUsed; }
-    const std::list<SRenderInfo>& GetBatches() const { return m_batches; }
+    const std::vector<SRenderInfo>& GetBatches() const { return m_batches; }
     // The lock flags of the last successful lock (for the frame's checks).
     DWORD GetLastLockFlags() const { return m_dwLastLockFlags; }
     DWORD GetLockCount() const { return m_dwLocks; }
@@ -70,7 +69,7 @@ private:
     DWORD m_bDirty = 1;
     DWORD m_dwIndicesUsed = 0, m_dwVerticesUsed = 0;
     DWORD m_bDiscardNext = 1;
-    std::list<SRenderInfo> m_batches;
+    std::vector<SRenderInfo> m_batches;  // keeps its room from frame to frame
     DWORD m_dwLastLockFlags = 0;
     DWORD m_dwLocks = 0;
 };
@@ -112,7 +111,11 @@ public:
                            DWORD indexRoom) const;
     bool EmitLayers(C3DDevice* device, const CLODVertexPool* pool, CLODRenderBuffer& buffer) const;
 
-    std::vector<SLODTextureEntry>& GetEntries() { return m_entries; }
+    std::vector<SLODTextureEntry>& GetEntries()
+    {
+        m_bOrderKnown = false;
+        return m_entries;
+    }
     const std::vector<SLODTextureEntry>& GetEntries() const { return m_entries; }
     const SLODCoverLists* GetCovers(DWORD record) const
     {
@@ -125,8 +128,18 @@ public:
     static DWORD CellIndexCount(BYTE level) { return 6u << (2 * level); }
 
 private:
+    // The entries (indices) whose record has base cells to draw, in entry
+    // order, and those whose record has layer covers, last entry first:
+    // found once for the cover lists as they are.
+    struct SDrawOrder {
+        std::vector<DWORD> base, layers;
+    };
+    const SDrawOrder& DrawOrder() const;
+
     std::vector<SLODCoverLists> m_covers;
     std::vector<SLODTextureEntry> m_entries;
+    mutable SDrawOrder m_order;
+    mutable bool m_bOrderKnown = false;
     DWORD m_dwHighest = 0;
     CLODMap* m_pOwner;
 };

@@ -5,8 +5,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <functional>
 #include <list>
 #include <set>
+#include <vector>
 
 #include "lodcell_fixture.h"
 #include "world/terrain/lodcell.h"
@@ -196,6 +199,90 @@ TEST(LODCellOutput, LayerAlphaTakesItsMorphingShare)
     // The centre's texture coordinates are its parents' average.
     EXPECT_FLOAT_EQ(base[4].u, 0.5f);
     EXPECT_FLOAT_EQ(base[4].v, 0.5f);
+}
+
+// The buffers' vertex layout, byte by byte: position with the displayed
+// height, normal, the colour as blue, green, red and alpha bytes, then the
+// texture coordinates; whatever the source's unused fourth colour byte
+// holds, the alpha takes its place.
+TEST(LODCellOutput, EveryWrittenVertexLaysOutItsSourceInTheBufferFormat)
+{
+    CellField field(1, 1, 10.0f, Flat);
+    CLODCell& cell = field.at(0, 0);
+    cell.SetLayerCount(1);
+    SLODLayer& layer = cell.GetLayer(0);
+    layer.cornerAlpha = {10, 20, 30, 40};
+    layer.cornerUV = {SLODTexCoord{0.25f, 0.5f}, {0.75f, 0.5f}, {0.25f, 1.5f}, {0.75f, 1.5f}};
+    cell.Activate(field.pool_, field.vertices_.data());
+    ASSERT_EQ(cell.GetIndexGrid().size(), 4u);
+    auto mark = [](SLODVertex& v, int k) {
+        const auto f = static_cast<float>(k);
+        v = SLODVertex{100.0f + f, -7.0f, 300.0f + f, 0.1f * f, 0.2f * f, 0.3f * f};
+        v.blue = static_cast<BYTE>(1 + k);
+        v.green = static_cast<BYTE>(11 + k);
+        v.red = static_cast<BYTE>(21 + k);
+        v.spare = 0x5A;
+        v.displayHeight = 400.0f + f;
+    };
+    for (int k = 0; k < 4; ++k) {
+        mark(field.pool_[cell.GetIndexGrid()[static_cast<std::size_t>(k)]], k);
+        mark(field.vertices_[cell.GetCorner(k)], 10 + k);
+    }
+    auto expected = [](int k, BYTE alpha, SLODTexCoord uv) {
+        std::vector<BYTE> bytes;
+        auto put = [&bytes](const void* p, std::size_t n) {
+            const auto* b = static_cast<const BYTE*>(p);
+            bytes.insert(bytes.end(), b, b + n);
+        };
+        const auto f = static_cast<float>(k);
+        for (float value : {100.0f + f, 400.0f + f, 300.0f + f, 0.1f * f, 0.2f * f, 0.3f * f}) put(&value, 4);
+        const BYTE colour[4] = {static_cast<BYTE>(1 + k), static_cast<BYTE>(11 + k), static_cast<BYTE>(21 + k), alpha};
+        put(colour, 4);
+        put(&uv.u, 4);
+        put(&uv.v, 4);
+        return bytes;
+    };
+    const SLODTexCoord baseUV[4] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
+    WORD indices[6];
+    struct Case {
+        const char* name;
+        std::function<void(SLODOutputVertex*)> write;
+        int firstSource;  // the mark of the first vertex's source
+        bool layer;
+    };
+    const std::vector<Case> cases = {
+        {"base from the pool", [&](SLODOutputVertex* out) { cell.WriteBaseVertices(out, field.pool_); }, 0, false},
+        {"layer from the pool", [&](SLODOutputVertex* out) { cell.WriteLayerVertices(0, out, field.pool_); }, 0, true},
+        {"base corners from the map",
+         [&](SLODOutputVertex* out) { cell.WriteCornerVertices(indices, 0, out, field.vertices_.data()); }, 10, false},
+        {"layer corners from the map",
+         [&](SLODOutputVertex* out) { cell.WriteCornerLayerVertices(0, indices, 0, out, field.vertices_.data()); }, 10,
+         true},
+        {"base cells in a run",
+         [&](SLODOutputVertex* out) {
+             const CLODCell* run[] = {&cell};
+             DWORD vertexCount = 0, indexCount = 0;
+             CLODCell::WriteBaseCells(run, 1, &field.pool_, field.vertices_.data(), out, vertexCount, indices,
+                                      indexCount);
+             EXPECT_EQ(vertexCount, 4u);
+             EXPECT_EQ(indexCount, 6u);
+         },
+         0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SLODOutputVertex out[4];
+        std::memset(out, 0xEE, sizeof out);
+        c.write(out);
+        for (int k = 0; k < 4; ++k) {
+            const BYTE alpha = c.layer ? layer.cornerAlpha[static_cast<std::size_t>(k)] : BYTE{255};
+            const SLODTexCoord uv = c.layer ? layer.cornerUV[static_cast<std::size_t>(k)] : baseUV[k];
+            const auto* written = reinterpret_cast<const BYTE*>(&out[k]);
+            EXPECT_EQ(std::vector<BYTE>(written, written + sizeof(SLODOutputVertex)),
+                      expected(c.firstSource + k, alpha, uv))
+                << "vertex " << k;
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------
