@@ -211,12 +211,19 @@ struct Loads {
         if (!entered) error = client->Error();
     }
     // The town from the building, to its first drawn frame.
+    // The frame steps after the entry's three until the screen shows the town.
+    int frames = 0;
     bool Enter()
     {
         CMainScene* scene = client->EnterField(kTown);
         if (!scene) return false;
+        frames = -1;
         return client->FramesUntil(
-            [&] { return scene->GetState() == CMainScene::STATE_PLAYING && !GetScreenFade().IsDark(); }, 600);
+            [&] {
+                ++frames;
+                return scene->GetState() == CMainScene::STATE_PLAYING && !GetScreenFade().IsDark();
+            },
+            600);
     }
 };
 
@@ -236,7 +243,7 @@ void BM_FieldLoad(benchmark::State& state)
         return;
     }
     std::int64_t reads = 0, inflating = 0, textures = 0, models = 0, total = 0, bytes = 0, inflated = 0, calls = 0;
-    std::int64_t texturesMade = 0, modelsMade = 0;
+    std::int64_t texturesMade = 0, modelsMade = 0, frames = 0;
     for (auto _ : state) {
         state.PauseTiming();
         if (!l.client->EnterField(kBuilding)) {
@@ -264,6 +271,7 @@ void BM_FieldLoad(benchmark::State& state)
         models += l.stages.ns[kModels];
         texturesMade += l.stages.made[kTextures];
         modelsMade += l.stages.made[kModels];
+        frames += l.frames;
     }
     const double n = static_cast<double>(state.iterations());
     state.counters["total_ms"] = Ms(total) / n;
@@ -274,6 +282,7 @@ void BM_FieldLoad(benchmark::State& state)
     state.counters["rest_ms"] = Ms(total - reads - inflating - textures - models) / n;
     state.counters["textures"] = static_cast<double>(texturesMade) / n;
     state.counters["models"] = static_cast<double>(modelsMade) / n;
+    state.counters["frames"] = static_cast<double>(frames) / n;
     state.counters["read_kib"] = static_cast<double>(bytes) / 1024.0 / n;
     state.counters["inflated_kib"] = static_cast<double>(inflated) / 1024.0 / n;
     state.counters["reads"] = static_cast<double>(calls) / n;
@@ -340,12 +349,18 @@ int main(int argc, char** argv)
     benchreport::PrintValue("scene set-up and frames", reporter.Counter("BM_FieldLoad", "rest_ms"), "ms");
     benchreport::PrintValue("textures made", reporter.Counter("BM_FieldLoad", "textures"), "");
     benchreport::PrintValue("models made", reporter.Counter("BM_FieldLoad", "models"), "");
+    benchreport::PrintValue("frames past the entry's three", reporter.Counter("BM_FieldLoad", "frames"), "");
     benchreport::PrintValue("bytes read", reporter.Counter("BM_FieldLoad", "read_kib"), "KiB");
     benchreport::PrintValue("bytes inflated", reporter.Counter("BM_FieldLoad", "inflated_kib"), "KiB");
     benchreport::PrintValue("read and inflate alone", reporter.RealMs("BM_ReadAndInflate"), "ms");
     benchreport::PrintRatio(
         "entry / read and inflate alone (wall)",
         benchreport::Ratio(reporter.Counter("BM_FieldLoad", "total_ms"), reporter.RealMs("BM_ReadAndInflate")));
+    // The process's CPU time, all its threads (the GL driver's among them):
+    // steadier than the wall time on a loaded machine.
+    benchreport::PrintValue("whole entry, CPU", reporter.CpuMs("BM_FieldLoad"), "ms");
+    benchreport::PrintRatio("entry / read and inflate alone (CPU)",
+                            benchreport::Ratio(reporter.CpuMs("BM_FieldLoad"), reporter.CpuMs("BM_ReadAndInflate")));
     TheLoads().client.reset();
     benchmark::Shutdown();
     return 0;
