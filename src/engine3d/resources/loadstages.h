@@ -26,8 +26,7 @@ protected:
 // Tells the registered watch, if any, of one stage while it lives.
 class CLoadStageScope {
 public:
-    explicit CLoadStageScope(ELoadStage stage)
-        : m_pWatch(CCurrentRegistration<ILoadStageWatch>::Find()), m_stage(stage)
+    explicit CLoadStageScope(ELoadStage stage) : m_pWatch(CCurrentRegistration<ILoadStageWatch>::Find()), m_stage(stage)
     {
         if (m_pWatch) m_pWatch->OnStageBegin(m_stage);
     }
