@@ -14,7 +14,7 @@
 #include "model_fixture.h"
 #include "engine3d/models/modeldata.h"
 #include "engine3d/core/sharedarray.h"
-#include "engine3d/resources/loadstages.h"
+#include "../resources/stage_log.h"
 #include "engine3d/resources/textureset.h"
 #include "models.h"
 #include "textures.h"
@@ -358,19 +358,6 @@ TEST_F(ModelDataTest, WorkerReadCarriesTheDataSectionsToTheMainThread)
     EXPECT_EQ(none.CreateFromFile(again), nullptr);
 }
 
-// The load stages a profiler watches, as the makers report them while the
-// watch lives.
-class StageLog final : public ILoadStageWatch {
-public:
-    std::string events;
-    void OnStageBegin(ELoadStage stage) override { events += Name(stage) + "("; }
-    void OnStageEnd(ELoadStage stage) override { events += ")" + Name(stage) + " "; }
-
-private:
-    static std::string Name(ELoadStage stage) { return stage == ELoadStage::Texture ? "texture" : "model"; }
-    CCurrentRegistration<ILoadStageWatch> m_current{this};
-};
-
 TEST_F(ModelDataTest, TextureAndModelCreationEachReportOneClosedStageMadeOrRefused)
 {
     CTextureCreator textures;
@@ -405,7 +392,7 @@ TEST_F(ModelDataTest, TextureAndModelCreationEachReportOneClosedStageMadeOrRefus
          false, "texture()texture "},
     };
     for (const Case& c : cases) {
-        StageLog log;
+        enginetest::StageLog log;
         C3DResource* made = c.make();
         EXPECT_EQ(made != nullptr, c.made) << c.what;
         EXPECT_EQ(log.events, c.events) << c.what;
