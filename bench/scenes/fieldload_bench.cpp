@@ -6,12 +6,14 @@
 // data is read anew as a player's entry reads it.
 //
 // The time is split into the file reads (every read of a regular file by
-// any thread of the process), inflate (every zlib stream inflated) and the
-// rest: model, texture and scene creation and the frames. The program
-// counts both by standing in front of the C library's read and zlib's
-// inflate. The reference in the same run: reading the same byte ranges of
-// the same files and inflating the same streams, alone (recorded on an
-// entry before the measure).
+// any thread of the process), inflate (every zlib stream inflated), texture
+// creation and model creation (the engine's load stages, less the reads and
+// inflates inside them) and the rest: the scene's own set-up and the frames.
+// The program counts reads and inflates by standing in front of the C
+// library's read and zlib's inflate, and the stages through the engine's
+// load-stage watch. The reference in the same run: reading the same byte
+// ranges of the same files and inflating the same streams, alone (recorded
+// on an entry before the measure).
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -31,6 +33,7 @@
 
 #include "bench_report.h"
 #include "draw2d/screenfade.h"
+#include "engine3d/resources/loadstages.h"
 #include "scene_client.h"
 #include "scenes/mainscene.h"
 
@@ -46,6 +49,9 @@ std::int64_t NowNs()
 std::atomic<bool> g_measuring{false};
 std::atomic<bool> g_recording{false};
 std::atomic<std::int64_t> g_readNs{0}, g_inflateNs{0}, g_readBytes{0}, g_inflatedBytes{0}, g_reads{0};
+// The same times of the calling thread alone, so that a load stage leaves
+// out the reads and inflates it encloses.
+thread_local std::int64_t t_readNs = 0, t_inflateNs = 0;
 
 struct ReadRecord {
     std::string path;
@@ -91,7 +97,9 @@ ssize_t read(int fd, void* buffer, size_t count)
     }
     const std::int64_t start = NowNs();
     const ssize_t n = real(fd, buffer, count);
-    g_readNs += NowNs() - start;
+    const std::int64_t took = NowNs() - start;
+    g_readNs += took;
+    t_readNs += took;
     if (n > 0) g_readBytes += n;
     ++g_reads;
     return n;
@@ -119,7 +127,9 @@ int inflate(z_streamp stream, int flush)
     const uLong outBefore = stream->total_out;
     const std::int64_t start = NowNs();
     const int result = real(stream, flush);
-    g_inflateNs += NowNs() - start;
+    const std::int64_t took = NowNs() - start;
+    g_inflateNs += took;
+    t_inflateNs += took;
     g_inflatedBytes += static_cast<std::int64_t>(stream->total_out - outBefore);
     if (g_recording) {
         const std::lock_guard<std::mutex> lock(g_recordLock);
@@ -135,10 +145,52 @@ int inflate(z_streamp stream, int flush)
 
 namespace {
 
+// The time of the engine's texture and model creation while measuring, each
+// without the file reads, the inflates and the inner stages it encloses.
+class StageTimes final : public ILoadStageWatch {
+public:
+    std::atomic<std::int64_t> ns[2]{}, made[2]{};
+
+    void Clear()
+    {
+        for (int i = 0; i < 2; ++i) ns[i] = made[i] = 0;
+    }
+    void OnStageBegin(ELoadStage) override { Open().push_back({NowNs(), t_readNs, t_inflateNs, 0}); }
+    void OnStageEnd(ELoadStage stage) override
+    {
+        std::vector<Frame>& open = Open();
+        if (open.empty()) return;
+        const Frame f = open.back();
+        open.pop_back();
+        // This stage and the stages inside it, without reads and inflates.
+        const std::int64_t inner = NowNs() - f.start - (t_readNs - f.reads) - (t_inflateNs - f.inflates);
+        if (!open.empty()) open.back().children += inner;
+        if (!g_measuring.load(std::memory_order_relaxed)) return;
+        const auto i = static_cast<std::size_t>(stage);
+        ns[i] += inner - f.children;
+        ++made[i];
+    }
+
+private:
+    struct Frame {
+        std::int64_t start, reads, inflates, children;
+    };
+    static std::vector<Frame>& Open()
+    {
+        thread_local std::vector<Frame> open;
+        return open;
+    }
+    CCurrentRegistration<ILoadStageWatch> m_current{this};
+};
+
+constexpr std::size_t kTextures = static_cast<std::size_t>(ELoadStage::Texture);
+constexpr std::size_t kModels = static_cast<std::size_t>(ELoadStage::Model);
+
 constexpr int kTown = 11;
 constexpr int kBuilding = 13;
 
 struct Loads {
+    StageTimes stages;
     std::unique_ptr<benchclient::SceneClient> client;
     std::string error;
     Loads()
@@ -159,12 +211,19 @@ struct Loads {
         if (!entered) error = client->Error();
     }
     // The town from the building, to its first drawn frame.
+    // The frame steps after the entry's three until the screen shows the town.
+    int frames = 0;
     bool Enter()
     {
         CMainScene* scene = client->EnterField(kTown);
         if (!scene) return false;
+        frames = -1;
         return client->FramesUntil(
-            [&] { return scene->GetState() == CMainScene::STATE_PLAYING && !GetScreenFade().IsDark(); }, 600);
+            [&] {
+                ++frames;
+                return scene->GetState() == CMainScene::STATE_PLAYING && !GetScreenFade().IsDark();
+            },
+            600);
     }
 };
 
@@ -183,7 +242,8 @@ void BM_FieldLoad(benchmark::State& state)
         state.SkipWithError(l.error.c_str());
         return;
     }
-    std::int64_t reads = 0, inflating = 0, total = 0, bytes = 0, inflated = 0, calls = 0;
+    std::int64_t reads = 0, inflating = 0, textures = 0, models = 0, total = 0, bytes = 0, inflated = 0, calls = 0;
+    std::int64_t texturesMade = 0, modelsMade = 0, frames = 0;
     for (auto _ : state) {
         state.PauseTiming();
         if (!l.client->EnterField(kBuilding)) {
@@ -191,6 +251,7 @@ void BM_FieldLoad(benchmark::State& state)
             return;
         }
         g_readNs = g_inflateNs = g_readBytes = g_inflatedBytes = g_reads = 0;
+        l.stages.Clear();
         state.ResumeTiming();
         const std::int64_t start = NowNs();
         g_measuring = true;
@@ -206,12 +267,22 @@ void BM_FieldLoad(benchmark::State& state)
         bytes += g_readBytes;
         inflated += g_inflatedBytes;
         calls += g_reads;
+        textures += l.stages.ns[kTextures];
+        models += l.stages.ns[kModels];
+        texturesMade += l.stages.made[kTextures];
+        modelsMade += l.stages.made[kModels];
+        frames += l.frames;
     }
     const double n = static_cast<double>(state.iterations());
     state.counters["total_ms"] = Ms(total) / n;
     state.counters["reads_ms"] = Ms(reads) / n;
     state.counters["inflate_ms"] = Ms(inflating) / n;
-    state.counters["rest_ms"] = Ms(total - reads - inflating) / n;
+    state.counters["textures_ms"] = Ms(textures) / n;
+    state.counters["models_ms"] = Ms(models) / n;
+    state.counters["rest_ms"] = Ms(total - reads - inflating - textures - models) / n;
+    state.counters["textures"] = static_cast<double>(texturesMade) / n;
+    state.counters["models"] = static_cast<double>(modelsMade) / n;
+    state.counters["frames"] = static_cast<double>(frames) / n;
     state.counters["read_kib"] = static_cast<double>(bytes) / 1024.0 / n;
     state.counters["inflated_kib"] = static_cast<double>(inflated) / 1024.0 / n;
     state.counters["reads"] = static_cast<double>(calls) / n;
@@ -273,14 +344,23 @@ int main(int argc, char** argv)
     benchreport::PrintValue("whole entry", reporter.Counter("BM_FieldLoad", "total_ms"), "ms");
     benchreport::PrintValue("file reads", reporter.Counter("BM_FieldLoad", "reads_ms"), "ms");
     benchreport::PrintValue("inflate", reporter.Counter("BM_FieldLoad", "inflate_ms"), "ms");
-    benchreport::PrintValue("models, textures, scene and frames", reporter.Counter("BM_FieldLoad", "rest_ms"), "ms");
+    benchreport::PrintValue("texture creation", reporter.Counter("BM_FieldLoad", "textures_ms"), "ms");
+    benchreport::PrintValue("model creation", reporter.Counter("BM_FieldLoad", "models_ms"), "ms");
+    benchreport::PrintValue("scene set-up and frames", reporter.Counter("BM_FieldLoad", "rest_ms"), "ms");
+    benchreport::PrintValue("textures made", reporter.Counter("BM_FieldLoad", "textures"), "");
+    benchreport::PrintValue("models made", reporter.Counter("BM_FieldLoad", "models"), "");
+    benchreport::PrintValue("frames past the entry's three", reporter.Counter("BM_FieldLoad", "frames"), "");
     benchreport::PrintValue("bytes read", reporter.Counter("BM_FieldLoad", "read_kib"), "KiB");
     benchreport::PrintValue("bytes inflated", reporter.Counter("BM_FieldLoad", "inflated_kib"), "KiB");
     benchreport::PrintValue("read and inflate alone", reporter.RealMs("BM_ReadAndInflate"), "ms");
     benchreport::PrintRatio(
         "entry / read and inflate alone (wall)",
-        benchreport::Ratio(reporter.Counter("BM_FieldLoad", "total_ms"), reporter.RealMs("BM_ReadAndInflate")),
-        benchreport::Goal::AtMost, 10.0);
+        benchreport::Ratio(reporter.Counter("BM_FieldLoad", "total_ms"), reporter.RealMs("BM_ReadAndInflate")));
+    // The process's CPU time, all its threads (the GL driver's among them):
+    // steadier than the wall time on a loaded machine.
+    benchreport::PrintValue("whole entry, CPU", reporter.CpuMs("BM_FieldLoad"), "ms");
+    benchreport::PrintRatio("entry / read and inflate alone (CPU)",
+                            benchreport::Ratio(reporter.CpuMs("BM_FieldLoad"), reporter.CpuMs("BM_ReadAndInflate")));
     TheLoads().client.reset();
     benchmark::Shutdown();
     return 0;

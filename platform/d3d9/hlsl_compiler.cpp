@@ -13,6 +13,7 @@
 #include <cctype>
 #include <chrono>
 #include <cstdint>
+#include <map>
 #include <mutex>
 #include <regex>
 #include <string>
@@ -374,9 +375,58 @@ bool Unpack(const std::string& bytes, CompiledPixelShader& shader)
 
 }  // namespace
 
+namespace {
+
+// The compiler's answers kept for the process: a client compiles the same
+// few shaders (the ocean's, with their macros) at every scene that makes
+// them, and each compile costs a child process and the front end's work.
+// Only answers are kept; a crash or a time-out is tried again.
+class CompiledShaders {
+public:
+    static std::string Key(const std::string& text, const std::vector<ShaderMacro>& macros, const std::string& entry)
+    {
+        std::string key = entry;
+        key += '\0';
+        for (const auto& m : macros) {
+            key += m.name;
+            key += '\0';
+            key += m.value;
+            key += '\0';
+        }
+        key += '\0';
+        return key + text;
+    }
+    bool Find(const std::string& key, CompiledPixelShader& out)
+    {
+        const std::lock_guard<std::mutex> lock(m_lock);
+        const auto found = m_answers.find(key);
+        if (found == m_answers.end()) return false;
+        out = found->second;
+        return true;
+    }
+    void Keep(std::string key, const CompiledPixelShader& answer)
+    {
+        const std::lock_guard<std::mutex> lock(m_lock);
+        // Far more than a client compiles; a program that compiles without
+        // end starts over rather than grow.
+        if (m_answers.size() >= 256) m_answers.clear();
+        m_answers.emplace(std::move(key), answer);
+    }
+
+private:
+    std::mutex m_lock;
+    std::map<std::string, CompiledPixelShader> m_answers;
+};
+
+}  // namespace
+
 CompiledPixelShader CompilePixelShaderText(const std::string& text, const std::vector<ShaderMacro>& macros,
                                            const std::string& entry)
 {
+    static CompiledShaders kept;
+    std::string key = CompiledShaders::Key(text, macros, entry);
+    CompiledPixelShader out;
+    if (kept.Find(key, out)) return out;
     // glslang's HLSL front end crashes on some malformed text instead of
     // refusing it; the text is compiled in a child process, so such a crash
     // or a hang costs this shader only. The front end builds its tables of
@@ -387,8 +437,10 @@ CompiledPixelShader CompilePixelShaderText(const std::string& text, const std::v
     std::call_once(warm, [] { CompileHere("float4 main() : COLOR { return 0; }", {}, "main"); });
     const platform::ChildOutcome child =
         platform::RunInChildProcess([&] { return Pack(CompileHere(text, macros, entry)); }, kCompileTimeLimit);
-    CompiledPixelShader out;
-    if (child.end == platform::ChildOutcome::End::Answered && Unpack(child.answer, out)) return out;
+    if (child.end == platform::ChildOutcome::End::Answered && Unpack(child.answer, out)) {
+        kept.Keep(std::move(key), out);
+        return out;
+    }
     out = {};
     out.messages =
         child.end == platform::ChildOutcome::End::Answered

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "engine3d/core/sharedarray.h"
+#include "engine3d/resources/loadstages.h"
 
 IMPLEMENT_TYPEID_BASE(CDXModelData, C3DResource)
 IMPLEMENT_TYPEID_BASE(CModelData, CDXModelData)
@@ -725,6 +726,7 @@ int CModelDataCreator::ReadFileData(IFile& file, void** buffer, DWORD* size)
 C3DResource* CModelDataCreator::CreateFromMemory(void* buffer, DWORD size)
 {
     if (!buffer || size < MODEL_HEADER_SIZE) return nullptr;
+    const CLoadStageScope stage(ELoadStage::Model);
     void* vertices = GetChainedSharedArray(buffer);
     void* indices = vertices ? GetChainedSharedArray(vertices) : nullptr;
     if (!vertices || !indices) return nullptr;

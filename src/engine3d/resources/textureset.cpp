@@ -5,6 +5,7 @@
 #include <new>
 
 #include "engine3d/device/pixelformat.h"
+#include "engine3d/resources/loadstages.h"
 #include "engine3d/core/sharedarray.h"
 
 IMPLEMENT_TYPEID_BASE(CTextureSet, C3DResource)
@@ -317,6 +318,7 @@ CTextureImage* CDXTextureCreator::ParseImage(void* buffer, DWORD size)
 C3DResource* CDXTextureCreator::CreateFromMemory(void* buffer, DWORD size)
 {
     if (!m_pDevice) return nullptr;
+    const CLoadStageScope stage(ELoadStage::Texture);
     CTextureImage* image = ParseImage(buffer, size);
     if (!image) return nullptr;
     CTextureSet* set = CreateTextureSetFromImage(D3DFMT_UNKNOWN, *image, m_dwPriority, m_dwFirstLevel, GetEndLevel());
@@ -389,6 +391,7 @@ CTextureSet* CTextureCreator::NewEmptyTexture(DWORD width, DWORD height, DWORD p
 CTextureSet* CTextureCreator::LoadTexture(IFile& file, BOOL smoothAlpha)
 {
     if (!m_pDevice) return nullptr;
+    const CLoadStageScope stage(ELoadStage::Texture);
     void* buffer = nullptr;
     DWORD size = 0;
     if (!ReadFileData(file, &buffer, &size)) return nullptr;

@@ -8,6 +8,7 @@
 #include "data/inlinerecords.h"
 #include "data/mapblocks.h"
 #include "draw2d/graphicset.h"
+#include "engine3d/resources/loadstages.h"
 #include "game/affairs/affairstack.h"
 #include "hud/parts/kompasmap.h"
 #include "hud/parts/skillpanel.h"
@@ -129,6 +130,7 @@ BOOL CTownMap::CreateBuffers()
 
 BOOL CTownMap::LoadMapTexture()
 {
+    const CLoadStageScope stage(ELoadStage::Texture);
     SHudTownMap map;
     if (m_pScene) m_pScene->GetHudTownMap(map);
     if (map.image == 0) return FALSE;

@@ -5,6 +5,7 @@
 
 #include "d3d9/d3dx9.h"
 #include "engine3d/device/device.h"
+#include "engine3d/resources/loadstages.h"
 
 namespace {
 
@@ -131,6 +132,7 @@ bool CTextureSectionReader::ReadLevel(IFile& view, DWORD pixelFormat, UINT width
 bool CTextureSectionReader::LoadTexture(IFile& view, IDirect3DTexture9** out)
 {
     *out = nullptr;
+    const CLoadStageScope stage(ELoadStage::Texture);
     STextureHeader h{};
     if (view.Read(&h, sizeof(h)) != sizeof(h)) return false;
     const int t = m_dwLevel == 2 ? 1 : 0;

@@ -1,5 +1,7 @@
 // The shader front ends, shader creation against the profile's versions, and
 // the Direct3D object's capability and format answers.
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -379,6 +381,75 @@ TEST_F(ShaderTest, CompilerChecksProfileAndEntryPoint)
             errors->Release();
         }
     }
+}
+
+// The compiled code of a pixel shader, empty when it does not compile, and
+// how long the compile took.
+struct Compiled {
+    std::vector<DWORD> code;
+    std::chrono::steady_clock::duration took;
+    // The text of the code's last comment block: the program the compiler
+    // made (the blocks before it name the source, macros and entry point).
+    std::string Program() const
+    {
+        std::string last;
+        for (std::size_t i = 1; i < code.size() && (code[i] & 0xFFFFu) == 0xFFFEu;) {
+            const std::size_t words = code[i] >> 16;
+            if (words < 1 || i + 1 + words > code.size()) break;
+            last.assign(reinterpret_cast<const char*>(&code[i + 2]), (words - 1) * sizeof(DWORD));
+            last.resize(std::strlen(last.c_str()));
+            i += 1 + words;
+        }
+        return last;
+    }
+};
+Compiled CompilePs(const std::string& text, const char* entry, const D3DXMACRO* defines)
+{
+    ID3DXBuffer* code = nullptr;
+    const auto start = std::chrono::steady_clock::now();
+    const HRESULT hr = D3DXCompileShader(text.c_str(), static_cast<UINT>(text.size()), defines, nullptr, entry,
+                                         "ps_2_0", 0, &code, nullptr, nullptr);
+    Compiled out{{}, std::chrono::steady_clock::now() - start};
+    if (SUCCEEDED(hr) && code) {
+        const auto* words = static_cast<const DWORD*>(code->GetBufferPointer());
+        out.code.assign(words, words + code->GetBufferSize() / sizeof(DWORD));
+    }
+    if (code) code->Release();
+    return out;
+}
+
+TEST_F(ShaderTest, ARepeatedCompileAnswersAtOnceAndMacrosAndEntryPointsTellShadersApart)
+{
+    // A text no other test compiles, so that its first compile is a compile.
+    const std::string text =
+        "float4 other() : COLOR { return 0.25; }\n"
+        "float4 main() : COLOR {\n#if LIT\n return 0.75;\n#else\n return 0.5;\n#endif\n}\n";
+    const D3DXMACRO dark[] = {{"LIT", "0"}, {nullptr, nullptr}};
+    const D3DXMACRO lit[] = {{"LIT", "1"}, {nullptr, nullptr}};
+    const Compiled first = CompilePs(text, "main", dark);
+    ASSERT_FALSE(first.code.empty());
+    // The same text, macros and entry point: the same code, without the
+    // compile's child process (a small fraction of the first's time).
+    auto fastest = std::chrono::steady_clock::duration::max();
+    for (int i = 0; i < 3; ++i) {
+        const Compiled again = CompilePs(text, "main", dark);
+        EXPECT_EQ(again.code, first.code);
+        fastest = std::min(fastest, again.took);
+    }
+    EXPECT_LT(fastest * 10, first.took);
+    // Another macro value or entry point is another shader, and so is a text
+    // that differs in one byte.
+    const Compiled litMain = CompilePs(text, "main", lit);
+    const Compiled other = CompilePs(text, "other", dark);
+    std::string changed = text;
+    changed[changed.find("0.5")] = '1';
+    const Compiled changedMain = CompilePs(changed, "main", dark);
+    ASSERT_FALSE(first.Program().empty());
+    for (const Compiled* c : {&litMain, &other, &changedMain}) {
+        ASSERT_FALSE(c->code.empty());
+        EXPECT_NE(c->Program(), first.Program());
+    }
+    EXPECT_EQ(CompilePs(text, "main", lit).code, litMain.code);
 }
 
 class NoTnlShaderTest : public DeviceTest {

@@ -1,17 +1,23 @@
 // Model data read from generated XKMD files: versions and their conversion,
 // the trailing part, buffers per mesh buffer, address modes fitted to the
-// card, links and rest matrices, and the refusal of damaged files.
+// card, links and rest matrices, the refusal of damaged files, and the load
+// stages that texture and model creation report to a watching profiler.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
 #include <vector>
 #include <functional>
+#include <string>
 
+#include "../core/shared_bytes.h"
 #include "model_fixture.h"
 #include "engine3d/models/modeldata.h"
 #include "engine3d/core/sharedarray.h"
+#include "../resources/stage_log.h"
+#include "engine3d/resources/textureset.h"
 #include "models.h"
+#include "textures.h"
 
 namespace {
 
@@ -350,6 +356,48 @@ TEST_F(ModelDataTest, WorkerReadCarriesTheDataSectionsToTheMainThread)
     CModelDataCreator none;
     CMemoryBlockFile again(file.data(), static_cast<DWORD>(file.size()));
     EXPECT_EQ(none.CreateFromFile(again), nullptr);
+}
+
+TEST_F(ModelDataTest, TextureAndModelCreationEachReportOneClosedStageMadeOrRefused)
+{
+    CTextureCreator textures;
+    textures.SetDevice(&device_);
+    const Bytes model = datagen::MakeXkmd(datagen::SampleQuadModel());
+    const Bytes texture = datagen::MakeXftx({datagen::SampleArgbImage(8, 8, 1)});
+    const Bytes junk(64, 0x5a);
+    struct Case {
+        const char* what;
+        std::function<C3DResource*()> make;
+        bool made;
+        const char* events;
+    } cases[] = {
+        {"model from a file", [&] { return Make(model); }, true, "model()model "},
+        {"texture from memory",
+         [&] {
+             enginetest::SharedBytes file(texture);
+             return textures.CreateFromMemory(file.buffer, file.size);
+         },
+         true, "texture()texture "},
+        {"texture from an open file",
+         [&] {
+             CMemoryBlockFile in(texture.data(), static_cast<DWORD>(texture.size()));
+             return textures.LoadTexture(in, FALSE);
+         },
+         true, "texture()texture "},
+        {"refused texture",
+         [&] {
+             enginetest::SharedBytes file(junk);
+             return textures.CreateFromMemory(file.buffer, file.size);
+         },
+         false, "texture()texture "},
+    };
+    for (const Case& c : cases) {
+        enginetest::StageLog log;
+        C3DResource* made = c.make();
+        EXPECT_EQ(made != nullptr, c.made) << c.what;
+        EXPECT_EQ(log.events, c.events) << c.what;
+        ReleaseResource(made);
+    }
 }
 
 }  // namespace

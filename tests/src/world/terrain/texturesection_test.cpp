@@ -1,12 +1,14 @@
 // The texture section reader on the recording device: the format chosen by
 // flags, level and device, the levels kept, skipped and completed (2 x 2
 // averaging, pairs once a side reached 1), automatic mipmaps, and sections
-// that are short or unsound failing without reading past their data.
+// that are short or unsound failing without reading past their data, and
+// the texture stage each texture reports to a profiler.
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "../../engine3d/device/device_fixture.h"
+#include "../../engine3d/resources/stage_log.h"
 #include "data/datafile.h"
 #include "ground_resources.h"
 #include "world/terrain/texturesection.h"
@@ -229,6 +231,16 @@ TEST_F(TextureSectionTest, UnsoundTexturesFailWithoutReadingPastTheirData)
         EXPECT_EQ(made, c.loaded);
         list_.Release();
     }
+}
+
+TEST_F(TextureSectionTest, EachTextureOfASectionIsOneTextureStage)
+{
+    bytes_ = datagen::MakeTextureSection({{21, 16, 16, 1, 1, Blocks}, {22, 8, 8, 1, 1, Blocks}});
+    CMemoryBlockFile view(bytes_.data(), static_cast<DWORD>(bytes_.size()));
+    enginetest::StageLog log;
+    ASSERT_TRUE(LoadTextureSection(&device_, view, list_, 0, 0));
+    EXPECT_NE(list_.Get(1), nullptr);
+    EXPECT_EQ(log.events, "texture()texture texture()texture ");
 }
 
 }  // namespace
