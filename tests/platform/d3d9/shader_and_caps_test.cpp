@@ -1,7 +1,5 @@
 // The shader front ends, shader creation against the profile's versions, and
 // the Direct3D object's capability and format answers.
-#include <algorithm>
-#include <chrono>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -383,11 +381,9 @@ TEST_F(ShaderTest, CompilerChecksProfileAndEntryPoint)
     }
 }
 
-// The compiled code of a pixel shader, empty when it does not compile, and
-// how long the compile took.
+// The compiled code of a pixel shader, empty when it does not compile.
 struct Compiled {
     std::vector<DWORD> code;
-    std::chrono::steady_clock::duration took;
     // The text of the code's last comment block: the program the compiler
     // made (the blocks before it name the source, macros and entry point).
     std::string Program() const
@@ -406,10 +402,9 @@ struct Compiled {
 Compiled CompilePs(const std::string& text, const char* entry, const D3DXMACRO* defines)
 {
     ID3DXBuffer* code = nullptr;
-    const auto start = std::chrono::steady_clock::now();
     const HRESULT hr = D3DXCompileShader(text.c_str(), static_cast<UINT>(text.size()), defines, nullptr, entry,
                                          "ps_2_0", 0, &code, nullptr, nullptr);
-    Compiled out{{}, std::chrono::steady_clock::now() - start};
+    Compiled out;
     if (SUCCEEDED(hr) && code) {
         const auto* words = static_cast<const DWORD*>(code->GetBufferPointer());
         out.code.assign(words, words + code->GetBufferSize() / sizeof(DWORD));
@@ -418,7 +413,7 @@ Compiled CompilePs(const std::string& text, const char* entry, const D3DXMACRO* 
     return out;
 }
 
-TEST_F(ShaderTest, ARepeatedCompileAnswersAtOnceAndMacrosAndEntryPointsTellShadersApart)
+TEST_F(ShaderTest, ARepeatedCompileGivesItsCodeAgainAndMacrosEntryPointsAndTextTellShadersApart)
 {
     // A text no other test compiles, so that its first compile is a compile.
     const std::string text =
@@ -428,15 +423,9 @@ TEST_F(ShaderTest, ARepeatedCompileAnswersAtOnceAndMacrosAndEntryPointsTellShade
     const D3DXMACRO lit[] = {{"LIT", "1"}, {nullptr, nullptr}};
     const Compiled first = CompilePs(text, "main", dark);
     ASSERT_FALSE(first.code.empty());
-    // The same text, macros and entry point: the same code, without the
-    // compile's child process (a small fraction of the first's time).
-    auto fastest = std::chrono::steady_clock::duration::max();
-    for (int i = 0; i < 3; ++i) {
-        const Compiled again = CompilePs(text, "main", dark);
-        EXPECT_EQ(again.code, first.code);
-        fastest = std::min(fastest, again.took);
-    }
-    EXPECT_LT(fastest * 10, first.took);
+    // The same text, macros and entry point: the same code (the kept answer;
+    // the field-load benchmark shows what keeping it saves).
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(CompilePs(text, "main", dark).code, first.code);
     // Another macro value or entry point is another shader, and so is a text
     // that differs in one byte.
     const Compiled litMain = CompilePs(text, "main", lit);
