@@ -449,12 +449,12 @@ TEST_F(FieldScenesTest, TheBattleFieldLoadsTheLandBattleTexturesAndReleasesThemW
 {
     // The town loads none.
     ASSERT_NE(EnterField(11), nullptr);
-    EXPECT_EQ(CountLandBattleTextures(), 0);
+    EXPECT_EQ(GetLandBattleTextures().Count(), 0);
     // The open land of kind 3 holds the eight the generator wrote.
     ASSERT_NE(dynamic_cast<CLandScene*>(EnterField(11, 300)), nullptr);
-    EXPECT_EQ(CountLandBattleTextures(), 8);
+    EXPECT_EQ(GetLandBattleTextures().Count(), 8);
     ASSERT_NE(EnterField(13), nullptr);
-    EXPECT_EQ(CountLandBattleTextures(), 0);
+    EXPECT_EQ(GetLandBattleTextures().Count(), 0);
 }
 
 }  // namespace
