@@ -188,5 +188,6 @@ void CLandBattleTextures::Release()
 
 int CLandBattleTextures::Count() const
 {
-    return static_cast<int>(std::count_if(m_held.begin(), m_held.end(), [](const C3DResource* t) { return t != nullptr; }));
+    return static_cast<int>(
+        std::count_if(m_held.begin(), m_held.end(), [](const C3DResource* t) { return t != nullptr; }));
 }
