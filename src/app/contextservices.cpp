@@ -67,11 +67,12 @@ struct SAppContextServices {
     CMagicManager magic;
     CCharaControlShare charaControl;
     // The sea battle's log, effect scheduler and watched battle, the land
-    // battle's records, the HUD's overlays and the detail tips.
+    // battle's records and textures, the HUD's overlays and the detail tips.
     CBattleLog battleLog;
     CBEffectScheduler battleEffects;
     CBattleTargetInfo battleTargets;
     CLandBattleWindowHolder landBattleWindows;
+    CLandBattleTextures landBattleTextures;
     CAccessoryManager accessories;
     CDetailInfoManager detailTips;
     // The drink window's words.

@@ -8,7 +8,7 @@
 #include "scenes/nullcharasurroundings.h"
 #include "scenes/scenecommandworld.h"
 #include "scenes/scenebattlecues.h"
-#include "app/charaworld.h"
+#include "world/characters/tablechararecords.h"
 #include "world/field/nullmaptexts.h"
 
 void RegisterStandIns(CRyOnlineApp& app)
@@ -18,7 +18,7 @@ void RegisterStandIns(CRyOnlineApp& app)
     app.GetCommands().SetHud(std::make_unique<CCommandHud>());
     app.GetCommands().SetWorld(std::make_unique<CSceneCommandWorld>(app.GetCommands(), app.GetMap(), app.GetParty()));
     app.GetCommands().SetCommunity(std::make_unique<CChatCommands>(app.GetChatCommandHost(), app.GetCardGameHost()));
-    app.GetCharaWorldRegistration().SetRecords(std::make_unique<CAppCharaRecords>(app));
+    app.GetCharaWorldRegistration().SetRecords(std::make_unique<CTableCharaRecords>(app.GetGameCore()));
     app.GetCharaWorldRegistration().SetSurroundings(
         std::make_unique<CNullCharaSurroundings>(&app.GetResourceManager()));
     app.GetBattles().outlets.SetCues(std::make_unique<CSceneBattleCues>());

@@ -232,7 +232,7 @@ int CLandScene::Destroy()
     m_pGround.reset();
     ReleaseCharacterModels();
     ReleaseMotions();
-    ReleaseLandBattleTextures();
+    GetLandBattleTextures().Release();
     return CMainScene::Destroy();
 }
 
@@ -266,7 +266,7 @@ int CLandScene::CreateWorld()
     const CRyMap* map = host ? host->GetSceneMap() : nullptr;
     if (map && (map->IsKind3() || map->IsKind5())) {
         PreloadMotions(MOTIONS_BATTLE);
-        return LoadLandBattleTextures() ? 1 : 0;
+        return GetLandBattleTextures().Load() ? 1 : 0;
     }
     PreloadMotions(MOTIONS_TOWN);
     return 1;

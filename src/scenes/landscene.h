@@ -114,7 +114,6 @@ public:
 
     int Create(C3DDevice* device, CGameMainFrame* frame, int parameter) override;
     int Destroy() override;
-    C3DDevice* GetHudDevice() override { return m_pDevice; }
     int CreateWorld() override;
     void UpdateWorld(float elapsed) override;
     int BeginRender(C3DDevice* device) override;

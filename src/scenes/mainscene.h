@@ -221,8 +221,13 @@ public:
     BOOL GetHudArea(SHudArea& area) override;
     BOOL GetHudPlaceName(DWORD key, CString& name) override;
     BOOL IsHudEventRunning() override;
+    // No world map but the sea scene's.
+    BOOL GetHudWorldCells(int, POINT*) override { return FALSE; }
+    POINT GetHudOwnMapPosition() override { return POINT{0, 0}; }
     CCamera* GetHudCamera() override;
     float GetHudCameraYaw() override;
+    // The device the scene was made on.
+    C3DDevice* GetHudDevice() override { return GetEnvironmentDevice(); }
     BOOL GetHudTownMap(SHudTownMap& map) override;
     // What the overlays ask besides: the camera, the characters a battle
     // names, the battle's key characters and targets, the party and the

@@ -111,7 +111,6 @@ public:
     // position and the device.
     BOOL GetHudWorldCells(int n, POINT* out) override;
     POINT GetHudOwnMapPosition() override;
-    C3DDevice* GetHudDevice() override { return m_pDevice; }
     BOOL IsSeaCameraAnimating() override { return m_pSeaCamera && m_pSeaCamera->IsTimedMoveRunning() ? TRUE : FALSE; }
     int CreateWorld() override;
     void UpdateWorld(float elapsed) override;

@@ -1,7 +1,6 @@
 #include "game/model/mailstore.h"
 
 #include <algorithm>
-#include <atomic>
 #include <climits>
 #include <limits>
 
@@ -13,9 +12,6 @@
 #include "win32/fileapi.h"
 
 namespace {
-
-// The one counter of local ids the process's messages share.
-std::atomic<LONG> g_nextLocalId{0};
 
 using Headers = CArray<CMailHeader, const CMailHeader&>;
 
@@ -137,15 +133,17 @@ CString CMailAddressList::Joined() const
     return out;
 }
 
-LONG CMailMessage::NewLocalId()
+LONG CMailLocalIds::Next()
 {
-    LONG id = g_nextLocalId.load();
+    LONG id = m_next.load();
     LONG next = 0;
     do {
         next = id == std::numeric_limits<LONG>::max() ? 1 : id + 1;
-    } while (!g_nextLocalId.compare_exchange_weak(id, next));
+    } while (!m_next.compare_exchange_weak(id, next));
     return id;
 }
+
+LONG CMailMessage::NewLocalId() { return CMailLocalIds::Current().Next(); }
 
 void CMailMessage::Reset()
 {

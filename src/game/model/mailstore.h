@@ -4,10 +4,12 @@
 // the command controller's state shows.
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <vector>
 
+#include "common/currentcontext.h"
 #include "mfc/file.h"
 #include "mfc/string.h"
 #include "net/protocol/notify_mail.h"
@@ -27,6 +29,18 @@ public:
     BOOL Contains(const CString& name) const;
     // The names joined by ", ".
     CString Joined() const;
+};
+
+// The counter of local ids that a client's messages share: from 0 up, and
+// from 1 again when it would no longer be positive. The mail manager owns
+// one; a new message takes its id from the current one.
+class CMailLocalIds : public CCurrentContext<CMailLocalIds> {
+public:
+    CMailLocalIds() = default;
+    LONG Next();
+
+private:
+    std::atomic<LONG> m_next{0};
 };
 
 class CMailMessage {
@@ -63,8 +77,7 @@ public:
     BOOL IsEmpty() const;
     bool operator==(const CMailMessage& other) const { return IsEqual(other) != FALSE; }
 
-    // The next id of the one counter all messages share: from 0 up, and
-    // from 1 again when it would no longer be positive.
+    // The next id of the current counter (CMailLocalIds).
     static LONG NewLocalId();
 
     LONG m_nLocalId = 0;
@@ -248,6 +261,8 @@ private:
     void OnBody(CMailBox& box, int result, DWORD serverId, const CString& body, BOOL received);
     DWORD OwnId() const;
 
+    // First: the messages of the boxes below take their ids from it.
+    CMailLocalIds m_localIds;
     SMailSources m_sources;
     BOOL m_bLoaded = FALSE;
     BOOL m_bNewMail = FALSE;

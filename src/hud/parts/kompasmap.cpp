@@ -1,5 +1,6 @@
 #include "hud/parts/kompasmap.h"
 
+#include <array>
 #include <cstring>
 
 #include "data/datapath.h"
@@ -157,12 +158,14 @@ void CKompasMap::Rebuild()
 
 void CKompasMap::DrawBlocks(CMapBlockFile& file, BYTE* bits, int pitch, const POINT* cells)
 {
-    static BYTE outside[COMPASS_BLOCK_BYTES];
-    static const bool filled = [] {
-        for (size_t i = 0; i < COMPASS_BLOCK_BYTES; i += 4) std::memcpy(outside + i, &kOutsideColour, 4);
-        return true;
+    // The block outside the map: every pixel the outside colour, its bytes
+    // in memory order (blue, green, red, alpha).
+    static constexpr std::array<BYTE, COMPASS_BLOCK_BYTES> kOutside = [] {
+        std::array<BYTE, COMPASS_BLOCK_BYTES> bytes{};
+        for (size_t i = 0; i < COMPASS_BLOCK_BYTES; ++i) bytes[i] = BYTE(kOutsideColour >> (8 * (i % 4)));
+        return bytes;
     }();
-    (void)filled;
+    const BYTE* const outside = kOutside.data();
     BYTE block[COMPASS_BLOCK_BYTES];
     for (int r = 0; r < kWindow; ++r)
         for (int c = 0; c < kWindow; ++c) {

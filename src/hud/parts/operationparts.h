@@ -69,21 +69,17 @@ public:
     virtual BOOL IsHudEventRunning() = 0;
     // The n x n world cells (column, row) around the own ship's cell, row
     // after row from the top, columns wrapped and rows not; false without a
-    // world map (the sea scene's).
-    virtual BOOL GetHudWorldCells(int, POINT*) { return FALSE; }
-    // The own ship's position on the world map (the sea scene's).
-    virtual POINT GetHudOwnMapPosition() { return POINT{0, 0}; }
+    // world map (only the sea scene has one).
+    virtual BOOL GetHudWorldCells(int n, POINT* cells) = 0;
+    // The own ship's position on the world map (0, 0 without one).
+    virtual POINT GetHudOwnMapPosition() = 0;
     // The scene's main camera (null without one) and its yaw (radians).
-    virtual CCamera* GetHudCamera() { return nullptr; }
-    virtual float GetHudCameraYaw() { return 0.0f; }
+    virtual CCamera* GetHudCamera() = 0;
+    virtual float GetHudCameraYaw() = 0;
     // The device the scene draws on (null without one).
-    virtual C3DDevice* GetHudDevice() { return nullptr; }
+    virtual C3DDevice* GetHudDevice() = 0;
     // The current area's town map; false (and zeros) without a current area.
-    virtual BOOL GetHudTownMap(SHudTownMap& map)
-    {
-        map = SHudTownMap{};
-        return FALSE;
-    }
+    virtual BOOL GetHudTownMap(SHudTownMap& map) = 0;
 };
 
 // The base of every HUD part.

@@ -1,7 +1,6 @@
 #include "world/battle/landbattledeath.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 
 #include "data/charalist.h"
@@ -159,41 +158,36 @@ void CLandBattleWindowHolder::HandlePhase(int phase)
 namespace {
 
 constexpr int kFirstTextureRow = 245;
-constexpr int kTextureCount = 8;
-
-std::array<C3DResource*, kTextureCount>& HeldTextures()
-{
-    static std::array<C3DResource*, kTextureCount> held{};
-    return held;
-}
 
 }  // namespace
 
-BOOL LoadLandBattleTextures()
+CLandBattleTextures& GetLandBattleTextures() { return CLandBattleTextures::Current(); }
+
+BOOL CLandBattleTextures::Load()
 {
-    ReleaseLandBattleTextures();
+    Release();
     IEffectHost* host = GetEffectHost();
-    for (int i = 0; i < kTextureCount; ++i) {
+    for (int i = 0; i < COUNT; ++i) {
         SGraphicTableEntry row{};
         GetGraphicTableEntry(kFirstTextureRow + i, &row);
         C3DResource* texture =
             host ? host->GetTextureResource(kEffectTextureSetIdBase | static_cast<WORD>(row.values[1])) : nullptr;
         if (!texture) return FALSE;
-        HeldTextures()[static_cast<size_t>(i)] = texture;
+        m_held[static_cast<size_t>(i)] = texture;
     }
     return TRUE;
 }
 
-void ReleaseLandBattleTextures()
+void CLandBattleTextures::Release()
 {
-    for (C3DResource*& texture : HeldTextures()) {
+    for (C3DResource*& texture : m_held) {
         if (texture) texture->Release();
         texture = nullptr;
     }
 }
 
-int CountLandBattleTextures()
+int CLandBattleTextures::Count() const
 {
     return static_cast<int>(
-        std::count_if(HeldTextures().begin(), HeldTextures().end(), [](const C3DResource* t) { return t != nullptr; }));
+        std::count_if(m_held.begin(), m_held.end(), [](const C3DResource* t) { return t != nullptr; }));
 }

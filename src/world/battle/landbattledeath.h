@@ -6,8 +6,12 @@
 // from the main scene's frame and ends it.
 #pragma once
 
+#include <array>
+
 #include "common/currentcontext.h"
 #include "ui/rybasewindow.h"
+
+class C3DResource;
 
 class CLandBattlePCDeathWindow : public CScreenMessageWindow {
     DECLARE_DYNAMIC(CLandBattlePCDeathWindow)
@@ -70,9 +74,24 @@ CLandBattleWindowHolder& GetLandBattleWindowHolder();
 
 // The land battle's eight textures (rows 245 to 252 of the graphic table),
 // held while a land scene lasts so that the HUD's land battle panel finds
-// them: TRUE when all eight came; a missing one stops the load and those
-// before it stay held.
-BOOL LoadLandBattleTextures();
-void ReleaseLandBattleTextures();
-// The textures held now (0 to 8).
-int CountLandBattleTextures();
+// them. The application owns the holder; GetLandBattleTextures answers the
+// current one. Whatever it still holds goes when it ends.
+class CLandBattleTextures : public CCurrentContext<CLandBattleTextures> {
+public:
+    enum { COUNT = 8 };
+
+    CLandBattleTextures() = default;
+    ~CLandBattleTextures() { Release(); }
+
+    // TRUE when all eight came; a missing one stops the load and those
+    // before it stay held. The ones held before go first.
+    BOOL Load();
+    void Release();
+    // The textures held now (0 to 8).
+    int Count() const;
+
+private:
+    std::array<C3DResource*, COUNT> m_held{};
+};
+
+CLandBattleTextures& GetLandBattleTextures();

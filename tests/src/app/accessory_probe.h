@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine3d/device/device.h"
+#include "../hud/hud_scene_answers.h"
 #include "hud/overlays/accessorymanager.h"
 
 namespace apptest {
@@ -65,7 +66,7 @@ private:
 };
 
 // A field scene of nothing for a test that attaches probes without one.
-class CProbeScene : public IAccessoryScene {
+class CProbeScene : public hudtest::CSceneWithoutViews<IAccessoryScene> {
 public:
     RECT GetHudScreenRect() override { return RECT{0, 0, 0, 0}; }
     BOOL IsHudSeaBattleRunning() override { return FALSE; }

@@ -211,6 +211,8 @@ TEST_F(FieldScenesTest, TheBuildingLightsCharactersWithItsLamps)
 {
     auto* building = dynamic_cast<CBuildingScene*>(EnterField(13));
     ASSERT_NE(building, nullptr);
+    // The HUD (the command rows among it) draws on the building's device.
+    EXPECT_EQ(building->GetHudDevice(), &app->GetDevice());
     // Effects 4, 4, 31 and 30 light; 35 has no definition.
     EXPECT_EQ(building->GetPointLights().GetPlacedLights().size(), 4u);
     EXPECT_EQ(building->GetPointLights().GetPerCharacter(), 4);
@@ -249,6 +251,7 @@ TEST_F(FieldScenesTest, TheHarbourKeepsItsFixedViewAndAsksForTheCompanyMembers)
     auto* port = dynamic_cast<CPortScene*>(EnterField(14));
     ASSERT_NE(port, nullptr);
     EXPECT_NE(dynamic_cast<CPortSceneCamera*>(port->GetCamera()), nullptr);
+    EXPECT_EQ(port->GetHudDevice(), &app->GetDevice());
     EXPECT_NE(port->GetOcean(), nullptr);
     // The harbour's sky has its cloud plane.
     ASSERT_TRUE(port->GetEnvironment().sky);
@@ -449,12 +452,12 @@ TEST_F(FieldScenesTest, TheBattleFieldLoadsTheLandBattleTexturesAndReleasesThemW
 {
     // The town loads none.
     ASSERT_NE(EnterField(11), nullptr);
-    EXPECT_EQ(CountLandBattleTextures(), 0);
+    EXPECT_EQ(GetLandBattleTextures().Count(), 0);
     // The open land of kind 3 holds the eight the generator wrote.
     ASSERT_NE(dynamic_cast<CLandScene*>(EnterField(11, 300)), nullptr);
-    EXPECT_EQ(CountLandBattleTextures(), 8);
+    EXPECT_EQ(GetLandBattleTextures().Count(), 8);
     ASSERT_NE(EnterField(13), nullptr);
-    EXPECT_EQ(CountLandBattleTextures(), 0);
+    EXPECT_EQ(GetLandBattleTextures().Count(), 0);
 }
 
 }  // namespace

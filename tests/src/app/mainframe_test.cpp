@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "../hud/hud_scene_answers.h"
 #include "app/services/screenshot.h"
 #include "app_fixture.h"
 #include "draw2d/drawmanagers.h"
@@ -50,7 +51,7 @@ namespace {
 
 // A scene for the skill panel of the shortcut tests: an 800 x 600 screen,
 // no battle, no area, no event.
-class CShortcutHudScene : public IOperationScene {
+class CShortcutHudScene : public hudtest::CSceneWithoutViews<IOperationScene> {
 public:
     RECT GetHudScreenRect() override { return RECT{0, 0, 800, 600}; }
     BOOL IsHudSeaBattleRunning() override { return FALSE; }

@@ -14,11 +14,12 @@
 #include "game/model/skillholders.h"
 #include "hud/hudmanagers.h"
 #include "test_support.h"
+#include "hud_scene_answers.h"
 #include "tip_fixture.h"
 
 namespace hudtest {
 
-class CTestHudScene : public IOperationScene {
+class CTestHudScene : public CSceneWithoutViews<IOperationScene> {
 public:
     RECT GetHudScreenRect() override { return screen; }
     BOOL IsHudSeaBattleRunning() override { return seaBattle; }

@@ -19,12 +19,13 @@
 #include "hud/overlays/plateballoon.h"
 #include "hud/overlays/platename.h"
 #include "hud/overlays/platepop.h"
+#include "hud_scene_answers.h"
 #include "tip_fixture.h"
 #include "world/characters/rycharacter.h"
 
 namespace overlaytest {
 
-class CTestOverlayScene : public IAccessoryScene {
+class CTestOverlayScene : public hudtest::CSceneWithoutViews<IAccessoryScene> {
 public:
     RECT GetHudScreenRect() override { return screen; }
     BOOL IsHudSeaBattleRunning() override { return seaBattle; }

@@ -51,7 +51,6 @@ protected:
     void TearDown() override
     {
         if (scene_) EndScene();
-        CDataContext::Current().SetGameMessageMap(0, nullptr);
         StartupFixture::TearDown();
     }
     void LoadMaking()
@@ -135,6 +134,9 @@ protected:
             std::count_if(app_->sent.begin(), app_->sent.end(), [&](const auto& s) { return s.first == request; }));
     }
 
+    // The test's own data context: the message map and the word lists a
+    // test loads go with it.
+    CDataContext context_;
     std::array<datagen::Bytes, 24> sections_;
     CCharaMakeManager manager_;
     CScreenFade fade_;
@@ -543,8 +545,6 @@ TEST_F(NewCharaTest, TheNamePageRefusesLongWideTallAndListedNames)
     windows_.Update();
     EXPECT_EQ(Param().GetName(), u"Nao");
     EXPECT_EQ(Dialog().GetPageIndex(), CNewCharaDialog::PAGE_END);
-    GetBadWordChecker().Clear();
-    GetBadNameChecker().Clear();
 }
 
 TEST_F(NewCharaTest, CreateAnswersReopenTheNamePageOrShowTheListOrAskToEnter)

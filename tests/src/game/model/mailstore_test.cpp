@@ -200,6 +200,26 @@ TEST_F(MailBoxFileTest, TextIsInTheClientsCodePage)
     EXPECT_EQ(box.GetAt(0)->m_strSubject, CString(u"caf\u00e9"));
 }
 
+// The local ids come from the counter of the newest mail manager alive: a
+// fresh manager numbers its messages from 0, and when it ends the one
+// before goes on where it stopped.
+TEST(MailLocalIds, EachManagerNumbersItsMessagesFromZero)
+{
+    CMailManager client;
+    const CMailMessage first, second;
+    EXPECT_EQ(first.m_nLocalId, 0);
+    EXPECT_EQ(second.m_nLocalId, 1);
+    {
+        CMailManager other;
+        EXPECT_EQ(CMailMessage().m_nLocalId, 0);
+    }
+    CMailMessage third;
+    EXPECT_EQ(third.m_nLocalId, 2);
+    // Reset takes a new id too.
+    third.Reset();
+    EXPECT_EQ(third.m_nLocalId, 3);
+}
+
 // The manager on a connected socket; the requests it makes wait in the
 // socket's send batch.
 class MailManagerTest : public prototest::LoopbackFixture {

@@ -307,6 +307,7 @@ TEST(LandBattleTextures, TheLoadHoldsAllEightOrStopsAtTheFirstMissing)
     TextureHost host;
     CHostRegistration<IEffectHost> registration{&host};
     const int live = C3DResource::GetLiveCount();
+    CLandBattleTextures textures;
     struct Case {
         int available;
         BOOL loaded;
@@ -316,15 +317,23 @@ TEST(LandBattleTextures, TheLoadHoldsAllEightOrStopsAtTheFirstMissing)
     for (const Case c : {Case{8, TRUE, 8, 8}, Case{3, FALSE, 3, 4}, Case{0, FALSE, 0, 1}}) {
         host.available = c.available;
         host.asked = 0;
-        EXPECT_EQ(LoadLandBattleTextures(), c.loaded) << c.available;
-        EXPECT_EQ(CountLandBattleTextures(), c.held) << c.available;
+        EXPECT_EQ(textures.Load(), c.loaded) << c.available;
+        EXPECT_EQ(textures.Count(), c.held) << c.available;
         EXPECT_EQ(host.asked, c.asked) << c.available;
         EXPECT_EQ(C3DResource::GetLiveCount(), live + c.held) << c.available;
     }
     host.available = 8, host.asked = 0;
-    ASSERT_TRUE(LoadLandBattleTextures());
-    ReleaseLandBattleTextures();
-    EXPECT_EQ(CountLandBattleTextures(), 0);
+    ASSERT_TRUE(textures.Load());
+    textures.Release();
+    EXPECT_EQ(textures.Count(), 0);
+    EXPECT_EQ(C3DResource::GetLiveCount(), live);
+    // A holder that ends lets go of what it still holds.
+    host.available = 8, host.asked = 0;
+    {
+        CLandBattleTextures held;
+        ASSERT_TRUE(held.Load());
+        EXPECT_EQ(C3DResource::GetLiveCount(), live + 8);
+    }
     EXPECT_EQ(C3DResource::GetLiveCount(), live);
 }
 

@@ -1,0 +1,23 @@
+// The records a character looks up that the game core's tables hold: the
+// cannon records (mount kind, range step and count are the first three
+// values of a cannon row) and the hull sizes of the ship kinds (bow length,
+// stern length and beam are the second to fourth values of a ship-kind
+// file row). The action, world parameter and weapon records answer none
+// until their subsystems read them. The application registers it beside
+// the characters' world.
+#pragma once
+
+#include "world/characters/nullchararecords.h"
+
+class CGameCore;
+
+class CTableCharaRecords final : public CNullCharaRecords {
+public:
+    explicit CTableCharaRecords(const CGameCore& core) : m_core(core) {}
+
+    BOOL GetCannonRecord(int item, SCharaCannonRecord* record) override;
+    BOOL GetShipKindSize(int kind, SCharaShipKindSize* size) override;
+
+private:
+    const CGameCore& m_core;
+};
