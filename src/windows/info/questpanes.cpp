@@ -523,9 +523,7 @@ void CQuestInfoProgressGnbChild::BuildBoard()
         for (int s = 0; s < 2; ++s) {
             list->AddSprite(DWORD(GetRankGraphicId(int(m_contest.m_sides[s].m_dwValue))), x, y, 3, kWhite);
             x += 26;
-            const LONG score = row == 0
-                                   ? ClampToLong(sums[s])
-                                   : LONG(m_contest.RowPoints(s, p));
+            const LONG score = row == 0 ? ClampToLong(sums[s]) : LONG(m_contest.RowPoints(s, p));
             const CString text = shown ? FormatNumber("%5d", int(score)) : CString(FormatGameMessage(15));
             list->AddText(text.GetString(), x, y, 3, kWhite, -1);
             x += std::max(Width(text), Width(FormatNumber("%5d", 0))) + 4;
