@@ -349,8 +349,9 @@ DWORD CopyList(const std::vector<std::string>& names, LPSTR buffer, DWORD size)
     std::size_t used = 0;
     for (const auto& name : names) {
         if (used + name.size() + 2 > size) {
-            // Cut: fill what room there is, answer size - 2.
-            const std::size_t room = size - 2 - used;
+            // Cut: fill what room there is (none when the names before
+            // filled the buffer to its last byte), answer size - 2.
+            const std::size_t room = used + 2 < size ? size - 2 - used : 0;
             std::memcpy(buffer + used, name.data(), room);
             buffer[size - 2] = '\0';
             buffer[size - 1] = '\0';

@@ -233,6 +233,9 @@ TEST_F(Profiles, PrivateFilesAndListConventions)
     EXPECT_EQ(GetPrivateProfileStringA(nullptr, nullptr, "", buf, 7, file.c_str()), 5u);  // cut list: size - 2
     EXPECT_EQ(buf[5], '\0');
     EXPECT_EQ(buf[6], '\0');
+    // The first name fills all but the last byte: the next one finds no room.
+    EXPECT_EQ(GetPrivateProfileStringA(nullptr, nullptr, "", buf, 6, file.c_str()), 4u);
+    EXPECT_EQ(std::string(buf, 6), std::string("Main\0\0", 6));
     EXPECT_EQ(GetPrivateProfileIntA("Main", "PL", 4, file.c_str()), 0u);
     EXPECT_TRUE(WritePrivateProfileStringA("Main", "PL", "17", file.c_str()));
     EXPECT_EQ(GetPrivateProfileIntA("main", "pl", 4, file.c_str()), 17u);
