@@ -136,6 +136,35 @@ Document Load(const std::string& linuxPath)
     return Parse(text);
 }
 
+// The value of `key` in the first section named `section`, read from the
+// text line by line as Parse reads it, without building the document: a
+// look-up is the commonest use of a settings file, and the client makes
+// dozens of them in a row.
+std::optional<std::string> FindValue(std::string_view text, std::string_view section, std::string_view key)
+{
+    bool inSection = false;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        std::size_t end = text.find('\n', pos);
+        if (end == std::string_view::npos) end = text.size();
+        const std::string_view line = Trim(text.substr(pos, end - pos));
+        pos = end + 1;
+        if (!line.empty() && line.front() == '[') {
+            // Only the first section of the name counts.
+            if (inSection) return std::nullopt;
+            const auto close = line.find(']');
+            inSection = platform::EqualNoCaseAscii(
+                Trim(line.substr(1, close == std::string_view::npos ? line.size() - 1 : close - 1)), section);
+            continue;
+        }
+        if (!inSection || line.empty() || line.front() == ';') continue;
+        const auto eq = line.find('=');
+        if (eq != std::string_view::npos && platform::EqualNoCaseAscii(Trim(line.substr(0, eq)), key))
+            return Unquote(Trim(line.substr(eq + 1)));
+    }
+    return std::nullopt;
+}
+
 Section* FindSection(Document& doc, std::string_view name)
 {
     for (auto& s : doc)
@@ -320,8 +349,9 @@ DWORD CopyList(const std::vector<std::string>& names, LPSTR buffer, DWORD size)
     std::size_t used = 0;
     for (const auto& name : names) {
         if (used + name.size() + 2 > size) {
-            // Cut: fill what room there is, answer size - 2.
-            const std::size_t room = size - 2 - used;
+            // Cut: fill what room there is (none when the names before
+            // filled the buffer to its last byte), answer size - 2.
+            const std::size_t room = used + 2 < size ? size - 2 - used : 0;
             std::memcpy(buffer + used, name.data(), room);
             buffer[size - 2] = '\0';
             buffer[size - 1] = '\0';
@@ -351,16 +381,12 @@ std::optional<std::string> ProfileStore::Get(std::string_view section, std::stri
 {
     const std::string linuxPath = LinuxPath(path_);
     if (linuxPath.empty()) return std::nullopt;
-    Document doc;
+    std::string text;
     {
         std::lock_guard<std::mutex> g(g_fileLock);
-        doc = Load(linuxPath);
+        if (!ReadAll(linuxPath, text)) return std::nullopt;
     }
-    const Section* s = FindSection(doc, section);
-    if (!s) return std::nullopt;
-    for (const auto& l : s->lines)
-        if (l.kind == Line::Entry && platform::EqualNoCaseAscii(l.key, key)) return Unquote(l.value);
-    return std::nullopt;
+    return FindValue(text, section, key);
 }
 
 std::vector<std::string> ProfileStore::Sections() const

@@ -13,8 +13,10 @@
 #
 # Each run works in build/fuzz/fuzz-runs/<time>/<target>/: corpus/ (the seed
 # corpus copied, so the one in git never grows), artifacts/ (reproducers of
-# findings) and log. A target's dictionary is <its corpus folder>.dict. The
-# sanitizers run with the options of the suite. One row per target is
+# findings) and log. A target's dictionary is <its corpus folder>.dict; its
+# own libFuzzer flags, one a line ('#' starts a comment line), are
+# <its corpus folder>.options. The sanitizers run with the options of the
+# suite. One row per target is
 # printed: executions, executions per second, coverage and the finding.
 # Exits non-zero when a target found something.
 set -euo pipefail
@@ -71,6 +73,12 @@ run_one() {
     local args=(-max_total_time="$seconds" -timeout=25 -rss_limit_mb=2048 -print_final_stats=1
                 -artifact_prefix="$work/artifacts/")
     [[ -f "${corpus[$name]}.dict" ]] && args+=(-dict="${corpus[$name]}.dict")
+    if [[ -f "${corpus[$name]}.options" ]]; then
+        local flag
+        while read -r flag; do
+            [[ -n "$flag" && "$flag" != \#* ]] && args+=("$flag")
+        done <"${corpus[$name]}.options"
+    fi
     (cd "$work" && nice -n "${RYO_FUZZ_NICE:-0}" "${binary[$name]}" "${args[@]}" corpus >log 2>&1) || true
 }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine3d/device/pixelformat.h"
+#include "engine3d/core/colourbyte.h"
 #include "engine3d/core/sharedarray.h"
 #include "engine3d/device/texturepalette.h"
 #include "engine3d/device/vsemulator.h"
@@ -580,14 +581,8 @@ HRESULT LockVertexBuffer(IDirect3DVertexBuffer9* buffer, UINT offset, UINT size,
 
 void SetColorFromFloats(D3DCOLOR& colour, float red, float green, float blue, float alpha)
 {
-    // Each channel keeps the low 8 bits of its own value: out-of-range
-    // values wrap within their byte instead of carrying into the next one.
-    auto scaled = [](float v) {
-        const float s = v * 255.0f;
-        // Beyond what a 32-bit integer holds (or not a number) has no low byte.
-        if (!(s > -2147483648.0f && s < 2147483648.0f)) return DWORD{0};
-        return static_cast<DWORD>(static_cast<long long>(s)) & 0xFFu;
-    };
+    // Each channel keeps the low 8 bits of its own value.
+    auto scaled = [](float v) { return DWORD{LowByteOfScaled(v * 255.0f)}; };
     colour = (scaled(alpha) << 24) | (scaled(red) << 16) | (scaled(green) << 8) | scaled(blue);
 }
 

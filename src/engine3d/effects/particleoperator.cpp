@@ -9,6 +9,7 @@
 
 #include "engine3d/effects/effectcode.h"
 #include "engine3d/effects/effectprogram.h"
+#include "engine3d/core/colourbyte.h"
 #include "engine3d/core/noise.h"
 #include "engine3d/effects/particleprogram.h"
 
@@ -229,7 +230,7 @@ void ApplyOperator(const SParticleProgramView& v, const CParticleGroup* group, D
     case 8: {
         ApplyOperator(v, group, op + kInner, record, recordSize, seconds);
         const float f = FloatAt(record, v.Get<DWORD>(op + kInner + kOperatorOutput));
-        record[out] = static_cast<BYTE>(static_cast<int>(f * 255.0f) & 0xff);
+        record[out] = LowByteOfScaled(f * 255.0f);
         return;
     }
     case 13: {
@@ -307,7 +308,7 @@ void ApplyOperator(const SParticleProgramView& v, const CParticleGroup* group, D
         const int alpha = group->Attribute(ATTR_ALPHA);
         if (alpha < 16 || static_cast<DWORD>(alpha) + 4 > recordSize) return;
         const float f = FloatAt(record, static_cast<DWORD>(alpha)) * group->GetProgram()->GetFadeFactor() * 255.0f;
-        record[out] = static_cast<BYTE>(static_cast<int>(f) & 0xff);
+        record[out] = LowByteOfScaled(f);
         return;
     }
     default: return;

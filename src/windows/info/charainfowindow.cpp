@@ -19,6 +19,7 @@
 #include "ui/screenoverlays.h"
 #include "ui/windowmanager.h"
 #include "windows/common/hoverhelp.h"
+#include "windows/common/servernumbers.h"
 
 IMPLEMENT_DYNAMIC(CCharaInfoSetChild, CRyBaseWindow)
 IMPLEMENT_DYNAMIC(CCharaInfoStateUpperChild, CRyBaseWindow)
@@ -150,7 +151,8 @@ void CCharaInfoSetChild::OnCreate()
     for (int r = 0; r < 3; ++r) {
         const int y = kRowY[r];
         RowInRect(*list, 111 + DWORD(r), Printf("%d", v.nLevel[r]), RECT{8, y, 76, y + 20}, 5 + DWORD(r));
-        const LONG bonus = LONG(m_data.m_dwValues[3 + r]) - v.nLevel[r];
+        // Both values come from the server.
+        const LONG bonus = ClampToLong(static_cast<long long>(LONG(m_data.m_dwValues[3 + r])) - v.nLevel[r]);
         RowInRect(*list, 117, bonus == 0 ? Message(9014) : Printf("%d", bonus), RECT{84, y, 192, y + 20}, 8 + DWORD(r));
         RowInRect(*list, 114 + DWORD(r), Printf("%d", v.nInfoValue[r]), RECT{208, y, 308, y + 20}, 11 + DWORD(r));
         if (CSprite* separator = list->AddSprite(386, 76, y, kLayer, kWhite)) separator->SetSize(8, 20);

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <limits>
 #include <string>
 
 #include "common/utf8.h"
@@ -19,6 +18,7 @@
 #include "ui/itemparts.h"
 #include "ui/screenoverlays.h"
 #include "windows/common/primitivetags.h"
+#include "windows/common/servernumbers.h"
 #include "windows/common/hoverhelp.h"
 
 IMPLEMENT_DYNAMIC(CGNBInfoWindow, CCommandBaseWindow)
@@ -40,14 +40,6 @@ using contestrows::MessageWidth;
 using contestrows::Percent;
 int Width(const CString& text) { return contestrows::TextWidth(text); }
 CSprite* AddBox(CRyDrawLink& list, int x, int y, int width) { return contestrows::AddRowFrame(list, x, y, width); }
-
-// A number the server's values add up to, held to what a LONG shows: the
-// points and shares come from the server and may add past it.
-LONG Clamped(long long value)
-{
-    return static_cast<LONG>(
-        std::clamp<long long>(value, std::numeric_limits<LONG>::min(), std::numeric_limits<LONG>::max()));
-}
 
 }  // namespace
 
@@ -233,7 +225,7 @@ void CGNBInfoWindow::Draw()
         if (m_data.RowTotal(0, ph) || m_data.RowTotal(1, ph)) anyCount = TRUE;
     const LONG share = LONG(ShareA());
     const CString shareA = anyCount ? Percent(share) : CString(FormatGameMessage(18));
-    const CString shareB = anyCount ? Percent(Clamped(100LL - share)) : CString(FormatGameMessage(18));
+    const CString shareB = anyCount ? Percent(ClampToLong(100LL - share)) : CString(FormatGameMessage(18));
     list->AddMessageText(881, 26, 142, 3, kWhite, -1);
     list->AddSprite(DWORD(GetRankGraphicId(int(nationA))), l + 34, 142, 3, kWhite);
     list->AddText(shareA.GetString(), l + 66, 142, 3, kWhite, -1);
@@ -286,8 +278,8 @@ void CGNBInfoWindow::Draw()
         list->AddSprite(DWORD(GetRankGraphicId(int(nationB))), p + 144, y, 3, kWhite);
         const BOOL known = row == 0 ? anyKnown : IsPhaseKnown(phase);
         if (known) {
-            const LONG a = row == 0 ? Clamped(sums[0]) : LONG(m_data.RowPoints(0, phase));
-            const LONG b = row == 0 ? Clamped(sums[1]) : LONG(m_data.RowPoints(1, phase));
+            const LONG a = row == 0 ? ClampToLong(sums[0]) : LONG(m_data.RowPoints(0, phase));
+            const LONG b = row == 0 ? ClampToLong(sums[1]) : LONG(m_data.RowPoints(1, phase));
             list->AddText(FormatNumber("%5d", int(a)).GetString(), p + 66, y, 3, kWhite, -1);
             list->AddText(FormatNumber("%5d", int(b)).GetString(), p + 176, y, 3, kWhite, -1);
         } else {
@@ -345,8 +337,8 @@ void OpenContestTip(const CContestData& data, DWORD user, const RECT& anchor, co
                 sumA += LONG(a.m_dwRows[ph][j]);
                 sumB += LONG(b.m_dwRows[ph][j]);
             }
-            tip.valuesA[j] = Clamped(sumA);
-            tip.valuesB[j] = Clamped(sumB);
+            tip.valuesA[j] = ClampToLong(sumA);
+            tip.valuesB[j] = ClampToLong(sumB);
         }
     } else {
         const int phase = std::min(int(user) - CGNBInfoWindow::USER_PHASE_FIRST, kPhases - 1);

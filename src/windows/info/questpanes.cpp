@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <limits>
 #include <string>
 
 #include "data/formatmsg.h"
@@ -22,6 +21,7 @@
 #include "ui/screenoverlays.h"
 #include "windows/common/hoverhelp.h"
 #include "windows/common/primitivetags.h"
+#include "windows/common/servernumbers.h"
 #include "windows/info/gnbinfowindow.h"
 
 IMPLEMENT_DYNAMIC(CMemberQuestInfoChild, CRyBaseWindow)
@@ -523,10 +523,7 @@ void CQuestInfoProgressGnbChild::BuildBoard()
         for (int s = 0; s < 2; ++s) {
             list->AddSprite(DWORD(GetRankGraphicId(int(m_contest.m_sides[s].m_dwValue))), x, y, 3, kWhite);
             x += 26;
-            const LONG score = row == 0
-                                   ? static_cast<LONG>(std::clamp<long long>(sums[s], std::numeric_limits<LONG>::min(),
-                                                                             std::numeric_limits<LONG>::max()))
-                                   : LONG(m_contest.RowPoints(s, p));
+            const LONG score = row == 0 ? ClampToLong(sums[s]) : LONG(m_contest.RowPoints(s, p));
             const CString text = shown ? FormatNumber("%5d", int(score)) : CString(FormatGameMessage(15));
             list->AddText(text.GetString(), x, y, 3, kWhite, -1);
             x += std::max(Width(text), Width(FormatNumber("%5d", 0))) + 4;

@@ -51,7 +51,12 @@ TEST_F(Profiles, ReadsWhatTheFileSaysIgnoringCase)
                "x=5\n"
                "\n"
                "[login]\n"
-               "prof=ABCDEF\n");
+               "prof=ABCDEF\n"
+               "[WINDOW]\n"
+               "late=3\n"
+               "[Broken\n"
+               "; k=5\n"
+               "k=4\n");
     struct IntCase {
         const char* section;
         const char* key;
@@ -64,6 +69,8 @@ TEST_F(Profiles, ReadsWhatTheFileSaysIgnoringCase)
         {"Window", "hex", 0, 0x1F},      {"Window", "junk", 7, 12},  // digits up to the first other character
         {"Window", "word", 7, 0},                                    // present but no digits: 0, not the default
         {"Window", "missing", 7, 7},     {"nosection", "width", -3, 0xFFFFFFFDu},
+        {"Window", "late", 7, 7},  // only the first section of a name is read
+        {"Broken", "k", 7, 4},     // a header without its bracket names the rest of the line; ';' a comment
     };
     for (const auto& c : ints)
         EXPECT_EQ(GetProfileIntA(c.section, c.key, c.def), c.expected) << c.section << "/" << c.key;
@@ -226,6 +233,9 @@ TEST_F(Profiles, PrivateFilesAndListConventions)
     EXPECT_EQ(GetPrivateProfileStringA(nullptr, nullptr, "", buf, 7, file.c_str()), 5u);  // cut list: size - 2
     EXPECT_EQ(buf[5], '\0');
     EXPECT_EQ(buf[6], '\0');
+    // The first name fills all but the last byte: the next one finds no room.
+    EXPECT_EQ(GetPrivateProfileStringA(nullptr, nullptr, "", buf, 6, file.c_str()), 4u);
+    EXPECT_EQ(std::string(buf, 6), std::string("Main\0\0", 6));
     EXPECT_EQ(GetPrivateProfileIntA("Main", "PL", 4, file.c_str()), 0u);
     EXPECT_TRUE(WritePrivateProfileStringA("Main", "PL", "17", file.c_str()));
     EXPECT_EQ(GetPrivateProfileIntA("main", "pl", 4, file.c_str()), 17u);

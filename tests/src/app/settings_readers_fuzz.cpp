@@ -1,10 +1,10 @@
 // Fuzz target of the readers of what the settings files hold: the profile
 // file and the registry file come from the input, and everything the client
 // reads back from them runs over it: the saved login site (Base64 text), the
-// saved login profile, binary profile entries, the version expansions (from
-// the profile and from the registry), registry values, the operator files
-// (line by line through the class library's text file), the SWP server list
-// and the id codes. Input: up to three parts, each ending at a zero byte: the
+// saved login profile, binary profile entries, a version expansion (from
+// the profile and from the registry; which one follows the input's
+// length), registry values, the operator files (line by line through the
+// class library's text file), the SWP server list and the id codes. Input: up to three parts, each ending at a zero byte: the
 // profile file, the registry file, the operator file. The files live on a
 // memory file system where there is one, so each input stays quick.
 #include <algorithm>
@@ -13,10 +13,10 @@
 #include <filesystem>
 #include <cstring>
 #include <strings.h>
-#include <fstream>
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -60,10 +60,18 @@ struct Harness {
     }
 };
 
+// Plain calls: a stream's buffer and locale per file cost more than the
+// writing.
 void Write(const std::string& path, const std::uint8_t* data, std::size_t size)
 {
-    std::ofstream f(path, std::ios::binary | std::ios::trunc);
-    f.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) return;
+    for (std::size_t done = 0; done < size;) {
+        const ssize_t n = ::write(fd, data + done, size - done);
+        if (n <= 0) break;
+        done += std::size_t(n);
+    }
+    ::close(fd);
 }
 
 // The next part of the input, up to a zero byte or the end.
@@ -145,6 +153,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     static Harness* h = new Harness;
     if (size > (1 << 16)) return 0;
+    const std::size_t total = size;
     const auto [profile, profileSize] = Part(data, size);
     const auto [registry, registrySize] = Part(data, size);
     const auto [operators, operatorsSize] = Part(data, size);
@@ -170,12 +179,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Binary entries and the version expansions, from both stores.
     std::vector<BYTE> bytes;
     GetProfileBinaryA("Login", "prof", bytes);
+    // One expansion per input, picked by its length: each look-up in the
+    // registry reads the file once per level of the key, and the five
+    // expansions differ only in the section's name and the derived key.
     CMMORPGBaseVersionInfo records;
-    for (DWORD index = 0; index < 5; ++index) {
-        int flag = 0;
-        records.ReadExpansion(index, 501301, flag, TRUE);
-        records.ReadExpansion(index, 501301, flag, FALSE);
-    }
+    const DWORD index = DWORD(total % 5);
+    int flag = 0;
+    records.ReadExpansion(index, 501301, flag, TRUE);
+    records.ReadExpansion(index, 501301, flag, FALSE);
     DWORD first = 0, second = 0;
     records.ReadPair(501301, first, second, FALSE);
     if (HKEY app = GetAppRegistryKey()) {

@@ -2,6 +2,8 @@
 // key sums, periodic windows, wrapped angles, byte outputs, what an operator
 // leaves alone when its period or life is 0, and the operators a program is
 // refused for.
+#include <limits>
+
 #include "particle_fixture.h"
 
 namespace {
@@ -86,11 +88,18 @@ TEST_F(ParticleOperatorTest, AnglesWrapIntoTheHalfOpenRangeAndBytesTruncate)
         EXPECT_FLOAT_EQ(F(record, kOut), expected) << x;
     }
     // Type 27: the alpha float times the fade factor (1 here) times 255,
-    // truncated into the item's alpha byte.
+    // truncated into the item's alpha byte; past 255 it wraps within the
+    // byte, and past what an integer holds (or not a number) it is 0.
     ASSERT_EQ(Load({datagen::OperatorHead(27, kItemColour + 3)}), 1);
     record = Spawn();
     ASSERT_NE(record, nullptr);
-    for (const auto& [alpha, byte] : {std::pair{1.0f, 255}, {0.5f, 127}, {0.0f, 0}}) {
+    for (const auto& [alpha, byte] : {std::pair{1.0f, 255},
+                                      {0.5f, 127},
+                                      {0.0f, 0},
+                                      {2.0f, 254},
+                                      {-1.0f, 1},
+                                      {4.3e9f, 0},
+                                      {std::numeric_limits<float>::quiet_NaN(), 0}}) {
         F(record, kAlphaAt) = alpha;
         Group().UpdateParticle(record, 0.1f);
         EXPECT_EQ(record[kItemColour + 3], byte) << alpha;

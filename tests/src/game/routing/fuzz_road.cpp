@@ -227,6 +227,23 @@ public:
     }
 };
 
+// The application's queue, lists, party, rooms, mail and ignore list do not
+// grow across inputs (the invitations stop at eight).
+void ResetApp(CRyOnlineApp& app)
+{
+    GetAffairStack().Clear();
+    SMirroredLists& lists = app.GetMirroredLists();
+    lists.companies.Reset();
+    lists.members.Reset();
+    lists.applicants.Reset();
+    lists.friends.Reset();
+    app.GetDiscoveryData().Reset();
+    app.GetParty().RemoveAll();
+    GetChatRoomManager().Clear();
+    app.GetMailManager().Clear();
+    app.GetIgnoreList().Reset();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -273,6 +290,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
 
+    if (appCategory) {
+        // The talk and party road needs none of the command road's windows.
+        RoadSink sink;
+        for (BYTE c : kAppCategories) sink.handlers[c] = app.GetNotifyHandlers().Find(c);
+        CRySocket sock;
+        sock.SetNotifySink(&sink);
+        std::vector<BYTE> message(data, data + size);
+        sock.OnGameMessage(message.data(), int(message.size()));
+        sock.SetNotifySink(nullptr);
+        ResetApp(app);
+        return 0;
+    }
+
     CRySocket sock;
     CGameCore core;
     core.GetMyCharacter()->SetId(int(kOwn));
@@ -302,25 +332,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     RoadSink sink;
     sink.handlers[16] = sink.handlers[108] = &trade;
     sink.handlers[17] = sink.handlers[109] = &routing;
-    for (BYTE c : kAppCategories) sink.handlers[c] = app.GetNotifyHandlers().Find(c);
     sock.SetNotifySink(&sink);
     std::vector<BYTE> message(data, data + size);
     sock.OnGameMessage(message.data(), int(message.size()));
     sock.SetNotifySink(nullptr);
     controller.Reset();
     controller.Detach(reinterpret_cast<CMainScene*>(&sceneToken));
-    // The application's queue, lists, party, rooms, mail and ignore list do
-    // not grow across inputs (the invitations stop at eight).
-    GetAffairStack().Clear();
-    SMirroredLists& lists = app.GetMirroredLists();
-    lists.companies.Reset();
-    lists.members.Reset();
-    lists.applicants.Reset();
-    lists.friends.Reset();
-    app.GetDiscoveryData().Reset();
-    app.GetParty().RemoveAll();
-    GetChatRoomManager().Clear();
-    app.GetMailManager().Clear();
-    app.GetIgnoreList().Reset();
+    ResetApp(app);
     return host.touched == std::size_t(-1) ? 1 : 0;
 }

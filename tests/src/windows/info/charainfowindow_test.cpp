@@ -174,20 +174,25 @@ TEST_F(CharaInfoWindowTest, BonusZeroAffiliationAndTheOwnCharactersRows)
         LookArrived(*chara);
         chara->m_values.nLevel[0] = 30;
         chara->m_values.nLevel[1] = 10;
+        chara->m_values.nLevel[2] = -1919128749;
         CCharaInfoData data = Data(c.id);
-        data.m_dwValues[3] = 30;  // no bonus in row 1
-        data.m_dwValues[4] = 14;  // a bonus of 4 in row 2
+        data.m_dwValues[3] = 30;          // no bonus in row 1
+        data.m_dwValues[4] = 14;          // a bonus of 4 in row 2
+        data.m_dwValues[5] = 1819243520;  // a bonus past the largest number in row 3: the largest
         data.m_llFirstAmount = -2;
         CCharaInfoWindow* window = Open(c.id, data);
         ASSERT_NE(window, nullptr) << c.id;
         window->OnTimer(0);
         ASSERT_TRUE(window->IsBuilt());
         const CRyDrawLink* set = window->GetSetPane().GetDrawLink(CRyBaseWindow::LIST_CLIENT);
-        bool bonusZero = false, bonusFour = false;
+        bool bonusZero = false, bonusFour = false, bonusLargest = false;
         for (const auto& part : Rows(window->GetSetPane(), 8)) bonusZero = bonusZero || part.message == 9014;
         for (const auto& part : Rows(window->GetSetPane(), 9)) bonusFour = bonusFour || part.text == u"4";
+        for (const auto& part : Rows(window->GetSetPane(), 10))
+            bonusLargest = bonusLargest || part.text == u"2147483647";
         EXPECT_TRUE(bonusZero);
         EXPECT_TRUE(bonusFour);
+        EXPECT_TRUE(bonusLargest);
         // No affiliation: text 2918 in grey.
         const auto none = uitest::DrawnMessages(set, 2918);
         ASSERT_EQ(none.size(), 1u);

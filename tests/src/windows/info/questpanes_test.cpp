@@ -29,6 +29,10 @@ using Board = CQuestInfoProgressGnbChild;
 
 // Phase counts per side: points 6 and 2, 9 and 4, 10 and 7.
 constexpr DWORD kCounts[2][3][3] = {{{1, 1, 1}, {0, 0, 3}, {0, 5, 0}}, {{2, 0, 0}, {4, 0, 0}, {7, 0, 0}}};
+// Side A's phases near the largest number (points 2147483646 each), side B's
+// as above.
+constexpr DWORD kHugeCounts[2][3][3] = {{{0, 0, 0x2AAAAAAA}, {0, 0, 0x2AAAAAAA}, {0, 0, 0x2AAAAAAA}},
+                                        {{2, 0, 0}, {4, 0, 0}, {7, 0, 0}}};
 
 std::u16string Points(int value)
 {
@@ -94,7 +98,7 @@ protected:
                     group.m_values.Add(value);
                 }
             }
-            if (counted) std::memcpy(war.m_dwCounts[s], kCounts[s], sizeof kCounts[s]);
+            if (counted) std::memcpy(war.m_dwCounts[s], counts_[s], sizeof counts_[s]);
         }
         war.m_dwPhase = phase;
         war.m_dwSubState = subState;
@@ -127,6 +131,8 @@ protected:
 
     CQuestRecord quest_;
     CRyParty party_;
+    // The phase counts War() gives the sides.
+    const DWORD (*counts_)[3][3] = kCounts;
 };
 
 TEST_F(QuestPanesTest, WarQuestOpensTheBoardWhosePhasesShowScoresOnceBegun)
@@ -136,6 +142,7 @@ TEST_F(QuestPanesTest, WarQuestOpensTheBoardWhosePhasesShowScoresOnceBegun)
         DWORD phase, subState;
         // The total row, then phases 0 to 2: side A's and side B's texts.
         std::vector<std::u16string> rows[4];
+        const DWORD (*counts)[3][3] = kCounts;
     };
     const SCase cases[] = {
         {0, 1, {{none, none}, {none, none}, {none, none}, {none, none}}},
@@ -144,10 +151,20 @@ TEST_F(QuestPanesTest, WarQuestOpensTheBoardWhosePhasesShowScoresOnceBegun)
         {1, 2, {{Points(15), Points(6)}, {Points(6), Points(2)}, {Points(9), Points(4)}, {none, none}}},
         {2, 0, {{Points(15), Points(6)}, {Points(6), Points(2)}, {Points(9), Points(4)}, {none, none}}},
         {3, 0, {{Points(25), Points(13)}, {Points(6), Points(2)}, {Points(9), Points(4)}, {Points(10), Points(7)}}},
+        // The server's points add past the largest number: the total holds
+        // at the largest.
+        {1,
+         2,
+         {{Points(2147483647), Points(6)},
+          {Points(2147483646), Points(2)},
+          {Points(2147483646), Points(4)},
+          {none, none}},
+         kHugeCounts},
     };
     const std::u16string captions[4] = {u"16:0/0", u"882:0/0", u"883:0/0", u"884:0/0"};
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.phase * 10 + c.subState);
+        counts_ = c.counts;
         War(c.phase, c.subState);
         CQuestInfoWindow* window = Open(u"War");
         Board* board = BoardOf(window);
@@ -174,6 +191,7 @@ TEST_F(QuestPanesTest, WarQuestOpensTheBoardWhosePhasesShowScoresOnceBegun)
         Close();
     }
     // Nothing begun: an empty board.
+    counts_ = kCounts;
     War(0, 0);
     Board* board = BoardOf(Open(u"War"));
     ASSERT_NE(board, nullptr);
