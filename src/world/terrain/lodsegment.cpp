@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "engine3d/core/geometry.h"
 #include "world/terrain/lodcell.h"
 #include "world/terrain/lodgeometry.h"
 
@@ -19,12 +20,8 @@ void Normalize(D3DXVECTOR3& v)
 
 namespace {
 
-D3DXVECTOR3 Cross(const D3DXVECTOR3& u, const D3DXVECTOR3& w)
-{
-    return {u.y * w.z - u.z * w.y, u.z * w.x - u.x * w.z, u.x * w.y - u.y * w.x};
-}
-
-float Dot(const D3DXVECTOR3& u, const D3DXVECTOR3& w) { return u.x * w.x + u.y * w.y + u.z * w.z; }
+using geometry::Cross;
+using geometry::Dot;
 
 }  // namespace
 
