@@ -474,7 +474,7 @@ BOOL CAppCommandHost::IsEventRunning()
 
 BOOL CAppCommandHost::IsCardGameRunning()
 {
-    return m_app.GetCardPokerState().IsOpen() || m_app.GetCardGameHost().IsInCardMode();
+    return m_app.GetCardGameHost().IsCardGameRunning();
 }
 
 int CAppCommandHost::MeasureNameText(const CString& text)

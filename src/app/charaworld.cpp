@@ -119,7 +119,7 @@ BOOL CAppCharaWorld::IsEventRunning()
 
 BOOL CAppCharaWorld::CanPlayerAct() { return m_app.GetGameCore().CanPlayerAct(); }
 
-BOOL CAppCharaWorld::IsCardGameRunning() { return m_app.GetCardPokerState().IsOpen(); }
+BOOL CAppCharaWorld::IsCardGameRunning() { return m_app.GetCardGameHost().IsCardGameRunning(); }
 
 void CAppCharaWorld::SendCharaMode(int mode) { m_app.GetGameSocket()->SendCharaMode(mode, TRUE); }
 

@@ -37,7 +37,7 @@ public:
     int GetOwnCharacterId() override;
     BOOL IsEventRunning() override;
     BOOL CanPlayerAct() override;
-    // The application's card table.
+    // The card game host's answer (card mode or an open table).
     BOOL IsCardGameRunning() override;
     // Byte 9 of the body clothing's appearance record (part map 2).
     BOOL LookupPartByte9(int partId, BYTE* value) override;
