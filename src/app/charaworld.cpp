@@ -41,43 +41,6 @@ BOOL CAppCharaWorld::GetGroundHeight(float x, float z, float* height)
     return TRUE;
 }
 
-BOOL CAppCharaWorld::IsWalkable(float x, float z) { return GetNavigationMesh().LocateTriangle({z, x}) >= 0; }
-
-void CAppCharaWorld::NearestWalkable(float* x, float* z)
-{
-    CPosition2D reached;
-    GetNavigationMesh().FindNearestReachablePoint({*z, *x}, &reached);
-    *x = reached.second, *z = reached.first;
-}
-
-BOOL CAppCharaWorld::FindPath(float fromX, float fromZ, float toX, float toZ, float* points, int maxPoints, int* count)
-{
-    std::vector<CPosition2D> route;
-    if (!GetNavigationMesh().FindPath({fromZ, fromX}, {toZ, toX}, route) || route.size() < 2 || maxPoints < 2)
-        return FALSE;
-    // A route longer than the room keeps its start and its goal.
-    const int n = std::min(int(route.size()), maxPoints);
-    for (int i = 0; i < n; ++i) {
-        const CPosition2D& p = i == n - 1 ? route.back() : route[std::size_t(i)];
-        const std::ptrdiff_t at = 2 * std::ptrdiff_t(i);
-        points[at] = p.second, points[at + 1] = p.first;
-    }
-    *count = n;
-    return TRUE;
-}
-
-BOOL CAppCharaWorld::ProbeSegment(float fromX, float fromZ, float toX, float toZ, float* wallX, float* wallZ)
-{
-    SNavWallHit hit;
-    if (!GetNavigationMesh().CastWall({fromX, 0.0f, fromZ, 1.0f}, {toX, 0.0f, toZ, 1.0f}, &hit)) return FALSE;
-    // The wall's own direction: its normal turned back left.
-    const float x = hit.normal.z, z = -hit.normal.x;
-    const float length = std::sqrt(x * x + z * z);
-    if (!(length > 0.0f)) return FALSE;
-    *wallX = x / length, *wallZ = z / length;
-    return TRUE;
-}
-
 CRyCharacter* CAppCharaWorld::FindCharacter(int id)
 {
     return dynamic_cast<CRyCharacter*>(m_app.GetGameCore().FindCharacter(id));
@@ -150,8 +113,6 @@ void CAppCharaWorld::SendPositionReport(const float position[4], float speed)
 void CAppCharaWorld::SendSteer(const float position[4]) { m_app.GetGameSocket()->SendSteer(Vec(position)); }
 
 void CAppCharaWorld::SendDirection(const float direction[4]) { m_app.GetGameSocket()->SendDirection(Vec(direction)); }
-
-void CAppCharaWorld::ShowGameMessage(int id) { AddSystemMessage(FormatGameMessage(DWORD(id))); }
 
 BOOL CAppCharaWorld::IsChatInputActive()
 {

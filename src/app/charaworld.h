@@ -1,8 +1,6 @@
 // The world the characters ask (ICharaWorld): the game core, the battles,
 // the events and the game socket of the application:
-// - the ground: the main scene's height, and the navigation mesh the
-//   scene's ground registers while its field lives (open ground without
-//   one);
+// - the ground: the main scene's height;
 // - the sea battle's fire order: the own cannons that reach the command
 //   target fire at it (the battle's cannon fire);
 // - the protection switch: nothing sets it yet.
@@ -23,11 +21,6 @@ public:
     BOOL HasMainScene() override;
     int GetFieldKind() override;
     BOOL GetGroundHeight(float x, float z, float* height) override;
-    // The navigation mesh (GetNavigationMesh).
-    BOOL IsWalkable(float x, float z) override;
-    void NearestWalkable(float* x, float* z) override;
-    BOOL FindPath(float fromX, float fromZ, float toX, float toZ, float* points, int maxPoints, int* count) override;
-    BOOL ProbeSegment(float fromX, float fromZ, float toX, float toZ, float* wallX, float* wallZ) override;
 
     CRyCharacter* FindCharacter(int id) override;
     CRyCharacter* FindOwnCharacter() override;
@@ -48,7 +41,6 @@ public:
     void SendPositionReport(const float position[4], float speed) override;
     void SendSteer(const float position[4]) override;
     void SendDirection(const float direction[4]) override;
-    void ShowGameMessage(int id) override;
     BOOL IsChatInputActive() override;
     // The sea scene's creatures (none elsewhere).
     int CountSeaCreatures(int id) override;

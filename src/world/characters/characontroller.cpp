@@ -6,10 +6,13 @@
 #include <string>
 
 #include "data/clientflags.h"
+#include "data/formatmsg.h"
+#include "game/affairs/affairrecipes.h"
 #include "game/model/battlestate.h"
 #include "game/commands/commandcontroller.h"
 #include "settings/keystate.h"
 #include "win32/timeapi.h"
+#include "world/characters/charaground.h"
 #include "world/characters/charavec.h"
 #include "world/characters/rycharacter.h"
 #include "world/terrain/navmesh.h"
@@ -44,9 +47,6 @@ void TurnLeft(float v[4], float angle)
     const float z = v[0] * s + v[2] * c;
     v[0] = x, v[2] = z;
 }
-
-// Whether the ground point (x, z) lies on the navigation mesh.
-bool OnMesh(float x, float z) { return GetNavigationMesh().LocateTriangle({z, x}) >= 0; }
 
 // The first wall the step from -> to leaves the walkable ground through: its
 // crossing at the step's height.
@@ -452,7 +452,7 @@ void CCharaControllerLand::SetRequestedPoseVia(int pose)
         ICharaLandModel* model = m_character.GetCharacterModel();
         const BOOL groundSeat = (m_character.GetFlagWord() & 1) && model && model->GetGroundAttribute() != 0;
         if (!seatHere && !groundSeat) {
-            if (world) world->ShowGameMessage(2301);
+            AddSystemMessage(FormatGameMessage(2301));
             return;
         }
     }
@@ -645,7 +645,7 @@ BOOL CCharaControllerLand::FindGroundTarget(const float a[4], const float b[4], 
     float hit[4];
     int kind = -1;
     const BOOL hits = m_pScene->IntersectGround(a, b, hit, &kind);
-    if (hits && kind == 0 && OnMesh(hit[0], hit[2])) {
+    if (hits && kind == 0 && IsWalkable(hit[0], hit[2])) {
         Copy(target, hit);
         Set(direction, hit[0] - p[0], 0.0f, hit[2] - p[2], 0.0f);
         return SquaredGroundDistance(p, hit) > 1.0f;
@@ -675,7 +675,7 @@ BOOL CCharaControllerLand::FindGroundTarget(const float a[4], const float b[4], 
             Set(candidate, crossing[0] - d[0], crossing[1], crossing[2] - d[2], 1.0f);
         else
             Copy(candidate, end);
-        BOOL accepted = OnMesh(candidate[0], candidate[2]);
+        BOOL accepted = IsWalkable(candidate[0], candidate[2]);
         if (accepted) {
             float height = candidate[1];
             if (m_pScene->GetGroundHeight(candidate[0], candidate[2], &height)) candidate[1] = height;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "world/characters/charaground.h"
 #include "world/characters/charavec.h"
 #include "world/characters/rycharacter.h"
 
@@ -41,15 +42,15 @@ void CRyCharacter::MoveTo(const float goal[4], const float goalFacing[4], float 
     m_bKeyboardMode = m_pLandControl && m_pLandControl->IsKeyboardMode();
     if (m_bKeyboardMode) {
         float x = m_vPosition[0], z = m_vPosition[2];
-        if (!world->IsWalkable(x, z)) {
-            world->NearestWalkable(&x, &z);
+        if (!IsWalkable(x, z)) {
+            NearestWalkable(&x, &z);
             m_vPosition[0] = x, m_vPosition[2] = z;
         }
         m_route = {x, z, m_vMoveTarget[0], m_vMoveTarget[2]};
     } else {
         float points[2 * kMaxRoutePoints];
         int count = 0;
-        if (world->FindPath(m_vPosition[0], m_vPosition[2], m_vMoveTarget[0], m_vMoveTarget[2], points, kMaxRoutePoints,
+        if (FindWalkPath(m_vPosition[0], m_vPosition[2], m_vMoveTarget[0], m_vMoveTarget[2], points, kMaxRoutePoints,
                             &count) &&
             count >= 1) {
             m_route.assign(points, points + 2 * static_cast<std::ptrdiff_t>(count));
@@ -235,14 +236,14 @@ void CRyCharacter::MoveOwn(float dt)
         float move[4] = {dir[0] * step, 0.0f, dir[2] * step, 0.0f};
         const float probeLen = step < 1.0f ? 1.0f : step;
         float wx = 0.0f, wz = 0.0f;
-        if (!arrived && world->ProbeSegment(m_vPosition[0], m_vPosition[2], m_vPosition[0] + dir[0] * probeLen,
+        if (!arrived && ProbeWalls(m_vPosition[0], m_vPosition[2], m_vPosition[0] + dir[0] * probeLen,
                                             m_vPosition[2] + dir[2] * probeLen, &wx, &wz)) {
             // Slide along the boundary; blocked twice, stay.
             float along = move[0] * wx + move[2] * wz;
             if (std::fabs(along) < 0.5f * step) along = along < 0 ? -0.5f * step : 0.5f * step;
             move[0] = wx * along, move[2] = wz * along;
             float tx = 0.0f, tz = 0.0f;
-            if (world->ProbeSegment(m_vPosition[0], m_vPosition[2], m_vPosition[0] + move[0], m_vPosition[2] + move[2],
+            if (ProbeWalls(m_vPosition[0], m_vPosition[2], m_vPosition[0] + move[0], m_vPosition[2] + move[2],
                                     &tx, &tz))
                 move[0] = move[2] = 0.0f;
             float goal[4];

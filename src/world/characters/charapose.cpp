@@ -7,6 +7,7 @@
 
 #include "data/rulehelpers.h"
 #include "game/commands/commandcontroller.h"
+#include "world/characters/charaground.h"
 #include "world/characters/charatables.h"
 #include "world/characters/charavec.h"
 #include "world/characters/rycharacter.h"
@@ -494,7 +495,7 @@ BOOL CRyCharacter::TakeSeat()
     const float fromZ = std::round(m_vPosition[2] * 0.1f) * 10.0f;
     for (int i = 0; i < count; ++i) {
         float wx = 0.0f, wz = 0.0f;
-        if (world->ProbeSegment(fromX, fromZ, candidates[i][0], candidates[i][2], &wx, &wz)) continue;
+        if (ProbeWalls(fromX, fromZ, candidates[i][0], candidates[i][2], &wx, &wz)) continue;
         Copy(m_vApproach, candidates[i]);
         Copy(m_vApproachFacing, facings[i]);
         m_fApproachBlend = 0.0f;

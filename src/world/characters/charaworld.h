@@ -82,14 +82,6 @@ public:
     virtual int GetFieldKind() = 0;
     // The ground height at (x, z); FALSE when the scene has no ground there.
     virtual BOOL GetGroundHeight(float x, float z, float* height) = 0;
-    // Navigation mesh: the nearest walkable point (x, z in, out); a path
-    // from a point to a goal (ground points x, z pairs; FALSE when the goal
-    // cannot be reached); a probe segment: FALSE when clear, TRUE with the
-    // boundary's unit direction when it hits one.
-    virtual BOOL IsWalkable(float x, float z) = 0;
-    virtual void NearestWalkable(float* x, float* z) = 0;
-    virtual BOOL FindPath(float fromX, float fromZ, float toX, float toZ, float* points, int maxPoints, int* count) = 0;
-    virtual BOOL ProbeSegment(float fromX, float fromZ, float toX, float toZ, float* wallX, float* wallZ) = 0;
 
     // ---- Game state ----------------------------------------------------------
     virtual CRyCharacter* FindCharacter(int id) = 0;
@@ -125,8 +117,6 @@ public:
     virtual void SendPositionReport(const float position[4], float speed) = 0;
     virtual void SendSteer(const float position[4]) = 0;
     virtual void SendDirection(const float direction[4]) = 0;
-    // A game message by number as a system line.
-    virtual void ShowGameMessage(int id) = 0;
     // The chat input holds the keyboard.
     virtual BOOL IsChatInputActive() = 0;
     // The sea scene's creatures of a character.

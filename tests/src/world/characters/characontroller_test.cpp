@@ -11,6 +11,7 @@
 #include "data/datacontext.h"
 #include "data/gamecore.h"
 #include "settings/keystate.h"
+#include "numbered_messages.h"
 #include "scripted_navmesh.h"
 #include "test_support.h"
 #include "user/winuser.h"
@@ -103,6 +104,7 @@ struct HeldKeys {
 
 struct ControllerFixture : ::testing::Test {
     testsupport::FakeClock clock{100000};
+    CDataContext data;
     FakeWorld world;
     FakeScene scene;
     RecordingOverlay overlay;
@@ -310,9 +312,13 @@ TEST_F(ControllerFixture, SeatsAndPosesGoThroughTheController)
     own.AttachLandModel(&model);
     model.hasByte9 = TRUE;
     model.byte9 = 1;  // the body forbids seats
+    static const CFormatMessageMap* const messages = testsupport::MakeNumberedMessages({2301});
+    data.SetGameMessageMap(0, messages);
     CCharaControllerLand& land = Land();
     own.RequestPose(3);
-    EXPECT_EQ(world.messages, std::vector<int>{2301});
+    // Game message 2301 as a system line of the chat.
+    ASSERT_EQ(world.outlets.calls.size(), 1u);
+    EXPECT_EQ(world.outlets.calls[0].rfind("line 10/63 2301:", 0), 0u) << world.outlets.calls[0];
     EXPECT_EQ(own.m_nRequestedPose, 0);
     // A pose request while walking stops and reports first.
     land.OnLButtonDown(0, 0, 900, scene);
