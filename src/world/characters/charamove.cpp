@@ -51,7 +51,7 @@ void CRyCharacter::MoveTo(const float goal[4], const float goalFacing[4], float 
         float points[2 * kMaxRoutePoints];
         int count = 0;
         if (FindWalkPath(m_vPosition[0], m_vPosition[2], m_vMoveTarget[0], m_vMoveTarget[2], points, kMaxRoutePoints,
-                            &count) &&
+                         &count) &&
             count >= 1) {
             m_route.assign(points, points + 2 * static_cast<std::ptrdiff_t>(count));
             m_vPosition[0] = points[0], m_vPosition[2] = points[1];
@@ -237,14 +237,14 @@ void CRyCharacter::MoveOwn(float dt)
         const float probeLen = step < 1.0f ? 1.0f : step;
         float wx = 0.0f, wz = 0.0f;
         if (!arrived && ProbeWalls(m_vPosition[0], m_vPosition[2], m_vPosition[0] + dir[0] * probeLen,
-                                            m_vPosition[2] + dir[2] * probeLen, &wx, &wz)) {
+                                   m_vPosition[2] + dir[2] * probeLen, &wx, &wz)) {
             // Slide along the boundary; blocked twice, stay.
             float along = move[0] * wx + move[2] * wz;
             if (std::fabs(along) < 0.5f * step) along = along < 0 ? -0.5f * step : 0.5f * step;
             move[0] = wx * along, move[2] = wz * along;
             float tx = 0.0f, tz = 0.0f;
-            if (ProbeWalls(m_vPosition[0], m_vPosition[2], m_vPosition[0] + move[0], m_vPosition[2] + move[2],
-                                    &tx, &tz))
+            if (ProbeWalls(m_vPosition[0], m_vPosition[2], m_vPosition[0] + move[0], m_vPosition[2] + move[2], &tx,
+                           &tz))
                 move[0] = move[2] = 0.0f;
             float goal[4];
             Copy(goal, m_vMoveTarget);
