@@ -22,16 +22,6 @@ BOOL CAppCharaWorld::HasMainScene()
     return frame && frame->GetMainScene() ? TRUE : FALSE;
 }
 
-int CAppCharaWorld::GetFieldKind() { return m_app.GetGameCore().GetCurrentAreaKind(); }
-
-BOOL CAppCharaWorld::LookupPartByte9(int partId, BYTE* value)
-{
-    const BYTE* record = m_app.GetCharaPartTables()->LookupCharaPartById(2, partId);
-    if (!record) return FALSE;
-    *value = record[9];
-    return TRUE;
-}
-
 BOOL CAppCharaWorld::GetGroundHeight(float x, float z, float* height)
 {
     CMainFrame* frame = GetMainFrame();
@@ -65,13 +55,6 @@ BOOL CAppCharaWorld::FindFieldObject(int id, SCharaFieldObject* object)
     return TRUE;
 }
 
-void CAppCharaWorld::GetTargetDistances(BOOL objects, float* interaction, float* approach)
-{
-    const CGameCore& core = m_app.GetGameCore();
-    *interaction = objects ? core.GetRangeA() : core.GetRangeC();
-    *approach = objects ? core.GetRangeB() : core.GetRangeD();
-}
-
 void CAppCharaWorld::FireAtCommandTarget() { m_app.GetBattles().fire.FireAtCommandTarget(); }
 
 BOOL CAppCharaWorld::IsEventRunning()
@@ -79,8 +62,6 @@ BOOL CAppCharaWorld::IsEventRunning()
     CEventManager* events = m_app.GetEventManager();
     return events && events->IsEventRunning();
 }
-
-BOOL CAppCharaWorld::CanPlayerAct() { return m_app.GetGameCore().CanPlayerAct(); }
 
 BOOL CAppCharaWorld::IsCardGameRunning() { return m_app.GetCardGameHost().IsCardGameRunning(); }
 

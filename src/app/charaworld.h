@@ -19,21 +19,16 @@ public:
     CAppCharaWorld& operator=(const CAppCharaWorld&) = delete;
 
     BOOL HasMainScene() override;
-    int GetFieldKind() override;
     BOOL GetGroundHeight(float x, float z, float* height) override;
 
     CRyCharacter* FindCharacter(int id) override;
     CRyCharacter* FindOwnCharacter() override;
     BOOL FindFieldObject(int id, SCharaFieldObject* object) override;
-    void GetTargetDistances(BOOL objects, float* interaction, float* approach) override;
     void FireAtCommandTarget() override;
     int GetOwnCharacterId() override;
     BOOL IsEventRunning() override;
-    BOOL CanPlayerAct() override;
     // The card game host's answer (card mode or an open table).
     BOOL IsCardGameRunning() override;
-    // Byte 9 of the body clothing's appearance record (part map 2).
-    BOOL LookupPartByte9(int partId, BYTE* value) override;
     void SendCharaMode(int mode) override;
     BOOL SendExtraInfoRequest(int id) override;
     void SendMoveStart(const float position[4], const float direction[4], float speed) override;

@@ -6,7 +6,9 @@
 #include <string>
 
 #include "data/clientflags.h"
+#include "data/datacontext.h"
 #include "data/formatmsg.h"
+#include "data/gamecore.h"
 #include "game/affairs/affairrecipes.h"
 #include "game/model/battlestate.h"
 #include "game/commands/commandcontroller.h"
@@ -59,6 +61,18 @@ BOOL CastWallAt(const float from[4], const float to[4], float crossing[4])
     return TRUE;
 }
 
+// The interaction and approach distances of the current place, from the
+// game core: of characters (during a sea battle the battle's own) or of
+// field objects; none without a game core.
+void TargetDistances(BOOL objects, float* interaction, float* approach)
+{
+    *interaction = *approach = 0.0f;
+    const CGameCore* core = CDataContext::Current().GetGameCore();
+    if (!core) return;
+    *interaction = objects ? core->GetRangeA() : core->GetRangeC();
+    *approach = objects ? core->GetRangeB() : core->GetRangeD();
+}
+
 float SquaredGroundDistance(const float a[4], const float b[4])
 {
     const float dx = a[0] - b[0], dz = a[2] - b[2];
@@ -96,21 +110,20 @@ CCharaController::~CCharaController() { CloseMenu(); }
 float CCharaController::CharacterInteraction()
 {
     float i = 0.0f, a = 0.0f;
-    if (ICharaWorld* world = World()) world->GetTargetDistances(FALSE, &i, &a);
+    TargetDistances(FALSE, &i, &a);
     return i;
 }
 
 float CCharaController::CharacterApproach()
 {
     float i = 0.0f, a = 0.0f;
-    if (ICharaWorld* world = World()) world->GetTargetDistances(FALSE, &i, &a);
+    TargetDistances(FALSE, &i, &a);
     return a;
 }
 
 void CCharaController::ObjectDistances(float* interaction, float* approach)
 {
-    *interaction = *approach = 0.0f;
-    if (ICharaWorld* world = World()) world->GetTargetDistances(TRUE, interaction, approach);
+    TargetDistances(TRUE, interaction, approach);
 }
 
 int CCharaController::GetCharacterRange(const CRyCharacter& target)

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "data/datacontext.h"
+#include "data/gamecore.h"
 #include "world/characters/charaground.h"
 #include "world/characters/charavec.h"
 #include "world/characters/rycharacter.h"
@@ -413,7 +415,7 @@ void CRyCharacter::UpdateMovement(float dt)
 {
     ICharaWorld* world = GetCharaWorld();
     if (!world || !world->HasMainScene()) return;
-    const int kind = world->GetFieldKind();
+    const int kind = GetCurrentFieldKind();
     if (kind >= 6 && kind <= 8) return;
     if (kind == 0) {
         FollowCurve(dt);
@@ -435,7 +437,8 @@ void CRyCharacter::UpdateMovement(float dt)
     } else if (world->GetGroundHeight(m_vPosition[0], m_vPosition[2], &height)) {
         m_vPosition[1] = height;
     }
-    if (IsOwnCharacter() && world->CanPlayerAct()) {
+    const CGameCore* core = CDataContext::Current().GetGameCore();
+    if (IsOwnCharacter() && core && core->CanPlayerAct()) {
         float from[4], to[4];
         Copy(from, before);
         Copy(to, m_vPosition);

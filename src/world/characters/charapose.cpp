@@ -8,6 +8,8 @@
 #include "data/rulehelpers.h"
 #include "game/commands/commandcontroller.h"
 #include "world/characters/charaground.h"
+#include "data/charaparts.h"
+#include "world/characters/charactermodelhost.h"
 #include "world/characters/charatables.h"
 #include "world/characters/charavec.h"
 #include "world/characters/rycharacter.h"
@@ -113,10 +115,14 @@ BOOL CRyCharacter::BodyForbidsSeat() const
 {
     BYTE byte9 = 0;
     BOOL found = FALSE;
-    if (m_pLandModel)
+    if (m_pLandModel) {
         found = m_pLandModel->GetPartByte9(2, &byte9);
-    else if (ICharaWorld* world = GetCharaWorld())
-        found = world->LookupPartByte9(m_values.worn[0].wNumber, &byte9);
+    } else if (ICharacterModelHost* host = GetCharacterModelHost()) {
+        // The body clothing's appearance record (part map 2).
+        const CCharaPartTables* tables = host->GetCharaPartTables();
+        const BYTE* record = tables ? tables->LookupCharaPartById(2, m_values.worn[0].wNumber) : nullptr;
+        if (record) byte9 = record[9], found = TRUE;
+    }
     return found && (byte9 & 0x0F) != 0;
 }
 

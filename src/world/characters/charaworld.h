@@ -78,8 +78,6 @@ class ICharaWorld {
 public:
     // ---- Main scene and ground ---------------------------------------------
     virtual BOOL HasMainScene() = 0;
-    // Field kind of the current field (-1 none).
-    virtual int GetFieldKind() = 0;
     // The ground height at (x, z); FALSE when the scene has no ground there.
     virtual BOOL GetGroundHeight(float x, float z, float* height) = 0;
 
@@ -88,9 +86,6 @@ public:
     // A field object of the game core's list whose details have arrived;
     // FALSE for any other.
     virtual BOOL FindFieldObject(int id, SCharaFieldObject* object) = 0;
-    // The interaction and approach distances of the current place, of
-    // characters (during a sea battle the battle's own) or of field objects.
-    virtual void GetTargetDistances(BOOL objects, float* interaction, float* approach) = 0;
     // The sea battle's fire order: every own cannon that reaches the
     // command target fires at it.
     virtual void FireAtCommandTarget() = 0;
@@ -98,13 +93,9 @@ public:
     // The own character: the game core keeps it apart from the characters
     // in sight, so FindCharacter does not answer it.
     virtual CRyCharacter* FindOwnCharacter() = 0;
-    // The own character may act (the game core's rule).
-    virtual BOOL CanPlayerAct() = 0;
     // An event script runs.
     virtual BOOL IsEventRunning() = 0;
     virtual BOOL IsCardGameRunning() = 0;
-    // The part record looked up by id: its byte 9; FALSE without a record.
-    virtual BOOL LookupPartByte9(int partId, BYTE* value) = 0;
     // Request 10/11 (the character mode).
     virtual void SendCharaMode(int mode) = 0;
     // Request 10/52 (the extra line).

@@ -284,9 +284,10 @@ TEST_F(ControllerFixture, AutoRunThatNeitherMovesNorTurnsStopsAfterASecond)
 
 TEST_F(ControllerFixture, ACharacterInApproachRangeIsWalkedToBetweenTheInnerAndOuterDistances)
 {
-    // Field class 1: interaction 200, approach 1000.
-    world.parameters[4] = 20;
-    world.parameters[6] = 100;
+    // Field class 1: the player's ranges of characters, interaction 200 and
+    // approach 1000.
+    data.GetClientFlags().SetRangeValue(4, 20);
+    data.GetClientFlags().SetRangeValue(6, 100);
     CCharaControllerLand& land = Land();
     CRyCharacter other{0x2000001};
     MakeReady(other);
@@ -417,7 +418,7 @@ TEST_F(ControllerFixture, AGuardedShipTurnsWithoutTheTurnArcUnlessABattleRuns)
     CDataContext context;
     CGameCore core;
     context.SetGameCore(&core);
-    world.fieldKind = 0;
+    core.SetCurrentAreaKind(0);
     core.SetProtectionSwitch(1);
     own.m_dwProtection = 1;
     ASSERT_TRUE(own.IsGuarded());

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "data/clientflags.h"
+#include "data/datacontext.h"
+#include "data/gamecore.h"
 #include "game/affairs/affairstack.h"
 #include "game/commands/commandcontroller.h"
 #include "game/model/battlestate.h"
@@ -19,12 +21,36 @@
 
 namespace charatest {
 
+// The game core's own character for the tests: its model is idle, so the
+// own character may act.
+struct IdleOwnCharacter : CCoreCharacter {
+    IdleOwnCharacter() : CCoreCharacter(0) {}
+    BOOL IsModelIdle(BOOL) const override { return TRUE; }
+};
+
 // What the characters reach below their world without asking it: the
-// player's party on the affair queue (its outlets recorded), the command
-// controller whose target and request list they read and the sea battle.
-// Made here, each becomes the current one; a test inside the running
-// application keeps the application's and takes FakeCharaWorld alone.
+// game core of the current data context (on land, kind 1, unless a test
+// registered its own first), the player's party on the affair queue (its
+// outlets recorded), the command controller whose target and request list
+// they read and the sea battle. Made here, each becomes the current one; a
+// test inside the running application keeps the application's and takes
+// FakeCharaWorld alone.
 struct FakeCommandSide {
+    CGameCore core{new IdleOwnCharacter};
+    struct CoreRegistration {
+        CGameCore* core;
+        bool registered = CDataContext::Current().GetGameCore() == nullptr;
+        explicit CoreRegistration(CGameCore* c) : core(c)
+        {
+            core->SetCurrentAreaKind(1);
+            if (registered) CDataContext::Current().SetGameCore(core);
+        }
+        ~CoreRegistration()
+        {
+            if (registered && CDataContext::Current().GetGameCore() == core)
+                CDataContext::Current().SetGameCore(nullptr);
+        }
+    } coreRegistration{&core};
     CRyParty party;
     CAffairStack affairs;
     affairtest::RecordingOutlets outlets;
@@ -72,7 +98,6 @@ public:
     ~FakeCharaWorld() { GetClientFlags().SetFlags(savedClientFlags); }
 
     BOOL mainScene = TRUE;
-    int fieldKind = 1;
     // A wall along the line x = wallX (none when not set), blocking every
     // segment that crosses it; pathBlocked makes every path search fail.
     BOOL hasWall = FALSE;
@@ -103,7 +128,6 @@ public:
     BOOL CrossesZ(float az, float bz) const { return hasWallZ && (az - wallZ) * (bz - wallZ) < 0.0f; }
 
     BOOL HasMainScene() override { return mainScene; }
-    int GetFieldKind() override { return fieldKind; }
     BOOL GetGroundHeight(float, float, float* height) override
     {
         *height = 5.0f;
@@ -159,19 +183,6 @@ public:
         *out = it->second;
         return TRUE;
     }
-    // Parameters 4p to 4p + 3 (p the field kind's class, 0 to 3) in tenths:
-    // character interaction, object interaction, character approach, object
-    // approach.
-    void GetTargetDistances(BOOL objectsAsked, float* interaction, float* approach) override
-    {
-        const int p = fieldKind < 0 ? 0 : fieldKind > 3 ? 3 : fieldKind;
-        const auto at = [&](int n) {
-            auto it = parameters.find(n);
-            return it == parameters.end() ? 0.0f : float(it->second) * 10.0f;
-        };
-        *interaction = at(4 * p + (objectsAsked ? 1 : 0));
-        *approach = at(4 * p + 2 + (objectsAsked ? 1 : 0));
-    }
     std::vector<int> fired;
     void FireAtCommandTarget() override { fired.push_back(int(GetCommandController()->GetTarget().id)); }
     int GetOwnCharacterId() override { return ownId; }
@@ -179,7 +190,6 @@ public:
     BOOL IsEventRunning() override { return eventRunning; }
     BOOL EventHidesOwn() override { return hidesOwn; }
     BOOL EventHidesOthers() override { return hidesOthers; }
-    BOOL CanPlayerAct() override { return TRUE; }
     BOOL HasActionRecord(int) override { return FALSE; }
     BOOL IsCardGameRunning() override { return FALSE; }
     BOOL GetWorldParameter(int n, DWORD* value) override
@@ -190,7 +200,6 @@ public:
         return TRUE;
     }
     BOOL WeaponAllowsDrawing(int item) override { return item == weaponDrawable; }
-    BOOL LookupPartByte9(int, BYTE*) override { return FALSE; }
     void SetAsyncLoading(BOOL) override {}
     void MoveSoundListener(const float[4]) override {}
     void SendCharaMode(int mode) override { modesSent.push_back(mode); }
