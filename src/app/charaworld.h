@@ -1,9 +1,10 @@
-// The world the characters ask (ICharaWorld): the game core, the battles,
-// the events and the game socket of the application:
+// The world the characters ask (ICharaWorld): the main scene, the battles,
+// the events, the card table, the chat input, the overlays and, until the
+// characters reach them themselves, the game core's characters and the game
+// socket of the application:
 // - the ground: the main scene's height;
 // - the sea battle's fire order: the own cannons that reach the command
-//   target fire at it (the battle's cannon fire);
-// - the protection switch: nothing sets it yet.
+//   target fire at it (the battle's cannon fire).
 // The records a character looks up and its surroundings in the scene are
 // registered by their own subsystems beside this world.
 #pragma once

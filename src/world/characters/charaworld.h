@@ -1,11 +1,13 @@
 // What a character asks of the world around it: the main scene and its
-// ground, the events and the rules of the game core, and the two models
-// that scenes attach to it. What the services below the characters own (the
-// battle records, the client flags, the screen fade, the command
-// controller's target and request list, the party on the affair queue) a
-// character asks them itself. The application
-// answers the world (one object, registered for its whole life); what no
-// subsystem answers yet is answered there with the least behaviour.
+// ground, the events, the card table, the chat input, the sea scene's
+// creatures, the overlays and the sea battle's fire order, and the two
+// models that scenes attach to it. What the services below the characters
+// own (the game core's area kind, distances and rules, the navigation mesh,
+// the battle records, the client flags, the screen fade, the command
+// controller's target and request list, the party and the outlets of the
+// affair queue) a character asks them itself. The application answers the
+// world (one object, registered for its whole life); what no subsystem
+// answers yet is answered there with the least behaviour.
 #pragma once
 
 #include <memory>
