@@ -472,10 +472,7 @@ BOOL CAppCommandHost::IsEventRunning()
     return GetBlackoutControl().IsActive();
 }
 
-BOOL CAppCommandHost::IsCardGameRunning()
-{
-    return m_app.GetCardPokerState().IsOpen() || m_app.GetCardGameHost().IsInCardMode();
-}
+BOOL CAppCommandHost::IsCardGameRunning() { return m_app.GetCardGameHost().IsCardGameRunning(); }
 
 int CAppCommandHost::MeasureNameText(const CString& text)
 {

@@ -22,59 +22,12 @@ BOOL CAppCharaWorld::HasMainScene()
     return frame && frame->GetMainScene() ? TRUE : FALSE;
 }
 
-int CAppCharaWorld::GetFieldKind() { return m_app.GetGameCore().GetCurrentAreaKind(); }
-
-BOOL CAppCharaWorld::LookupPartByte9(int partId, BYTE* value)
-{
-    const BYTE* record = m_app.GetCharaPartTables()->LookupCharaPartById(2, partId);
-    if (!record) return FALSE;
-    *value = record[9];
-    return TRUE;
-}
-
 BOOL CAppCharaWorld::GetGroundHeight(float x, float z, float* height)
 {
     CMainFrame* frame = GetMainFrame();
     CMainScene* scene = frame ? frame->GetMainScene() : nullptr;
     if (!scene) return FALSE;
     *height = scene->GetGroundHeight(x, z);
-    return TRUE;
-}
-
-BOOL CAppCharaWorld::IsWalkable(float x, float z) { return GetNavigationMesh().LocateTriangle({z, x}) >= 0; }
-
-void CAppCharaWorld::NearestWalkable(float* x, float* z)
-{
-    CPosition2D reached;
-    GetNavigationMesh().FindNearestReachablePoint({*z, *x}, &reached);
-    *x = reached.second, *z = reached.first;
-}
-
-BOOL CAppCharaWorld::FindPath(float fromX, float fromZ, float toX, float toZ, float* points, int maxPoints, int* count)
-{
-    std::vector<CPosition2D> route;
-    if (!GetNavigationMesh().FindPath({fromZ, fromX}, {toZ, toX}, route) || route.size() < 2 || maxPoints < 2)
-        return FALSE;
-    // A route longer than the room keeps its start and its goal.
-    const int n = std::min(int(route.size()), maxPoints);
-    for (int i = 0; i < n; ++i) {
-        const CPosition2D& p = i == n - 1 ? route.back() : route[std::size_t(i)];
-        const std::ptrdiff_t at = 2 * std::ptrdiff_t(i);
-        points[at] = p.second, points[at + 1] = p.first;
-    }
-    *count = n;
-    return TRUE;
-}
-
-BOOL CAppCharaWorld::ProbeSegment(float fromX, float fromZ, float toX, float toZ, float* wallX, float* wallZ)
-{
-    SNavWallHit hit;
-    if (!GetNavigationMesh().CastWall({fromX, 0.0f, fromZ, 1.0f}, {toX, 0.0f, toZ, 1.0f}, &hit)) return FALSE;
-    // The wall's own direction: its normal turned back left.
-    const float x = hit.normal.z, z = -hit.normal.x;
-    const float length = std::sqrt(x * x + z * z);
-    if (!(length > 0.0f)) return FALSE;
-    *wallX = x / length, *wallZ = z / length;
     return TRUE;
 }
 
@@ -102,13 +55,6 @@ BOOL CAppCharaWorld::FindFieldObject(int id, SCharaFieldObject* object)
     return TRUE;
 }
 
-void CAppCharaWorld::GetTargetDistances(BOOL objects, float* interaction, float* approach)
-{
-    const CGameCore& core = m_app.GetGameCore();
-    *interaction = objects ? core.GetRangeA() : core.GetRangeC();
-    *approach = objects ? core.GetRangeB() : core.GetRangeD();
-}
-
 void CAppCharaWorld::FireAtCommandTarget() { m_app.GetBattles().fire.FireAtCommandTarget(); }
 
 BOOL CAppCharaWorld::IsEventRunning()
@@ -117,9 +63,7 @@ BOOL CAppCharaWorld::IsEventRunning()
     return events && events->IsEventRunning();
 }
 
-BOOL CAppCharaWorld::CanPlayerAct() { return m_app.GetGameCore().CanPlayerAct(); }
-
-BOOL CAppCharaWorld::IsCardGameRunning() { return m_app.GetCardPokerState().IsOpen(); }
+BOOL CAppCharaWorld::IsCardGameRunning() { return m_app.GetCardGameHost().IsCardGameRunning(); }
 
 void CAppCharaWorld::SendCharaMode(int mode) { m_app.GetGameSocket()->SendCharaMode(mode, TRUE); }
 
@@ -150,8 +94,6 @@ void CAppCharaWorld::SendPositionReport(const float position[4], float speed)
 void CAppCharaWorld::SendSteer(const float position[4]) { m_app.GetGameSocket()->SendSteer(Vec(position)); }
 
 void CAppCharaWorld::SendDirection(const float direction[4]) { m_app.GetGameSocket()->SendDirection(Vec(direction)); }
-
-void CAppCharaWorld::ShowGameMessage(int id) { AddSystemMessage(FormatGameMessage(DWORD(id))); }
 
 BOOL CAppCharaWorld::IsChatInputActive()
 {

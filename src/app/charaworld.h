@@ -1,11 +1,10 @@
-// The world the characters ask (ICharaWorld): the game core, the battles,
-// the events and the game socket of the application:
-// - the ground: the main scene's height, and the navigation mesh the
-//   scene's ground registers while its field lives (open ground without
-//   one);
+// The world the characters ask (ICharaWorld): the main scene, the battles,
+// the events, the card table, the chat input, the overlays and, until the
+// characters reach them themselves, the game core's characters and the game
+// socket of the application:
+// - the ground: the main scene's height;
 // - the sea battle's fire order: the own cannons that reach the command
-//   target fire at it (the battle's cannon fire);
-// - the protection switch: nothing sets it yet.
+//   target fire at it (the battle's cannon fire).
 // The records a character looks up and its surroundings in the scene are
 // registered by their own subsystems beside this world.
 #pragma once
@@ -21,26 +20,16 @@ public:
     CAppCharaWorld& operator=(const CAppCharaWorld&) = delete;
 
     BOOL HasMainScene() override;
-    int GetFieldKind() override;
     BOOL GetGroundHeight(float x, float z, float* height) override;
-    // The navigation mesh (GetNavigationMesh).
-    BOOL IsWalkable(float x, float z) override;
-    void NearestWalkable(float* x, float* z) override;
-    BOOL FindPath(float fromX, float fromZ, float toX, float toZ, float* points, int maxPoints, int* count) override;
-    BOOL ProbeSegment(float fromX, float fromZ, float toX, float toZ, float* wallX, float* wallZ) override;
 
     CRyCharacter* FindCharacter(int id) override;
     CRyCharacter* FindOwnCharacter() override;
     BOOL FindFieldObject(int id, SCharaFieldObject* object) override;
-    void GetTargetDistances(BOOL objects, float* interaction, float* approach) override;
     void FireAtCommandTarget() override;
     int GetOwnCharacterId() override;
     BOOL IsEventRunning() override;
-    BOOL CanPlayerAct() override;
-    // The application's card table.
+    // The card game host's answer (card mode or an open table).
     BOOL IsCardGameRunning() override;
-    // Byte 9 of the body clothing's appearance record (part map 2).
-    BOOL LookupPartByte9(int partId, BYTE* value) override;
     void SendCharaMode(int mode) override;
     BOOL SendExtraInfoRequest(int id) override;
     void SendMoveStart(const float position[4], const float direction[4], float speed) override;
@@ -48,7 +37,6 @@ public:
     void SendPositionReport(const float position[4], float speed) override;
     void SendSteer(const float position[4]) override;
     void SendDirection(const float direction[4]) override;
-    void ShowGameMessage(int id) override;
     BOOL IsChatInputActive() override;
     // The sea scene's creatures (none elsewhere).
     int CountSeaCreatures(int id) override;

@@ -1,5 +1,6 @@
 #include "community/cardgamehost.h"
 
+#include "community/cardpoker.h"
 #include "community/cardpokerdlg.h"
 
 CCardGameHost::CCardGameHost() = default;
@@ -82,4 +83,9 @@ CRyBaseWindow* CCardGameHost::FindWindow(int id) const
 {
     const auto it = m_windows.find(id);
     return it != m_windows.end() ? it->second.get() : nullptr;
+}
+
+BOOL CCardGameHost::IsCardGameRunning() const
+{
+    return m_bInCardMode || (m_links.state && m_links.state->IsOpen()) ? TRUE : FALSE;
 }

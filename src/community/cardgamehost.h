@@ -69,6 +69,9 @@ public:
     void CloseCardWindows();
     void LeaveCardMode();
     BOOL IsInCardMode() const { return m_bInCardMode; }
+    // A card game runs: card mode holds the player or the linked table is
+    // open. Every host that is asked this answers from here.
+    BOOL IsCardGameRunning() const;
     int GetImageId() const { return m_nImage; }
     CRyBaseWindow* FindWindow(int id) const;
     int CountWindows() const { return int(m_windows.size()); }

@@ -299,12 +299,9 @@ void CLandSceneCamera::SaveToRecord() const
 void CLandSceneCamera::Update(float elapsed)
 {
     // 1. The land fields take the projection anew every frame.
-    if (ICharaWorld* world = GetCharaWorld()) {
-        const int kind = world->GetFieldKind();
-        if (kind == 1 || kind == 3 || kind == 5) {
-            SetProjection(kFieldOfView, m_aspect, kNearPlane, GetGameOptions().GetFarClipDistance());
-        }
-    }
+    const int kind = GetCurrentFieldKind();
+    if (kind == 1 || kind == 3 || kind == 5)
+        SetProjection(kFieldOfView, m_aspect, kNearPlane, GetGameOptions().GetFarClipDistance());
     // 2.
     CRyCharacter* own = ControlledCharacter();
     if (!own) return;

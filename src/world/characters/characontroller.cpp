@@ -6,10 +6,15 @@
 #include <string>
 
 #include "data/clientflags.h"
+#include "data/datacontext.h"
+#include "data/formatmsg.h"
+#include "data/gamecore.h"
+#include "game/affairs/affairrecipes.h"
 #include "game/model/battlestate.h"
 #include "game/commands/commandcontroller.h"
 #include "settings/keystate.h"
 #include "win32/timeapi.h"
+#include "world/characters/charaground.h"
 #include "world/characters/charavec.h"
 #include "world/characters/rycharacter.h"
 #include "world/terrain/navmesh.h"
@@ -45,9 +50,6 @@ void TurnLeft(float v[4], float angle)
     v[0] = x, v[2] = z;
 }
 
-// Whether the ground point (x, z) lies on the navigation mesh.
-bool OnMesh(float x, float z) { return GetNavigationMesh().LocateTriangle({z, x}) >= 0; }
-
 // The first wall the step from -> to leaves the walkable ground through: its
 // crossing at the step's height.
 BOOL CastWallAt(const float from[4], const float to[4], float crossing[4])
@@ -57,6 +59,18 @@ BOOL CastWallAt(const float from[4], const float to[4], float crossing[4])
         return FALSE;
     Set(crossing, hit.point.x, from[1], hit.point.z, 1.0f);
     return TRUE;
+}
+
+// The interaction and approach distances of the current place, from the
+// game core: of characters (during a sea battle the battle's own) or of
+// field objects; none without a game core.
+void TargetDistances(BOOL objects, float* interaction, float* approach)
+{
+    *interaction = *approach = 0.0f;
+    const CGameCore* core = CDataContext::Current().GetGameCore();
+    if (!core) return;
+    *interaction = objects ? core->GetRangeA() : core->GetRangeC();
+    *approach = objects ? core->GetRangeB() : core->GetRangeD();
 }
 
 float SquaredGroundDistance(const float a[4], const float b[4])
@@ -96,21 +110,20 @@ CCharaController::~CCharaController() { CloseMenu(); }
 float CCharaController::CharacterInteraction()
 {
     float i = 0.0f, a = 0.0f;
-    if (ICharaWorld* world = World()) world->GetTargetDistances(FALSE, &i, &a);
+    TargetDistances(FALSE, &i, &a);
     return i;
 }
 
 float CCharaController::CharacterApproach()
 {
     float i = 0.0f, a = 0.0f;
-    if (ICharaWorld* world = World()) world->GetTargetDistances(FALSE, &i, &a);
+    TargetDistances(FALSE, &i, &a);
     return a;
 }
 
 void CCharaController::ObjectDistances(float* interaction, float* approach)
 {
-    *interaction = *approach = 0.0f;
-    if (ICharaWorld* world = World()) world->GetTargetDistances(TRUE, interaction, approach);
+    TargetDistances(TRUE, interaction, approach);
 }
 
 int CCharaController::GetCharacterRange(const CRyCharacter& target)
@@ -452,7 +465,7 @@ void CCharaControllerLand::SetRequestedPoseVia(int pose)
         ICharaLandModel* model = m_character.GetCharacterModel();
         const BOOL groundSeat = (m_character.GetFlagWord() & 1) && model && model->GetGroundAttribute() != 0;
         if (!seatHere && !groundSeat) {
-            if (world) world->ShowGameMessage(2301);
+            AddSystemMessage(FormatGameMessage(2301));
             return;
         }
     }
@@ -645,7 +658,7 @@ BOOL CCharaControllerLand::FindGroundTarget(const float a[4], const float b[4], 
     float hit[4];
     int kind = -1;
     const BOOL hits = m_pScene->IntersectGround(a, b, hit, &kind);
-    if (hits && kind == 0 && OnMesh(hit[0], hit[2])) {
+    if (hits && kind == 0 && IsWalkable(hit[0], hit[2])) {
         Copy(target, hit);
         Set(direction, hit[0] - p[0], 0.0f, hit[2] - p[2], 0.0f);
         return SquaredGroundDistance(p, hit) > 1.0f;
@@ -675,7 +688,7 @@ BOOL CCharaControllerLand::FindGroundTarget(const float a[4], const float b[4], 
             Set(candidate, crossing[0] - d[0], crossing[1], crossing[2] - d[2], 1.0f);
         else
             Copy(candidate, end);
-        BOOL accepted = OnMesh(candidate[0], candidate[2]);
+        BOOL accepted = IsWalkable(candidate[0], candidate[2]);
         if (accepted) {
             float height = candidate[1];
             if (m_pScene->GetGroundHeight(candidate[0], candidate[2], &height)) candidate[1] = height;

@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "data/datacontext.h"
+#include "data/gamecore.h"
+#include "world/characters/charaground.h"
 #include "world/characters/charavec.h"
 #include "world/characters/rycharacter.h"
 
@@ -41,16 +44,16 @@ void CRyCharacter::MoveTo(const float goal[4], const float goalFacing[4], float 
     m_bKeyboardMode = m_pLandControl && m_pLandControl->IsKeyboardMode();
     if (m_bKeyboardMode) {
         float x = m_vPosition[0], z = m_vPosition[2];
-        if (!world->IsWalkable(x, z)) {
-            world->NearestWalkable(&x, &z);
+        if (!IsWalkable(x, z)) {
+            NearestWalkable(&x, &z);
             m_vPosition[0] = x, m_vPosition[2] = z;
         }
         m_route = {x, z, m_vMoveTarget[0], m_vMoveTarget[2]};
     } else {
         float points[2 * kMaxRoutePoints];
         int count = 0;
-        if (world->FindPath(m_vPosition[0], m_vPosition[2], m_vMoveTarget[0], m_vMoveTarget[2], points, kMaxRoutePoints,
-                            &count) &&
+        if (FindWalkPath(m_vPosition[0], m_vPosition[2], m_vMoveTarget[0], m_vMoveTarget[2], points, kMaxRoutePoints,
+                         &count) &&
             count >= 1) {
             m_route.assign(points, points + 2 * static_cast<std::ptrdiff_t>(count));
             m_vPosition[0] = points[0], m_vPosition[2] = points[1];
@@ -235,15 +238,15 @@ void CRyCharacter::MoveOwn(float dt)
         float move[4] = {dir[0] * step, 0.0f, dir[2] * step, 0.0f};
         const float probeLen = step < 1.0f ? 1.0f : step;
         float wx = 0.0f, wz = 0.0f;
-        if (!arrived && world->ProbeSegment(m_vPosition[0], m_vPosition[2], m_vPosition[0] + dir[0] * probeLen,
-                                            m_vPosition[2] + dir[2] * probeLen, &wx, &wz)) {
+        if (!arrived && ProbeWalls(m_vPosition[0], m_vPosition[2], m_vPosition[0] + dir[0] * probeLen,
+                                   m_vPosition[2] + dir[2] * probeLen, &wx, &wz)) {
             // Slide along the boundary; blocked twice, stay.
             float along = move[0] * wx + move[2] * wz;
             if (std::fabs(along) < 0.5f * step) along = along < 0 ? -0.5f * step : 0.5f * step;
             move[0] = wx * along, move[2] = wz * along;
             float tx = 0.0f, tz = 0.0f;
-            if (world->ProbeSegment(m_vPosition[0], m_vPosition[2], m_vPosition[0] + move[0], m_vPosition[2] + move[2],
-                                    &tx, &tz))
+            if (ProbeWalls(m_vPosition[0], m_vPosition[2], m_vPosition[0] + move[0], m_vPosition[2] + move[2], &tx,
+                           &tz))
                 move[0] = move[2] = 0.0f;
             float goal[4];
             Copy(goal, m_vMoveTarget);
@@ -412,7 +415,7 @@ void CRyCharacter::UpdateMovement(float dt)
 {
     ICharaWorld* world = GetCharaWorld();
     if (!world || !world->HasMainScene()) return;
-    const int kind = world->GetFieldKind();
+    const int kind = GetCurrentFieldKind();
     if (kind >= 6 && kind <= 8) return;
     if (kind == 0) {
         FollowCurve(dt);
@@ -434,7 +437,8 @@ void CRyCharacter::UpdateMovement(float dt)
     } else if (world->GetGroundHeight(m_vPosition[0], m_vPosition[2], &height)) {
         m_vPosition[1] = height;
     }
-    if (IsOwnCharacter() && world->CanPlayerAct()) {
+    const CGameCore* core = CDataContext::Current().GetGameCore();
+    if (IsOwnCharacter() && core && core->CanPlayerAct()) {
         float from[4], to[4];
         Copy(from, before);
         Copy(to, m_vPosition);

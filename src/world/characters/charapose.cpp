@@ -7,6 +7,9 @@
 
 #include "data/rulehelpers.h"
 #include "game/commands/commandcontroller.h"
+#include "world/characters/charaground.h"
+#include "data/charaparts.h"
+#include "world/characters/charactermodelhost.h"
 #include "world/characters/charatables.h"
 #include "world/characters/charavec.h"
 #include "world/characters/rycharacter.h"
@@ -112,10 +115,14 @@ BOOL CRyCharacter::BodyForbidsSeat() const
 {
     BYTE byte9 = 0;
     BOOL found = FALSE;
-    if (m_pLandModel)
+    if (m_pLandModel) {
         found = m_pLandModel->GetPartByte9(2, &byte9);
-    else if (ICharaWorld* world = GetCharaWorld())
-        found = world->LookupPartByte9(m_values.worn[0].wNumber, &byte9);
+    } else if (ICharacterModelHost* host = GetCharacterModelHost()) {
+        // The body clothing's appearance record (part map 2).
+        const CCharaPartTables* tables = host->GetCharaPartTables();
+        const BYTE* record = tables ? tables->LookupCharaPartById(2, m_values.worn[0].wNumber) : nullptr;
+        if (record) byte9 = record[9], found = TRUE;
+    }
     return found && (byte9 & 0x0F) != 0;
 }
 
@@ -494,7 +501,7 @@ BOOL CRyCharacter::TakeSeat()
     const float fromZ = std::round(m_vPosition[2] * 0.1f) * 10.0f;
     for (int i = 0; i < count; ++i) {
         float wx = 0.0f, wz = 0.0f;
-        if (world->ProbeSegment(fromX, fromZ, candidates[i][0], candidates[i][2], &wx, &wz)) continue;
+        if (ProbeWalls(fromX, fromZ, candidates[i][0], candidates[i][2], &wx, &wz)) continue;
         Copy(m_vApproach, candidates[i]);
         Copy(m_vApproachFacing, facings[i]);
         m_fApproachBlend = 0.0f;

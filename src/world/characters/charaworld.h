@@ -1,11 +1,13 @@
 // What a character asks of the world around it: the main scene and its
-// ground, the events and the rules of the game core, and the two models
-// that scenes attach to it. What the services below the characters own (the
-// battle records, the client flags, the screen fade, the command
-// controller's target and request list, the party on the affair queue) a
-// character asks them itself. The application
-// answers the world (one object, registered for its whole life); what no
-// subsystem answers yet is answered there with the least behaviour.
+// ground, the events, the card table, the chat input, the sea scene's
+// creatures, the overlays and the sea battle's fire order, and the two
+// models that scenes attach to it. What the services below the characters
+// own (the game core's area kind, distances and rules, the navigation mesh,
+// the battle records, the client flags, the screen fade, the command
+// controller's target and request list, the party and the outlets of the
+// affair queue) a character asks them itself. The application answers the
+// world (one object, registered for its whole life); what no subsystem
+// answers yet is answered there with the least behaviour.
 #pragma once
 
 #include <memory>
@@ -78,27 +80,14 @@ class ICharaWorld {
 public:
     // ---- Main scene and ground ---------------------------------------------
     virtual BOOL HasMainScene() = 0;
-    // Field kind of the current field (-1 none).
-    virtual int GetFieldKind() = 0;
     // The ground height at (x, z); FALSE when the scene has no ground there.
     virtual BOOL GetGroundHeight(float x, float z, float* height) = 0;
-    // Navigation mesh: the nearest walkable point (x, z in, out); a path
-    // from a point to a goal (ground points x, z pairs; FALSE when the goal
-    // cannot be reached); a probe segment: FALSE when clear, TRUE with the
-    // boundary's unit direction when it hits one.
-    virtual BOOL IsWalkable(float x, float z) = 0;
-    virtual void NearestWalkable(float* x, float* z) = 0;
-    virtual BOOL FindPath(float fromX, float fromZ, float toX, float toZ, float* points, int maxPoints, int* count) = 0;
-    virtual BOOL ProbeSegment(float fromX, float fromZ, float toX, float toZ, float* wallX, float* wallZ) = 0;
 
     // ---- Game state ----------------------------------------------------------
     virtual CRyCharacter* FindCharacter(int id) = 0;
     // A field object of the game core's list whose details have arrived;
     // FALSE for any other.
     virtual BOOL FindFieldObject(int id, SCharaFieldObject* object) = 0;
-    // The interaction and approach distances of the current place, of
-    // characters (during a sea battle the battle's own) or of field objects.
-    virtual void GetTargetDistances(BOOL objects, float* interaction, float* approach) = 0;
     // The sea battle's fire order: every own cannon that reaches the
     // command target fires at it.
     virtual void FireAtCommandTarget() = 0;
@@ -106,13 +95,9 @@ public:
     // The own character: the game core keeps it apart from the characters
     // in sight, so FindCharacter does not answer it.
     virtual CRyCharacter* FindOwnCharacter() = 0;
-    // The own character may act (the game core's rule).
-    virtual BOOL CanPlayerAct() = 0;
     // An event script runs.
     virtual BOOL IsEventRunning() = 0;
     virtual BOOL IsCardGameRunning() = 0;
-    // The part record looked up by id: its byte 9; FALSE without a record.
-    virtual BOOL LookupPartByte9(int partId, BYTE* value) = 0;
     // Request 10/11 (the character mode).
     virtual void SendCharaMode(int mode) = 0;
     // Request 10/52 (the extra line).
@@ -125,8 +110,6 @@ public:
     virtual void SendPositionReport(const float position[4], float speed) = 0;
     virtual void SendSteer(const float position[4]) = 0;
     virtual void SendDirection(const float direction[4]) = 0;
-    // A game message by number as a system line.
-    virtual void ShowGameMessage(int id) = 0;
     // The chat input holds the keyboard.
     virtual BOOL IsChatInputActive() = 0;
     // The sea scene's creatures of a character.

@@ -47,8 +47,14 @@ DWORD Colour(const SCharaLookEntry& entry)
 
 BOOL IsAtSea()
 {
-    const int kind = GetCharaWorld() ? GetCharaWorld()->GetFieldKind() : -1;
-    return kind == 0 || (kind >= 6 && kind <= 8);
+    const CGameCore* core = CDataContext::Current().GetGameCore();
+    return core && core->IsAtSea() ? TRUE : FALSE;
+}
+
+int GetCurrentFieldKind()
+{
+    const CGameCore* core = CDataContext::Current().GetGameCore();
+    return core ? core->GetCurrentAreaKind() : -1;
 }
 
 void UpdateCharacters(CRyCharacterList& characters, float dt)
@@ -178,9 +184,8 @@ BOOL CRyCharacter::IsIdleAtSea() const
 
 BOOL CRyCharacter::IsGuarded() const
 {
-    ICharaWorld* world = GetCharaWorld();
     const CGameCore* core = CDataContext::Current().GetGameCore();
-    return world && world->GetFieldKind() == 0 && core && core->GetProtectionSwitch() != 0 && m_dwProtection != 0;
+    return core && core->GetCurrentAreaKind() == 0 && core->GetProtectionSwitch() != 0 && m_dwProtection != 0;
 }
 BOOL CRyCharacter::IsPartyLeader() const
 {
@@ -201,8 +206,7 @@ BOOL IsInParty(int id)
 
 BOOL CRyCharacter::IsFollowingLeader() const
 {
-    ICharaWorld* world = GetCharaWorld();
-    return m_bFollowFlag && world && world->GetFieldKind() == 0 && IsInParty(GetId());
+    return m_bFollowFlag && GetCurrentFieldKind() == 0 && IsInParty(GetId());
 }
 
 BOOL CRyCharacter::FindFlagSlot(WORD key, int* index) const

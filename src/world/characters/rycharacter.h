@@ -428,9 +428,12 @@ private:
     std::unique_ptr<CCharaController> m_pController;
 };
 
-// The player's place is a sea place: it decides between the land model and
-// the ship model everywhere in the characters.
+// The player's place is a sea place (the game core's rule; not without a
+// game core): it decides between the land model and the ship model
+// everywhere in the characters.
 BOOL IsAtSea();
+// The game core's current area kind (-1 without a game core).
+int GetCurrentFieldKind();
 
 // The main scene's frame step of the characters: Update on every character
 // of the game core's list.

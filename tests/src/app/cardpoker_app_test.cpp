@@ -9,6 +9,7 @@
 #include "community/chatwindow.h"
 #include "facility_fixture.h"
 #include "ui/titlewindow.h"
+#include "world/characters/charaworld.h"
 
 namespace {
 
@@ -64,8 +65,10 @@ TEST_F(CardPokerAppTest, ATableFromJoinToExchangeAndBack)
     EXPECT_EQ(GetTitleWindowText(), 3414);
     EXPECT_TRUE(chat->IsCollapsed());
     EXPECT_EQ(chat->GetRect().bottom - chat->GetRect().top, 160);
-    // Shortcuts are refused while the table lasts.
+    // Shortcuts are refused while the table lasts, and the characters see
+    // the same game.
     EXPECT_TRUE(app->GetCommandHost().IsCardGameRunning());
+    EXPECT_TRUE(GetCharaWorld()->IsCardGameRunning());
 
     // The members: the own character and the dealer (ready).
     testserver::Bytes members = Notice(20);
@@ -130,6 +133,7 @@ TEST_F(CardPokerAppTest, ATableFromJoinToExchangeAndBack)
     EXPECT_EQ(Dialog(), nullptr);
     EXPECT_EQ(Host().CountWindows(), 0);
     EXPECT_FALSE(app->GetCommandHost().IsCardGameRunning());
+    EXPECT_FALSE(GetCharaWorld()->IsCardGameRunning());
     EXPECT_FALSE(chat->IsCollapsed());
     EXPECT_EQ(chat->GetRect().bottom - chat->GetRect().top, 300);
 }

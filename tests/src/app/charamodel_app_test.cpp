@@ -42,13 +42,12 @@ TEST_F(AppTest, AFigureOfTheGeneratedTreeLoadsThroughTheApplicationAndWalks)
     const CCharaPartTables* tables = app->GetCharaPartTables();
     ASSERT_TRUE(tables->IsLoaded());
     EXPECT_EQ(tables->GetBaseBodyModel(0), datagen::kCharaBodyModel);
-    // The characters read the body clothing's record through their world.
-    ICharaWorld* world = GetCharaWorld();
-    ASSERT_NE(world, nullptr);
-    BYTE byte9 = 0xFF;
-    EXPECT_TRUE(world->LookupPartByte9(1, &byte9));
-    EXPECT_EQ(byte9, 0);
-    EXPECT_FALSE(world->LookupPartByte9(99, &byte9));
+    // The characters read the body clothing's record (part map 2) from the
+    // model host's tables.
+    const BYTE* clothing = GetCharacterModelHost()->GetCharaPartTables()->LookupCharaPartById(2, 1);
+    ASSERT_NE(clothing, nullptr);
+    EXPECT_EQ(clothing[9], 0);
+    EXPECT_EQ(GetCharacterModelHost()->GetCharaPartTables()->LookupCharaPartById(2, 99), nullptr);
     {
         CRyCharacterModel model;
         model.SetBodyType(0);

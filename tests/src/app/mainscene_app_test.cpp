@@ -804,7 +804,7 @@ TEST_F(MainScenePickTest, FieldObjectsAreHitNearestFirstAndNeverOfShapeKindsTwoA
 }
 
 // Characters down the screen's centre line before a still camera at the
-// height of their chests: the world gives characters and objects an
+// height of their chests: the player's range settings give characters and objects an
 // interaction distance of 300 and an approach distance of 1000, the own
 // character's controller ranks them.
 class MainSceneCharacterPickTest : public MainScenePickTest {
@@ -816,7 +816,8 @@ protected:
         // Registered after the application's world, it takes its place; the
         // command controller and the affair queue stay the application's.
         fake = std::make_unique<charatest::FakeCharaWorld>();
-        fake->parameters = {{4, 30}, {5, 30}, {6, 100}, {7, 100}};
+        for (const auto& [entry, range] : {std::pair{4, 30}, {5, 30}, {6, 100}, {7, 100}})
+            app->GetDataContext().GetClientFlags().SetRangeValue(entry, DWORD(range));
         fake->ownId = kOwn;
     }
     void TearDown() override

@@ -184,6 +184,31 @@ TEST_F(CardPokerDialogTest, CardModeNeedsASceneAndLeavingRestoresEverything)
     EXPECT_EQ(host_.GetScene(), nullptr);
 }
 
+// A card game runs while card mode holds the player or while the linked
+// table is open, each without the other too; the hosts of the commands and
+// of the characters both take this answer.
+TEST_F(CardPokerDialogTest, ACardGameRunsInCardModeOrWithTheTableOpen)
+{
+    EXPECT_FALSE(host_.IsCardGameRunning());
+    state_.OpenTable(7, kOwn, 100, 500, 50);
+    EXPECT_FALSE(host_.IsInCardMode());
+    EXPECT_TRUE(host_.IsCardGameRunning());
+    state_.CloseTable();
+    EXPECT_FALSE(host_.IsCardGameRunning());
+
+    host_.SetScene(reinterpret_cast<CGameScene*>(&sceneToken_));
+    host_.OpenPokerDialog();
+    EXPECT_FALSE(state_.IsOpen());
+    EXPECT_TRUE(host_.IsCardGameRunning());
+    host_.LeaveCardMode();
+    EXPECT_FALSE(host_.IsCardGameRunning());
+
+    // Without a linked table only card mode counts.
+    state_.OpenTable(7, kOwn, 100, 500, 50);
+    host_.SetLinks({nullptr, &sock_, &core_, &outer_});
+    EXPECT_FALSE(host_.IsCardGameRunning());
+}
+
 TEST_F(CardPokerDialogTest, EnterChildReadyAndStartFollowTheMembers)
 {
     CCardPokerDlg& dialog = OpenTable();

@@ -95,7 +95,8 @@ protected:
         // Drawable at sea, active and loaded.
         ship_->AddStateFlags(CHARA_STATE_ACTIVE | CHARA_STATE_LOADED | CharaDetailLoadedBit(4) |
                              CharaDetailLoadedBit(6));
-        world_.fieldKind = 0;
+        sea_.SetCurrentAreaKind(0);
+        context_.SetGameCore(&sea_);
         world_.ownId = 77;
         stack_ = std::make_unique<CAffairStack>(&sea_, nullptr);
         stack_->SetParty(&party_);
@@ -167,6 +168,9 @@ protected:
         return ShownTooltip();
     }
 
+    // The characters read the sea's game core from a data context of the
+    // test's own.
+    CDataContext context_;
     charatest::FakeWorld world_;
     CGameCore sea_{new CRyCharacter(77)};
     CRyCharacter* ship_ = nullptr;

@@ -113,8 +113,9 @@ protected:
     // Identity, state, land look and land status: active, loaded and drawn.
     static void MakeShown(CRyCharacter& c, const char16_t* name, float x, float z)
     {
+        // Both looks and statuses: shown on land and at sea alike.
         for (int k : {CRyCharacter::KIND_IDENTITY, CRyCharacter::KIND_STATE, CRyCharacter::KIND_LAND_LOOK,
-                      CRyCharacter::KIND_LAND_STATUS})
+                      CRyCharacter::KIND_SHIP_LOOK, CRyCharacter::KIND_LAND_STATUS, CRyCharacter::KIND_SEA_STATUS})
             c.SetHas(k);
         c.SetName(name);
         c.m_vPosition[0] = x;

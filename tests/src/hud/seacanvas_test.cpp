@@ -52,7 +52,8 @@ protected:
         ship_->SetSailAngle(3);
         ship_->SetSailingState(1);
         ship_->m_values.byShipLook[0] = BYTE(kShipKind);
-        world_.fieldKind = 0;
+        sea_.SetCurrentAreaKind(0);
+        context_.SetGameCore(&sea_);
         world_.ownId = 77;
         // Inside the test device's back buffer: what is not drawn is not hit.
         scene_.screen = kScreen;
@@ -143,6 +144,9 @@ protected:
         }
     }
 
+    // The characters read the sea's game core from a data context of the
+    // test's own.
+    CDataContext context_;
     charatest::FakeWorld world_;
     CGameCore sea_{new CRyCharacter(77)};
     CRyCharacter* ship_ = nullptr;
@@ -169,7 +173,7 @@ TEST_F(SeaCanvasTest, ModeFollowsTheOwnStateAtSea)
     const std::vector<DWORD> sailing =
         with(with({C::CMD_FOLLOW_START}, sails), {C::CMD_ANGLE_LEFT, C::CMD_ANGLE_RIGHT});
     const std::vector<Case> cases = {
-        {"on land", [this] { world_.fieldKind = 1; }, 0, {}},
+        {"on land", [this] { sea_.SetCurrentAreaKind(1); }, 0, {}},
         {"without the sea status", [this] { ship_->ClearStateFlags(CHARA_STATE_SEA_STATUS); }, 0, {}},
         {"sailing alone", [] {}, 2, sailing},
         {"sails furled", [this] { ship_->SetSailSetting(0); }, 6, with({C::CMD_FOLLOW_START}, sails)},
@@ -252,7 +256,7 @@ TEST_F(SeaCanvasTest, ModeFollowsTheOwnStateAtSea)
         EXPECT_EQ(ids, c.buttons);
         hud_.ClosePart(1u << PARTS_SEA_CANVAS);
         // Back to a lone ship sailing.
-        world_.fieldKind = 0;
+        sea_.SetCurrentAreaKind(0);
         ship_->AddStateFlags(CHARA_STATE_SEA_STATUS);
         ship_->SetSailSetting(2);
         ship_->SetSailingState(1);

@@ -68,7 +68,7 @@ protected:
         own.SetPlacement(p, f);
         world.characters[7] = &own;
         world.ownId = 7;
-        world.fieldKind = 1;
+        world.core.SetCurrentAreaKind(1);
         own.SetLandControl(&control);
     }
     void TearDown() override { own.SetLandControl(nullptr); }

@@ -11,6 +11,7 @@
 #include "data/datacontext.h"
 #include "data/gamecore.h"
 #include "settings/keystate.h"
+#include "numbered_messages.h"
 #include "scripted_navmesh.h"
 #include "test_support.h"
 #include "user/winuser.h"
@@ -103,6 +104,7 @@ struct HeldKeys {
 
 struct ControllerFixture : ::testing::Test {
     testsupport::FakeClock clock{100000};
+    CDataContext data;
     FakeWorld world;
     FakeScene scene;
     RecordingOverlay overlay;
@@ -282,9 +284,10 @@ TEST_F(ControllerFixture, AutoRunThatNeitherMovesNorTurnsStopsAfterASecond)
 
 TEST_F(ControllerFixture, ACharacterInApproachRangeIsWalkedToBetweenTheInnerAndOuterDistances)
 {
-    // Field class 1: interaction 200, approach 1000.
-    world.parameters[4] = 20;
-    world.parameters[6] = 100;
+    // Field class 1: the player's ranges of characters, interaction 200 and
+    // approach 1000.
+    data.GetClientFlags().SetRangeValue(4, 20);
+    data.GetClientFlags().SetRangeValue(6, 100);
     CCharaControllerLand& land = Land();
     CRyCharacter other{0x2000001};
     MakeReady(other);
@@ -310,9 +313,13 @@ TEST_F(ControllerFixture, SeatsAndPosesGoThroughTheController)
     own.AttachLandModel(&model);
     model.hasByte9 = TRUE;
     model.byte9 = 1;  // the body forbids seats
+    static const CFormatMessageMap* const messages = testsupport::MakeNumberedMessages({2301});
+    data.SetGameMessageMap(0, messages);
     CCharaControllerLand& land = Land();
     own.RequestPose(3);
-    EXPECT_EQ(world.messages, std::vector<int>{2301});
+    // Game message 2301 as a system line of the chat.
+    ASSERT_EQ(world.outlets.calls.size(), 1u);
+    EXPECT_EQ(world.outlets.calls[0].rfind("line 10/63 2301:", 0), 0u) << world.outlets.calls[0];
     EXPECT_EQ(own.m_nRequestedPose, 0);
     // A pose request while walking stops and reports first.
     land.OnLButtonDown(0, 0, 900, scene);
@@ -411,7 +418,7 @@ TEST_F(ControllerFixture, AGuardedShipTurnsWithoutTheTurnArcUnlessABattleRuns)
     CDataContext context;
     CGameCore core;
     context.SetGameCore(&core);
-    world.fieldKind = 0;
+    core.SetCurrentAreaKind(0);
     core.SetProtectionSwitch(1);
     own.m_dwProtection = 1;
     ASSERT_TRUE(own.IsGuarded());

@@ -8,25 +8,66 @@
 #include <vector>
 
 #include "data/clientflags.h"
+#include "data/datacontext.h"
+#include "data/gamecore.h"
 #include "game/affairs/affairstack.h"
 #include "game/commands/commandcontroller.h"
 #include "game/model/battlestate.h"
 #include "game/model/party.h"
+#include "recording_affair_outlets.h"
 #include "world/characters/charaworld.h"
 #include "world/characters/rycharacter.h"
+#include "world/terrain/navmesh.h"
 
 namespace charatest {
 
+// The game core's own character for the tests: its model is idle, so the
+// own character may act.
+struct IdleOwnCharacter : CCoreCharacter {
+    IdleOwnCharacter() : CCoreCharacter(0) {}
+    BOOL IsModelIdle(BOOL) const override { return TRUE; }
+};
+
 // What the characters reach below their world without asking it: the
-// player's party on the affair queue and the command controller whose target
-// and request list they read. Made here, each becomes the current one; a
+// game core of the current data context (on land, kind 1, unless a test
+// registered its own first), the player's party on the affair queue (its
+// outlets recorded), the command controller whose target and request list
+// they read and the sea battle. Made here, each becomes the current one; a
 // test inside the running application keeps the application's and takes
 // FakeCharaWorld alone.
 struct FakeCommandSide {
+    CGameCore core{new IdleOwnCharacter};
+    struct CoreRegistration {
+        CGameCore* core;
+        bool registered = CDataContext::Current().GetGameCore() == nullptr;
+        explicit CoreRegistration(CGameCore* c) : core(c)
+        {
+            core->SetCurrentAreaKind(1);
+            if (registered) CDataContext::Current().SetGameCore(core);
+        }
+        ~CoreRegistration()
+        {
+            if (registered && CDataContext::Current().GetGameCore() == core)
+                CDataContext::Current().SetGameCore(nullptr);
+        }
+    } coreRegistration{&core};
     CRyParty party;
     CAffairStack affairs;
+    affairtest::RecordingOutlets outlets;
     CCommandController commands{nullptr, nullptr};
-    FakeCommandSide() { affairs.SetParty(&party); }
+    CSeaBattleState sea;
+    FakeCommandSide()
+    {
+        affairs.SetParty(&party);
+        affairs.SetOutlets(&outlets);
+    }
+    // The cannons the sea battle keeps for a ship ({item, state} each).
+    void SetCannons(int shipId, const std::vector<SCharaCannon>& cannons)
+    {
+        std::vector<SSeaBattleCannon>& kept = sea.Ship(shipId).cannons;
+        kept.clear();
+        for (const SCharaCannon& c : cannons) kept.push_back({0, c.item, c.state});
+    }
     // The controller, attached to a stand-in scene, targets the character
     // (0: none) and shows its request list or none.
     void TalkWith(int id, BOOL listOpen)
@@ -48,7 +89,7 @@ struct FakeCommandSide {
     }
 };
 
-class FakeCharaWorld : public ICharaWorld, public ICharaRecords, public ICharaSurroundings {
+class FakeCharaWorld : public ICharaWorld, public ICharaRecords, public ICharaSurroundings, public INavigationMesh {
 public:
     CCharaWorldRegistration registration{this, this, this};
     // The client flags the characters read (the current data context's),
@@ -57,7 +98,6 @@ public:
     ~FakeCharaWorld() { GetClientFlags().SetFlags(savedClientFlags); }
 
     BOOL mainScene = TRUE;
-    int fieldKind = 1;
     // A wall along the line x = wallX (none when not set), blocking every
     // segment that crosses it; pathBlocked makes every path search fail.
     BOOL hasWall = FALSE;
@@ -67,8 +107,6 @@ public:
     SGroundActionArea seat;
     std::map<int, CRyCharacter*> characters;
     int ownId = 0;
-    // The sea battle the characters and controllers ask.
-    CSeaBattleState sea;
     BOOL eventRunning = FALSE, hidesOwn = FALSE, hidesOthers = FALSE;
     std::map<int, DWORD> parameters;
     std::vector<int> modesSent;
@@ -90,30 +128,41 @@ public:
     BOOL CrossesZ(float az, float bz) const { return hasWallZ && (az - wallZ) * (bz - wallZ) < 0.0f; }
 
     BOOL HasMainScene() override { return mainScene; }
-    int GetFieldKind() override { return fieldKind; }
     BOOL GetGroundHeight(float, float, float* height) override
     {
         *height = 5.0f;
         return TRUE;
     }
-    BOOL IsWalkable(float, float) override { return TRUE; }
-    void NearestWalkable(float*, float*) override {}
-    BOOL FindPath(float fromX, float fromZ, float toX, float toZ, float* points, int maxPoints, int* count) override
+    // The ground as a navigation mesh (FakeWorld registers it): open
+    // ground cut by the walls; a path is the straight step unless blocked.
+    // Points are (z, x).
+    COpenNavigationMesh open;
+    int LocateTriangle(const CPosition2D&) override { return 0; }
+    int FindNearestReachablePoint(const CPosition2D& p, CPosition2D* reached) override
     {
-        if (pathBlocked || maxPoints < 2 || Crosses(fromX, toX)) return FALSE;
-        points[0] = fromX, points[1] = fromZ, points[2] = toX, points[3] = toZ;
-        *count = 2;
-        return TRUE;
+        return open.FindNearestReachablePoint(p, reached);
     }
-    BOOL ProbeSegment(float fromX, float fromZ, float toX, float toZ, float* wx, float* wz) override
+    bool FindPath(const CPosition2D& start, const CPosition2D& goal, std::vector<CPosition2D>& route) override
     {
-        if (CrossesZ(fromZ, toZ)) {
-            *wx = 1.0f, *wz = 0.0f;
-            return TRUE;
-        }
-        if (!Crosses(fromX, toX)) return FALSE;
-        *wx = 0.0f, *wz = 1.0f;
-        return TRUE;
+        if (pathBlocked || Crosses(start.second, goal.second)) return false;
+        route = {start, goal};
+        return true;
+    }
+    // A wall along z = wallZ faces -z, one along x = wallX faces +x; the
+    // hit is where the step crosses it.
+    bool CastWall(const D3DXVECTOR4& from, const D3DXVECTOR4& to, SNavWallHit* hit) override
+    {
+        const bool alongX = CrossesZ(from.z, to.z);
+        if (!alongX && !Crosses(from.x, to.x)) return false;
+        const float t = alongX ? (wallZ - from.z) / (to.z - from.z) : (wallX - from.x) / (to.x - from.x);
+        hit->point = D3DXVECTOR4(from.x + (to.x - from.x) * t, from.y, from.z + (to.z - from.z) * t, 1.0f);
+        hit->normal = alongX ? D3DXVECTOR4(0.0f, 0.0f, 1.0f, 0.0f) : D3DXVECTOR4(-1.0f, 0.0f, 0.0f, 0.0f);
+        return true;
+    }
+    bool FindApproachPoint(const CPosition2D& start, const CPosition2D& target, float reach, float radius,
+                           CPosition2D* destination) override
+    {
+        return open.FindApproachPoint(start, target, reach, radius, destination);
     }
     BOOL FindActionArea(float, float, SGroundActionArea* out) override
     {
@@ -134,19 +183,6 @@ public:
         *out = it->second;
         return TRUE;
     }
-    // Parameters 4p to 4p + 3 (p the field kind's class, 0 to 3) in tenths:
-    // character interaction, object interaction, character approach, object
-    // approach.
-    void GetTargetDistances(BOOL objectsAsked, float* interaction, float* approach) override
-    {
-        const int p = fieldKind < 0 ? 0 : fieldKind > 3 ? 3 : fieldKind;
-        const auto at = [&](int n) {
-            auto it = parameters.find(n);
-            return it == parameters.end() ? 0.0f : float(it->second) * 10.0f;
-        };
-        *interaction = at(4 * p + (objectsAsked ? 1 : 0));
-        *approach = at(4 * p + 2 + (objectsAsked ? 1 : 0));
-    }
     std::vector<int> fired;
     void FireAtCommandTarget() override { fired.push_back(int(GetCommandController()->GetTarget().id)); }
     int GetOwnCharacterId() override { return ownId; }
@@ -154,7 +190,6 @@ public:
     BOOL IsEventRunning() override { return eventRunning; }
     BOOL EventHidesOwn() override { return hidesOwn; }
     BOOL EventHidesOthers() override { return hidesOthers; }
-    BOOL CanPlayerAct() override { return TRUE; }
     BOOL HasActionRecord(int) override { return FALSE; }
     BOOL IsCardGameRunning() override { return FALSE; }
     BOOL GetWorldParameter(int n, DWORD* value) override
@@ -165,7 +200,6 @@ public:
         return TRUE;
     }
     BOOL WeaponAllowsDrawing(int item) override { return item == weaponDrawable; }
-    BOOL LookupPartByte9(int, BYTE*) override { return FALSE; }
     void SetAsyncLoading(BOOL) override {}
     void MoveSoundListener(const float[4]) override {}
     void SendCharaMode(int mode) override { modesSent.push_back(mode); }
@@ -178,14 +212,12 @@ public:
         float speed;
     };
     std::vector<Sent> sent;
-    std::vector<int> messages;
     void Record(int kind, const float v[4], float speed) { sent.push_back({kind, {v[0], v[1], v[2], v[3]}, speed}); }
     void SendMoveStart(const float p[4], const float[4], float speed) override { Record(1, p, speed); }
     void SendMoveStop(const float p[4], const float[4]) override { Record(2, p, 0.0f); }
     void SendPositionReport(const float p[4], float speed) override { Record(31, p, speed); }
     void SendSteer(const float p[4]) override { Record(21, p, 0.0f); }
     void SendDirection(const float d[4]) override { Record(22, d, 0.0f); }
-    void ShowGameMessage(int id) override { messages.push_back(id); }
     BOOL chatActive = FALSE;
     BOOL IsChatInputActive() override { return chatActive; }
     int CountSeaCreatures(int) override { return creatures; }
@@ -197,14 +229,7 @@ public:
     }
     void RemoveSeaCreatures(int) override { creatures = 0; }
     BOOL TestFieldObjectTriggers(const float[4], const float[4]) override { return FALSE; }
-    // The cannons the sea battle keeps for a ship ({item, state} each) and
-    // the cannon table.
-    void SetCannons(int shipId, const std::vector<SCharaCannon>& cannons)
-    {
-        std::vector<SSeaBattleCannon>& kept = sea.Ship(shipId).cannons;
-        kept.clear();
-        for (const SCharaCannon& c : cannons) kept.push_back({0, c.item, c.state});
-    }
+    // The cannon table.
     std::map<int, SCharaCannonRecord> cannonTable;
     BOOL GetCannonRecord(int item, SCharaCannonRecord* record) override
     {
@@ -224,9 +249,12 @@ public:
     BOOL HasOverlay(int, int) override { return FALSE; }
 };
 
-// The world with a command side of its own, for tests without the
-// application.
-class FakeWorld : public FakeCommandSide, public FakeCharaWorld {};
+// The world with a command side and a ground of its own, for tests without
+// the application.
+class FakeWorld : public FakeCommandSide, public FakeCharaWorld {
+public:
+    CNavigationMeshRegistration navigation{this};
+};
 
 class FakeLandModel : public ICharaLandModel {
 public:

@@ -139,10 +139,10 @@ TEST_F(WalkFixture, NothingMovesWithoutTheMainSceneOrInPort)
     EXPECT_FALSE(other.IsMoving());
     world.mainScene = TRUE;
     other.MoveTo(goal, facing, 400.0f, TRUE);
-    world.fieldKind = 7;
+    world.core.SetCurrentAreaKind(7);
     other.UpdateMovement(1.0f);
     EXPECT_EQ(other.m_vPosition[2], 0.0f);
-    world.fieldKind = 1;
+    world.core.SetCurrentAreaKind(1);
     other.UpdateMovement(1.0f);
     EXPECT_GT(other.m_vPosition[2], 0.0f);
     EXPECT_EQ(other.m_vPosition[1], 5.0f);  // the scene's ground height
@@ -206,7 +206,7 @@ struct SeaFixture : ::testing::Test {
     CRyCharacter ship{0x2000002};
     void SetUp() override
     {
-        world.fieldKind = 0;
+        world.core.SetCurrentAreaKind(0);
         MakeReady(ship, CRyCharacter::HasBit(3));
         ship.SetSailingState(1);
         ship.SetSailSetting(4);

@@ -86,7 +86,7 @@ TEST(CharacterData, SeaCreatureRows)
     for (const Case& k : cases) EXPECT_EQ(CRyCharacter::SeaCreatureRow(k.packed), k.row) << std::hex << k.packed;
 
     FakeWorld world;
-    world.fieldKind = 0;
+    world.core.SetCurrentAreaKind(0);
     CRyCharacter c(0x40);
     MakeReady(c, CRyCharacter::HasBit(3));
     c.m_values.dwTrouble = 0x2000;
@@ -201,7 +201,7 @@ TEST(CharacterDisplay, DrawingRules)
     };
     for (const Case& k : cases) {
         FakeWorld world;
-        world.fieldKind = k.fieldKind;
+        world.core.SetCurrentAreaKind(k.fieldKind);
         ShipModelStub model;
         CRyCharacter c(5);
         c.SetOwnCharacter(k.own);
@@ -214,7 +214,7 @@ TEST(CharacterDisplay, DrawingRules)
 TEST(CharacterDisplay, SeaBattleAndEventsHide)
 {
     FakeWorld world;
-    world.fieldKind = 0;
+    world.core.SetCurrentAreaKind(0);
     CRyCharacter c(5), own(6);
     own.SetOwnCharacter(TRUE);
     MakeReady(c, CRyCharacter::HasBit(3));
@@ -264,7 +264,7 @@ TEST(CharacterDisplay, TargetingRules)
     };
     for (const Case& k : cases) {
         FakeWorld world;
-        world.fieldKind = 0;
+        world.core.SetCurrentAreaKind(0);
         GetClientFlags().Set(4, TRUE);
         if (k.battle) world.sea.Start(1, 1);
         if (k.secondSide)
