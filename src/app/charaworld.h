@@ -48,23 +48,3 @@ public:
 private:
     CRyOnlineApp& m_app;
 };
-
-// The records a character looks up in the game core's tables: the cannon
-// records (mount kind, range step and count are the first three values of
-// a cannon row) and the hull sizes of the ship kinds (bow length, stern
-// length and beam are the second to fourth values of a ship-kind file row). The action, world
-// parameter and weapon records answer none until their subsystems read
-// them.
-class CAppCharaRecords : public ICharaRecords {
-public:
-    explicit CAppCharaRecords(CRyOnlineApp& app) : m_app(app) {}
-
-    BOOL HasActionRecord(int) override { return FALSE; }
-    BOOL GetWorldParameter(int, DWORD*) override { return FALSE; }
-    BOOL WeaponAllowsDrawing(int) override { return FALSE; }
-    BOOL GetCannonRecord(int item, SCharaCannonRecord* record) override;
-    BOOL GetShipKindSize(int kind, SCharaShipKindSize* size) override;
-
-private:
-    CRyOnlineApp& m_app;
-};
