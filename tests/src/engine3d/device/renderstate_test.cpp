@@ -187,27 +187,25 @@ TEST_F(ReadableStateTest, AKeptEntrySavesTheStateOfItsNewPush)
     EXPECT_EQ(stack.GetDepth(), 0);
 }
 
-// A block of all states holds the lights its device had when it was made: a
-// light slot first used after an entry was kept is still restored by a pop.
-TEST_F(ReadableStateTest, ALightSlotUsedAfterAnEntryWasKeptIsRestoredByThePop)
+// The lights a kept entry restores are those of its new push.
+TEST_F(ReadableStateTest, AKeptEntryRestoresTheLightsOfItsNewPush)
 {
     CDXStateStack& stack = device_.GetStateStack();
     const D3DXVECTOR4 down(0.0f, -1.0f, 0.0f, 0.0f);
-    const CParallelLight first(down, {1.0f, 0.0f, 0.0f, 1.0f}, {0.0f, 0.0f, 0.0f, 1.0f});
-    const CParallelLight second(down, {0.0f, 0.0f, 1.0f, 1.0f}, {0.0f, 0.0f, 0.0f, 1.0f});
-    ASSERT_EQ(device_.SetLight(0, &first), 1);
-    ASSERT_EQ(stack.Push(device_), 1);
-    stack.Pop(device_);
-    ASSERT_EQ(device_.SetLight(3, &first), 1);
-    ASSERT_EQ(stack.Push(device_), 1);
-    ASSERT_EQ(device_.SetLight(3, &second), 1);
-    ASSERT_EQ(device_.SetLight(0, &second), 1);
-    stack.Pop(device_);
+    const CParallelLight red(down, {1.0f, 0.0f, 0.0f, 1.0f}, {0.0f, 0.0f, 0.0f, 1.0f});
+    const CParallelLight blue(down, {0.0f, 0.0f, 1.0f, 1.0f}, {0.0f, 0.0f, 0.0f, 1.0f});
     for (DWORD slot : {0u, 3u}) {
+        ASSERT_EQ(device_.SetLight(static_cast<int>(slot), &red), 1);
+        ASSERT_EQ(stack.Push(device_), 1);
+        stack.Pop(device_);
+        ASSERT_EQ(device_.SetLight(static_cast<int>(slot), &blue), 1);
+        ASSERT_EQ(stack.Push(device_), 1);
+        ASSERT_EQ(device_.SetLight(static_cast<int>(slot), &red), 1);
+        stack.Pop(device_);
         D3DLIGHT9 light{};
         ASSERT_EQ(Device()->GetLight(slot, &light), D3D_OK) << slot;
-        EXPECT_FLOAT_EQ(light.Diffuse.r, 1.0f) << slot;
-        EXPECT_FLOAT_EQ(light.Diffuse.b, 0.0f) << slot;
+        EXPECT_FLOAT_EQ(light.Diffuse.r, 0.0f) << slot;
+        EXPECT_FLOAT_EQ(light.Diffuse.b, 1.0f) << slot;
     }
 }
 
