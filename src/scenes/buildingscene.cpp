@@ -105,8 +105,8 @@ void CBuildingRenderer::Prepare()
 {
     BeginChoice();
     for (auto it = m_sorted.rbegin(); it != m_sorted.rend(); ++it) {
-        auto* model = dynamic_cast<CRyCharacterModel*>(it->second);
-        if (!model || DecideCharacterVisible(model)) m_drawn.push_back(it->second);
+        auto* model = dynamic_cast<CRyCharacterModel*>(it->object);
+        if (!model || DecideCharacterVisible(model)) m_drawn.push_back(it->object);
     }
     LimitCharacterDetail();
 }

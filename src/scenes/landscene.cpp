@@ -363,7 +363,7 @@ void CLandScene::DrawIntoWater(C3DDevice* device, bool gulls)
     if (!device) return;
     // The mirror holds the sky's dome; the water's depth view does not.
     if (gulls && m_env.sky) m_env.sky->RenderSky(device);
-    C3DObjectRenderer renderer;
+    C3DObjectRenderer& renderer = m_waterPass;
     renderer.SetDevice(device);
     if (m_pGround) {
         if (gulls)
@@ -391,11 +391,11 @@ void CLandRenderer::Prepare()
     // nothing themselves.
     m_occluders.clear();
     for (const auto& entry : m_sorted)
-        if (entry.second->IsKindOf(COcclusion::GetClassTypeID()))
-            m_occluders.push_back(static_cast<COcclusion*>(entry.second));
+        if (entry.object->IsKindOf(COcclusion::GetClassTypeID()))
+            m_occluders.push_back(static_cast<COcclusion*>(entry.object));
     // Nearest first: the limits keep the characters close to the camera.
     for (auto it = m_sorted.rbegin(); it != m_sorted.rend(); ++it) {
-        C3DObject* object = it->second;
+        C3DObject* object = it->object;
         if (object->IsKindOf(COcclusion::GetClassTypeID())) continue;
         if (auto* model = dynamic_cast<CRyCharacterModel*>(object)) {
             D3DXVECTOR4 low, high;

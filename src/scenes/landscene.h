@@ -156,4 +156,6 @@ private:
     CLandFieldEnvironment m_env;
     std::unique_ptr<CLensFlare> m_pFlare;
     BOOL m_bLighting = FALSE;
+    // The water passes' object renderer, kept for its room.
+    C3DObjectRenderer m_waterPass;
 };

@@ -52,6 +52,7 @@ protected:
 inline void CMainRenderer::Forget(C3DObject* object)
 {
     m_drawn.erase(std::remove(m_drawn.begin(), m_drawn.end(), object), m_drawn.end());
-    for (auto it = m_sorted.begin(); it != m_sorted.end();)
-        it = it->second == object ? m_sorted.erase(it) : std::next(it);
+    m_sorted.erase(
+        std::remove_if(m_sorted.begin(), m_sorted.end(), [&](const SEntry& e) { return e.object == object; }),
+        m_sorted.end());
 }

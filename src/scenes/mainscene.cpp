@@ -607,7 +607,7 @@ void CMainScene::UpdateCharacters(float elapsed)
 {
     CGameCore* core = Core();
     if (!core) return;
-    ::UpdateCharacters(core->GetCharacterList(), elapsed);
+    ::UpdateCharacters(core->GetCharacterList(), elapsed, m_updating);
 }
 
 // While a call to a game master waits, the server is asked after it once a

@@ -318,4 +318,6 @@ private:
     CWarningMessageElement m_shownWarning;
     std::unique_ptr<CMainSceneControl> m_pControlScene;
     std::string m_trace;
+    // The characters of the frame's update step, kept for its room.
+    std::vector<CRyCharacter*> m_updating;
 };

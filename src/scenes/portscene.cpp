@@ -109,7 +109,7 @@ CPortRenderer::CPortRenderer(CPortScene* scene) : CMainRenderer(scene), m_pPort(
 void CPortRenderer::Prepare()
 {
     m_drawn.clear();
-    for (auto& entry : m_sorted) m_drawn.push_back(entry.second);
+    for (auto& entry : m_sorted) m_drawn.push_back(entry.object);
 }
 
 void CPortRenderer::Render()

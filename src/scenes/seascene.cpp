@@ -1008,8 +1008,8 @@ void CSeaRenderer::Prepare()
     BeginChoice();
     // Nearest first: the limits keep the ships close to the camera.
     for (auto it = m_sorted.rbegin(); it != m_sorted.rend(); ++it) {
-        auto* ship = dynamic_cast<CRyShipModel*>(it->second);
-        if (!ship || DecideShipVisible(ship)) m_drawn.push_back(it->second);
+        auto* ship = dynamic_cast<CRyShipModel*>(it->object);
+        if (!ship || DecideShipVisible(ship)) m_drawn.push_back(it->object);
     }
     LimitShipDetail();
 }

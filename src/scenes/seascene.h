@@ -54,9 +54,9 @@ public:
     template <class F>
     void ForEachWithin(float distance, F&& f) const
     {
-        for (auto it = m_sorted.rbegin(); it != m_sorted.rend() && -it->first <= distance; ++it) {
-            const auto* ship = dynamic_cast<const CRyShipModel*>(it->second);
-            if (!ship || ship->IsActive()) f(it->second);
+        for (auto it = m_sorted.rbegin(); it != m_sorted.rend() && -it->depth <= distance; ++it) {
+            const auto* ship = dynamic_cast<const CRyShipModel*>(it->object);
+            if (!ship || ship->IsActive()) f(it->object);
         }
     }
 

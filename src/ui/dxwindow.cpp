@@ -292,16 +292,16 @@ void CDxWindow::ForEachChildReverse(ChildFunction function, void* data)
 {
     // Post-order over the first-child and next-sibling links: the first
     // child's walk, then the next sibling's walk, then the window itself.
-    std::vector<CDxWindow*> order;
+    // The function is called as the walk goes (its one caller collects
+    // handles), so it must not change the window tree.
     int steps = 0;
     auto walk = [&](auto& self, CDxWindow* w, int depth) -> void {
         if (!w || depth >= 2 * kMaxChainSteps || ++steps > kMaxChainSteps * kMaxChainSteps) return;
         if (w->IsChild()) self(self, w->m_pFirstChild, depth + 1);
         self(self, w->m_pNext, depth + 1);
-        if (w->IsChild()) order.push_back(w);
+        if (w->IsChild()) function(w, data);
     };
     walk(walk, m_pFirstChild, 0);
-    for (CDxWindow* w : order) function(w, data);
 }
 
 // ---------------------------------------------------------------------------

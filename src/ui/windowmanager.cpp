@@ -18,22 +18,25 @@ constexpr int kMaxChainSteps = 1000;
 // by an earlier handler of the same pass is skipped.
 using Handles = std::vector<UINT>;
 
-Handles DescendantHandles(CDxWindow* window)
+int AddHandle(CDxWindow* child, void* list)
 {
-    Handles list;
-    for (CDxWindow* child : GetChildWindows(window)) list.push_back(child->GetHandle());
+    static_cast<Handles*>(list)->push_back(child->GetHandle());
+    return 1;
+}
+
+// The handles of the window's descendants, drawing order or its reverse,
+// into `list`.
+Handles& DescendantHandles(CDxWindow* window, Handles& list)
+{
+    list.clear();
+    window->ForEachChild(AddHandle, &list);
     return list;
 }
 
-Handles ReverseDescendantHandles(CDxWindow* window)
+Handles& ReverseDescendantHandles(CDxWindow* window, Handles& list)
 {
-    Handles list;
-    window->ForEachChildReverse(
-        [](CDxWindow* child, void* data) {
-            static_cast<Handles*>(data)->push_back(child->GetHandle());
-            return 1;
-        },
-        &list);
+    list.clear();
+    window->ForEachChildReverse(AddHandle, &list);
     return list;
 }
 
@@ -119,12 +122,24 @@ CDxWindow* CDxWindowManager::FromHandle(UINT handle) const
     return handle != 0 && m_handles.Lookup(handle, window) ? window : nullptr;
 }
 
-std::vector<UINT> CDxWindowManager::ZOrderHandles(BOOL topFirst) const
+std::vector<UINT>& CHandleListPool::Take()
 {
-    std::vector<UINT> handles;
+    if (m_lent == m_lists.size()) m_lists.push_back(std::make_unique<std::vector<UINT>>());
+    std::vector<UINT>& list = *m_lists[m_lent++];
+    list.clear();
+    return list;
+}
+
+void CHandleListPool::Give()
+{
+    if (m_lent > 0) m_lists[--m_lent]->clear();
+}
+
+void CDxWindowManager::ZOrderHandles(BOOL topFirst, std::vector<UINT>& handles) const
+{
+    handles.clear();
     for (POSITION pos = m_zOrder.GetHeadPosition(); pos;) handles.push_back(m_zOrder.GetNext(pos)->m_nHandle);
     if (topFirst) std::reverse(handles.begin(), handles.end());
-    return handles;
 }
 
 CDxWindow* CDxWindowManager::GetZOrderWindow(int index) const
@@ -369,9 +384,10 @@ CDxWindow* CDxWindowManager::FindInTop(CDxWindow* top, POINT point)
     const int hit = top->HitTest(point, 0);
     CDxWindow* found = hit ? top : nullptr;
     // 2. The topmost drawn child first.
-    const std::vector<CDxWindow*> children = GetChildWindows(top);
-    for (auto it = children.rbegin(); it != children.rend(); ++it) {
-        CDxWindow* child = *it;
+    const CHandleListPool::CLease children(m_handleLists);
+    DescendantHandles(top, *children);
+    for (auto it = children->rbegin(); it != children->rend(); ++it) {
+        CDxWindow* child = FromHandle(*it);
         if (!IsShownAndLinked(child)) continue;
         const bool candidate =
             child->IsInputEnabled(ToClient(child, point)) &&
@@ -411,7 +427,9 @@ CDxWindow* CDxWindowManager::FindTarget(POINT point, BOOL activate)
     }
     // 4.
     if (activate) {
-        for (UINT handle : ZOrderHandles(TRUE)) {
+        const CHandleListPool::CLease tops(m_handleLists);
+        ZOrderHandles(TRUE, *tops);
+        for (UINT handle : *tops) {
             CDxWindow* top = FromHandle(handle);
             if (!top) continue;
             CDxWindow* found = FindInTop(top, point);
@@ -649,11 +667,14 @@ void CDxWindowManager::Update()
             found->OnMouseEnter();
         }
     }
-    for (UINT handle : ZOrderHandles(TRUE)) {
+    const CHandleListPool::CLease tops(m_handleLists);
+    const CHandleListPool::CLease children(m_handleLists);
+    ZOrderHandles(TRUE, *tops);
+    for (UINT handle : *tops) {
         CDxWindow* top = FromHandle(handle);
         if (!IsShownAndLinked(top)) continue;
         top->OnHoverChange(handle == foundHandle ? 1 : 0);
-        for (UINT child : ReverseDescendantHandles(top)) {
+        for (UINT child : ReverseDescendantHandles(top, *children)) {
             CDxWindow* w = FromHandle(child);
             if (IsShownAndLinked(w)) w->OnHoverChange(child == foundHandle ? 1 : 0);
         }
@@ -663,19 +684,21 @@ void CDxWindowManager::Update()
     // 4.
     const DWORD elapsed = timeGetTime() - m_dwLastFrameTime;
     // 5. Timers, shown or hidden alike.
-    for (UINT handle : ZOrderHandles(TRUE)) {
+    ZOrderHandles(TRUE, *tops);
+    for (UINT handle : *tops) {
         CDxWindow* top = FromHandle(handle);
         if (!top) continue;
-        for (UINT child : ReverseDescendantHandles(top))
+        for (UINT child : ReverseDescendantHandles(top, *children))
             if (CDxWindow* w = FromHandle(child)) w->OnTimer(elapsed);
         if ((top = FromHandle(handle))) top->OnTimer(elapsed);
     }
     // 6. Updates from the bottom up.
-    for (UINT handle : ZOrderHandles(FALSE)) {
+    ZOrderHandles(FALSE, *tops);
+    for (UINT handle : *tops) {
         CDxWindow* top = FromHandle(handle);
         if (!IsShownAndLinked(top)) continue;
         top->OnUpdate(elapsed);
-        for (UINT child : DescendantHandles(top)) {
+        for (UINT child : DescendantHandles(top, *children)) {
             CDxWindow* w = FromHandle(child);
             if (IsShownAndLinked(w)) w->OnUpdate(elapsed);
         }
@@ -686,11 +709,14 @@ void CDxWindowManager::Update()
 
 void CDxWindowManager::Draw()
 {
-    for (UINT handle : ZOrderHandles(FALSE)) {
+    const CHandleListPool::CLease tops(m_handleLists);
+    const CHandleListPool::CLease children(m_handleLists);
+    ZOrderHandles(FALSE, *tops);
+    for (UINT handle : *tops) {
         CDxWindow* top = FromHandle(handle);
         if (!IsShownAndLinked(top)) continue;
         top->OnDraw();
-        for (UINT child : DescendantHandles(top)) {
+        for (UINT child : DescendantHandles(top, *children)) {
             CDxWindow* w = FromHandle(child);
             if (IsShownAndLinked(w)) w->OnDraw();
         }
@@ -704,9 +730,10 @@ void CDxWindowManager::OnActivateApp(int active)
         EndTracking(nullptr);
     }
     if (CDxWindow* window = m_pActive) {
-        const Handles children = DescendantHandles(window);
+        const CHandleListPool::CLease children(m_handleLists);
+        DescendantHandles(window, *children);
         window->OnActivateApp(active);
-        for (UINT child : children)
+        for (UINT child : *children)
             if (CDxWindow* w = FromHandle(child)) w->OnActivateApp(active);
     }
 }
@@ -720,7 +747,9 @@ void CDxWindowManager::SetScreenSize(int width, int height)
     if (EqualRect(&m_root.m_rcWindow, &size) && EqualRect(&m_root.m_rcClient, &size)) return;
     m_root.m_rcWindow = size;
     m_root.m_rcClient = size;
-    for (UINT handle : ZOrderHandles(TRUE))
+    const CHandleListPool::CLease tops(m_handleLists);
+    ZOrderHandles(TRUE, *tops);
+    for (UINT handle : *tops)
         if (CDxWindow* w = FromHandle(handle)) w->OnScreenSizeChange();
 }
 

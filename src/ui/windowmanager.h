@@ -6,6 +6,7 @@
 // it does not consume goes on to the game world.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "common/currentcontext.h"
@@ -14,6 +15,37 @@
 #include "ui/detailtips.h"
 #include "ui/dxwindow.h"
 #include "win32/windef.h"
+
+// Lists of window handles lent to the walks of a frame and given back
+// emptied, keeping their room, so that a steady frame allocates none. Walks
+// nest when a handler starts another; each holds a list of its own for as
+// long as it walks, and lists are given back in the order opposite to their
+// taking.
+class CHandleListPool {
+public:
+    class CLease {
+    public:
+        explicit CLease(CHandleListPool& pool) : m_pool(pool), m_list(pool.Take()) {}
+        ~CLease() { m_pool.Give(); }
+        CLease(const CLease&) = delete;
+        CLease& operator=(const CLease&) = delete;
+        std::vector<UINT>& operator*() const { return m_list; }
+        std::vector<UINT>* operator->() const { return &m_list; }
+
+    private:
+        CHandleListPool& m_pool;
+        std::vector<UINT>& m_list;
+    };
+    // Lists lent now.
+    std::size_t GetLent() const { return m_lent; }
+
+private:
+    std::vector<UINT>& Take();
+    void Give();
+
+    std::vector<std::unique_ptr<std::vector<UINT>>> m_lists;
+    std::size_t m_lent = 0;
+};
 
 // A queued notification: the target window's handle, control id, code, value.
 struct CDxMessage {
@@ -136,8 +168,9 @@ private:
     friend class CDxWindow;
 
     void ClearState();
-    // Handles of the z-order windows, from the top or from the bottom.
-    std::vector<UINT> ZOrderHandles(BOOL topFirst) const;
+    // Handles of the z-order windows, from the top or from the bottom, into
+    // `handles`.
+    void ZOrderHandles(BOOL topFirst, std::vector<UINT>& handles) const;
     void Register(CDxWindow* window);
     void DestroyWindow(CDxWindow* window);
     // Drops the window from the z-order and every pointer, without notices.
@@ -177,4 +210,5 @@ private:
     CRyDrawLink* m_pImeIndicator = nullptr;
     DWORD m_dwTipOwnerKey = 0;
     BOOL m_bSoftKeyboardShift = FALSE;
+    CHandleListPool m_handleLists;
 };

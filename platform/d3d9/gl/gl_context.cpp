@@ -25,6 +25,10 @@ namespace {
 // streaming thread draws with the EGL context and would leak it).
 thread_local SDL_GLContext tlsWindowContext = nullptr;
 thread_local SDL_Window* tlsWindow = nullptr;
+// The EGL context this thread last made current through us. Every context
+// change of the process goes through this file, so a draw need not ask EGL
+// (whose dispatch checks the process id with a system call on each query).
+thread_local EGLContext tlsEglContext = EGL_NO_CONTEXT;
 
 // The EGL display is opened once per process and kept.
 EGLDisplay SharedDisplay(std::string* why)
@@ -62,18 +66,18 @@ public:
     EglContext(EGLDisplay d, EGLContext c) : display_(d), context_(c) {}
     ~EglContext() override
     {
-        if (eglGetCurrentContext() == context_)
-            eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+        Release();
         eglDestroyContext(display_, context_);
     }
     void Release() override
     {
         if (eglGetCurrentContext() == context_)
             eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+        if (tlsEglContext == context_) tlsEglContext = EGL_NO_CONTEXT;
     }
     void MakeCurrent() override
     {
-        if (eglGetCurrentContext() == context_) return;
+        if (tlsEglContext == context_) return;
         // A thread has one current context, whichever window system made
         // it: a window's context gives way first (the window system would
         // refuse ours and the draws would land in that one).
@@ -82,7 +86,7 @@ public:
             tlsWindowContext = nullptr;
             tlsWindow = nullptr;
         }
-        eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, context_);
+        if (eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, context_)) tlsEglContext = context_;
     }
     bool HasWindowSurface() const override { return false; }
     void Swap(int) override {}
@@ -150,6 +154,7 @@ public:
         // An EGL context current on this thread gives way first.
         if (eglGetCurrentContext() != EGL_NO_CONTEXT)
             eglMakeCurrent(eglGetCurrentDisplay(), EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+        tlsEglContext = EGL_NO_CONTEXT;
         if (SDL_GL_MakeCurrent(window_, context_) == 0) {
             tlsWindowContext = context_;
             tlsWindow = window_;
@@ -196,6 +201,8 @@ std::unique_ptr<Context> CreateForWindow(SDL_Window* window, std::string* why)
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, std::getenv("RYO_GL_DEBUG") ? SDL_GL_CONTEXT_DEBUG_FLAG : 0);
     SDL_GLContext c = SDL_GL_CreateContext(window);
+    // The new context is current now, whatever was before.
+    tlsEglContext = EGL_NO_CONTEXT;
     if (!c) {
         *why = std::string("the window has no OpenGL 4.5 core context (") + SDL_GetError() + ")";
         return nullptr;

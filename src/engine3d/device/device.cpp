@@ -224,6 +224,7 @@ int C3DDevice::RecreateOrReset(BOOL recreate)
 {
     if (!m_pDevice) return 0;
     NotifyLost();
+    ForgetDeviceLights();
     if (recreate) {
         DWORD error = 0;
         if (!CreateDevice(&error)) return 0;

@@ -134,34 +134,64 @@ struct CDXStateStackEntry {
     CLinkedListItem link;  // first: the entry is found from its link
     CDXRenderState::SCache cache;
     IDirect3DStateBlock9* block = nullptr;
+    // What the block was made on: the device and its set of lights then.
+    IDirect3DDevice9* device = nullptr;
+    DWORD lightSet = 0;
 };
 
 namespace {
 CDXStateStackEntry* EntryOf(CLinkedListItem* link) { return reinterpret_cast<CDXStateStackEntry*>(link); }
 }  // namespace
 
-CDXStateStack::CDXStateStack() { CLinkedListItem::InitList(m_head, m_tail); }
+namespace {
+void DeleteEntry(CDXStateStackEntry* entry)
+{
+    entry->link.Unlink();
+    if (entry->block) entry->block->Release();
+    delete entry;
+}
+}  // namespace
+
+CDXStateStack::CDXStateStack()
+{
+    CLinkedListItem::InitList(m_head, m_tail);
+    CLinkedListItem::InitList(m_spareHead, m_spareTail);
+}
 
 CDXStateStack::~CDXStateStack() { Clear(); }
 
 void CDXStateStack::Clear()
 {
-    while (m_tail.GetPrev() != &m_head) {
-        CDXStateStackEntry* entry = EntryOf(m_tail.GetPrev());
-        entry->link.Unlink();
-        if (entry->block) entry->block->Release();
-        delete entry;
+    while (m_tail.GetPrev() != &m_head) DeleteEntry(EntryOf(m_tail.GetPrev()));
+    while (m_spareTail.GetPrev() != &m_spareHead) DeleteEntry(EntryOf(m_spareTail.GetPrev()));
+}
+
+CDXStateStackEntry* CDXStateStack::TakeSpare(const CDXRenderState& state)
+{
+    while (m_spareTail.GetPrev() != &m_spareHead) {
+        CDXStateStackEntry* entry = EntryOf(m_spareTail.GetPrev());
+        if (entry->device == state.GetDevice() && entry->lightSet == state.GetDeviceLightSet()) {
+            entry->link.Unlink();
+            return entry;
+        }
+        DeleteEntry(entry);
     }
+    return nullptr;
 }
 
 int CDXStateStack::Push(CDXRenderState& state)
 {
-    auto* entry = new (std::nothrow) CDXStateStackEntry;
-    if (!entry) return 0;
     IDirect3DDevice9* device = state.GetDevice();
-    if (!device || FAILED(device->CreateStateBlock(D3DSBT_ALL, &entry->block)) || !entry->block) {
-        delete entry;
-        return 1;
+    CDXStateStackEntry* entry = TakeSpare(state);
+    if (!entry) {
+        entry = new (std::nothrow) CDXStateStackEntry;
+        if (!entry) return 0;
+        if (!device || FAILED(device->CreateStateBlock(D3DSBT_ALL, &entry->block)) || !entry->block) {
+            delete entry;
+            return 1;
+        }
+        entry->device = device;
+        entry->lightSet = state.GetDeviceLightSet();
     }
     entry->block->Capture();
     entry->cache = state.m_cache;
@@ -176,8 +206,7 @@ void CDXStateStack::Pop(CDXRenderState& state)
     entry->link.Unlink();
     state.m_cache = entry->cache;
     entry->block->Apply();
-    entry->block->Release();
-    delete entry;
+    m_spareTail.InsertBefore(&entry->link);
 }
 
 int CDXStateStack::GetDepth() const
@@ -992,12 +1021,35 @@ void CDXRenderState::ResetMaterial()
 
 HRESULT CDXRenderState::SendLight(int index, const D3DLIGHT9& record)
 {
-    return m_pDevice ? m_pDevice->SetLight(static_cast<DWORD>(index), &record) : D3DERR_INVALIDCALL;
+    const HRESULT hr = m_pDevice ? m_pDevice->SetLight(static_cast<DWORD>(index), &record) : D3DERR_INVALIDCALL;
+    if (SUCCEEDED(hr)) NoteDeviceLight(index);
+    return hr;
 }
 
 HRESULT CDXRenderState::SendLightEnable(int index, BOOL on)
 {
-    return m_pDevice ? m_pDevice->LightEnable(static_cast<DWORD>(index), on) : D3DERR_INVALIDCALL;
+    // Enabling or disabling a slot never set makes the device a light there.
+    const HRESULT hr = m_pDevice ? m_pDevice->LightEnable(static_cast<DWORD>(index), on) : D3DERR_INVALIDCALL;
+    if (SUCCEEDED(hr)) NoteDeviceLight(index);
+    return hr;
+}
+
+void CDXRenderState::NoteDeviceLight(int index)
+{
+    if (m_pLightsDevice != m_pDevice) {
+        m_pLightsDevice = m_pDevice;
+        ForgetDeviceLights();
+    }
+    const DWORD bit = 1u << index;
+    if (m_dwDeviceLights & bit) return;
+    m_dwDeviceLights |= bit;
+    ++m_dwDeviceLightSet;
+}
+
+void CDXRenderState::ForgetDeviceLights()
+{
+    m_dwDeviceLights = 0;
+    ++m_dwDeviceLightSet;
 }
 
 void CDXRenderState::UpdateAmbientConstant()

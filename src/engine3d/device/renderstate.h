@@ -105,10 +105,20 @@ public:
     // Nothing on an empty stack.
     void Pop(CDXRenderState& state);
     int GetDepth() const;
+    // Empties the stack and lets go of the kept entries.
     void Clear();
 
 private:
+    // A kept entry made on this device while its lights were as they are
+    // now, or null; kept entries that no longer fit are let go.
+    CDXStateStackEntry* TakeSpare(const CDXRenderState& state);
+
     CLinkedListItem m_head, m_tail;
+    // Popped entries with their state blocks, reused by later pushes: a
+    // steady frame's pushes make no new block. A block of all states holds
+    // the lights its device had when it was made, so an entry is reused only
+    // while that set is the same.
+    CLinkedListItem m_spareHead, m_spareTail;
 };
 
 class CDXRenderState : public CDX3DDeviceBase, public CDXRenderStateTypedefs {
@@ -301,6 +311,11 @@ public:
     void SetLights(const SDXLightSet& set);
     void DisableLights();
     const SDXLightSet& GetLightSet() const { return m_lights; }
+    // Changes whenever the device may hold another set of lights: a light
+    // slot used for the first time, or the device reset or made anew.
+    DWORD GetDeviceLightSet() const { return m_dwDeviceLightSet; }
+    // The device lost its lights (reset or made anew).
+    void ForgetDeviceLights();
     void UpdateAmbientConstant();
 
     // The vertex-shader constants c0-c31.
@@ -340,12 +355,16 @@ private:
     DWORD MaxStages() const;
     HRESULT SendLight(int index, const D3DLIGHT9& record);
     HRESULT SendLightEnable(int index, BOOL on);
+    void NoteDeviceLight(int index);
 
     SCache m_cache;
     CDXStateStack m_stateStack;
     DWORD m_nFirstStage = 1;
     BOOL m_bMirror = FALSE;
     SDXLightSet m_lights;
+    DWORD m_dwDeviceLights = 0;  // the slots sent to the device below, a bit each
+    const IDirect3DDevice9* m_pLightsDevice = nullptr;
+    DWORD m_dwDeviceLightSet = 0;
     D3DXMATRIX m_textureMatrices[kStages];
     float m_constants[32][4] = {};
     D3DXMATRIX m_view;

@@ -4,7 +4,7 @@
 // translucent parts farthest first with blending on, and then forgets them.
 #pragma once
 
-#include <map>
+#include <vector>
 
 #include "win32/windef.h"
 
@@ -32,7 +32,12 @@ public:
     std::size_t GetCount() const { return m_sorted.size(); }
 
 protected:
+    struct SEntry {
+        float depth;
+        C3DObject* object;
+    };
     C3DDevice* m_pDevice = nullptr;
-    // Equal keys keep their insertion order.
-    std::multimap<float, C3DObject*> m_sorted;
+    // By ascending depth, equal depths in the order they were added;
+    // emptied after each render, keeping its room for the next frame.
+    std::vector<SEntry> m_sorted;
 };

@@ -57,14 +57,21 @@ int GetCurrentFieldKind()
     return core ? core->GetCurrentAreaKind() : -1;
 }
 
-void UpdateCharacters(CRyCharacterList& characters, float dt)
+void UpdateCharacters(CRyCharacterList& characters, float dt, std::vector<CRyCharacter*>& work)
 {
+    // A step started from a handler of another one collects into a list of
+    // its own: the outer step still walks `work`.
+    if (!work.empty()) {
+        std::vector<CRyCharacter*> own;
+        UpdateCharacters(characters, dt, own);
+        return;
+    }
     // Collected first: an update may not change the list, but a handler
     // reached from it could.
-    std::vector<CRyCharacter*> work;
     for (const auto& [id, character] : characters)
         if (auto* c = dynamic_cast<CRyCharacter*>(character)) work.push_back(c);
-    for (CRyCharacter* c : work) c->Update(dt);
+    for (std::size_t i = 0; i < work.size(); ++i) work[i]->Update(dt);
+    work.clear();
 }
 
 CCoreCharacter* CRyCharacter::Create(int id) { return new (std::nothrow) CRyCharacter(id); }

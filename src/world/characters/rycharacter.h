@@ -436,5 +436,6 @@ BOOL IsAtSea();
 int GetCurrentFieldKind();
 
 // The main scene's frame step of the characters: Update on every character
-// of the game core's list.
-void UpdateCharacters(CRyCharacterList& characters, float dt);
+// of the game core's list. `work` holds the characters while they update
+// and is left empty with its room kept for the next frame.
+void UpdateCharacters(CRyCharacterList& characters, float dt, std::vector<CRyCharacter*>& work);

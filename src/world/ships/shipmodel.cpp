@@ -226,7 +226,7 @@ void CRySailTextureRequest::Deliver()
 
 void CAlphaSailRenderer::Render()
 {
-    for (auto& entry : m_sorted) entry.second->DrawTranslucent(m_pDevice);
+    for (auto& entry : m_sorted) entry.object->DrawTranslucent(m_pDevice);
     m_sorted.clear();
 }
 
@@ -857,7 +857,7 @@ void CRyShipModel::DrawTranslucent(C3DDevice* device)
     SetSailTextureParameters();
     const DWORD cull = device->GetCache().cullMode;
     device->SetCullMode(D3DCULL_CW);
-    CAlphaSailRenderer sails;
+    CAlphaSailRenderer& sails = m_sailPass;
     sails.SetDevice(device);
     if (!(m_nRigMode == 1 && m_simpleRig.GetModelData())) {
         for (int i = 0; i < m_nSails; ++i) {

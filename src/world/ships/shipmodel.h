@@ -113,7 +113,7 @@ protected:
 };
 
 // Draws the translucent parts of one ship's sails and flags in ascending
-// view depth; lives for one pass.
+// view depth; each pass empties it.
 class CAlphaSailRenderer : public C3DObjectRenderer {
 public:
     void Render() override;
@@ -366,6 +366,8 @@ private:
     BYTE m_byMastDamage = 0;
     int m_nSails = 0;
     int m_nFlags = 0;
+    // The translucent sail pass, kept so that its list keeps its room.
+    CAlphaSailRenderer m_sailPass;
     CModelObject m_rig;
     CRySailModel m_sails[kMaxSails];
     CRyShipFlagModel m_flags[kMaxFlags];

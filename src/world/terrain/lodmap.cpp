@@ -170,8 +170,11 @@ bool CLODMap::HitNode(SLODHit& hit, const SLODVertex* pool, const SLODLine& segm
         return dx * dx + dz * dz;
     };
     const std::array<float, 4> d = {d2(ax, az), d2(bx, az), d2(ax, bz), d2(bx, bz)};
+    // Nearest first, equal distances in child order (an insertion sort: the
+    // library's stable sort takes a buffer from the heap).
     std::array<int, 4> order = {0, 1, 2, 3};
-    std::stable_sort(order.begin(), order.end(), [&d](int a, int b) { return d[a] < d[b]; });
+    for (std::size_t i = 1; i < order.size(); ++i)
+        for (std::size_t j = i; j > 0 && d[order[j]] < d[order[j - 1]]; --j) std::swap(order[j], order[j - 1]);
     const DWORD xm = (x0 + x1) / 2, zm = (z0 + z1) / 2;
     for (int child : order) {
         const DWORD cx0 = child & 1 ? xm : x0, cx1 = child & 1 ? x1 : xm;

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "device_fixture.h"
+#include "engine3d/core/light.h"
 
 namespace {
 
@@ -166,6 +167,46 @@ TEST_F(ReadableStateTest, PushPushPopPopRestoresTheFirstCacheAndAThirdPopDoesNot
     DWORD value = 0;
     ASSERT_EQ(Device()->GetRenderState(D3DRS_ZFUNC, &value), D3D_OK);
     EXPECT_EQ(value, static_cast<DWORD>(D3DCMP_LESS));
+}
+
+// Popped entries are kept for later pushes: what a later push saves is the
+// state at that push, not at the first.
+TEST_F(ReadableStateTest, AKeptEntrySavesTheStateOfItsNewPush)
+{
+    CDXStateStack& stack = device_.GetStateStack();
+    for (DWORD saved : {D3DCMP_LESS, D3DCMP_GREATER, D3DCMP_NOTEQUAL}) {
+        device_.SetZFunc(saved);
+        ASSERT_EQ(stack.Push(device_), 1);
+        device_.SetZFunc(D3DCMP_ALWAYS);
+        stack.Pop(device_);
+        DWORD value = 0;
+        ASSERT_EQ(Device()->GetRenderState(D3DRS_ZFUNC, &value), D3D_OK);
+        EXPECT_EQ(value, saved);
+        EXPECT_EQ(device_.GetCache().zFunc, saved);
+    }
+    EXPECT_EQ(stack.GetDepth(), 0);
+}
+
+// The lights a kept entry restores are those of its new push.
+TEST_F(ReadableStateTest, AKeptEntryRestoresTheLightsOfItsNewPush)
+{
+    CDXStateStack& stack = device_.GetStateStack();
+    const D3DXVECTOR4 down(0.0f, -1.0f, 0.0f, 0.0f);
+    const CParallelLight red(down, {1.0f, 0.0f, 0.0f, 1.0f}, {0.0f, 0.0f, 0.0f, 1.0f});
+    const CParallelLight blue(down, {0.0f, 0.0f, 1.0f, 1.0f}, {0.0f, 0.0f, 0.0f, 1.0f});
+    for (DWORD slot : {0u, 3u}) {
+        ASSERT_EQ(device_.SetLight(static_cast<int>(slot), &red), 1);
+        ASSERT_EQ(stack.Push(device_), 1);
+        stack.Pop(device_);
+        ASSERT_EQ(device_.SetLight(static_cast<int>(slot), &blue), 1);
+        ASSERT_EQ(stack.Push(device_), 1);
+        ASSERT_EQ(device_.SetLight(static_cast<int>(slot), &red), 1);
+        stack.Pop(device_);
+        D3DLIGHT9 light{};
+        ASSERT_EQ(Device()->GetLight(slot, &light), D3D_OK) << slot;
+        EXPECT_FLOAT_EQ(light.Diffuse.r, 0.0f) << slot;
+        EXPECT_FLOAT_EQ(light.Diffuse.b, 1.0f) << slot;
+    }
 }
 
 class SmallCapsStateTest : public RenderStateTest {
