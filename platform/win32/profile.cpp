@@ -62,32 +62,57 @@ std::string LinuxPath(const std::string& path)
     return platform::ResolvePath(path);
 }
 
-Document Parse(const std::string& text)
+// One line of a settings file as both readers take it: a section header
+// (its name), an entry (its key and value) or anything else (the line).
+struct LineView {
+    enum Kind { Header, Entry, Other } kind;
+    std::string_view name;
+    std::string_view value;
+};
+
+LineView ReadLine(std::string_view raw)
 {
-    Document doc(1);
+    const std::string_view line = Trim(raw);
+    if (!line.empty() && line.front() == '[') {
+        const auto close = line.find(']');
+        return {
+            LineView::Header, Trim(line.substr(1, close == std::string_view::npos ? line.size() - 1 : close - 1)), {}};
+    }
+    const auto eq = line.find('=');
+    if (line.empty() || line.front() == ';' || eq == std::string_view::npos) return {LineView::Other, {}, line};
+    return {LineView::Entry, Trim(line.substr(0, eq)), Trim(line.substr(eq + 1))};
+}
+
+// Hands each line of the text to `take` until it answers false.
+template <class Take>
+void ForEachLine(std::string_view text, Take take)
+{
     std::size_t pos = 0;
     while (pos < text.size()) {
         std::size_t end = text.find('\n', pos);
-        if (end == std::string::npos) end = text.size();
-        const std::string_view raw(text.data() + pos, end - pos);
+        if (end == std::string_view::npos) end = text.size();
+        const std::string_view raw = text.substr(pos, end - pos);
         pos = end + 1;
-        const std::string_view line = Trim(raw);
-        if (!line.empty() && line.front() == '[') {
-            const auto close = line.find(']');
+        if (!take(ReadLine(raw))) return;
+    }
+}
+
+Document Parse(const std::string& text)
+{
+    Document doc(1);
+    ForEachLine(text, [&doc](const LineView& line) {
+        if (line.kind == LineView::Header) {
             Section s;
-            s.name = std::string(Trim(line.substr(1, close == std::string_view::npos ? line.size() - 1 : close - 1)));
+            s.name = std::string(line.name);
             s.hasHeader = true;
             doc.push_back(std::move(s));
-            continue;
+        } else if (line.kind == LineView::Other) {
+            doc.back().lines.push_back(Line{Line::Raw, {}, std::string(line.value)});
+        } else {
+            doc.back().lines.push_back(Line{Line::Entry, std::string(line.name), std::string(line.value)});
         }
-        const auto eq = line.find('=');
-        if (line.empty() || line.front() == ';' || eq == std::string_view::npos) {
-            doc.back().lines.push_back(Line{Line::Raw, {}, std::string(Trim(raw))});
-            continue;
-        }
-        doc.back().lines.push_back(
-            Line{Line::Entry, std::string(Trim(line.substr(0, eq))), std::string(Trim(line.substr(eq + 1)))});
-    }
+        return true;
+    });
     return doc;
 }
 
@@ -143,26 +168,19 @@ Document Load(const std::string& linuxPath)
 std::optional<std::string> FindValue(std::string_view text, std::string_view section, std::string_view key)
 {
     bool inSection = false;
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        std::size_t end = text.find('\n', pos);
-        if (end == std::string_view::npos) end = text.size();
-        const std::string_view line = Trim(text.substr(pos, end - pos));
-        pos = end + 1;
-        if (!line.empty() && line.front() == '[') {
+    std::optional<std::string> value;
+    ForEachLine(text, [&](const LineView& line) {
+        if (line.kind == LineView::Header) {
             // Only the first section of the name counts.
-            if (inSection) return std::nullopt;
-            const auto close = line.find(']');
-            inSection = platform::EqualNoCaseAscii(
-                Trim(line.substr(1, close == std::string_view::npos ? line.size() - 1 : close - 1)), section);
-            continue;
+            if (inSection) return false;
+            inSection = platform::EqualNoCaseAscii(line.name, section);
+        } else if (inSection && line.kind == LineView::Entry && platform::EqualNoCaseAscii(line.name, key)) {
+            value = Unquote(line.value);
+            return false;
         }
-        if (!inSection || line.empty() || line.front() == ';') continue;
-        const auto eq = line.find('=');
-        if (eq != std::string_view::npos && platform::EqualNoCaseAscii(Trim(line.substr(0, eq)), key))
-            return Unquote(Trim(line.substr(eq + 1)));
-    }
-    return std::nullopt;
+        return true;
+    });
+    return value;
 }
 
 Section* FindSection(Document& doc, std::string_view name)
