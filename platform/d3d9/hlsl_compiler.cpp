@@ -13,6 +13,7 @@
 #include <cctype>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <map>
 #include <mutex>
 #include <regex>
@@ -351,26 +352,70 @@ CompiledPixelShader CompileHere(const std::string& text, const std::vector<Shade
     return out;
 }
 
-// A compiled shader as the child sends it back: the success byte, the GLSL's
-// size in eight bytes, the GLSL, and the messages up to the end.
+// A string after its size in eight bytes, lowest first.
+void AppendSized(std::string& bytes, const std::string& field)
+{
+    const std::uint64_t size = field.size();
+    for (int shift = 0; shift < 64; shift += 8) bytes += static_cast<char>((size >> shift) & 0xFF);
+    bytes += field;
+}
+
+bool ReadSized(const std::string& bytes, std::size_t& at, std::string& field)
+{
+    if (bytes.size() - at < 8) return false;
+    std::uint64_t size = 0;
+    for (int i = 7; i >= 0; --i) size = size << 8 | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(i)]);
+    at += 8;
+    if (size > bytes.size() - at) return false;
+    field = bytes.substr(at, static_cast<std::size_t>(size));
+    at += static_cast<std::size_t>(size);
+    return true;
+}
+
+// A compiled shader as the child sends it back: the success byte, the GLSL
+// after its size, and the messages up to the end.
 std::string Pack(const CompiledPixelShader& shader)
 {
     std::string bytes(1, shader.ok ? '1' : '0');
-    const std::uint64_t size = shader.glsl.size();
-    for (int shift = 0; shift < 64; shift += 8) bytes += static_cast<char>((size >> shift) & 0xFF);
-    return bytes + shader.glsl + shader.messages;
+    AppendSized(bytes, shader.glsl);
+    return bytes + shader.messages;
 }
 
 bool Unpack(const std::string& bytes, CompiledPixelShader& shader)
 {
-    if (bytes.size() < 9 || (bytes[0] != '0' && bytes[0] != '1')) return false;
-    std::uint64_t size = 0;
-    for (int i = 8; i >= 1; --i) size = size << 8 | static_cast<unsigned char>(bytes[static_cast<std::size_t>(i)]);
-    if (size > bytes.size() - 9) return false;
+    std::size_t at = 1;
+    if (bytes.empty() || (bytes[0] != '0' && bytes[0] != '1') || !ReadSized(bytes, at, shader.glsl)) return false;
     shader.ok = bytes[0] == '1';
-    shader.glsl = bytes.substr(9, static_cast<std::size_t>(size));
-    shader.messages = bytes.substr(9 + static_cast<std::size_t>(size));
+    shader.messages = bytes.substr(at);
     return true;
+}
+
+// A compile request as the child reads it: the entry, the macro count, each
+// macro's name and value, and the text.
+std::string PackRequest(const std::string& text, const std::vector<ShaderMacro>& macros, const std::string& entry)
+{
+    std::string bytes;
+    AppendSized(bytes, entry);
+    AppendSized(bytes, std::to_string(macros.size()));
+    for (const auto& m : macros) {
+        AppendSized(bytes, m.name);
+        AppendSized(bytes, m.value);
+    }
+    AppendSized(bytes, text);
+    return bytes;
+}
+
+bool UnpackRequest(const std::string& bytes, std::string& text, std::vector<ShaderMacro>& macros, std::string& entry)
+{
+    std::size_t at = 0;
+    std::string count;
+    if (!ReadSized(bytes, at, entry) || !ReadSized(bytes, at, count)) return false;
+    const unsigned long macroCount = std::strtoul(count.c_str(), nullptr, 10);
+    if (macroCount > bytes.size()) return false;
+    macros.resize(macroCount);
+    for (auto& m : macros)
+        if (!ReadSized(bytes, at, m.name) || !ReadSized(bytes, at, m.value)) return false;
+    return ReadSized(bytes, at, text) && at == bytes.size();
 }
 
 }  // namespace
@@ -379,23 +424,11 @@ namespace {
 
 // The compiler's answers kept for the process: a client compiles the same
 // few shaders (the ocean's, with their macros) at every scene that makes
-// them, and each compile costs a child process and the front end's work.
+// them, and each compile costs a round trip to the child and the front
+// end's work.
 // Only answers are kept; a crash or a time-out is tried again.
 class CompiledShaders {
 public:
-    static std::string Key(const std::string& text, const std::vector<ShaderMacro>& macros, const std::string& entry)
-    {
-        std::string key = entry;
-        key += '\0';
-        for (const auto& m : macros) {
-            key += m.name;
-            key += '\0';
-            key += m.value;
-            key += '\0';
-        }
-        key += '\0';
-        return key + text;
-    }
     bool Find(const std::string& key, CompiledPixelShader& out)
     {
         const std::lock_guard<std::mutex> lock(m_lock);
@@ -424,7 +457,8 @@ CompiledPixelShader CompilePixelShaderText(const std::string& text, const std::v
                                            const std::string& entry)
 {
     static CompiledShaders kept;
-    std::string key = CompiledShaders::Key(text, macros, entry);
+    // The request to the child is the key: it holds all a compile depends on.
+    std::string key = PackRequest(text, macros, entry);
     CompiledPixelShader out;
     if (kept.Find(key, out)) return out;
     // glslang's HLSL front end crashes on some malformed text instead of
@@ -432,11 +466,17 @@ CompiledPixelShader CompilePixelShaderText(const std::string& text, const std::v
     // or a hang costs this shader only. The front end builds its tables of
     // built-in functions on its first compile in a process (a second or so)
     // and keeps them: a first compile of a plain shader here leaves them to
-    // every child.
+    // the child. The child stays for the next shader, since a fork of a large
+    // client costs more than most compiles; one that crashed is replaced.
     static std::once_flag warm;
     std::call_once(warm, [] { CompileHere("float4 main() : COLOR { return 0; }", {}, "main"); });
-    const platform::ChildOutcome child =
-        platform::RunInChildProcess([&] { return Pack(CompileHere(text, macros, entry)); }, kCompileTimeLimit);
+    static platform::ChildWorker compiler([](const std::string& request) {
+        std::string text, entry;
+        std::vector<ShaderMacro> macros;
+        if (!UnpackRequest(request, text, macros, entry)) return std::string();
+        return Pack(CompileHere(text, macros, entry));
+    });
+    const platform::ChildOutcome child = compiler.Run(key, kCompileTimeLimit);
     if (child.end == platform::ChildOutcome::End::Answered && Unpack(child.answer, out)) {
         kept.Keep(std::move(key), out);
         return out;
