@@ -59,13 +59,35 @@ function(ryo_test name)
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE ${A_DEPS} ryo_test_support GTest::gmock)
   ryo_unity_batches(${name} ${A_SOURCES})
-  # The tests share one generated data tree per program (see
-  # tools/datagen): the first test of a program makes it, the others copy it.
-  gtest_discover_tests(${name}
-    PROPERTIES LABELS "${A_LABEL}"
-      ENVIRONMENT "RYO_DATAGEN_CACHE=${CMAKE_BINARY_DIR}/datagen-trees"
-    DISCOVERY_TIMEOUT 60
-    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  # Once built, the program's tests are listed and ctest gets one test per
+  # test suite (cmake/RyoTestSuites.cmake); tests named in the target's
+  # RYO_SERIAL_TESTS property keep a test each and run alone. The tests share
+  # one generated data tree per program (see tools/datagen): the first test
+  # of a program makes it, the others copy it.
+  set(_ctest_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake)
+  add_custom_command(TARGET ${name} POST_BUILD
+    COMMAND ${CMAKE_COMMAND}
+      -D TEST_EXECUTABLE=$<TARGET_FILE:${name}>
+      -D CTEST_FILE=${_ctest_file}
+      -D WORKING_DIRECTORY=${CMAKE_CURRENT_BINARY_DIR}
+      -D LABELS=${A_LABEL}
+      -D ENVIRONMENT=RYO_DATAGEN_CACHE=${CMAKE_BINARY_DIR}/datagen-trees
+      -D "SERIAL=$<JOIN:$<TARGET_PROPERTY:${name},RYO_SERIAL_TESTS>,|>"
+      -D SUITE_TIMEOUT=1800
+      -P ${PROJECT_SOURCE_DIR}/cmake/RyoTestSuites.cmake
+    BYPRODUCTS ${_ctest_file}
+    VERBATIM)
+  # A change of the listing script relinks the program, which lists again.
+  set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS ${PROJECT_SOURCE_DIR}/cmake/RyoTestSuites.cmake)
+  # Until the program is built, ctest shows it as one test that fails.
+  set(_include_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_include.cmake)
+  file(WRITE ${_include_file}
+    "if(EXISTS \"${_ctest_file}\")\n"
+    "  include(\"${_ctest_file}\")\n"
+    "else()\n"
+    "  add_test(${name}_NOT_BUILT ${name}_NOT_BUILT)\n"
+    "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${_include_file})
 endfunction()
 
 # ryo_unity_batches(<target> <sources...>)
