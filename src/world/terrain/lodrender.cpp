@@ -177,16 +177,16 @@ void CLODMapRenderer::AddCell(CLODCell* cell)
 }
 
 void CLODMapRenderer::EmitBaseCells(DWORD record, const CLODVertexPool* pool, SLODOutputVertex* vertices,
-                                    DWORD& vertexCount, WORD* indices, DWORD& indexCount) const
+                                    DWORD& vertexCount, WORD* indices, DWORD& indexCount, ELODVertexCode code) const
 {
     if (record >= m_covers.size()) return;
     const std::vector<CLODCell*>& cells = m_covers[record].baseCells;
     CLODCell::WriteBaseCells(cells.data(), cells.size(), pool, m_pOwner->vertices.data(), vertices, vertexCount,
-                             indices, indexCount);
+                             indices, indexCount, code);
 }
 
 void CLODMapRenderer::EmitLayerCovers(DWORD record, const CLODVertexPool* pool, SLODOutputVertex* vertices,
-                                      DWORD& vertexCount, WORD* indices, DWORD& indexCount) const
+                                      DWORD& vertexCount, WORD* indices, DWORD& indexCount, ELODVertexCode code) const
 {
     if (record >= m_covers.size()) return;
     const SLODVertex* mapVertices = m_pOwner->vertices.data();
@@ -195,10 +195,10 @@ void CLODMapRenderer::EmitLayerCovers(DWORD record, const CLODVertexPool* pool, 
         const auto base = static_cast<WORD>(vertexCount);
         if (pool && cell->IsActive()) {
             indexCount += cell->WriteIndices(indices + indexCount, base);
-            vertexCount += cell->WriteLayerVertices(cover.layer, vertices + vertexCount, *pool);
+            vertexCount += cell->WriteLayerVertices(cover.layer, vertices + vertexCount, *pool, code);
         } else {
-            cell->WriteCornerLayerVertices(cover.layer, indices + indexCount, base, vertices + vertexCount,
-                                           mapVertices);
+            cell->WriteCornerLayerVertices(cover.layer, indices + indexCount, base, vertices + vertexCount, mapVertices,
+                                           code);
             vertexCount += 4;
             indexCount += 6;
         }
@@ -223,7 +223,7 @@ const CLODMapRenderer::SDrawOrder& CLODMapRenderer::DrawOrder() const
 
 void CLODMapRenderer::EmitBaseByTexture(DWORD textureNumber, const CLODVertexPool* pool, SLODOutputVertex* vertices,
                                         DWORD& vertexCount, WORD* indices, DWORD& indexCount, DWORD vertexRoom,
-                                        DWORD indexRoom) const
+                                        DWORD indexRoom, ELODVertexCode code) const
 {
     for (const DWORD k : DrawOrder().base) {
         const SLODTextureEntry& entry = m_entries[k];
@@ -232,11 +232,12 @@ void CLODMapRenderer::EmitBaseByTexture(DWORD textureNumber, const CLODVertexPoo
         if (c.baseVertices > vertexRoom || c.baseIndices > indexRoom) return;
         vertexRoom -= c.baseVertices;
         indexRoom -= c.baseIndices;
-        EmitBaseCells(entry.recordNumber, pool, vertices, vertexCount, indices, indexCount);
+        EmitBaseCells(entry.recordNumber, pool, vertices, vertexCount, indices, indexCount, code);
     }
 }
 
-bool CLODMapRenderer::EmitLayers(C3DDevice* device, const CLODVertexPool* pool, CLODRenderBuffer& buffer) const
+bool CLODMapRenderer::EmitLayers(C3DDevice* device, const CLODVertexPool* pool, CLODRenderBuffer& buffer,
+                                 ELODVertexCode code) const
 {
     for (const DWORD k : DrawOrder().layers) {
         const SLODTextureEntry& entry = m_entries[k];
@@ -245,7 +246,7 @@ bool CLODMapRenderer::EmitLayers(C3DDevice* device, const CLODVertexPool* pool, 
         WORD* indices = nullptr;
         if (!buffer.Reserve(&vertices, &indices, c.layerVertices, c.layerIndices)) return false;
         DWORD vertexCount = 0, indexCount = 0;
-        EmitLayerCovers(entry.recordNumber, pool, vertices, vertexCount, indices, indexCount);
+        EmitLayerCovers(entry.recordNumber, pool, vertices, vertexCount, indices, indexCount, code);
         buffer.AppendAndDraw(device, vertexCount, indexCount, entry.texture);
     }
     return true;

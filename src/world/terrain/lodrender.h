@@ -102,14 +102,16 @@ public:
     void AddCell(CLODCell* cell);
     // With a pool the cells write their patches; without one (levels of
     // detail off) their corners from the tile's vertices.
+    // The vertices are converted by code (CLODCell's output).
     void EmitBaseCells(DWORD record, const CLODVertexPool* pool, SLODOutputVertex* vertices, DWORD& vertexCount,
-                       WORD* indices, DWORD& indexCount) const;
+                       WORD* indices, DWORD& indexCount, ELODVertexCode code = LODVertexCodeForProcessor()) const;
     void EmitLayerCovers(DWORD record, const CLODVertexPool* pool, SLODOutputVertex* vertices, DWORD& vertexCount,
-                         WORD* indices, DWORD& indexCount) const;
+                         WORD* indices, DWORD& indexCount, ELODVertexCode code = LODVertexCodeForProcessor()) const;
     void EmitBaseByTexture(DWORD textureNumber, const CLODVertexPool* pool, SLODOutputVertex* vertices,
-                           DWORD& vertexCount, WORD* indices, DWORD& indexCount, DWORD vertexRoom,
-                           DWORD indexRoom) const;
-    bool EmitLayers(C3DDevice* device, const CLODVertexPool* pool, CLODRenderBuffer& buffer) const;
+                           DWORD& vertexCount, WORD* indices, DWORD& indexCount, DWORD vertexRoom, DWORD indexRoom,
+                           ELODVertexCode code = LODVertexCodeForProcessor()) const;
+    bool EmitLayers(C3DDevice* device, const CLODVertexPool* pool, CLODRenderBuffer& buffer,
+                    ELODVertexCode code = LODVertexCodeForProcessor()) const;
 
     std::vector<SLODTextureEntry>& GetEntries()
     {

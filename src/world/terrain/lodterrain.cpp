@@ -144,7 +144,7 @@ void CLODTerrainBase::DrawBase(C3DDevice* device)
         for (CRyLODMap* map : m_maps)
             map->GetRenderer().EmitBaseByTexture(static_cast<DWORD>(grid.id), pool, vertices, vertexCount, indices,
                                                  indexCount, m_base.GetVertexRoom() - vertexCount,
-                                                 m_base.GetIndexRoom() - indexCount);
+                                                 m_base.GetIndexRoom() - indexCount, m_vertexCode);
         m_base.AppendAndDraw(device, vertexCount, indexCount, grid.texture);
     }
     m_base.SetFilled();
@@ -159,7 +159,7 @@ void CLODTerrainBase::DrawLayers(C3DDevice* device)
     }
     const CLODVertexPool* pool = m_pool.GetCapacity() ? &m_pool : nullptr;
     for (CRyLODMap* map : m_maps)
-        if (!map->GetRenderer().EmitLayers(device, pool, m_layers)) break;
+        if (!map->GetRenderer().EmitLayers(device, pool, m_layers, m_vertexCode)) break;
     m_layers.SetFilled();
 }
 
