@@ -54,6 +54,7 @@ void CLODRenderBuffer::Reset()
     m_dwTrianglesDrawn = m_dwVerticesDrawn = 0;
     m_dwIndicesUsed = m_dwVerticesUsed = 0;
     m_batches.clear();
+    m_bBound = false;
 }
 
 bool CLODRenderBuffer::Reserve(SLODOutputVertex** vertices, WORD** indices, DWORD vertexCount, DWORD indexCount)
@@ -118,7 +119,8 @@ void CLODRenderBuffer::AppendAndDraw(C3DDevice* device, DWORD vertexCount, DWORD
             texture ? static_cast<CTextureSet*>(texture->QueryType(CTextureSet::GetClassTypeID())) : nullptr;
         SRenderInfo batch{texture, m_dwVerticesUsed, m_dwIndicesUsed, vertexCount, indexCount / 3, set};
         m_batches.push_back(batch);
-        DrawBatch(device, batch, true, true);
+        DrawBatch(device, batch, true, !m_bBound);
+        m_bBound = device != nullptr;
     }
     m_dwVerticesUsed += vertexCount;
     m_dwIndicesUsed += indexCount;

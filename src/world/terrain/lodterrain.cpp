@@ -136,6 +136,7 @@ void CLODTerrainBase::DrawBase(C3DDevice* device)
         return;
     }
     const CLODVertexPool* pool = m_pool.GetCapacity() ? &m_pool : nullptr;
+    m_base.BeginBatches();
     for (const SLODGridTex& grid : m_gridTextures) {
         SLODOutputVertex* vertices = nullptr;
         WORD* indices = nullptr;
@@ -158,6 +159,7 @@ void CLODTerrainBase::DrawLayers(C3DDevice* device)
         return;
     }
     const CLODVertexPool* pool = m_pool.GetCapacity() ? &m_pool : nullptr;
+    m_layers.BeginBatches();
     for (CRyLODMap* map : m_maps)
         if (!map->GetRenderer().EmitLayers(device, pool, m_layers, m_vertexCode)) break;
     m_layers.SetFilled();
