@@ -14,7 +14,9 @@
 // without goals: the same frame when the terrain is left to find that its
 // buffers still hold what the cells would write (it writes neither and
 // draws what they hold), and the frame of a camera drifting by a few
-// hundred units, which runs every step again and writes both buffers.
+// hundred units, which runs every step again and writes both buffers; and
+// the still frame's base cells written into plain memory with the scalar and
+// with the vector conversion of their vertices.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -279,6 +281,37 @@ void BM_TerrainFrameMoving(benchmark::State& state)
     }
 }
 
+// The still frame's base cells written into plain memory (no buffer locks,
+// no draws) with the scalar and with the vector conversion of their
+// vertices (shown beside each other, no goal).
+void EmitFrameBase(benchmark::State& state, ELODVertexCode code)
+{
+    World& w = TheWorld();
+    if (!w.error.empty()) state.SkipWithError(w.error.c_str());
+    if (code == ELODVertexCode::VECTOR && LODVertexCodeForProcessor() != code)
+        state.SkipWithError("this processor lacks the vector instructions");
+    SettleOverIsland(w);
+    w.terrain->Update(0, 0, &w.device);
+    std::vector<SLODOutputVertex> vertices(CLODTerrainBase::BUFFER_VERTICES);
+    std::vector<WORD> indices(3 * CLODTerrainBase::BUFFER_TRIANGLES);
+    const auto vertexRoom = static_cast<DWORD>(vertices.size()), indexRoom = static_cast<DWORD>(indices.size());
+    const CLODVertexPool* pool = &w.terrain->GetPool();
+    for (auto _ : state) {
+        DWORD vertexCount = 0, indexCount = 0;
+        for (const SLODGridTex& grid : w.terrain->GetGridTextures())
+            for (const CRyLODMap* map : w.terrain->GetMaps())
+                map->GetRenderer().EmitBaseByTexture(static_cast<DWORD>(grid.id), pool, vertices.data(), vertexCount,
+                                                     indices.data(), indexCount, vertexRoom - vertexCount,
+                                                     indexRoom - indexCount, code);
+        benchmark::DoNotOptimize(vertices.data());
+        benchmark::DoNotOptimize(indices.data());
+        benchmark::ClobberMemory();
+    }
+}
+
+void BM_FrameBaseScalar(benchmark::State& state) { EmitFrameBase(state, ELODVertexCode::SCALAR); }
+void BM_FrameBaseVector(benchmark::State& state) { EmitFrameBase(state, ELODVertexCode::VECTOR); }
+
 void BM_FrameBytesCopy(benchmark::State& state)
 {
     const std::size_t bytes = std::max<std::size_t>(g_frameBytes, 1);
@@ -298,6 +331,8 @@ BENCHMARK(BM_ReloadAllTiles)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TerrainFrame)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TerrainFrameUnchanged)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TerrainFrameMoving)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FrameBaseScalar)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FrameBaseVector)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FrameBytesCopy)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
@@ -326,6 +361,9 @@ int main(int argc, char** argv)
     benchreport::PrintRatio(
         "terrain frame of a drifting camera / plain copy of the still frame's bytes (time)",
         benchreport::Ratio(reporter.CpuMs("BM_TerrainFrameMoving"), reporter.CpuMs("BM_FrameBytesCopy")));
+    benchreport::PrintRatio(
+        "still frame's base cells into plain memory, vector / scalar conversion (time)",
+        benchreport::Ratio(reporter.CpuMs("BM_FrameBaseVector"), reporter.CpuMs("BM_FrameBaseScalar")));
     benchmark::Shutdown();
     return 0;
 }

@@ -113,6 +113,15 @@ struct SLODOutputVertex {
 static_assert(sizeof(SLODOutputVertex) == 36, "the output vertex is 36 bytes");
 inline constexpr DWORD LOD_OUTPUT_FVF = 0x152;
 
+// How the cells convert their vertices into the output format: one word at
+// a time, or one vertex per 256-bit vector register with the processor's
+// AVX2 instructions. Both write the same bytes; the vector form runs only
+// where the processor has them.
+enum class ELODVertexCode : BYTE { SCALAR, VECTOR };
+// VECTOR where the processor has the instructions (and the build can use
+// them), else SCALAR.
+ELODVertexCode LODVertexCodeForProcessor();
+
 // The shared vertex pool. A free slot reads y = -1,000,005 (readers of the
 // vertex array skip y <= -1,000,000); which slots are in use is kept beside
 // the vertices, so that no height, however low, frees a slot. Slots are
@@ -287,19 +296,23 @@ public:
 
     // Output of the base and of a layer into the 36-byte vertex format, and
     // of the triangle list for the level and stitch mask.
-    DWORD WriteBaseVertices(SLODOutputVertex* out, const CLODVertexPool& pool) const;
-    DWORD WriteLayerVertices(BYTE layer, SLODOutputVertex* out, const CLODVertexPool& pool) const;
+    DWORD WriteBaseVertices(SLODOutputVertex* out, const CLODVertexPool& pool,
+                            ELODVertexCode code = LODVertexCodeForProcessor()) const;
+    DWORD WriteLayerVertices(BYTE layer, SLODOutputVertex* out, const CLODVertexPool& pool,
+                             ELODVertexCode code = LODVertexCodeForProcessor()) const;
     DWORD WriteIndices(WORD* out, WORD base) const;
     // Cells one after another at the counts, which advance: with a pool an
     // active cell writes its patch (indices, then vertices), any other cell
     // its four corners from the map's vertices and two triangles.
     static void WriteBaseCells(const CLODCell* const* cells, std::size_t count, const CLODVertexPool* pool,
                                const SLODVertex* mapVertices, SLODOutputVertex* vertices, DWORD& vertexCount,
-                               WORD* indices, DWORD& indexCount);
+                               WORD* indices, DWORD& indexCount, ELODVertexCode code = LODVertexCodeForProcessor());
     // The level-0 form without a pool: the corners from the map's vertices.
-    void WriteCornerVertices(WORD* indices, WORD base, SLODOutputVertex* out, const SLODVertex* mapVertices) const;
+    void WriteCornerVertices(WORD* indices, WORD base, SLODOutputVertex* out, const SLODVertex* mapVertices,
+                             ELODVertexCode code = LODVertexCodeForProcessor()) const;
     void WriteCornerLayerVertices(BYTE layer, WORD* indices, WORD base, SLODOutputVertex* out,
-                                  const SLODVertex* mapVertices) const;
+                                  const SLODVertex* mapVertices,
+                                  ELODVertexCode code = LODVertexCodeForProcessor()) const;
 
     // Where the segment from start to end first meets the cell's surface
     // (active cells; vertices are the pool's).
@@ -340,10 +353,10 @@ private:
     DWORD GeneratePattern(WORD* out, WORD base) const;
     // The bodies of WriteIndices and WriteBaseVertices, for the writers of
     // runs of cells beside them.
-    DWORD PutIndices(WORD* out, WORD base) const;
-    DWORD PutBaseVertices(SLODOutputVertex* out, const CLODVertexPool& pool) const;
+    DWORD PutIndices(const WORD* table, WORD* out, WORD base) const;
+    DWORD PutBaseVertices(SLODOutputVertex* out, const CLODVertexPool& pool, ELODVertexCode code) const;
     // The same list as built once for all cells (from base 0).
-    const WORD* IndexPattern(DWORD& count) const;
+    const WORD* IndexPattern(const WORD* table, DWORD& count) const;
     static const WORD* PatternTable();
     bool CanRefine(const CLODVertexPool& pool) const;
     void FinishMorph(CLODVertexPool& pool);

@@ -7,6 +7,13 @@
 #include <cstddef>
 #include <cstring>
 
+#include "engine3d/core/processor.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define RYO_LOD_VECTOR_OUTPUT 1
+#endif
+
 namespace {
 
 // The output's position and normal lie as the vertex's (copied as one
@@ -26,6 +33,58 @@ void Output(SLODOutputVertex& out, const SLODVertex& v, DWORD alphaBits, const S
 }
 
 constexpr DWORD AlphaBits(BYTE alpha) { return DWORD{alpha} << 24; }
+
+// Writes count vertices: vertex slots[i] of v with alpha bits alphaAt(i) and
+// texture coordinates uv[i].
+template <typename AlphaAt>
+void OutputRun(SLODOutputVertex* out, const SLODVertex* v, const WORD* slots, const SLODTexCoord* uv, std::size_t count,
+               AlphaAt alphaAt)
+{
+    for (std::size_t i = 0; i < count; ++i) Output(out[i], v[slots[i]], alphaAt(i), uv[i]);
+}
+
+#ifdef RYO_LOD_VECTOR_OUTPUT
+// The same bytes with one 256-bit register per vertex: the source's eight
+// words (position, normal, colour, displayed height) are reordered into the
+// output's first eight (the displayed height into y, the colour's fourth
+// byte cleared for the alpha), and the texture coordinates follow them.
+template <typename AlphaAt>
+__attribute__((target("avx2"))) void OutputRunVector(SLODOutputVertex* out, const SLODVertex* v, const WORD* slots,
+                                                     const SLODTexCoord* uv, std::size_t count, AlphaAt alphaAt)
+{
+    static_assert(sizeof(SLODVertex) == 32 && offsetof(SLODOutputVertex, u) == 28);
+    const __m256i order = _mm256_setr_epi32(0, 7, 2, 3, 4, 5, 6, 7);
+    const __m256i keep = _mm256_setr_epi32(-1, -1, -1, -1, -1, -1, 0x00FFFFFF, -1);
+    const __m256i colourLane = _mm256_setr_epi32(0, 0, 0, 0, 0, 0, -1, 0);
+    for (std::size_t i = 0; i < count; ++i) {
+        __m256i words = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(v + slots[i]));
+        words = _mm256_and_si256(_mm256_permutevar8x32_epi32(words, order), keep);
+        const __m256i alpha = _mm256_and_si256(_mm256_set1_epi32(static_cast<int>(alphaAt(i))), colourLane);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_or_si256(words, alpha));
+        // The eighth word written above is the coordinates' first.
+        std::memcpy(&out[i].u, &uv[i], sizeof(SLODTexCoord));
+    }
+}
+#endif
+
+template <typename AlphaAt>
+void OutputRun(ELODVertexCode code, SLODOutputVertex* out, const SLODVertex* v, const WORD* slots,
+               const SLODTexCoord* uv, std::size_t count, AlphaAt alphaAt)
+{
+#ifdef RYO_LOD_VECTOR_OUTPUT
+    if (code == ELODVertexCode::VECTOR) {
+        OutputRunVector(out, v, slots, uv, count, alphaAt);
+        return;
+    }
+#endif
+    (void)code;
+    OutputRun(out, v, slots, uv, count, alphaAt);
+}
+
+// Every vertex at full alpha.
+struct SOpaque {
+    DWORD operator()(std::size_t) const { return AlphaBits(255); }
+};
 
 // Writes triangles of a grid with side s as indices base + row * s + column.
 class CTriangleWriter {
@@ -104,12 +163,20 @@ constexpr SFan kFans[] = {
 
 }  // namespace
 
-DWORD CLODCell::WriteBaseVertices(SLODOutputVertex* out, const CLODVertexPool& pool) const
+ELODVertexCode LODVertexCodeForProcessor()
 {
-    return PutBaseVertices(out, pool);
+#ifdef RYO_LOD_VECTOR_OUTPUT
+    if (ProcessorHasAvx2()) return ELODVertexCode::VECTOR;
+#endif
+    return ELODVertexCode::SCALAR;
 }
 
-inline DWORD CLODCell::PutBaseVertices(SLODOutputVertex* out, const CLODVertexPool& pool) const
+DWORD CLODCell::WriteBaseVertices(SLODOutputVertex* out, const CLODVertexPool& pool, ELODVertexCode code) const
+{
+    return PutBaseVertices(out, pool, code);
+}
+
+inline DWORD CLODCell::PutBaseVertices(SLODOutputVertex* out, const CLODVertexPool& pool, ELODVertexCode code) const
 {
     const std::size_t count = m_grid.size();
     const SLODVertex* v = pool.GetVertices();
@@ -117,15 +184,14 @@ inline DWORD CLODCell::PutBaseVertices(SLODOutputVertex* out, const CLODVertexPo
     const SLODTexCoord* uv = m_detail ? m_detail->uv.data() : m_cornerUV.data();
     const std::size_t uvCount = m_detail ? m_detail->uv.size() : m_cornerUV.size();
     if (uvCount >= count) {
-        const WORD* grid = m_grid.data();
-        for (std::size_t i = 0; i < count; ++i) Output(out[i], v[grid[i]], AlphaBits(255), uv[i]);
+        OutputRun(code, out, v, m_grid.data(), uv, count, SOpaque{});
     } else {
         for (std::size_t i = 0; i < count; ++i) Output(out[i], v[m_grid[i]], AlphaBits(255), GetBaseUV(i));
     }
     return static_cast<DWORD>(count);
 }
 
-DWORD CLODCell::WriteLayerVertices(BYTE k, SLODOutputVertex* out, const CLODVertexPool& pool) const
+DWORD CLODCell::WriteLayerVertices(BYTE k, SLODOutputVertex* out, const CLODVertexPool& pool, ELODVertexCode code) const
 {
     if (k >= m_byLayerCount) return 0;
     const SLODLayer& layer = m_layers[k];
@@ -139,11 +205,14 @@ DWORD CLODCell::WriteLayerVertices(BYTE k, SLODOutputVertex* out, const CLODVert
     const std::size_t uvCount = layer.uv.empty() ? layer.cornerUV.size() : layer.uv.size();
     const WORD* grid = m_grid.data();
     if (alphaCount >= count && uvCount >= count && (changes == 0 || changes >= count)) {
-        const float* change = changes ? layer.alphaChange.data() : nullptr;
-        for (std::size_t i = 0; i < count; ++i) {
-            BYTE alpha = alphas[i];
-            if (change) alpha = static_cast<BYTE>(static_cast<int>(alpha + change[i] * m_fMorph));
-            Output(out[i], v[grid[i]], AlphaBits(alpha), uv[i]);
+        if (changes) {
+            const float* change = layer.alphaChange.data();
+            const float morph = m_fMorph;
+            OutputRun(code, out, v, grid, uv, count, [alphas, change, morph](std::size_t i) {
+                return AlphaBits(static_cast<BYTE>(static_cast<int>(alphas[i] + change[i] * morph)));
+            });
+        } else {
+            OutputRun(code, out, v, grid, uv, count, [alphas](std::size_t i) { return AlphaBits(alphas[i]); });
         }
     } else {
         // Arrays shorter than the grid: what they lack reads 0.
@@ -199,41 +268,54 @@ const WORD* CLODCell::PatternTable()
     return table.data();
 }
 
-inline const WORD* CLODCell::IndexPattern(DWORD& count) const
+inline const WORD* CLODCell::IndexPattern(const WORD* table, DWORD& count) const
 {
     const DWORD level = std::min<BYTE>(m_byLevel, MAX_LEVEL);
     const DWORD mask = level == 0 ? 0 : (m_byMask & 15);
-    const WORD* slot = PatternTable() + PatternAt(level, mask, m_byOrientation == 1 ? 1 : 0);
+    const WORD* slot = table + PatternAt(level, mask, m_byOrientation == 1 ? 1 : 0);
     count = slot[0];
     return slot + 1;
 }
 
-DWORD CLODCell::WriteIndices(WORD* out, WORD base) const { return PutIndices(out, base); }
+DWORD CLODCell::WriteIndices(WORD* out, WORD base) const { return PutIndices(PatternTable(), out, base); }
 
-inline DWORD CLODCell::PutIndices(WORD* out, WORD base) const
+inline DWORD CLODCell::PutIndices(const WORD* table, WORD* out, WORD base) const
 {
     DWORD count = 0;
-    const WORD* from = IndexPattern(count);
+    const WORD* from = IndexPattern(table, count);
     for (DWORD i = 0; i < count; ++i) out[i] = static_cast<WORD>(base + from[i]);
     return count;
 }
 
 void CLODCell::WriteBaseCells(const CLODCell* const* cells, std::size_t count, const CLODVertexPool* pool,
                               const SLODVertex* mapVertices, SLODOutputVertex* vertices, DWORD& vertexCount,
-                              WORD* indices, DWORD& indexCount)
+                              WORD* indices, DWORD& indexCount, ELODVertexCode code)
 {
+    const WORD* table = PatternTable();
+    // The counts stay in registers while the cells write.
+    DWORD vertexAt = vertexCount, indexAt = indexCount;
     for (std::size_t k = 0; k < count; ++k) {
         const CLODCell* cell = cells[k];
-        const auto base = static_cast<WORD>(vertexCount);
+        // The visible cells lie scattered over the tile: the records of the
+        // cells after this one and their arrays are asked for ahead of time.
+        if (k + 2 < count) __builtin_prefetch(cells[k + 2]);
+        if (k + 1 < count) {
+            const CLODCell* next = cells[k + 1];
+            __builtin_prefetch(next->m_grid.data());
+            if (next->m_detail) __builtin_prefetch(next->m_detail->uv.data());
+        }
+        const auto base = static_cast<WORD>(vertexAt);
         if (pool && cell->IsActive()) {
-            indexCount += cell->PutIndices(indices + indexCount, base);
-            vertexCount += cell->PutBaseVertices(vertices + vertexCount, *pool);
+            indexAt += cell->PutIndices(table, indices + indexAt, base);
+            vertexAt += cell->PutBaseVertices(vertices + vertexAt, *pool, code);
         } else {
-            cell->WriteCornerVertices(indices + indexCount, base, vertices + vertexCount, mapVertices);
-            vertexCount += 4;
-            indexCount += 6;
+            cell->WriteCornerVertices(indices + indexAt, base, vertices + vertexAt, mapVertices, code);
+            vertexAt += 4;
+            indexAt += 6;
         }
     }
+    vertexCount = vertexAt;
+    indexCount = indexAt;
 }
 
 DWORD CLODCell::GeneratePattern(WORD* out, WORD base) const
@@ -327,21 +409,22 @@ DWORD CLODCell::GeneratePattern(WORD* out, WORD base) const
     return w.GetCount();
 }
 
-void CLODCell::WriteCornerVertices(WORD* indices, WORD base, SLODOutputVertex* out, const SLODVertex* mapVertices) const
+void CLODCell::WriteCornerVertices(WORD* indices, WORD base, SLODOutputVertex* out, const SLODVertex* mapVertices,
+                                   ELODVertexCode code) const
 {
-    for (std::size_t k = 0; k < 4; ++k) Output(out[k], mapVertices[m_corners[k]], AlphaBits(255), m_cornerUV[k]);
+    OutputRun(code, out, mapVertices, m_corners.data(), m_cornerUV.data(), m_corners.size(), SOpaque{});
     CTriangleWriter w(indices, base, 2);
     w.Square(0, 0, m_byOrientation);
 }
 
 void CLODCell::WriteCornerLayerVertices(BYTE layer, WORD* indices, WORD base, SLODOutputVertex* out,
-                                        const SLODVertex* mapVertices) const
+                                        const SLODVertex* mapVertices, ELODVertexCode code) const
 {
     const SLODLayer* l = layer < m_byLayerCount ? &m_layers[layer] : nullptr;
-    for (std::size_t k = 0; k < 4; ++k) {
-        const BYTE alpha = l ? l->GetAlpha(k) : 0;
-        Output(out[k], mapVertices[m_corners[k]], AlphaBits(alpha), l ? l->GetUV(k) : SLODTexCoord{});
-    }
+    std::array<SLODTexCoord, 4> uv{};
+    for (std::size_t k = 0; k < 4; ++k) uv[k] = l ? l->GetUV(k) : SLODTexCoord{};
+    OutputRun(code, out, mapVertices, m_corners.data(), uv.data(), uv.size(),
+              [l](std::size_t k) { return AlphaBits(l ? l->GetAlpha(k) : 0); });
     CTriangleWriter w(indices, base, 2);
     w.Square(0, 0, m_byOrientation);
 }

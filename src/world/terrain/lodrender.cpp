@@ -54,6 +54,7 @@ void CLODRenderBuffer::Reset()
     m_dwTrianglesDrawn = m_dwVerticesDrawn = 0;
     m_dwIndicesUsed = m_dwVerticesUsed = 0;
     m_batches.clear();
+    m_bBound = false;
 }
 
 bool CLODRenderBuffer::Reserve(SLODOutputVertex** vertices, WORD** indices, DWORD vertexCount, DWORD indexCount)
@@ -118,7 +119,8 @@ void CLODRenderBuffer::AppendAndDraw(C3DDevice* device, DWORD vertexCount, DWORD
             texture ? static_cast<CTextureSet*>(texture->QueryType(CTextureSet::GetClassTypeID())) : nullptr;
         SRenderInfo batch{texture, m_dwVerticesUsed, m_dwIndicesUsed, vertexCount, indexCount / 3, set};
         m_batches.push_back(batch);
-        DrawBatch(device, batch, true, true);
+        DrawBatch(device, batch, true, !m_bBound);
+        m_bBound = device != nullptr;
     }
     m_dwVerticesUsed += vertexCount;
     m_dwIndicesUsed += indexCount;
@@ -177,16 +179,16 @@ void CLODMapRenderer::AddCell(CLODCell* cell)
 }
 
 void CLODMapRenderer::EmitBaseCells(DWORD record, const CLODVertexPool* pool, SLODOutputVertex* vertices,
-                                    DWORD& vertexCount, WORD* indices, DWORD& indexCount) const
+                                    DWORD& vertexCount, WORD* indices, DWORD& indexCount, ELODVertexCode code) const
 {
     if (record >= m_covers.size()) return;
     const std::vector<CLODCell*>& cells = m_covers[record].baseCells;
     CLODCell::WriteBaseCells(cells.data(), cells.size(), pool, m_pOwner->vertices.data(), vertices, vertexCount,
-                             indices, indexCount);
+                             indices, indexCount, code);
 }
 
 void CLODMapRenderer::EmitLayerCovers(DWORD record, const CLODVertexPool* pool, SLODOutputVertex* vertices,
-                                      DWORD& vertexCount, WORD* indices, DWORD& indexCount) const
+                                      DWORD& vertexCount, WORD* indices, DWORD& indexCount, ELODVertexCode code) const
 {
     if (record >= m_covers.size()) return;
     const SLODVertex* mapVertices = m_pOwner->vertices.data();
@@ -195,10 +197,10 @@ void CLODMapRenderer::EmitLayerCovers(DWORD record, const CLODVertexPool* pool, 
         const auto base = static_cast<WORD>(vertexCount);
         if (pool && cell->IsActive()) {
             indexCount += cell->WriteIndices(indices + indexCount, base);
-            vertexCount += cell->WriteLayerVertices(cover.layer, vertices + vertexCount, *pool);
+            vertexCount += cell->WriteLayerVertices(cover.layer, vertices + vertexCount, *pool, code);
         } else {
-            cell->WriteCornerLayerVertices(cover.layer, indices + indexCount, base, vertices + vertexCount,
-                                           mapVertices);
+            cell->WriteCornerLayerVertices(cover.layer, indices + indexCount, base, vertices + vertexCount, mapVertices,
+                                           code);
             vertexCount += 4;
             indexCount += 6;
         }
@@ -223,7 +225,7 @@ const CLODMapRenderer::SDrawOrder& CLODMapRenderer::DrawOrder() const
 
 void CLODMapRenderer::EmitBaseByTexture(DWORD textureNumber, const CLODVertexPool* pool, SLODOutputVertex* vertices,
                                         DWORD& vertexCount, WORD* indices, DWORD& indexCount, DWORD vertexRoom,
-                                        DWORD indexRoom) const
+                                        DWORD indexRoom, ELODVertexCode code) const
 {
     for (const DWORD k : DrawOrder().base) {
         const SLODTextureEntry& entry = m_entries[k];
@@ -232,11 +234,12 @@ void CLODMapRenderer::EmitBaseByTexture(DWORD textureNumber, const CLODVertexPoo
         if (c.baseVertices > vertexRoom || c.baseIndices > indexRoom) return;
         vertexRoom -= c.baseVertices;
         indexRoom -= c.baseIndices;
-        EmitBaseCells(entry.recordNumber, pool, vertices, vertexCount, indices, indexCount);
+        EmitBaseCells(entry.recordNumber, pool, vertices, vertexCount, indices, indexCount, code);
     }
 }
 
-bool CLODMapRenderer::EmitLayers(C3DDevice* device, const CLODVertexPool* pool, CLODRenderBuffer& buffer) const
+bool CLODMapRenderer::EmitLayers(C3DDevice* device, const CLODVertexPool* pool, CLODRenderBuffer& buffer,
+                                 ELODVertexCode code) const
 {
     for (const DWORD k : DrawOrder().layers) {
         const SLODTextureEntry& entry = m_entries[k];
@@ -245,7 +248,7 @@ bool CLODMapRenderer::EmitLayers(C3DDevice* device, const CLODVertexPool* pool, 
         WORD* indices = nullptr;
         if (!buffer.Reserve(&vertices, &indices, c.layerVertices, c.layerIndices)) return false;
         DWORD vertexCount = 0, indexCount = 0;
-        EmitLayerCovers(entry.recordNumber, pool, vertices, vertexCount, indices, indexCount);
+        EmitLayerCovers(entry.recordNumber, pool, vertices, vertexCount, indices, indexCount, code);
         buffer.AppendAndDraw(device, vertexCount, indexCount, entry.texture);
     }
     return true;

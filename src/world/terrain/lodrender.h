@@ -39,6 +39,9 @@ public:
     // Locks the free part of both buffers (the whole buffers, discarded, on
     // the first lock after a reset).
     bool Lock(SLODOutputVertex** vertices, WORD** indices);
+    // A pass starts writing batches: the first batch it draws binds the
+    // buffers, the later ones find them bound.
+    void BeginBatches() { m_bBound = false; }
     // Unlocks; a batch with indices is recorded and drawn.
     void AppendAndDraw(C3DDevice* device, DWORD vertexCount, DWORD indexCount, C3DResource* texture);
     // Draws the recorded batches again.
@@ -72,6 +75,7 @@ private:
     std::vector<SRenderInfo> m_batches;  // keeps its room from frame to frame
     DWORD m_dwLastLockFlags = 0;
     DWORD m_dwLocks = 0;
+    bool m_bBound = false;  // by a batch since BeginBatches or the reset
 };
 
 // A texture entry of a tile's renderer.
@@ -102,14 +106,16 @@ public:
     void AddCell(CLODCell* cell);
     // With a pool the cells write their patches; without one (levels of
     // detail off) their corners from the tile's vertices.
+    // The vertices are converted by code (CLODCell's output).
     void EmitBaseCells(DWORD record, const CLODVertexPool* pool, SLODOutputVertex* vertices, DWORD& vertexCount,
-                       WORD* indices, DWORD& indexCount) const;
+                       WORD* indices, DWORD& indexCount, ELODVertexCode code = LODVertexCodeForProcessor()) const;
     void EmitLayerCovers(DWORD record, const CLODVertexPool* pool, SLODOutputVertex* vertices, DWORD& vertexCount,
-                         WORD* indices, DWORD& indexCount) const;
+                         WORD* indices, DWORD& indexCount, ELODVertexCode code = LODVertexCodeForProcessor()) const;
     void EmitBaseByTexture(DWORD textureNumber, const CLODVertexPool* pool, SLODOutputVertex* vertices,
-                           DWORD& vertexCount, WORD* indices, DWORD& indexCount, DWORD vertexRoom,
-                           DWORD indexRoom) const;
-    bool EmitLayers(C3DDevice* device, const CLODVertexPool* pool, CLODRenderBuffer& buffer) const;
+                           DWORD& vertexCount, WORD* indices, DWORD& indexCount, DWORD vertexRoom, DWORD indexRoom,
+                           ELODVertexCode code = LODVertexCodeForProcessor()) const;
+    bool EmitLayers(C3DDevice* device, const CLODVertexPool* pool, CLODRenderBuffer& buffer,
+                    ELODVertexCode code = LODVertexCodeForProcessor()) const;
 
     std::vector<SLODTextureEntry>& GetEntries()
     {

@@ -136,6 +136,7 @@ void CLODTerrainBase::DrawBase(C3DDevice* device)
         return;
     }
     const CLODVertexPool* pool = m_pool.GetCapacity() ? &m_pool : nullptr;
+    m_base.BeginBatches();
     for (const SLODGridTex& grid : m_gridTextures) {
         SLODOutputVertex* vertices = nullptr;
         WORD* indices = nullptr;
@@ -144,7 +145,7 @@ void CLODTerrainBase::DrawBase(C3DDevice* device)
         for (CRyLODMap* map : m_maps)
             map->GetRenderer().EmitBaseByTexture(static_cast<DWORD>(grid.id), pool, vertices, vertexCount, indices,
                                                  indexCount, m_base.GetVertexRoom() - vertexCount,
-                                                 m_base.GetIndexRoom() - indexCount);
+                                                 m_base.GetIndexRoom() - indexCount, m_vertexCode);
         m_base.AppendAndDraw(device, vertexCount, indexCount, grid.texture);
     }
     m_base.SetFilled();
@@ -158,8 +159,9 @@ void CLODTerrainBase::DrawLayers(C3DDevice* device)
         return;
     }
     const CLODVertexPool* pool = m_pool.GetCapacity() ? &m_pool : nullptr;
+    m_layers.BeginBatches();
     for (CRyLODMap* map : m_maps)
-        if (!map->GetRenderer().EmitLayers(device, pool, m_layers)) break;
+        if (!map->GetRenderer().EmitLayers(device, pool, m_layers, m_vertexCode)) break;
     m_layers.SetFilled();
 }
 

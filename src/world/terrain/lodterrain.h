@@ -87,6 +87,8 @@ protected:
     SLODTerrainValues m_values;
     BOOL m_bEnabled = FALSE;
     DWORD m_dwLastSweeps = 0;
+    // How the buffers' vertices are converted, chosen for the processor.
+    ELODVertexCode m_vertexCode = LODVertexCodeForProcessor();
 };
 
 class CRyLODTerrain : public CLODTerrainBase {

@@ -9,6 +9,7 @@
 #include <functional>
 #include <list>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "lodcell_fixture.h"
@@ -201,12 +202,67 @@ TEST(LODCellOutput, LayerAlphaTakesItsMorphingShare)
     EXPECT_FLOAT_EQ(base[4].v, 0.5f);
 }
 
+// The conversions into the buffer format: one word at a time, and one
+// vertex per vector register where the processor has the instructions.
+class LODCellOutputByCode : public ::testing::TestWithParam<ELODVertexCode> {
+protected:
+    void SetUp() override
+    {
+        if (GetParam() == ELODVertexCode::VECTOR && LODVertexCodeForProcessor() != ELODVertexCode::VECTOR)
+            GTEST_SKIP() << "this processor lacks the vector instructions";
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Codes, LODCellOutputByCode, ::testing::Values(ELODVertexCode::SCALAR, ELODVertexCode::VECTOR),
+                         [](const ::testing::TestParamInfo<ELODVertexCode>& info) {
+                             return info.param == ELODVertexCode::VECTOR ? std::string("Vector")
+                                                                         : std::string("Scalar");
+                         });
+
+// Marks a vertex with k: position, normal and colour bytes from k, a
+// fourth colour byte that the output must not keep, and a displayed height
+// apart from y.
+void MarkVertex(SLODVertex& v, int k)
+{
+    const auto f = static_cast<float>(k);
+    v = SLODVertex{100.0f + f, -7.0f, 300.0f + f, 0.1f * f, 0.2f * f, 0.3f * f};
+    v.blue = static_cast<BYTE>(1 + k);
+    v.green = static_cast<BYTE>(11 + k);
+    v.red = static_cast<BYTE>(21 + k);
+    v.spare = 0x5A;
+    v.displayHeight = 400.0f + f;
+}
+
+// The 36 bytes the buffer holds for a vertex marked k.
+std::vector<BYTE> MarkedBytes(int k, BYTE alpha, SLODTexCoord uv)
+{
+    std::vector<BYTE> bytes;
+    auto put = [&bytes](const void* p, std::size_t n) {
+        const auto* b = static_cast<const BYTE*>(p);
+        bytes.insert(bytes.end(), b, b + n);
+    };
+    const auto f = static_cast<float>(k);
+    for (float value : {100.0f + f, 400.0f + f, 300.0f + f, 0.1f * f, 0.2f * f, 0.3f * f}) put(&value, 4);
+    const BYTE colour[4] = {static_cast<BYTE>(1 + k), static_cast<BYTE>(11 + k), static_cast<BYTE>(21 + k), alpha};
+    put(colour, 4);
+    put(&uv.u, 4);
+    put(&uv.v, 4);
+    return bytes;
+}
+
+std::vector<BYTE> BytesOf(const SLODOutputVertex& v)
+{
+    const auto* b = reinterpret_cast<const BYTE*>(&v);
+    return {b, b + sizeof v};
+}
+
 // The buffers' vertex layout, byte by byte: position with the displayed
 // height, normal, the colour as blue, green, red and alpha bytes, then the
 // texture coordinates; whatever the source's unused fourth colour byte
 // holds, the alpha takes its place.
-TEST(LODCellOutput, EveryWrittenVertexLaysOutItsSourceInTheBufferFormat)
+TEST_P(LODCellOutputByCode, EveryWrittenVertexLaysOutItsSourceInTheBufferFormat)
 {
+    const ELODVertexCode code = GetParam();
     CellField field(1, 1, 10.0f, Flat);
     CLODCell& cell = field.at(0, 0);
     cell.SetLayerCount(1);
@@ -215,33 +271,10 @@ TEST(LODCellOutput, EveryWrittenVertexLaysOutItsSourceInTheBufferFormat)
     layer.cornerUV = {SLODTexCoord{0.25f, 0.5f}, {0.75f, 0.5f}, {0.25f, 1.5f}, {0.75f, 1.5f}};
     cell.Activate(field.pool_, field.vertices_.data());
     ASSERT_EQ(cell.GetIndexGrid().size(), 4u);
-    auto mark = [](SLODVertex& v, int k) {
-        const auto f = static_cast<float>(k);
-        v = SLODVertex{100.0f + f, -7.0f, 300.0f + f, 0.1f * f, 0.2f * f, 0.3f * f};
-        v.blue = static_cast<BYTE>(1 + k);
-        v.green = static_cast<BYTE>(11 + k);
-        v.red = static_cast<BYTE>(21 + k);
-        v.spare = 0x5A;
-        v.displayHeight = 400.0f + f;
-    };
     for (int k = 0; k < 4; ++k) {
-        mark(field.pool_[cell.GetIndexGrid()[static_cast<std::size_t>(k)]], k);
-        mark(field.vertices_[cell.GetCorner(k)], 10 + k);
+        MarkVertex(field.pool_[cell.GetIndexGrid()[static_cast<std::size_t>(k)]], k);
+        MarkVertex(field.vertices_[cell.GetCorner(k)], 10 + k);
     }
-    auto expected = [](int k, BYTE alpha, SLODTexCoord uv) {
-        std::vector<BYTE> bytes;
-        auto put = [&bytes](const void* p, std::size_t n) {
-            const auto* b = static_cast<const BYTE*>(p);
-            bytes.insert(bytes.end(), b, b + n);
-        };
-        const auto f = static_cast<float>(k);
-        for (float value : {100.0f + f, 400.0f + f, 300.0f + f, 0.1f * f, 0.2f * f, 0.3f * f}) put(&value, 4);
-        const BYTE colour[4] = {static_cast<BYTE>(1 + k), static_cast<BYTE>(11 + k), static_cast<BYTE>(21 + k), alpha};
-        put(colour, 4);
-        put(&uv.u, 4);
-        put(&uv.v, 4);
-        return bytes;
-    };
     const SLODTexCoord baseUV[4] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
     WORD indices[6];
     struct Case {
@@ -251,19 +284,24 @@ TEST(LODCellOutput, EveryWrittenVertexLaysOutItsSourceInTheBufferFormat)
         bool layer;
     };
     const std::vector<Case> cases = {
-        {"base from the pool", [&](SLODOutputVertex* out) { cell.WriteBaseVertices(out, field.pool_); }, 0, false},
-        {"layer from the pool", [&](SLODOutputVertex* out) { cell.WriteLayerVertices(0, out, field.pool_); }, 0, true},
-        {"base corners from the map",
-         [&](SLODOutputVertex* out) { cell.WriteCornerVertices(indices, 0, out, field.vertices_.data()); }, 10, false},
-        {"layer corners from the map",
-         [&](SLODOutputVertex* out) { cell.WriteCornerLayerVertices(0, indices, 0, out, field.vertices_.data()); }, 10,
+        {"base from the pool", [&](SLODOutputVertex* out) { cell.WriteBaseVertices(out, field.pool_, code); }, 0,
+         false},
+        {"layer from the pool", [&](SLODOutputVertex* out) { cell.WriteLayerVertices(0, out, field.pool_, code); }, 0,
          true},
+        {"base corners from the map",
+         [&](SLODOutputVertex* out) { cell.WriteCornerVertices(indices, 0, out, field.vertices_.data(), code); }, 10,
+         false},
+        {"layer corners from the map",
+         [&](SLODOutputVertex* out) {
+             cell.WriteCornerLayerVertices(0, indices, 0, out, field.vertices_.data(), code);
+         },
+         10, true},
         {"base cells in a run",
          [&](SLODOutputVertex* out) {
              const CLODCell* run[] = {&cell};
              DWORD vertexCount = 0, indexCount = 0;
              CLODCell::WriteBaseCells(run, 1, &field.pool_, field.vertices_.data(), out, vertexCount, indices,
-                                      indexCount);
+                                      indexCount, code);
              EXPECT_EQ(vertexCount, 4u);
              EXPECT_EQ(indexCount, 6u);
          },
@@ -277,12 +315,72 @@ TEST(LODCellOutput, EveryWrittenVertexLaysOutItsSourceInTheBufferFormat)
         for (int k = 0; k < 4; ++k) {
             const BYTE alpha = c.layer ? layer.cornerAlpha[static_cast<std::size_t>(k)] : BYTE{255};
             const SLODTexCoord uv = c.layer ? layer.cornerUV[static_cast<std::size_t>(k)] : baseUV[k];
-            const auto* written = reinterpret_cast<const BYTE*>(&out[k]);
-            EXPECT_EQ(std::vector<BYTE>(written, written + sizeof(SLODOutputVertex)),
-                      expected(c.firstSource + k, alpha, uv))
-                << "vertex " << k;
+            EXPECT_EQ(BytesOf(out[k]), MarkedBytes(c.firstSource + k, alpha, uv)) << "vertex " << k;
         }
     }
+}
+
+// A cell two levels up writes every one of its 25 grid vertices from its
+// pool slot, with the base's or the layer's coordinates of that vertex and
+// the layer's alpha of that vertex (plus its morphing share); a run of two
+// such cells writes the second behind the first, its indices moved on by
+// the first one's vertices.
+TEST_P(LODCellOutputByCode, ARefinedCellLaysOutEveryGridVertexFromItsSlot)
+{
+    const ELODVertexCode code = GetParam();
+    const SLODTerrainValues values = WorldValues();
+    CellField field(2, 1, 10.0f, Flat);
+    std::vector<CLODCell*> cells = {&field.at(0, 0), &field.at(1, 0)};
+    for (CLODCell* cell : cells) cell->SetLayerCount(1);
+    field.ActivateAll();
+    for (int level = 1; level <= 2; ++level) ASSERT_TRUE(field.RefineAll(values));
+    CLODCell& cell = *cells[0];
+    ASSERT_EQ(cell.GetLevel(), 2);
+    const std::vector<WORD>& grid = cell.GetIndexGrid();
+    ASSERT_EQ(grid.size(), 25u);
+    SLODLayer& layer = cell.GetLayer(0);
+    ASSERT_EQ(layer.alpha.size(), 25u);
+    ASSERT_EQ(layer.alphaChange.size(), 25u);
+    ASSERT_EQ(layer.uv.size(), 25u);
+    for (std::size_t k = 0; k < grid.size(); ++k) {
+        MarkVertex(field.pool_[grid[k]], static_cast<int>(k));
+        layer.alpha[k] = static_cast<BYTE>(100 + k);
+        layer.alphaChange[k] = 0.0f;
+        layer.uv[k] = SLODTexCoord{0.5f * static_cast<float>(k), 2.0f + static_cast<float>(k)};
+    }
+    // Vertex 12 is halfway through gaining 50.
+    layer.alphaChange[12] = 50.0f;
+    cell.SetMorphFactor(0.5f);
+
+    std::vector<SLODOutputVertex> out(25);
+    ASSERT_EQ(cell.WriteBaseVertices(out.data(), field.pool_, code), 25u);
+    for (std::size_t k = 0; k < out.size(); ++k)
+        EXPECT_EQ(BytesOf(out[k]), MarkedBytes(static_cast<int>(k), 255, cell.GetBaseUV(k))) << "base vertex " << k;
+    ASSERT_EQ(cell.WriteLayerVertices(0, out.data(), field.pool_, code), 25u);
+    for (std::size_t k = 0; k < out.size(); ++k) {
+        const BYTE alpha = k == 12 ? BYTE{137} : static_cast<BYTE>(100 + k);
+        EXPECT_EQ(BytesOf(out[k]), MarkedBytes(static_cast<int>(k), alpha, layer.uv[k])) << "layer vertex " << k;
+    }
+
+    // The run: both cells' vertices and indices one after the other, from
+    // counts that do not start at 0.
+    const DWORD firstVertex = 3, firstIndex = 5;
+    std::vector<SLODOutputVertex> run(firstVertex + 50);
+    std::vector<WORD> indices(firstIndex + 2 * 96);
+    DWORD vertexCount = firstVertex, indexCount = firstIndex;
+    CLODCell::WriteBaseCells(cells.data(), cells.size(), &field.pool_, field.vertices_.data(), run.data(), vertexCount,
+                             indices.data(), indexCount, code);
+    std::vector<WORD> first(96), second(96);
+    const DWORD firstCount = cells[0]->WriteIndices(first.data(), 0);
+    const DWORD secondCount = cells[1]->WriteIndices(second.data(), 0);
+    EXPECT_EQ(indexCount, firstIndex + firstCount + secondCount);
+    EXPECT_EQ(vertexCount, firstVertex + 50);
+    for (std::size_t k = 0; k < 25; ++k)
+        EXPECT_EQ(BytesOf(run[firstVertex + k]), MarkedBytes(static_cast<int>(k), 255, cell.GetBaseUV(k)))
+            << "run vertex " << k;
+    for (DWORD i = 0; i < firstCount; ++i) EXPECT_EQ(indices[firstIndex + i], first[i] + firstVertex) << i;
+    for (DWORD i = 0; i < secondCount; ++i)
+        EXPECT_EQ(indices[firstIndex + firstCount + i], second[i] + firstVertex + 25) << i;
 }
 
 // ---------------------------------------------------------------------------

@@ -481,6 +481,50 @@ TEST_F(LODRenderBufferTest, TheFirstLockAfterAResetDiscardsAndLaterOnesAppend)
     buffer.AppendAndDraw(&device_, 0, 0, nullptr);
 }
 
+// A pass binds the buffers for its batches: when something else was bound
+// after an earlier pass (a landmark's model, say), every batch of the next
+// pass still draws from the buffer's own vertices and indices.
+TEST_F(LODRenderBufferTest, EveryBatchOfAPassDrawsFromTheBuffersOwnVerticesAndIndices)
+{
+    CLODRenderBuffer buffer;
+    ASSERT_TRUE(buffer.Create(&device_, 16, 8));
+    IDirect3DVertexBuffer9* otherVertices =
+        device_.CreateVertexBuffer(16 * sizeof(SLODOutputVertex), D3DUSAGE_WRITEONLY, LOD_OUTPUT_FVF, D3DPOOL_DEFAULT);
+    IDirect3DIndexBuffer9* otherIndices =
+        device_.CreateIndexBuffer(64, D3DUSAGE_WRITEONLY, D3DFMT_INDEX16, D3DPOOL_DEFAULT);
+    ASSERT_NE(otherVertices, nullptr);
+    ASSERT_NE(otherIndices, nullptr);
+    auto pass = [&] {
+        buffer.BeginBatches();
+        for (int b = 0; b < 2; ++b) {
+            SLODOutputVertex* v = nullptr;
+            WORD* i = nullptr;
+            ASSERT_TRUE(buffer.Reserve(&v, &i, 2, 3));
+            for (WORD k = 0; k < 3; ++k) i[k] = static_cast<WORD>(k % 2);
+            buffer.AppendAndDraw(&device_, 2, 3, nullptr);
+        }
+    };
+    ClearRecord();
+    Device()->BeginScene();
+    pass();
+    device_.SetStreamSource(0, otherVertices, sizeof(SLODOutputVertex));
+    Device()->SetIndices(otherIndices);
+    pass();
+    Device()->EndScene();
+    const std::vector<d3d9sim::DrawRecord>& draws = d3d9sim::GetRecorder(Device())->Current().draws;
+    ASSERT_EQ(draws.size(), 4u);
+    ASSERT_FALSE(draws[0].streams.empty());
+    const std::uint32_t vertices = draws[0].streams[0].buffer, indices = draws[0].indices.buffer;
+    for (const d3d9sim::DrawRecord& d : draws) {
+        ASSERT_FALSE(d.streams.empty());
+        EXPECT_EQ(d.streams[0].buffer, vertices);
+        EXPECT_EQ(d.indices.buffer, indices);
+        EXPECT_EQ(d.fvf, LOD_OUTPUT_FVF);
+    }
+    otherVertices->Release();
+    otherIndices->Release();
+}
+
 TEST_F(LODRenderBufferTest, ADeviceLossReleasesTheTerrainsBuffersAndTheResetRebuildsThem)
 {
     CRyLODTerrain& terrain = Make();
