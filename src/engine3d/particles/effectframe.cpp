@@ -34,45 +34,31 @@ D3DXMATRIX TargetMatrix(vsg::IConnector* target, SHORT connector)
     return m;
 }
 
-float Len3(const float* v) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); }
-
-void Cross(const float* p, const float* q, float* out)
+// The direction from the translation of *out to that of B, w 0.
+D3DXVECTOR4 Towards(const D3DXMATRIX& out, const D3DXMATRIX& B)
 {
-    const float x = p[1] * q[2] - p[2] * q[1], y = p[2] * q[0] - p[0] * q[2], z = p[0] * q[1] - p[1] * q[0];
-    out[0] = x;
-    out[1] = y;
-    out[2] = z;
-    out[3] = 0.0f;
-}
-
-// Scaled to unit length; a zero vector stays zero.
-void Normalise3(float* v)
-{
-    const float n = Len3(v);
-    if (n > 0.0f)
-        for (int i = 0; i < 3; ++i) v[i] /= n;
+    return {B.m[3][0] - out.m[3][0], B.m[3][1] - out.m[3][1], B.m[3][2] - out.m[3][2], 0.0f};
 }
 
 void Aim(D3DXMATRIX* out, const D3DXMATRIX& B)
 {
-    float n[4] = {out->m[2][0], out->m[2][1], out->m[2][2], 0.0f};
-    Normalise3(n);
-    float d[4] = {B.m[3][0] - out->m[3][0], B.m[3][1] - out->m[3][1], B.m[3][2] - out->m[3][2], 0.0f};
-    if (d[0] * d[0] + d[1] * d[1] + d[2] * d[2] < 0.000001f) return;
-    Normalise3(d);
-    const float c = n[0] * d[0] + n[1] * d[1] + n[2] * d[2];
+    D3DXVECTOR4 n(out->m[2][0], out->m[2][1], out->m[2][2], 0.0f);
+    Normalize3(&n, n);
+    D3DXVECTOR4 d = Towards(*out, B);
+    if (Dot3(d, d) < 0.000001f) return;
+    Normalize3(&d, d);
+    const float c = Dot3(n, d);
     if (1.0f - c < 0.001f) return;
     if (c + 1.0f < 0.001f) {
         for (int r : {0, 2})
             for (int k = 0; k < 4; ++k) out->m[r][k] = -out->m[r][k];
         return;
     }
-    float a[4];
-    Cross(n, d, a);
-    const float s = Len3(a);
+    D3DXVECTOR4 a = Cross(n, d);
+    const float s = Length3(a);
     if (!(s > 0.0f)) return;
-    for (int i = 0; i < 3; ++i) a[i] /= s;
-    const float x = a[0], y = a[1], z = a[2], t = 1.0f - c;
+    Normalize3(&a, a);
+    const float x = a.x, y = a.y, z = a.z, t = 1.0f - c;
     const float R[3][3] = {{c + t * x * x, t * x * y + s * z, t * x * z - s * y},
                            {t * x * y - s * z, c + t * y * y, t * y * z + s * x},
                            {t * x * z + s * y, t * y * z - s * x, c + t * z * z}};
@@ -84,22 +70,24 @@ void Aim(D3DXMATRIX* out, const D3DXMATRIX& B)
 
 void Face(D3DXMATRIX* out, const D3DXMATRIX& B)
 {
-    float d[4] = {B.m[3][0] - out->m[3][0], B.m[3][1] - out->m[3][1], B.m[3][2] - out->m[3][2], 0.0f};
-    if (d[0] * d[0] + d[1] * d[1] + d[2] * d[2] < 0.000001f) return;
-    float scale[3], u[3][4];
+    const D3DXVECTOR4 d = Towards(*out, B);
+    if (Dot3(d, d) < 0.000001f) return;
+    float scale[3];
+    D3DXVECTOR4 u[3];
     for (int r = 0; r < 3; ++r) {
-        scale[r] = Len3(out->m[r]);
-        for (int k = 0; k < 4; ++k) u[r][k] = scale[r] != 0.0f ? out->m[r][k] / scale[r] : 0.0f;
+        const D3DXVECTOR4 row = MatrixRow(*out, r);
+        scale[r] = Length3(row);
+        u[r] = scale[r] != 0.0f ? D3DXVECTOR4(row.x / scale[r], row.y / scale[r], row.z / scale[r], row.w / scale[r])
+                                : D3DXVECTOR4(0.0f, 0.0f, 0.0f, 0.0f);
     }
-    float x[4], z[4];
-    Cross(u[1], d, x);
-    Normalise3(x);
-    Cross(x, u[1], z);
-    for (int k = 0; k < 4; ++k) {
-        out->m[0][k] = x[k] * scale[0];
-        out->m[1][k] = u[1][k] * scale[1];
-        out->m[2][k] = z[k] * scale[2];
-    }
+    D3DXVECTOR4 x = Cross(u[1], d);
+    // With the y axis along the direction there is no x axis: it stays as
+    // the cross product left it.
+    if (Length3(x) > 0.0f) Normalize3(&x, x);
+    const D3DXVECTOR4 z = Cross(x, u[1]);
+    SetMatrixRow(out, 0, D3DXVECTOR4(x.x * scale[0], x.y * scale[0], x.z * scale[0], x.w * scale[0]));
+    SetMatrixRow(out, 1, D3DXVECTOR4(u[1].x * scale[1], u[1].y * scale[1], u[1].z * scale[1], u[1].w * scale[1]));
+    SetMatrixRow(out, 2, D3DXVECTOR4(z.x * scale[2], z.y * scale[2], z.z * scale[2], z.w * scale[2]));
 }
 
 }  // namespace
