@@ -5,17 +5,6 @@
 
 #include "engine3d/core/math3d.h"
 
-namespace {
-
-D3DXVECTOR4 Normalized3(const D3DXVECTOR4& v)
-{
-    D3DXVECTOR3 in(v.x, v.y, v.z), out;
-    D3DXVec3Normalize(&out, &in);
-    return D3DXVECTOR4(out.x, out.y, out.z, 0.0f);
-}
-
-}  // namespace
-
 CEffectCamera::CEffectCamera()
 {
     D3DXMatrixIdentity(&view);
@@ -26,11 +15,11 @@ CEffectCamera::CEffectCamera()
 
 void BuildCameraBasis(SEffectCameraFrame* frame, const D3DXVECTOR4& direction, const D3DXVECTOR4& up)
 {
-    const D3DXVECTOR4 z = Normalized3(direction);
+    const D3DXVECTOR4 z = UnitDirection(direction);
     D3DXVECTOR4 u = up;
     if (z.x > -1e-6f && z.x < 1e-6f && z.z > -1e-6f && z.z < 1e-6f)
         u = up.y > 0.0f ? D3DXVECTOR4(0, 0, -z.y, 0) : D3DXVECTOR4(0, 0, z.y, 0);
-    const D3DXVECTOR4 x = Normalized3(Cross(u, z));
+    const D3DXVECTOR4 x = UnitDirection(Cross(u, z));
     frame->x = x;
     frame->y = Cross(z, x);
     frame->z = z;
@@ -59,8 +48,8 @@ D3DXMATRIX* BuildViewFromFrame(D3DXMATRIX* out, const SEffectCameraFrame& frame)
 
 void UpdateCameraView(CEffectCamera& camera, const D3DXVECTOR4& up)
 {
-    const D3DXVECTOR4 d = Normalized3(D3DXVECTOR4(camera.eye.x - camera.target.x, camera.eye.y - camera.target.y,
-                                                  camera.eye.z - camera.target.z, 0.0f));
+    const D3DXVECTOR4 d = UnitDirection(D3DXVECTOR4(camera.eye.x - camera.target.x, camera.eye.y - camera.target.y,
+                                                    camera.eye.z - camera.target.z, 0.0f));
     SEffectCameraFrame frame;
     BuildCameraBasis(&frame, d, up);
     frame.position = camera.eye;

@@ -22,11 +22,6 @@ D3DXVECTOR4 Unit3(const D3DXVECTOR4& v)
     return n > 0.0f ? D3DXVECTOR4(v.x / n, v.y / n, v.z / n, 0.0f) : D3DXVECTOR4(0, 0, 0, 0);
 }
 
-bool NearZero3(const D3DXVECTOR4& v)
-{
-    return std::fabs(v.x) < 1e-6f && std::fabs(v.y) < 1e-6f && std::fabs(v.z) < 1e-6f;
-}
-
 D3DXMATRIX Identity()
 {
     D3DXMATRIX m;
@@ -360,7 +355,7 @@ void CEffectSpawner::Orient(D3DXMATRIX* L, const D3DXVECTOR4& d, const D3DXMATRI
 {
     *L = M;
     const DWORD mode = Get<DWORD>(kOrientation);
-    if (mode == 0 || NearZero3(d)) return;
+    if (mode == 0 || IsNearZeroVector(d)) return;
     const D3DXVECTOR4 mx = Row(M, 0), my = Row(M, 1), mz = Row(M, 2);
     D3DXVECTOR4 x, y, z;
     if (mode == 1) {
@@ -375,7 +370,7 @@ void CEffectSpawner::Orient(D3DXMATRIX* L, const D3DXVECTOR4& d, const D3DXMATRI
     } else {
         y = my;
         RemoveComponent(d, my, &z);
-        z = NearZero3(z) ? mz : Unit3(z);
+        z = IsNearZeroVector(z) ? mz : Unit3(z);
         x = Cross(y, z);
     }
     SetRow(L, 0, x);

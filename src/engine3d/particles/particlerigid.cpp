@@ -32,14 +32,6 @@ inline constexpr int kRigidMotionTypes = 16, kRigidForceTypes = 12;
 inline constexpr DWORD kListCount = 16, kList = 20, kForceListCount = 32, kForceList = 36, kSourceSize = 20;
 inline constexpr float kSmall = 1e-6f;
 
-D3DXVECTOR4 Unit(const D3DXVECTOR4& a)
-{
-    D3DXVECTOR4 r;
-    Normalize3(&r, a);
-    r.w = 0.0f;
-    return r;
-}
-
 D3DXVECTOR4 Scaled(const D3DXVECTOR4& a, const D3DXVECTOR4& b)
 {
     return D3DXVECTOR4(a.x * b.x, a.y * b.y, a.z * b.z, a.w * b.w);
@@ -79,7 +71,7 @@ void TurnTowardVelocity(const CRecordAccess& r, DWORD m)
     } else {
         const D3DXVECTOR4 axis = Cross(row, vel);
         D3DXMATRIX R;
-        MatrixRotationAxisCosSin(&R, Unit(axis), c, Length3(axis) / lengths);
+        MatrixRotationAxisCosSin(&R, UnitDirection(axis), c, Length3(axis) / lengths);
         TransformRotationRowsKeepTranslation(&M, R, M);
     }
     r.SetMatrix(ATTR_LOCAL_MATRIX, M);
@@ -98,8 +90,8 @@ void BuildFromVelocity(const CRecordAccess& r, DWORD m)
         return;
     }
     D3DXMATRIX M = r.Matrix(ATTR_LOCAL_MATRIX);
-    const D3DXVECTOR4 a = Unit(vel);
-    const D3DXVECTOR4 b = Unit(Cross(D3DXVECTOR4(0, 1, 0, 0), a));
+    const D3DXVECTOR4 a = UnitDirection(vel);
+    const D3DXVECTOR4 b = UnitDirection(Cross(D3DXVECTOR4(0, 1, 0, 0), a));
     SetMatrixRow(&M, i, a);
     SetMatrixRow(&M, k, b);
     SetMatrixRow(&M, j, Cross(a, b));
@@ -351,17 +343,17 @@ void ApplyRigidMotion(const CRecordAccess& r, DWORD m, float dt, int depth)
     case 15: {
         const D3DXVECTOR4 s = EvaluateVectorSource(r, m + kSecond, depth + 1);
         if (IsNearZeroVector(s)) return;
-        const D3DXVECTOR4 dir = Unit(s);
+        const D3DXVECTOR4 dir = UnitDirection(s);
         D3DXVECTOR4 K = BlockVector(v, m + kOwn);
         if (type == 15) K = Times(K, M);
         const float c = Dot3(dir, K);
         D3DXMATRIX R;
         if (type == 3) {
-            MatrixRotationAxisCosSin(&R, Unit(Cross(K, dir)), c, std::sqrt(std::fmax(0.0f, 1.0f - c * c)));
+            MatrixRotationAxisCosSin(&R, UnitDirection(Cross(K, dir)), c, std::sqrt(std::fmax(0.0f, 1.0f - c * c)));
             M = Product(M, R);
         } else {
             if (!(c * c < 0.999f)) return;
-            MatrixRotationAxisCosSin(&R, Unit(Cross(K, dir)), c, std::sqrt(1.0f - c * c));
+            MatrixRotationAxisCosSin(&R, UnitDirection(Cross(K, dir)), c, std::sqrt(1.0f - c * c));
             TransformRotationRowsKeepTranslation(&M, R, M);
         }
         break;

@@ -34,8 +34,6 @@ D3DXVECTOR4 Load4(const BYTE* p)
 
 void Store4(BYTE* p, const D3DXVECTOR4& v) { std::memcpy(p, &v, 16); }
 
-float Length2(const D3DXVECTOR4& v) { return v.x * v.x + v.y * v.y + v.z * v.z; }
-
 D3DXVECTOR4 Scaled(const D3DXVECTOR4& v, float k) { return D3DXVECTOR4(v.x * k, v.y * k, v.z * k, v.w * k); }
 
 // A point moved by +side or -side (w 1).
@@ -477,7 +475,7 @@ void CParticleGroup::DrawRibbonTrail(SEffectRenderItem* item, CEffectSpriteRende
     ForEachSample(d, [&](const BYTE* sample, bool isOldest) {
         if (found || isOldest) return;
         side = sideTo(sample);
-        last = Length2(side);
+        last = Dot3(side, side);
         found = last > width * width / 4.0f;
     });
     if (last > width * width * 1e-6f)
@@ -500,7 +498,7 @@ void CParticleGroup::DrawRibbonTrail(SEffectRenderItem* item, CEffectSpriteRende
         const D3DXVECTOR4 S = Load4(sample);
         if (k + 1 < n) {
             const D3DXVECTOR4 candidate = sideTo(ring + d.layout.stride * index);
-            const float c2 = Length2(candidate);
+            const float c2 = Dot3(candidate, candidate);
             if (c2 > S.w * S.w / 4.0f) {
                 const float sign = Dot3(candidate, side) < 0.0f ? -1.0f : 1.0f;
                 side = Scaled(candidate, sign * S.w / std::sqrt(c2));

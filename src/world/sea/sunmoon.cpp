@@ -22,13 +22,6 @@ struct SMoonVertex {
     float u, v;
 };
 
-D3DXVECTOR4 Normalised(const D3DXVECTOR4& v)
-{
-    const float length = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
-    if (length <= 0.0f) return {0.0f, 0.0f, 0.0f, 0.0f};
-    return {v.x / length, v.y / length, v.z / length, 0.0f};
-}
-
 IDirect3DTexture9* TextureOf(C3DResource* resource)
 {
     auto* set = resource ? static_cast<CTextureSet*>(resource->QueryType(CTextureSet::GetClassTypeID())) : nullptr;
@@ -111,8 +104,8 @@ void CSunBase::UpdatePosition(C3DDevice* device, const D3DXVECTOR4& direction)
     if (!camera) return;
     const D3DXVECTOR4& eye = camera->GetEye();
     const D3DXVECTOR4& at = camera->GetTarget();
-    const D3DXVECTOR4 v = Normalised(D3DXVECTOR4(at.x - eye.x, at.y - eye.y, at.z - eye.z, 0.0f));
-    const D3DXVECTOR4 u = Normalised(direction);
+    const D3DXVECTOR4 v = UnitDirection(D3DXVECTOR4(at.x - eye.x, at.y - eye.y, at.z - eye.z, 0.0f));
+    const D3DXVECTOR4 u = UnitDirection(direction);
     const float e = Dot3(u, v);
     if (e <= 0.0f) {
         m_bVisible = 0;
@@ -248,10 +241,10 @@ void CMoon::UpdateLight(C3DDevice* device, const D3DXVECTOR4& moon, const D3DXVE
     m_halo = halo;
     UpdatePosition(device, moon);
     if (m_nPhase) {
-        const D3DXVECTOR4 forward = Normalised(D3DXVECTOR4(-moon.x, -moon.y, -moon.z, 0.0f));
-        const D3DXVECTOR4 right = Normalised(Cross(D3DXVECTOR4(0.0f, 1.0f, 0.0f, 0.0f), forward));
+        const D3DXVECTOR4 forward = UnitDirection(D3DXVECTOR4(-moon.x, -moon.y, -moon.z, 0.0f));
+        const D3DXVECTOR4 right = UnitDirection(Cross(D3DXVECTOR4(0.0f, 1.0f, 0.0f, 0.0f), forward));
         const D3DXVECTOR4 up = Cross(forward, right);
-        const D3DXVECTOR4 s = Normalised(D3DXVECTOR4(Dot3(sun, right), Dot3(sun, up), Dot3(sun, forward), 0.0f));
+        const D3DXVECTOR4 s = UnitDirection(D3DXVECTOR4(Dot3(sun, right), Dot3(sun, up), Dot3(sun, forward), 0.0f));
         m_dwPhaseLight = D3DCOLOR_ARGB(Byte(m_colour.w * 255.0f), Byte(s.x * 127.0f + 128.0f),
                                        Byte(s.y * 127.0f + 128.0f), Byte(s.z * 127.0f + 128.0f));
     }
