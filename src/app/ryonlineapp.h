@@ -32,7 +32,7 @@
 #include "data/gamecore.h"
 #include "draw2d/drawmanagers.h"
 #include "engine3d/cloth/clothdata.h"
-#include "engine3d/effects/effectdata.h"
+#include "engine3d/particles/effectdata.h"
 #include "engine3d/models/motiondata.h"
 #include "engine3d/models/modeldata.h"
 #include "engine3d/resources/rytexturecreator.h"

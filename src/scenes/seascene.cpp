@@ -8,7 +8,7 @@
 #include "data/gamecore.h"
 #include "draw2d/drawmanagers.h"
 #include "engine3d/device/device.h"
-#include "engine3d/effects/particlehooks.h"
+#include "engine3d/particles/particlehooks.h"
 #include "engine3d/core/random.h"
 #include "engine3d/core/math3d.h"
 #include "game/affairs/affairstack.h"

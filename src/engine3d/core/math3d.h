@@ -34,6 +34,14 @@ inline float Dot3(const D3DXVECTOR4& a, const D3DXVECTOR4& b) { return a.x * b.x
 inline float Length3(const D3DXVECTOR4& v) { return std::sqrt(Dot3(v, v)); }
 // x, y, z normalised with D3DXVec3Normalize (zero stays zero), w kept.
 D3DXVECTOR4* Normalize3(D3DXVECTOR4* out, const D3DXVECTOR4& v);
+// The same with w 0: the unit direction of v.
+inline D3DXVECTOR4 UnitDirection(const D3DXVECTOR4& v)
+{
+    D3DXVECTOR4 out;
+    Normalize3(&out, v);
+    out.w = 0.0f;
+    return out;
+}
 // (x, y, z) of v times m as a direction (D3DXVec3TransformNormal), w kept.
 D3DXVECTOR4* TransformDirection(D3DXVECTOR4* out, const D3DXVECTOR4& v, const D3DXMATRIX& m);
 

@@ -8,8 +8,8 @@
 #include "engine3d/core/alignedmemory.h"
 #include "engine3d/core/camera.h"
 #include "engine3d/device/device.h"
-#include "engine3d/effects/effectdata.h"
-#include "engine3d/effects/particlememory.h"
+#include "engine3d/particles/effectdata.h"
+#include "engine3d/particles/particlememory.h"
 #include "engine3d/resources/textureset.h"
 
 IMPLEMENT_TYPEID(CEffectCameraView)

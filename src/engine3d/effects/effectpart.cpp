@@ -4,8 +4,8 @@
 #include <new>
 
 #include "engine3d/core/alignedmemory.h"
-#include "engine3d/effects/effectcamera.h"
-#include "engine3d/effects/effectdata.h"
+#include "engine3d/particles/effectcamera.h"
+#include "engine3d/particles/effectdata.h"
 
 namespace {
 

@@ -13,29 +13,18 @@
 
 #include "d3d9/d3dx9.h"
 #include "engine3d/core/attachment.h"
-#include "engine3d/effects/effectprogram.h"
+#include "engine3d/particles/effectprogram.h"
 #include "win32/windef.h"
 
 class CEffectData;
 class CEffectPart;
 struct CEffectCamera;
 struct SEffectElementRecord;
-struct SEffectRenderItem;
-
-// Where parts and after-images send the render items they want drawn.
-class IEffectDrawSink {
-public:
-    virtual ~IEffectDrawSink() = default;
-    // depth 0 (near) to 1 (far).
-    virtual void AddDrawItem(SEffectRenderItem* item, float depth, DWORD flags) = 0;
-};
 
 // Part and element flags.
 enum : DWORD { EFFECT_ENABLED = 1, EFFECT_RUNNING = 2 };
 // Part draw flags: drawn by the manager's pass, drawn through after-images.
 enum : DWORD { EFFECT_DRAW_PASS = 1, EFFECT_DRAW_COPIES = 2 };
-
-inline constexpr int kEffectContextSlots = 10;
 
 // Engine objects that hold matrices live 16-byte aligned.
 struct CEffectAligned {
@@ -118,7 +107,7 @@ private:
     CEffectProgram m_program;
 };
 
-class CEffectPart : public vsg::IConnector, public CEffectAligned {
+class CEffectPart : public vsg::IConnector, public CEffectAligned, public IEffectProgramOwner {
 public:
     CEffectPart();
     virtual ~CEffectPart();
@@ -147,12 +136,12 @@ public:
     void StartFade();
     void PostMessage(DWORD code, void* parameter);
     void SetContextSlot(int index, vsg::IConnector* value);
-    vsg::IConnector* GetContextSlot(int index) const;
+    vsg::IConnector* GetContextSlot(int index) const override;
 
     D3DXMATRIX& GetMatrix() { return m_matrix; }
     DWORD GetFlags() const { return m_dwFlags; }
     float GetElapsed() const { return m_fElapsed; }
-    int GetTextureBase() const { return m_nTextureBase; }
+    int GetTextureBase() const override { return m_nTextureBase; }
     void SetTextureBase(int base) { m_nTextureBase = base; }
     DWORD GetDrawFlags() const { return m_dwDrawFlags; }
     void SetDrawFlags(DWORD flags) { m_dwDrawFlags = flags; }

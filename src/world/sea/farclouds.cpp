@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine3d/core/math3d.h"
 #include "win32/crt_rand.h"
 #include "world/sea/cloudlighting.h"
 
@@ -14,13 +15,6 @@ D3DXVECTOR4 Normalised3(float x, float y, float z)
     if (!(length > 0.0f)) return {0.0f, 0.0f, 1.0f, 0.0f};
     return {x / length, y / length, z / length, 0.0f};
 }
-
-D3DXVECTOR4 Cross(const D3DXVECTOR4& a, const D3DXVECTOR4& b)
-{
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x, 0.0f};
-}
-
-float Dot(const D3DXVECTOR4& a, const D3DXVECTOR4& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
 DWORD Byte01(float v)
 {
@@ -115,11 +109,11 @@ void CFarClouds::Fill()
             if (m_nMode != MODE_FIXED) {
                 const D3DXVECTOR4 forward = d;
                 D3DXVECTOR4 right = Cross(D3DXVECTOR4(0.0f, 1.0f, 0.0f, 0.0f), forward);
-                if (Dot(right, right) < 1e-12f) right = Cross(D3DXVECTOR4(1.0f, 0.0f, 0.0f, 0.0f), forward);
+                if (Dot3(right, right) < 1e-12f) right = Cross(D3DXVECTOR4(1.0f, 0.0f, 0.0f, 0.0f), forward);
                 right = Normalised3(right.x, right.y, right.z);
                 const D3DXVECTOR4 up = Cross(forward, right);
                 const D3DXVECTOR4 sun(-lighting.direction.x, -lighting.direction.y, -lighting.direction.z, 0.0f);
-                D3DXVECTOR4 t(Dot(sun, right), Dot(sun, up), Dot(sun, forward), 0.0f);
+                D3DXVECTOR4 t(Dot3(sun, right), Dot3(sun, up), Dot3(sun, forward), 0.0f);
                 const float lift = t.z;
                 const float flat = std::sqrt(t.x * t.x + t.y * t.y);
                 t.x = flat > 0.0f ? t.x / flat : 0.0f;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine3d/core/camera.h"
+#include "engine3d/core/math3d.h"
 #include "world/sea/oceanshaders.h"
 
 namespace {
@@ -85,13 +86,6 @@ T Mix(const T& night, const T& day, float t)
 }
 
 float Clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
-
-D3DXVECTOR4 Normalised(const D3DXVECTOR4& v)
-{
-    const float length = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
-    if (length <= 0.0f) return {0.0f, 0.0f, 0.0f, 0.0f};
-    return {v.x / length, v.y / length, v.z / length, 0.0f};
-}
 
 D3DCOLOR PackArgb(const D3DXVECTOR4& c)
 {
@@ -207,7 +201,7 @@ int CScatteringSkyDome::InitFromDescription(const SSkyDomeDesc& desc)
     m_nFlags = desc.flags < 0 || desc.flags > 7 ? 0u : static_cast<UINT>(desc.flags);
     m_nSegments = static_cast<UINT>(desc.segments);
     m_nRings = static_cast<UINT>(desc.rings);
-    m_light = Normalised(D3DXVECTOR4(desc.light[0], desc.light[1], desc.light[2], 0.0f));
+    m_light = UnitDirection(D3DXVECTOR4(desc.light[0], desc.light[1], desc.light[2], 0.0f));
     m_bDirty = true;
     UpdateConstants();
     return 1;
@@ -261,7 +255,7 @@ int CScatteringSkyDome::SetMode(C3DDevice* device, int mode)
 int CScatteringSkyDome::SetSunDirection(const D3DXVECTOR4& direction)
 {
     if (m_nMode == MODE_ONCE) return 0;
-    const D3DXVECTOR4 n = Normalised(direction);
+    const D3DXVECTOR4 n = UnitDirection(direction);
     if (n.x != m_light.x || n.y != m_light.y || n.z != m_light.z) m_bDirty = true;
     m_light = n;
     return 1;
@@ -285,7 +279,7 @@ float CScatteringSkyDome::DaylightFactor(const D3DXVECTOR4& direction)
 void CScatteringSkyDome::SetupConstants(const D3DXVECTOR4& dir, const SSkyLight& D, const SSkyColour& A,
                                         const SSkyColour& B, const SSkyColour& C, const float E[4], float a, float b)
 {
-    const D3DXVECTOR4 n = Normalised(dir);
+    const D3DXVECTOR4 n = UnitDirection(dir);
     const float R = m_fRadius;
     float k = B.strength;
     if (m_nFlags & FLAG_ELEVATION) k = std::pow(2.0f * B.strength * std::pow(2.0f, 0.2f * n.y / B.distance), 5.0f);
@@ -307,7 +301,7 @@ void CScatteringSkyDome::SetupConstants(const D3DXVECTOR4& dir, const SSkyLight&
 void CScatteringSkyDome::UpdateConstants()
 {
     if (!m_bDirty) return;
-    m_light = Normalised(m_light);
+    m_light = UnitDirection(m_light);
     const float a = (m_nFlags & FLAG_DAYLIGHT) ? DaylightFactor(m_light) : 1.0f;
     SetupConstants(m_light, m_set.D, m_set.A, m_set.B, m_set.C, m_set.E, a, 1.0f);
     m_bDirty = false;
@@ -369,7 +363,7 @@ void CScatteringSkyDome::GetFogColour(D3DXVECTOR4& out, const CCamera* camera) c
     if (camera) {
         const D3DXVECTOR4& eye = camera->GetEye();
         const D3DXVECTOR4& at = camera->GetTarget();
-        const D3DXVECTOR4 view = Normalised(D3DXVECTOR4(eye.x - at.x, 0.0f, eye.z - at.z, 0.0f));
+        const D3DXVECTOR4 view = UnitDirection(D3DXVECTOR4(eye.x - at.x, 0.0f, eye.z - at.z, 0.0f));
         cosAngle = view.x * m_constants[0].x + view.z * m_constants[0].z;
     }
     SkyColour(out, cosAngle, 1.0f, 1.0f, std::min(1.0f, m_set.C.strength));
@@ -607,7 +601,7 @@ int CScatteringContinuousSky::SetColourSetBase(const SSkyColourSet& set)
 void CScatteringContinuousSky::ColourTowardsMoon(D3DXVECTOR4& out) const
 {
     const D3DXVECTOR4* c = m_constants;
-    const D3DXVECTOR4 moon = Normalised(m_moon);
+    const D3DXVECTOR4 moon = UnitDirection(m_moon);
     const float y = -moon.y * m_fRadius;
     const float cosAngle = moon.x * c[0].x + moon.y * c[0].y + moon.z * c[0].z;
     SkyColour(out, cosAngle, std::exp2(y * c[2].w), std::exp2(y * c[3].w),

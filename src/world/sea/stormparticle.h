@@ -8,7 +8,7 @@
 
 #include "d3d9/d3dx9.h"
 #include "engine3d/device/device.h"
-#include "engine3d/effects/effectsprite.h"
+#include "engine3d/particles/effectsprite.h"
 #include "win32/windef.h"
 
 class CDXOcean;

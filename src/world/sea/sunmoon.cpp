@@ -7,6 +7,7 @@
 #include "data/resourcepack.h"
 #include "engine3d/core/camera.h"
 #include "engine3d/core/frustum.h"
+#include "engine3d/core/math3d.h"
 #include "engine3d/resources/textureset.h"
 #include "settings/options.h"
 
@@ -20,20 +21,6 @@ struct SMoonVertex {
     D3DCOLOR colour;
     float u, v;
 };
-
-D3DXVECTOR4 Normalised(const D3DXVECTOR4& v)
-{
-    const float length = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
-    if (length <= 0.0f) return {0.0f, 0.0f, 0.0f, 0.0f};
-    return {v.x / length, v.y / length, v.z / length, 0.0f};
-}
-
-D3DXVECTOR4 Cross(const D3DXVECTOR4& a, const D3DXVECTOR4& b)
-{
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x, 0.0f};
-}
-
-float Dot(const D3DXVECTOR4& a, const D3DXVECTOR4& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
 IDirect3DTexture9* TextureOf(C3DResource* resource)
 {
@@ -117,9 +104,9 @@ void CSunBase::UpdatePosition(C3DDevice* device, const D3DXVECTOR4& direction)
     if (!camera) return;
     const D3DXVECTOR4& eye = camera->GetEye();
     const D3DXVECTOR4& at = camera->GetTarget();
-    const D3DXVECTOR4 v = Normalised(D3DXVECTOR4(at.x - eye.x, at.y - eye.y, at.z - eye.z, 0.0f));
-    const D3DXVECTOR4 u = Normalised(direction);
-    const float e = Dot(u, v);
+    const D3DXVECTOR4 v = UnitDirection(D3DXVECTOR4(at.x - eye.x, at.y - eye.y, at.z - eye.z, 0.0f));
+    const D3DXVECTOR4 u = UnitDirection(direction);
+    const float e = Dot3(u, v);
     if (e <= 0.0f) {
         m_bVisible = 0;
         return;
@@ -254,10 +241,10 @@ void CMoon::UpdateLight(C3DDevice* device, const D3DXVECTOR4& moon, const D3DXVE
     m_halo = halo;
     UpdatePosition(device, moon);
     if (m_nPhase) {
-        const D3DXVECTOR4 forward = Normalised(D3DXVECTOR4(-moon.x, -moon.y, -moon.z, 0.0f));
-        const D3DXVECTOR4 right = Normalised(Cross(D3DXVECTOR4(0.0f, 1.0f, 0.0f, 0.0f), forward));
+        const D3DXVECTOR4 forward = UnitDirection(D3DXVECTOR4(-moon.x, -moon.y, -moon.z, 0.0f));
+        const D3DXVECTOR4 right = UnitDirection(Cross(D3DXVECTOR4(0.0f, 1.0f, 0.0f, 0.0f), forward));
         const D3DXVECTOR4 up = Cross(forward, right);
-        const D3DXVECTOR4 s = Normalised(D3DXVECTOR4(Dot(sun, right), Dot(sun, up), Dot(sun, forward), 0.0f));
+        const D3DXVECTOR4 s = UnitDirection(D3DXVECTOR4(Dot3(sun, right), Dot3(sun, up), Dot3(sun, forward), 0.0f));
         m_dwPhaseLight = D3DCOLOR_ARGB(Byte(m_colour.w * 255.0f), Byte(s.x * 127.0f + 128.0f),
                                        Byte(s.y * 127.0f + 128.0f), Byte(s.z * 127.0f + 128.0f));
     }

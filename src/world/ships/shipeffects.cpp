@@ -10,7 +10,7 @@
 #include "engine3d/core/gametables.h"
 #include "engine3d/core/math3d.h"
 #include "engine3d/effects/effectmanager.h"
-#include "engine3d/effects/effectprogram.h"
+#include "engine3d/particles/effectprogram.h"
 #include "engine3d/models/modeldata.h"
 #include "game/model/battlestate.h"
 #include "settings/sound/soundsystem.h"

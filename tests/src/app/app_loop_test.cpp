@@ -8,7 +8,7 @@
 #include "engine3d/models/modelobject.h"
 #include "engine3d/core/camera.h"
 #include "engine3d/effects/effectpart.h"
-#include "engine3d/effects/particlememory.h"
+#include "engine3d/particles/particlememory.h"
 #include "scenes/endscenes.h"
 #include "scenes/fieldscenes.h"
 #include "scenes/magicmanager.h"

@@ -6,7 +6,7 @@
 #include "chat_test_util.h"
 #include "effect_data.h"
 #include "motions.h"
-#include "engine3d/effects/effectdata.h"
+#include "engine3d/particles/effectdata.h"
 
 #include <cstdlib>
 #include <optional>

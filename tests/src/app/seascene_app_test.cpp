@@ -20,7 +20,7 @@
 #include "effect_data.h"
 #include "engine3d/effects/effectmanager.h"
 #include "engine3d/effects/effectpart.h"
-#include "engine3d/effects/particlehooks.h"
+#include "engine3d/particles/particlehooks.h"
 #include "engine3d/core/random.h"
 #include "game/affairs/affairstack.h"
 #include "game/model/battlestate.h"

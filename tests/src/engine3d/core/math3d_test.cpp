@@ -431,6 +431,19 @@ TEST(EngineVectors, ComponentFunctions)
     EXPECT_FLOAT_EQ(material.Emissive.b, 1.0f);
 }
 
+TEST(EngineVectors, UnitDirectionHasLengthOneAndNoW)
+{
+    const struct {
+        D3DXVECTOR4 in;
+        DVec want;
+    } cases[] = {
+        {D3DXVECTOR4(3, 0, -4, 7), DVec{0.6, 0, -0.8, 0}},
+        {D3DXVECTOR4(0, -0.5f, 0, 1), DVec{0, -1, 0, 0}},
+        {D3DXVECTOR4(0, 0, 0, 5), DVec{0, 0, 0, 0}},  // a zero vector stays zero
+    };
+    for (const auto& c : cases) ExpectNear(UnitDirection(c.in), c.want, 1e-7);
+}
+
 TEST(EngineRounding, RoundToDwordTakesTheNearestAndHoldsTheRange)
 {
     const struct {

@@ -12,7 +12,7 @@
 
 #include "d3d9/d3d9_sim.h"
 #include "engine3d/device/device.h"
-#include "engine3d/effects/effectcamera.h"
+#include "engine3d/particles/effectcamera.h"
 #include "engine3d/resources/textureset.h"
 #include "user/backend.h"
 #include "user/winuser.h"

@@ -17,8 +17,8 @@
 #include "data/datafile.h"
 #include "../device/device_fixture.h"
 #include "effect_data.h"
-#include "engine3d/effects/effectdata.h"
-#include "engine3d/effects/particlememory.h"
+#include "engine3d/particles/effectdata.h"
+#include "engine3d/particles/particlememory.h"
 #include "engine3d/resources/textureset.h"
 
 namespace {

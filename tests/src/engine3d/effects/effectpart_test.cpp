@@ -9,7 +9,7 @@
 
 #include "data/datafile.h"
 #include "effect_data.h"
-#include "engine3d/effects/effectdata.h"
+#include "engine3d/particles/effectdata.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "chara_fixture.h"
 #include "generated_effects_host.h"
 #include "effect_data.h"
-#include "engine3d/effects/effectdata.h"
+#include "engine3d/particles/effectdata.h"
 
 namespace {
 

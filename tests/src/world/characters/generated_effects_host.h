@@ -8,7 +8,7 @@
 
 #include "data/datafile.h"
 #include "effect_data.h"
-#include "engine3d/effects/effectdata.h"
+#include "engine3d/particles/effectdata.h"
 #include "engine3d/effects/effectmanager.h"
 #include "engine3d/resources/textureset.h"
 

@@ -11,7 +11,7 @@
 #include "effect_data.h"
 #include "engine3d/core/gametables.h"
 #include "engine3d/core/sharedarray.h"
-#include "engine3d/effects/effectdata.h"
+#include "engine3d/particles/effectdata.h"
 #include "engine3d/effects/effectmanager.h"
 #include "engine3d/resources/textureset.h"
 #include "ship_fixture.h"
