@@ -589,8 +589,24 @@ struct GlTexture {
     std::vector<std::uint64_t> versions;
 };
 
+// The world matrices of a program with fixed-function vertices: where they
+// are and what the program was last sent, since a program keeps its
+// uniforms from draw to draw.
+struct WorldUniforms {
+    GLint worldViewAt = -1, normalAt = -1;
+    int sentCount = 0;  // matrices last sent, 0: none yet
+    std::array<float, 16 * gl::kMaxWorldMatrices> sent{};
+
+    void Find(GLuint program)
+    {
+        worldViewAt = glGetUniformLocation(program, gl::kWorldViewUniform);
+        normalAt = glGetUniformLocation(program, gl::kNormalMatrixUniform);
+    }
+};
+
 struct Program {
     GLuint name = 0;
+    WorldUniforms world;
 };
 
 // A shader's byte code compiled as a GL shader object, once per shader.
@@ -623,6 +639,7 @@ struct ShaderProgram {
     std::array<float, 2> alphaTestLast{};
     std::array<float, 4> fixupLast{};
     bool alphaTestSent = false, fixupSent = false;
+    WorldUniforms world;  // fixed-function vertices only
 };
 
 class GlBackend final : public DrawBackend {
@@ -1054,7 +1071,8 @@ private:
         blendValid_ = false;
     }
 
-    const Program& ProgramFor(const FfKey& key);
+    Program& ProgramFor(const FfKey& key);
+    void SendWorldMatrices(const DrawInputs& in, const FfKey& key, GLuint program, WorldUniforms& w);
     void ApplyRasterState(const DrawInputs& in, bool rhw);
     void ApplySamplers(const DrawInputs& in, const FfKey& key);
     void ApplySampler(const DrawInputs& in, int stage);
@@ -1108,7 +1126,7 @@ private:
     std::vector<D3DVERTEXELEMENT9> layoutElements_;
     DWORD layoutFvf_ = 0;
     FfKey lastKey_{};
-    const Program* lastProgram_ = nullptr;
+    Program* lastProgram_ = nullptr;
     GLuint boundFbo_ = 0;
     GLuint boundProgram_ = 0;
     GLuint boundTextures_[kStages] = {};
@@ -1250,6 +1268,7 @@ ShaderProgram* GlBackend::ShaderProgramFor(const DrawInputs& in, const FfKey& ff
         if (key.vertex)
             p.vertexConstants = glGetUniformLocation(p.name, ShaderFor(in.vertexShader).constantArray.c_str());
         if (key.pixel) p.pixelConstants = glGetUniformLocation(p.name, ShaderFor(in.pixelShader).constantArray.c_str());
+        if (!key.vertex) p.world.Find(p.name);
         p.fixup = glGetUniformLocation(p.name, gl::kPositionFixup);
         p.alphaTest = glGetUniformLocation(p.name, gl::kAlphaTest);
         if (key.pixel) {
@@ -1306,7 +1325,7 @@ void GlBackend::SetShaderUniforms(const DrawInputs& in, ShaderProgram& p)
     }
 }
 
-const Program& GlBackend::ProgramFor(const FfKey& key)
+Program& GlBackend::ProgramFor(const FfKey& key)
 {
     auto it = programs_.find(key);
     if (it != programs_.end()) {
@@ -1320,6 +1339,7 @@ const Program& GlBackend::ProgramFor(const FfKey& key)
     const GLuint fs = Compile(GL_FRAGMENT_SHADER, gl::PixelProgramText(key));
     Program p;
     p.name = vs && fs ? Link(vs, fs) : 0;
+    if (p.name) p.world.Find(p.name);
     if (vs) glDeleteShader(vs);
     if (fs) glDeleteShader(fs);
     return programs_.emplace(key, p).first->second;
@@ -1414,18 +1434,7 @@ void GlBackend::FillUniforms(const DrawInputs& in, const FfKey& k, FfUniforms& u
     std::memset(&pixel, 0, sizeof pixel);
     const D3DMATRIX* tr = in.transforms;
     const Mat view = ToMat(tr[D3DTS_VIEW]);
-    if (!k.rhw) {
-        const int worlds = k.blendMatrices ? k.blendMatrices : 1;
-        for (int i = 0; i < worlds; ++i) {
-            const Mat wv = Mul(ToMat(tr[256 + i]), view);
-            std::memcpy(u.worldView[i], wv.data(), sizeof(float) * 16);
-            if (k.hasNormal) {
-                const Mat n = NormalMatrix(wv);
-                std::memcpy(u.normalMatrix[i], n.data(), sizeof(float) * 16);
-            }
-        }
-        std::memcpy(u.projection, &tr[D3DTS_PROJECTION], sizeof(float) * 16);
-    }
+    if (!k.rhw) std::memcpy(u.projection, &tr[D3DTS_PROJECTION], sizeof(float) * 16);
     for (int s = 0; s < kStages; ++s)
         if (k.stages[s].transformCount) std::memcpy(u.textureMatrix[s], &tr[D3DTS_TEXTURE0 + s], sizeof(float) * 16);
     const D3DVIEWPORT9& vp = in.viewport;
@@ -1493,6 +1502,36 @@ void GlBackend::FillUniforms(const DrawInputs& in, const FfKey& k, FfUniforms& u
             }
         }
     }
+}
+
+// World x view for each blend matrix (and the normal matrices with them),
+// sent when they differ from what the program was last sent.
+void GlBackend::SendWorldMatrices(const DrawInputs& in, const FfKey& k, GLuint program, WorldUniforms& w)
+{
+    if (k.rhw || w.worldViewAt < 0) return;
+    const int count = std::min<int>(k.blendMatrices ? k.blendMatrices : 1, gl::kMaxWorldMatrices);
+    const Mat view = ToMat(in.transforms[D3DTS_VIEW]);
+    std::array<float, 16 * gl::kMaxWorldMatrices> worldView;
+    const std::size_t floats = static_cast<std::size_t>(count) * 16;
+    for (int i = 0; i < count; ++i) {
+        const Mat wv = Mul(ToMat(in.transforms[256 + i]), view);
+        std::memcpy(&worldView[static_cast<std::size_t>(i) * 16], wv.data(), sizeof(float) * 16);
+    }
+    // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison): compared as sent, bytewise
+    if (w.sentCount == count && std::memcmp(worldView.data(), w.sent.data(), floats * sizeof(float)) == 0) return;
+    glProgramUniformMatrix4fv(program, w.worldViewAt, count, GL_FALSE, worldView.data());
+    if (w.normalAt >= 0) {
+        std::array<float, 16 * gl::kMaxWorldMatrices> normals;
+        for (int i = 0; i < count; ++i) {
+            Mat wv;
+            std::memcpy(wv.data(), &worldView[static_cast<std::size_t>(i) * 16], sizeof(float) * 16);
+            const Mat n = NormalMatrix(wv);
+            std::memcpy(&normals[static_cast<std::size_t>(i) * 16], n.data(), sizeof(float) * 16);
+        }
+        glProgramUniformMatrix4fv(program, w.normalAt, count, GL_FALSE, normals.data());
+    }
+    std::memcpy(w.sent.data(), worldView.data(), floats * sizeof(float));
+    w.sentCount = count;
 }
 
 GLuint GlBackend::BufferFor(BufferSync& sync, const std::uint8_t* bytes, std::size_t length)
@@ -1790,7 +1829,7 @@ void GlBackend::Draw(const DrawInputs& in)
         }
         programName = shaderProgram->name;
     } else {
-        const Program* found = lastProgram_;
+        Program* found = lastProgram_;
         if (found && key == lastKey_) {
             ++stats_.programHits;
         } else {
@@ -1804,7 +1843,12 @@ void GlBackend::Draw(const DrawInputs& in)
         glUseProgram(programName);
         boundProgram_ = programName;
     }
-    if (shaderProgram) SetShaderUniforms(in, *shaderProgram);
+    if (shaderProgram) {
+        SetShaderUniforms(in, *shaderProgram);
+        if (!in.vertexShader.key) SendWorldMatrices(in, key, programName, shaderProgram->world);
+    } else {
+        SendWorldMatrices(in, key, programName, lastProgram_->world);
+    }
     FfUniforms& u = uniforms_;
     FfPixelUniforms& pixel = pixelUniforms_;
     FillUniforms(in, key, u, pixel);

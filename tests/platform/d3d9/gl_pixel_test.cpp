@@ -420,6 +420,48 @@ TEST_F(GlTransformTest, DepthTestKeepsTheNearerSurface)
     EXPECT_EQ(p.at(580, 40), 0xFFFFFFFFu);
 }
 
+// Programs keep their world matrices from draw to draw: each program of a
+// frame that alternates between two, and a blended one reading two world
+// matrices, draws where its own draw's matrices put it.
+TEST_F(GlTransformTest, EachDrawOfAlternatingProgramsTakesItsWorldMatrices)
+{
+    dev_->SetRenderState(D3DRS_LIGHTING, FALSE);
+    auto at = [](float x, float y) {
+        D3DMATRIX m = Identity();
+        m._41 = x;
+        m._42 = y;
+        return m;
+    };
+    const D3DMATRIX topLeft = at(-0.5f, 0.5f), bottomLeft = at(-0.5f, -0.5f), bottomRight = at(0.5f, -0.5f);
+    dev_->SetTransform(D3DTS_WORLD, &topLeft);
+    Square(-0.3f, -0.3f, 0.3f, 0.3f, 0.5f, 0xFFFF0000);
+    // Flat shading: the other program, at the bottom left.
+    dev_->SetRenderState(D3DRS_SHADEMODE, D3DSHADE_FLAT);
+    dev_->SetTransform(D3DTS_WORLD, &bottomLeft);
+    Square(-0.3f, -0.3f, 0.3f, 0.3f, 0.5f, 0xFF00FF00);
+    // The first program again with the matrix the other one drew with.
+    dev_->SetRenderState(D3DRS_SHADEMODE, D3DSHADE_GOURAUD);
+    Square(-0.3f, -0.3f, 0.3f, 0.3f, 0.5f, 0xFF0000FF);
+    // One weight 0: the whole vertex from the second world matrix.
+    struct Blended {
+        float x, y, z, weight;
+        DWORD c;
+    } v[4] = {{-0.3f, 0.3f, 0.5f, 0, 0xFFFFFF00},
+              {0.3f, 0.3f, 0.5f, 0, 0xFFFFFF00},
+              {-0.3f, -0.3f, 0.5f, 0, 0xFFFFFF00},
+              {0.3f, -0.3f, 0.5f, 0, 0xFFFFFF00}};
+    dev_->SetRenderState(D3DRS_VERTEXBLEND, D3DVBF_1WEIGHTS);
+    dev_->SetTransform(D3DTS_WORLD, &topLeft);
+    dev_->SetTransform(D3DTS_WORLD1, &bottomRight);
+    ASSERT_EQ(dev_->SetFVF(D3DFVF_XYZB1 | D3DFVF_DIFFUSE), D3D_OK);
+    ASSERT_EQ(dev_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof v[0]), D3D_OK);
+    const Pixels p = ReadBack("world_matrices");
+    EXPECT_EQ(p.at(160, 120), 0xFFFF0000u);
+    EXPECT_EQ(p.at(160, 360), 0xFF0000FFu);
+    EXPECT_EQ(p.at(480, 360), 0xFFFFFF00u);
+    EXPECT_EQ(p.at(480, 120), 0xFF000000u);
+}
+
 TEST_F(GlTransformTest, ClipPlaneKeepsThePositiveSide)
 {
     dev_->SetRenderState(D3DRS_LIGHTING, FALSE);
