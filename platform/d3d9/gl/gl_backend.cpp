@@ -589,13 +589,15 @@ struct GlTexture {
     std::vector<std::uint64_t> versions;
 };
 
+constexpr std::size_t kWorldFloats = std::size_t{16} * gl::kMaxWorldMatrices;
+
 // The world matrices of a program with fixed-function vertices: where they
 // are and what the program was last sent, since a program keeps its
 // uniforms from draw to draw.
 struct WorldUniforms {
     GLint worldViewAt = -1, normalAt = -1;
     int sentCount = 0;  // matrices last sent, 0: none yet
-    std::array<float, 16 * gl::kMaxWorldMatrices> sent{};
+    std::array<float, kWorldFloats> sent{};
 
     void Find(GLuint program)
     {
@@ -1511,7 +1513,7 @@ void GlBackend::SendWorldMatrices(const DrawInputs& in, const FfKey& k, GLuint p
     if (k.rhw || w.worldViewAt < 0) return;
     const int count = std::min<int>(k.blendMatrices ? k.blendMatrices : 1, gl::kMaxWorldMatrices);
     const Mat view = ToMat(in.transforms[D3DTS_VIEW]);
-    std::array<float, 16 * gl::kMaxWorldMatrices> worldView;
+    std::array<float, kWorldFloats> worldView;
     const std::size_t floats = static_cast<std::size_t>(count) * 16;
     for (int i = 0; i < count; ++i) {
         const Mat wv = Mul(ToMat(in.transforms[256 + i]), view);
@@ -1521,7 +1523,7 @@ void GlBackend::SendWorldMatrices(const DrawInputs& in, const FfKey& k, GLuint p
     if (w.sentCount == count && std::memcmp(worldView.data(), w.sent.data(), floats * sizeof(float)) == 0) return;
     glProgramUniformMatrix4fv(program, w.worldViewAt, count, GL_FALSE, worldView.data());
     if (w.normalAt >= 0) {
-        std::array<float, 16 * gl::kMaxWorldMatrices> normals;
+        std::array<float, kWorldFloats> normals;
         for (int i = 0; i < count; ++i) {
             Mat wv;
             std::memcpy(wv.data(), &worldView[static_cast<std::size_t>(i) * 16], sizeof(float) * 16);
