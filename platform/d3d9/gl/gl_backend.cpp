@@ -911,10 +911,10 @@ public:
         if (!Enter()) return;
         auto it = buffers_.find(key);
         if (it == buffers_.end()) return;
-        for (auto& b : boundStreams_)
-            if (b.buffer == it->second.name) b = {};
-        if (boundIndices_ == it->second.name) boundIndices_ = 0;
-        glDeleteBuffers(1, &it->second.name);
+        if (it->second.name) {
+            Unbind(it->second.name);
+            glDeleteBuffers(1, &it->second.name);
+        }
         buffers_.erase(it);
     }
 
@@ -1082,7 +1082,9 @@ private:
     ShaderProgram* ShaderProgramFor(const DrawInputs& in, const FfKey& key);
     void SetShaderUniforms(const DrawInputs& in, ShaderProgram& p);
     void FillUniforms(const DrawInputs& in, const FfKey& key, FfUniforms& u, FfPixelUniforms& pixel);
-    GLuint BufferFor(BufferSync& sync, const std::uint8_t* bytes, std::size_t length);
+    GLuint BufferFor(BufferSync& sync, const std::uint8_t* bytes, std::size_t length, std::size_t align,
+                     std::size_t& base);
+    void Unbind(GLuint buffer);
     void BindLayout(const Layout& layout);
     void BuildKey(const DrawInputs& in, const Layout& layout, FfKey& key);
 
@@ -1103,6 +1105,14 @@ private:
         GLuint name = 0;
         std::uint64_t version = 0;
         std::size_t size = 0;
+        // Written whole again after its first upload: each version is put
+        // into the streaming ring (which never waits on the draws in
+        // flight, where giving a buffer object new contents would), and
+        // put again once the ring has moved on from it.
+        bool streamed = false;
+        GLuint ringName = 0;
+        std::size_t ringAt = 0;
+        std::uint64_t ringVersion = 0, ringEpoch = 0;
     };
     std::unordered_map<std::uint64_t, GlBuffer> buffers_;
     std::unordered_map<FfKey, Program, gl::FfKeyHash> programs_;
@@ -1536,9 +1546,45 @@ void GlBackend::SendWorldMatrices(const DrawInputs& in, const FfKey& k, GLuint p
     w.sentCount = count;
 }
 
-GLuint GlBackend::BufferFor(BufferSync& sync, const std::uint8_t* bytes, std::size_t length)
+void GlBackend::Unbind(GLuint buffer)
 {
+    for (auto& bound : boundStreams_)
+        if (bound.buffer == buffer) bound = {};
+    if (boundIndices_ == buffer) boundIndices_ = 0;
+}
+
+// The buffer a draw reads the device buffer's bytes from, at `base` plus
+// the draw's own offset.
+GLuint GlBackend::BufferFor(BufferSync& sync, const std::uint8_t* bytes, std::size_t length, std::size_t align,
+                            std::size_t& base)
+{
+    base = 0;
     GlBuffer& b = buffers_[sync.key];
+    const bool whole = sync.dirtyEnd > sync.dirtyBegin && sync.dirtyBegin == 0 && sync.dirtyEnd >= length;
+    if (!b.streamed && b.name && b.version != sync.version && whole) {
+        b.streamed = true;
+        Unbind(b.name);
+        glDeleteBuffers(1, &b.name);
+        b.name = 0;
+    }
+    if (b.streamed) {
+        if (b.ringVersion == sync.version && b.ringEpoch == ring_.epoch()) {
+            base = b.ringAt;
+            return b.ringName;
+        }
+        const std::size_t at = ring_.Put(bytes, length, align);
+        if (at != static_cast<std::size_t>(-1)) {
+            b.ringName = ring_.name();
+            b.ringAt = base = at;
+            b.ringVersion = b.version = sync.version;
+            b.ringEpoch = ring_.epoch();
+            sync.dirtyEnd = 0;
+            ++stats_.uploads;
+            return b.ringName;
+        }
+        // Larger than the ring takes: a buffer object of its own again.
+        b.streamed = false;
+    }
     if (!b.name || b.size != length) {
         if (b.name) glDeleteBuffers(1, &b.name);
         glCreateBuffers(1, &b.name);
@@ -1550,14 +1596,10 @@ GLuint GlBackend::BufferFor(BufferSync& sync, const std::uint8_t* bytes, std::si
         return b.name;
     }
     if (b.version != sync.version) {
+        // A part written again (a whole rewrite streams, above).
         if (sync.dirtyEnd > sync.dirtyBegin) {
-            if (sync.dirtyBegin == 0 && sync.dirtyEnd >= length) {
-                // Everything new: fresh storage, so no draw in flight waits.
-                glNamedBufferData(b.name, static_cast<GLsizeiptr>(length), bytes, GL_DYNAMIC_DRAW);
-            } else {
-                glNamedBufferSubData(b.name, static_cast<GLintptr>(sync.dirtyBegin),
-                                     static_cast<GLsizeiptr>(sync.dirtyEnd - sync.dirtyBegin), bytes + sync.dirtyBegin);
-            }
+            glNamedBufferSubData(b.name, static_cast<GLintptr>(sync.dirtyBegin),
+                                 static_cast<GLsizeiptr>(sync.dirtyEnd - sync.dirtyBegin), bytes + sync.dirtyBegin);
             ++stats_.uploads;
         }
         b.version = sync.version;
@@ -1877,8 +1919,9 @@ void GlBackend::Draw(const DrawInputs& in)
     for (const StreamView& s : in.streams) {
         BoundStream b;
         if (s.sync) {
-            b.buffer = BufferFor(*s.sync, s.bytes, s.length);
-            b.offset = static_cast<GLintptr>(s.offset);
+            std::size_t base = 0;
+            b.buffer = BufferFor(*s.sync, s.bytes, s.length, 16, base);
+            b.offset = static_cast<GLintptr>(base + s.offset);
         } else {
             b.offset = static_cast<GLintptr>(ring_.Put(s.bytes, s.length, 16));
             b.buffer = ring_.name();
@@ -1897,8 +1940,9 @@ void GlBackend::Draw(const DrawInputs& in)
         GLuint ib;
         std::size_t offset;
         if (in.indexSync) {
-            ib = BufferFor(*in.indexSync, in.indexBytes, in.indexLength);
-            offset = in.indexOffset;
+            std::size_t base = 0;
+            ib = BufferFor(*in.indexSync, in.indexBytes, in.indexLength, 4, base);
+            offset = base + in.indexOffset;
         } else {
             offset = ring_.Put(in.indexBytes, in.indexLength, 4);
             ib = ring_.name();
