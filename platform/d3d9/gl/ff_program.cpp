@@ -11,8 +11,6 @@ namespace d3d9sim::gl {
 namespace {
 
 const char* kBlock = R"(layout(std140, binding = 0) uniform FF {
-    mat4 uWorldView[4];
-    mat4 uNormalMatrix[4];
     mat4 uProjection;
     mat4 uTextureMatrix[8];
     vec4 uViewport;
@@ -102,6 +100,13 @@ std::string VertexProgramText(const FfKey& k)
 {
     std::string s = "#version 450 core\n";
     s += kBlock;
+    // The world matrices change from draw to draw: plain uniforms, sent on
+    // their own instead of in the block.
+    if (!k.rhw) {
+        const int worlds = k.blendMatrices ? k.blendMatrices : 1;
+        s += std::string("uniform mat4 ") + kWorldViewUniform + Fmt("[%d];\n", worlds);
+        if (k.hasNormal) s += std::string("uniform mat4 ") + kNormalMatrixUniform + Fmt("[%d];\n", worlds);
+    }
     s += "layout(location = 0) in vec4 aPosition;\n";
     if (k.vertexWeights) s += "layout(location = 1) in vec4 aBlendWeight;\n";
     if (k.hasNormal) s += "layout(location = 3) in vec3 aNormal;\n";

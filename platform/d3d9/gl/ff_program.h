@@ -72,10 +72,16 @@ struct FfKeyHash {
     }
 };
 
-// The uniform block (std140), filled per draw.
+// The vertex program's world matrices (world x view, and for normals its
+// inverse transposed), one per blend matrix: plain uniforms of these names
+// (arrays of mat4), since they change from draw to draw, while the block
+// below mostly stays as it was.
+constexpr const char* kWorldViewUniform = "uWorldView";
+constexpr const char* kNormalMatrixUniform = "uNormalMatrix";
+constexpr int kMaxWorldMatrices = 4;
+
+// The uniform block (std140), filled per draw and sent when it changed.
 struct FfUniforms {
-    float worldView[4][16];
-    float normalMatrix[4][16];
     float projection[16];
     float textureMatrix[8][16];
     float viewport[4];  // x, y, width, height of the viewport

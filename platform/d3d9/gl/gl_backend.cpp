@@ -589,8 +589,26 @@ struct GlTexture {
     std::vector<std::uint64_t> versions;
 };
 
+constexpr std::size_t kWorldFloats = std::size_t{16} * gl::kMaxWorldMatrices;
+
+// The world matrices of a program with fixed-function vertices: where they
+// are and what the program was last sent, since a program keeps its
+// uniforms from draw to draw.
+struct WorldUniforms {
+    GLint worldViewAt = -1, normalAt = -1;
+    int sentCount = 0;  // matrices last sent, 0: none yet
+    std::array<float, kWorldFloats> sent{};
+
+    void Find(GLuint program)
+    {
+        worldViewAt = glGetUniformLocation(program, gl::kWorldViewUniform);
+        normalAt = glGetUniformLocation(program, gl::kNormalMatrixUniform);
+    }
+};
+
 struct Program {
     GLuint name = 0;
+    WorldUniforms world;
 };
 
 // A shader's byte code compiled as a GL shader object, once per shader.
@@ -623,6 +641,7 @@ struct ShaderProgram {
     std::array<float, 2> alphaTestLast{};
     std::array<float, 4> fixupLast{};
     bool alphaTestSent = false, fixupSent = false;
+    WorldUniforms world;  // fixed-function vertices only
 };
 
 class GlBackend final : public DrawBackend {
@@ -892,10 +911,10 @@ public:
         if (!Enter()) return;
         auto it = buffers_.find(key);
         if (it == buffers_.end()) return;
-        for (auto& b : boundStreams_)
-            if (b.buffer == it->second.name) b = {};
-        if (boundIndices_ == it->second.name) boundIndices_ = 0;
-        glDeleteBuffers(1, &it->second.name);
+        if (it->second.name) {
+            Unbind(it->second.name);
+            glDeleteBuffers(1, &it->second.name);
+        }
         buffers_.erase(it);
     }
 
@@ -1054,7 +1073,8 @@ private:
         blendValid_ = false;
     }
 
-    const Program& ProgramFor(const FfKey& key);
+    Program& ProgramFor(const FfKey& key);
+    void SendWorldMatrices(const DrawInputs& in, const FfKey& key, GLuint program, WorldUniforms& w);
     void ApplyRasterState(const DrawInputs& in, bool rhw);
     void ApplySamplers(const DrawInputs& in, const FfKey& key);
     void ApplySampler(const DrawInputs& in, int stage);
@@ -1062,7 +1082,9 @@ private:
     ShaderProgram* ShaderProgramFor(const DrawInputs& in, const FfKey& key);
     void SetShaderUniforms(const DrawInputs& in, ShaderProgram& p);
     void FillUniforms(const DrawInputs& in, const FfKey& key, FfUniforms& u, FfPixelUniforms& pixel);
-    GLuint BufferFor(BufferSync& sync, const std::uint8_t* bytes, std::size_t length);
+    GLuint BufferFor(BufferSync& sync, const std::uint8_t* bytes, std::size_t length, std::size_t align,
+                     std::size_t& base);
+    void Unbind(GLuint buffer);
     void BindLayout(const Layout& layout);
     void BuildKey(const DrawInputs& in, const Layout& layout, FfKey& key);
 
@@ -1083,6 +1105,14 @@ private:
         GLuint name = 0;
         std::uint64_t version = 0;
         std::size_t size = 0;
+        // Written whole again after its first upload: each version is put
+        // into the streaming ring (which never waits on the draws in
+        // flight, where giving a buffer object new contents would), and
+        // put again once the ring has moved on from it.
+        bool streamed = false;
+        GLuint ringName = 0;
+        std::size_t ringAt = 0;
+        std::uint64_t ringVersion = 0, ringEpoch = 0;
     };
     std::unordered_map<std::uint64_t, GlBuffer> buffers_;
     std::unordered_map<FfKey, Program, gl::FfKeyHash> programs_;
@@ -1108,7 +1138,7 @@ private:
     std::vector<D3DVERTEXELEMENT9> layoutElements_;
     DWORD layoutFvf_ = 0;
     FfKey lastKey_{};
-    const Program* lastProgram_ = nullptr;
+    Program* lastProgram_ = nullptr;
     GLuint boundFbo_ = 0;
     GLuint boundProgram_ = 0;
     GLuint boundTextures_[kStages] = {};
@@ -1250,6 +1280,7 @@ ShaderProgram* GlBackend::ShaderProgramFor(const DrawInputs& in, const FfKey& ff
         if (key.vertex)
             p.vertexConstants = glGetUniformLocation(p.name, ShaderFor(in.vertexShader).constantArray.c_str());
         if (key.pixel) p.pixelConstants = glGetUniformLocation(p.name, ShaderFor(in.pixelShader).constantArray.c_str());
+        if (!key.vertex) p.world.Find(p.name);
         p.fixup = glGetUniformLocation(p.name, gl::kPositionFixup);
         p.alphaTest = glGetUniformLocation(p.name, gl::kAlphaTest);
         if (key.pixel) {
@@ -1306,7 +1337,7 @@ void GlBackend::SetShaderUniforms(const DrawInputs& in, ShaderProgram& p)
     }
 }
 
-const Program& GlBackend::ProgramFor(const FfKey& key)
+Program& GlBackend::ProgramFor(const FfKey& key)
 {
     auto it = programs_.find(key);
     if (it != programs_.end()) {
@@ -1320,6 +1351,7 @@ const Program& GlBackend::ProgramFor(const FfKey& key)
     const GLuint fs = Compile(GL_FRAGMENT_SHADER, gl::PixelProgramText(key));
     Program p;
     p.name = vs && fs ? Link(vs, fs) : 0;
+    if (p.name) p.world.Find(p.name);
     if (vs) glDeleteShader(vs);
     if (fs) glDeleteShader(fs);
     return programs_.emplace(key, p).first->second;
@@ -1414,18 +1446,7 @@ void GlBackend::FillUniforms(const DrawInputs& in, const FfKey& k, FfUniforms& u
     std::memset(&pixel, 0, sizeof pixel);
     const D3DMATRIX* tr = in.transforms;
     const Mat view = ToMat(tr[D3DTS_VIEW]);
-    if (!k.rhw) {
-        const int worlds = k.blendMatrices ? k.blendMatrices : 1;
-        for (int i = 0; i < worlds; ++i) {
-            const Mat wv = Mul(ToMat(tr[256 + i]), view);
-            std::memcpy(u.worldView[i], wv.data(), sizeof(float) * 16);
-            if (k.hasNormal) {
-                const Mat n = NormalMatrix(wv);
-                std::memcpy(u.normalMatrix[i], n.data(), sizeof(float) * 16);
-            }
-        }
-        std::memcpy(u.projection, &tr[D3DTS_PROJECTION], sizeof(float) * 16);
-    }
+    if (!k.rhw) std::memcpy(u.projection, &tr[D3DTS_PROJECTION], sizeof(float) * 16);
     for (int s = 0; s < kStages; ++s)
         if (k.stages[s].transformCount) std::memcpy(u.textureMatrix[s], &tr[D3DTS_TEXTURE0 + s], sizeof(float) * 16);
     const D3DVIEWPORT9& vp = in.viewport;
@@ -1495,9 +1516,75 @@ void GlBackend::FillUniforms(const DrawInputs& in, const FfKey& k, FfUniforms& u
     }
 }
 
-GLuint GlBackend::BufferFor(BufferSync& sync, const std::uint8_t* bytes, std::size_t length)
+// World x view for each blend matrix (and the normal matrices with them),
+// sent when they differ from what the program was last sent.
+void GlBackend::SendWorldMatrices(const DrawInputs& in, const FfKey& k, GLuint program, WorldUniforms& w)
 {
+    if (k.rhw || w.worldViewAt < 0) return;
+    const int count = std::min<int>(k.blendMatrices ? k.blendMatrices : 1, gl::kMaxWorldMatrices);
+    const Mat view = ToMat(in.transforms[D3DTS_VIEW]);
+    std::array<float, kWorldFloats> worldView;
+    const std::size_t floats = static_cast<std::size_t>(count) * 16;
+    for (int i = 0; i < count; ++i) {
+        const Mat wv = Mul(ToMat(in.transforms[256 + i]), view);
+        std::memcpy(&worldView[static_cast<std::size_t>(i) * 16], wv.data(), sizeof(float) * 16);
+    }
+    // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison): compared as sent, bytewise
+    if (w.sentCount == count && std::memcmp(worldView.data(), w.sent.data(), floats * sizeof(float)) == 0) return;
+    glProgramUniformMatrix4fv(program, w.worldViewAt, count, GL_FALSE, worldView.data());
+    if (w.normalAt >= 0) {
+        std::array<float, kWorldFloats> normals;
+        for (int i = 0; i < count; ++i) {
+            Mat wv;
+            std::memcpy(wv.data(), &worldView[static_cast<std::size_t>(i) * 16], sizeof(float) * 16);
+            const Mat n = NormalMatrix(wv);
+            std::memcpy(&normals[static_cast<std::size_t>(i) * 16], n.data(), sizeof(float) * 16);
+        }
+        glProgramUniformMatrix4fv(program, w.normalAt, count, GL_FALSE, normals.data());
+    }
+    std::memcpy(w.sent.data(), worldView.data(), floats * sizeof(float));
+    w.sentCount = count;
+}
+
+void GlBackend::Unbind(GLuint buffer)
+{
+    for (auto& bound : boundStreams_)
+        if (bound.buffer == buffer) bound = {};
+    if (boundIndices_ == buffer) boundIndices_ = 0;
+}
+
+// The buffer a draw reads the device buffer's bytes from, at `base` plus
+// the draw's own offset.
+GLuint GlBackend::BufferFor(BufferSync& sync, const std::uint8_t* bytes, std::size_t length, std::size_t align,
+                            std::size_t& base)
+{
+    base = 0;
     GlBuffer& b = buffers_[sync.key];
+    const bool whole = sync.dirtyEnd > sync.dirtyBegin && sync.dirtyBegin == 0 && sync.dirtyEnd >= length;
+    if (!b.streamed && b.name && b.version != sync.version && whole) {
+        b.streamed = true;
+        Unbind(b.name);
+        glDeleteBuffers(1, &b.name);
+        b.name = 0;
+    }
+    if (b.streamed) {
+        if (b.ringVersion == sync.version && b.ringEpoch == ring_.epoch()) {
+            base = b.ringAt;
+            return b.ringName;
+        }
+        const std::size_t at = ring_.Put(bytes, length, align);
+        if (at != static_cast<std::size_t>(-1)) {
+            b.ringName = ring_.name();
+            b.ringAt = base = at;
+            b.ringVersion = b.version = sync.version;
+            b.ringEpoch = ring_.epoch();
+            sync.dirtyEnd = 0;
+            ++stats_.uploads;
+            return b.ringName;
+        }
+        // Larger than the ring takes: a buffer object of its own again.
+        b.streamed = false;
+    }
     if (!b.name || b.size != length) {
         if (b.name) glDeleteBuffers(1, &b.name);
         glCreateBuffers(1, &b.name);
@@ -1509,14 +1596,10 @@ GLuint GlBackend::BufferFor(BufferSync& sync, const std::uint8_t* bytes, std::si
         return b.name;
     }
     if (b.version != sync.version) {
+        // A part written again (a whole rewrite streams, above).
         if (sync.dirtyEnd > sync.dirtyBegin) {
-            if (sync.dirtyBegin == 0 && sync.dirtyEnd >= length) {
-                // Everything new: fresh storage, so no draw in flight waits.
-                glNamedBufferData(b.name, static_cast<GLsizeiptr>(length), bytes, GL_DYNAMIC_DRAW);
-            } else {
-                glNamedBufferSubData(b.name, static_cast<GLintptr>(sync.dirtyBegin),
-                                     static_cast<GLsizeiptr>(sync.dirtyEnd - sync.dirtyBegin), bytes + sync.dirtyBegin);
-            }
+            glNamedBufferSubData(b.name, static_cast<GLintptr>(sync.dirtyBegin),
+                                 static_cast<GLsizeiptr>(sync.dirtyEnd - sync.dirtyBegin), bytes + sync.dirtyBegin);
             ++stats_.uploads;
         }
         b.version = sync.version;
@@ -1790,7 +1873,7 @@ void GlBackend::Draw(const DrawInputs& in)
         }
         programName = shaderProgram->name;
     } else {
-        const Program* found = lastProgram_;
+        Program* found = lastProgram_;
         if (found && key == lastKey_) {
             ++stats_.programHits;
         } else {
@@ -1804,7 +1887,12 @@ void GlBackend::Draw(const DrawInputs& in)
         glUseProgram(programName);
         boundProgram_ = programName;
     }
-    if (shaderProgram) SetShaderUniforms(in, *shaderProgram);
+    if (shaderProgram) {
+        SetShaderUniforms(in, *shaderProgram);
+        if (!in.vertexShader.key) SendWorldMatrices(in, key, programName, shaderProgram->world);
+    } else {
+        SendWorldMatrices(in, key, programName, lastProgram_->world);
+    }
     FfUniforms& u = uniforms_;
     FfPixelUniforms& pixel = pixelUniforms_;
     FillUniforms(in, key, u, pixel);
@@ -1831,8 +1919,9 @@ void GlBackend::Draw(const DrawInputs& in)
     for (const StreamView& s : in.streams) {
         BoundStream b;
         if (s.sync) {
-            b.buffer = BufferFor(*s.sync, s.bytes, s.length);
-            b.offset = static_cast<GLintptr>(s.offset);
+            std::size_t base = 0;
+            b.buffer = BufferFor(*s.sync, s.bytes, s.length, 16, base);
+            b.offset = static_cast<GLintptr>(base + s.offset);
         } else {
             b.offset = static_cast<GLintptr>(ring_.Put(s.bytes, s.length, 16));
             b.buffer = ring_.name();
@@ -1851,8 +1940,9 @@ void GlBackend::Draw(const DrawInputs& in)
         GLuint ib;
         std::size_t offset;
         if (in.indexSync) {
-            ib = BufferFor(*in.indexSync, in.indexBytes, in.indexLength);
-            offset = in.indexOffset;
+            std::size_t base = 0;
+            ib = BufferFor(*in.indexSync, in.indexBytes, in.indexLength, 4, base);
+            offset = base + in.indexOffset;
         } else {
             offset = ring_.Put(in.indexBytes, in.indexLength, 4);
             ib = ring_.name();

@@ -198,6 +198,56 @@ TEST_F(GlPixelTest, UnchangedStateSurvivesTheStreamingRingGoingRound)
     EXPECT_EQ(p.at(48, 40), 0xFF000000u);
 }
 
+// A dynamic vertex and index buffer written whole before each draw of a
+// frame (as a batcher does with discarding locks): every draw shows the
+// contents it was drawn with, read at its base vertex and first index.
+TEST_F(GlPixelTest, BuffersWrittenWholeBeforeEachDrawShowThatDrawsContents)
+{
+    dev_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+    dev_->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    dev_->SetRenderState(D3DRS_ZENABLE, FALSE);
+    ASSERT_EQ(dev_->SetFVF(kScreenFvf), D3D_OK);
+    IDirect3DVertexBuffer9* vb = nullptr;
+    IDirect3DIndexBuffer9* ib = nullptr;
+    ASSERT_EQ(dev_->CreateVertexBuffer(8 * sizeof(ScreenVertex), D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY, kScreenFvf,
+                                       D3DPOOL_DEFAULT, &vb, nullptr),
+              D3D_OK);
+    ASSERT_EQ(dev_->CreateIndexBuffer(12 * sizeof(WORD), D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY, D3DFMT_INDEX16,
+                                      D3DPOOL_DEFAULT, &ib, nullptr),
+              D3D_OK);
+    const DWORD colors[] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF};
+    for (int i = 0; i < 3; ++i) {
+        // Vertices 0..3 cover the screen in white, 4..7 are this draw's
+        // square; indices 0..5 read the white ones, 6..11 the square.
+        const float x0 = 20.0f + 100.0f * static_cast<float>(i), x1 = x0 + 40.0f;
+        const ScreenVertex v[8] = {{0, 0, 0.5f, 1, 0xFFFFFFFF},   {640, 0, 0.5f, 1, 0xFFFFFFFF},
+                                   {0, 480, 0.5f, 1, 0xFFFFFFFF}, {640, 480, 0.5f, 1, 0xFFFFFFFF},
+                                   {x0, 20, 0.5f, 1, colors[i]},  {x1, 20, 0.5f, 1, colors[i]},
+                                   {x0, 60, 0.5f, 1, colors[i]},  {x1, 60, 0.5f, 1, colors[i]}};
+        const WORD ix[12] = {0, 1, 2, 2, 1, 3, 0, 1, 2, 2, 1, 3};
+        void* p = nullptr;
+        ASSERT_EQ(vb->Lock(0, 0, &p, D3DLOCK_DISCARD), D3D_OK);
+        std::memcpy(p, v, sizeof v);
+        vb->Unlock();
+        ASSERT_EQ(ib->Lock(0, 0, &p, D3DLOCK_DISCARD), D3D_OK);
+        std::memcpy(p, ix, sizeof ix);
+        ib->Unlock();
+        dev_->SetStreamSource(0, vb, 0, sizeof(ScreenVertex));
+        dev_->SetIndices(ib);
+        ASSERT_EQ(dev_->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 4, 0, 4, 6, 2), D3D_OK);
+    }
+    dev_->SetStreamSource(0, nullptr, 0, 0);
+    dev_->SetIndices(nullptr);
+    vb->Release();
+    ib->Release();
+    const Pixels p = ReadBack("rewritten_buffers");
+    EXPECT_EQ(p.at(40, 40), 0xFFFF0000u);
+    EXPECT_EQ(p.at(140, 40), 0xFF00FF00u);
+    EXPECT_EQ(p.at(240, 40), 0xFF0000FFu);
+    EXPECT_EQ(p.at(90, 40), 0xFF000000u);
+    EXPECT_EQ(p.at(320, 240), 0xFF000000u);
+}
+
 TEST_F(GlPixelTest, PointSampledTextureLandsTexelForPixel)
 {
     std::vector<std::uint32_t> texels(8 * 8);
@@ -418,6 +468,48 @@ TEST_F(GlTransformTest, DepthTestKeepsTheNearerSurface)
     EXPECT_EQ(p.at(320, 240), 0xFF00FF00u);
     EXPECT_EQ(p.at(100, 400), 0xFFFF0000u);
     EXPECT_EQ(p.at(580, 40), 0xFFFFFFFFu);
+}
+
+// Programs keep their world matrices from draw to draw: each program of a
+// frame that alternates between two, and a blended one reading two world
+// matrices, draws where its own draw's matrices put it.
+TEST_F(GlTransformTest, EachDrawOfAlternatingProgramsTakesItsWorldMatrices)
+{
+    dev_->SetRenderState(D3DRS_LIGHTING, FALSE);
+    auto at = [](float x, float y) {
+        D3DMATRIX m = Identity();
+        m._41 = x;
+        m._42 = y;
+        return m;
+    };
+    const D3DMATRIX topLeft = at(-0.5f, 0.5f), bottomLeft = at(-0.5f, -0.5f), bottomRight = at(0.5f, -0.5f);
+    dev_->SetTransform(D3DTS_WORLD, &topLeft);
+    Square(-0.3f, -0.3f, 0.3f, 0.3f, 0.5f, 0xFFFF0000);
+    // Flat shading: the other program, at the bottom left.
+    dev_->SetRenderState(D3DRS_SHADEMODE, D3DSHADE_FLAT);
+    dev_->SetTransform(D3DTS_WORLD, &bottomLeft);
+    Square(-0.3f, -0.3f, 0.3f, 0.3f, 0.5f, 0xFF00FF00);
+    // The first program again with the matrix the other one drew with.
+    dev_->SetRenderState(D3DRS_SHADEMODE, D3DSHADE_GOURAUD);
+    Square(-0.3f, -0.3f, 0.3f, 0.3f, 0.5f, 0xFF0000FF);
+    // One weight 0: the whole vertex from the second world matrix.
+    struct Blended {
+        float x, y, z, weight;
+        DWORD c;
+    } v[4] = {{-0.3f, 0.3f, 0.5f, 0, 0xFFFFFF00},
+              {0.3f, 0.3f, 0.5f, 0, 0xFFFFFF00},
+              {-0.3f, -0.3f, 0.5f, 0, 0xFFFFFF00},
+              {0.3f, -0.3f, 0.5f, 0, 0xFFFFFF00}};
+    dev_->SetRenderState(D3DRS_VERTEXBLEND, D3DVBF_1WEIGHTS);
+    dev_->SetTransform(D3DTS_WORLD, &topLeft);
+    dev_->SetTransform(D3DTS_WORLD1, &bottomRight);
+    ASSERT_EQ(dev_->SetFVF(D3DFVF_XYZB1 | D3DFVF_DIFFUSE), D3D_OK);
+    ASSERT_EQ(dev_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof v[0]), D3D_OK);
+    const Pixels p = ReadBack("world_matrices");
+    EXPECT_EQ(p.at(160, 120), 0xFFFF0000u);
+    EXPECT_EQ(p.at(160, 360), 0xFF0000FFu);
+    EXPECT_EQ(p.at(480, 360), 0xFFFFFF00u);
+    EXPECT_EQ(p.at(480, 120), 0xFF000000u);
 }
 
 TEST_F(GlTransformTest, ClipPlaneKeepsThePositiveSide)
