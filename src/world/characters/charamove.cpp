@@ -7,7 +7,9 @@
 
 #include "data/datacontext.h"
 #include "data/gamecore.h"
+#include "net/protocol/rysocket.h"
 #include "world/characters/charaground.h"
+#include "world/characters/characore.h"
 #include "world/characters/charavec.h"
 #include "world/characters/rycharacter.h"
 
@@ -150,7 +152,7 @@ void CRyCharacter::StartMove()
     m_nRequestedAction = -1;
     if (IsOwnCharacter() && IsRestingPoseNumber(m_nRequestedPose)) {
         m_nRequestedPose = 0;
-        if (ICharaWorld* world = GetCharaWorld()) world->SendCharaMode(0);
+        if (CRySocket* socket = GetCharaSocket()) socket->SendCharaMode(0, TRUE);
     }
 }
 

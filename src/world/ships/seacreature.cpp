@@ -13,6 +13,7 @@
 #include "world/characters/charactermodel.h"
 #include "world/characters/charactermodelhost.h"
 #include "world/characters/charatables.h"
+#include "world/characters/characore.h"
 #include "world/characters/rycharacter.h"
 #include "world/ships/shipmodel.h"
 
@@ -154,8 +155,7 @@ CRyOctopus::~CRyOctopus()
 
 CRyCharacter* CRyOctopus::FindTarget() const
 {
-    ICharaWorld* world = GetCharaWorld();
-    return world && m_nTarget ? world->FindCharacter(m_nTarget) : nullptr;
+    return m_nTarget ? FindWorldCharacter(m_nTarget) : nullptr;
 }
 
 void CRyOctopus::SetModel(int partTable, int partId)
