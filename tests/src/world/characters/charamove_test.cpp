@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 
+#include "chara_server.h"
 #include "charafakes.h"
 
 using charatest::FakeWorld;
@@ -16,11 +17,14 @@ constexpr float kPi = 3.14159265f;
 float Heading(const CRyCharacter& c) { return std::atan2(c.m_vHeading[0], c.m_vHeading[2]); }
 
 struct WalkFixture : ::testing::Test {
-    FakeWorld world;
+    // The own character's mode requests go to the test game server.
+    charatest::CharaServer server;
+    FakeWorld world{&server.sock};
     CRyCharacter other{0x2000001};
     CRyCharacter own{7};
     void SetUp() override
     {
+        ASSERT_TRUE(server.Connect());
         own.SetOwnCharacter(TRUE);
         MakeReady(other, CRyCharacter::HasBit(2));
         MakeReady(own, CRyCharacter::HasBit(2) | CRyCharacter::HasBit(4));
@@ -156,7 +160,7 @@ TEST_F(WalkFixture, StartingAWalkStandsTheOwnCharacterUp)
     own.MoveTo(goal, facing, 400.0f, TRUE);
     EXPECT_EQ(own.m_nRequestedPose, 0);
     EXPECT_EQ(own.m_nRequestedAction, -1);
-    EXPECT_EQ(world.modesSent, (std::vector<int>{0}));
+    EXPECT_EQ(server.Modes(), (std::vector<int>{0}));
 }
 
 TEST_F(WalkFixture, KeyboardWalksSlideAlongWallsAndStopWhenBlockedTwice)
@@ -196,7 +200,7 @@ TEST_F(WalkFixture, KeyboardWalksSlideAlongWallsAndStopWhenBlockedTwice)
     own.SetActionCode(12);
     EXPECT_EQ(control.actions, (std::vector<int>{12}));
     EXPECT_EQ(own.m_nRequestedPose, 0);
-    EXPECT_EQ(world.modesSent, (std::vector<int>{0}));
+    EXPECT_EQ(server.Modes(), (std::vector<int>{0}));
 }
 
 // ---- At sea ------------------------------------------------------------------------
