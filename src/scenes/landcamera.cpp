@@ -101,10 +101,7 @@ void CLandSceneCamera::SetAngles(const D3DXVECTOR4& angles, BOOL flag)
     m_fFocusLeft = 0.0f;
 }
 
-CRyCharacter* CLandSceneCamera::OwnCharacter() const
-{
-    return FindWorldCharacter(GetOwnWorldCharacterId());
-}
+CRyCharacter* CLandSceneCamera::OwnCharacter() const { return FindWorldCharacter(GetOwnWorldCharacterId()); }
 
 CRyCharacter* CLandSceneCamera::ControlledCharacter() const
 {

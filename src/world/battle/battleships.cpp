@@ -5,10 +5,7 @@
 #include "world/characters/rycharacter.h"
 #include "world/ships/shipmodel.h"
 
-CRyCharacter* FindBattleCharacter(LONG id)
-{
-    return id != 0 ? FindWorldCharacter(int(id)) : nullptr;
-}
+CRyCharacter* FindBattleCharacter(LONG id) { return id != 0 ? FindWorldCharacter(int(id)) : nullptr; }
 
 CRyShipModel* FindBattleShipModel(const CRyCharacter* character)
 {

@@ -181,8 +181,7 @@ void CCharaController::OnMenuChoice(int entry)
     if (entry < 0 || entry >= kMenuEntries) return;
     const SMenuEntry chosen = GetMenuEntries()[entry];
     if (chosen.characterId != 0) {
-        if (CRyCharacter* target = FindWorldCharacter(chosen.characterId))
-            ActOnCharacter(*target, nullptr, TRUE);
+        if (CRyCharacter* target = FindWorldCharacter(chosen.characterId)) ActOnCharacter(*target, nullptr, TRUE);
     } else if (chosen.objectId != 0) {
         ActOnObject(chosen.objectId, nullptr, TRUE);
     }
@@ -388,7 +387,8 @@ BOOL CCharaControllerLand::CanTakeInput() const
 void CCharaControllerLand::StopAndReport()
 {
     m_character.StopMove();
-    if (CRySocket* socket = GetCharaSocket()) socket->SendMoveStop(ToVector4(m_character.m_vPosition), ToVector4(m_character.m_vHeading));
+    if (CRySocket* socket = GetCharaSocket())
+        socket->SendMoveStop(ToVector4(m_character.m_vPosition), ToVector4(m_character.m_vHeading));
     m_dwLastReport = Now();
     m_bMovePending = FALSE;
     m_fWalkTimer = -1.0f;
@@ -421,7 +421,7 @@ void CCharaControllerLand::ReportNow()
         m_dwLastMoveSend = Now();
         m_bMovePending = FALSE;
         if (CRySocket* socket = GetCharaSocket())
-        socket->SendMoveStart(ToVector4(m_vPendingTarget), ToVector4(m_vPendingDirection), m_fPendingSpeed);
+            socket->SendMoveStart(ToVector4(m_vPendingTarget), ToVector4(m_vPendingDirection), m_fPendingSpeed);
     }
     m_dwLastReport = Now();
 }
@@ -431,7 +431,8 @@ void CCharaControllerLand::OnWalkTick()
     const DWORD now = Now();
     if (now - m_dwLastReport <= kReportInterval) return;
     m_dwLastReport = now;
-    if (CRySocket* socket = GetCharaSocket()) socket->SendPositionReport(ToVector4(m_character.m_vPosition), m_character.m_fSpeed);
+    if (CRySocket* socket = GetCharaSocket())
+        socket->SendPositionReport(ToVector4(m_character.m_vPosition), m_character.m_fSpeed);
 }
 
 void CCharaControllerLand::WalkTo(const float target[4], const float direction[4], BOOL keepFacing, BOOL quiet)

@@ -153,10 +153,7 @@ CRyOctopus::~CRyOctopus()
     m_part.AttachModelData(nullptr);
 }
 
-CRyCharacter* CRyOctopus::FindTarget() const
-{
-    return m_nTarget ? FindWorldCharacter(m_nTarget) : nullptr;
-}
+CRyCharacter* CRyOctopus::FindTarget() const { return m_nTarget ? FindWorldCharacter(m_nTarget) : nullptr; }
 
 void CRyOctopus::SetModel(int partTable, int partId)
 {

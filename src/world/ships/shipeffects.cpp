@@ -43,10 +43,7 @@ IShipModelHost::SEffectScene Scene()
     return scene;
 }
 
-CRyCharacter* OwnCharacter()
-{
-    return FindWorldCharacter(GetOwnWorldCharacterId());
-}
+CRyCharacter* OwnCharacter() { return FindWorldCharacter(GetOwnWorldCharacterId()); }
 
 BOOL SeaBattleRuns()
 {
