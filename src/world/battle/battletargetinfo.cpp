@@ -1,7 +1,6 @@
 #include "world/battle/battletargetinfo.h"
 
 #include "net/protocol/notify_chara.h"
-#include "world/characters/charaworld.h"
 #include "world/characters/characore.h"
 #include "world/characters/rycharacter.h"
 
