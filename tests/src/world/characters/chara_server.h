@@ -6,16 +6,14 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <vector>
 
+#include "../../net/protocol/protocol_fixture.h"
 #include "net/protocol/rysocket.h"
-#include "net/tern/tern_log.h"
 #include "net/tern/tern_tcp.h"
 #include "testserver.h"
 
@@ -47,13 +45,13 @@ public:
     {
         server.Stop();
         sock.Shutdown();
-        tern_set_log_sink(nullptr, nullptr);
+        prototest::RestoreLog();
     }
 
     // Starts the server and connects the socket; false when either failed.
     bool Connect()
     {
-        tern_set_log_sink([](void*, const char*, int) {}, nullptr);
+        prototest::SilenceLog();
         if (tern_initialize(nullptr) != 0 || !sock.Init() || !server.Start()) return false;
         if (sock.Connect("127.0.0.1", server.Port(), CVESKOnlineGameBaseSocket::MODE_GAME) != 0) return false;
         return PollUntil([&] { return sock.IsConnectedNotified() && server.HasClient(); });
@@ -92,11 +90,7 @@ private:
     template <class Done>
     bool PollUntil(Done done)
     {
-        for (int i = 0; i < 3000 && !done(); ++i) {
-            sock.Poll(1);
-            usleep(1000);
-        }
-        return done();
+        return prototest::PollSocketUntil(sock, done);
     }
     void Collect()
     {
