@@ -127,8 +127,9 @@ public:
 };
 
 // What a character asks of the scene around it: the seats of the ground
-// objects, what a running event hides, the loading switch, the sound
-// listener and the field objects' triggers.
+// objects, what a running event hides, the loading switch and the field
+// objects' triggers. (The own character carries the sound origin of the
+// sound system itself.)
 class ICharaSurroundings {
 public:
     // The ground's action area holding (x, z); FALSE when there is none.
@@ -138,8 +139,6 @@ public:
     virtual BOOL EventHidesOthers() = 0;
     // The asynchronous-loading switch.
     virtual void SetAsyncLoading(BOOL on) = 0;
-    // The sound listener follows the own character.
-    virtual void MoveSoundListener(const float position[4]) = 0;
     // The own character's field-object trigger test: the first active
     // object with a trigger that the segment enters is talked to (the own
     // character stops first); TRUE when one was.

@@ -203,7 +203,6 @@ public:
     }
     BOOL WeaponAllowsDrawing(int item) override { return item == weaponDrawable; }
     void SetAsyncLoading(BOOL) override {}
-    void MoveSoundListener(const float[4]) override {}
     BOOL chatActive = FALSE;
     BOOL IsChatInputActive() override { return chatActive; }
     int CountSeaCreatures(int) override { return creatures; }

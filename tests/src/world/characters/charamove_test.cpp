@@ -6,6 +6,7 @@
 
 #include "chara_server.h"
 #include "charafakes.h"
+#include "settings/sound/soundsystem.h"
 
 using charatest::FakeWorld;
 using charatest::MakeReady;
@@ -150,6 +151,21 @@ TEST_F(WalkFixture, NothingMovesWithoutTheMainSceneOrInPort)
     other.UpdateMovement(1.0f);
     EXPECT_GT(other.m_vPosition[2], 0.0f);
     EXPECT_EQ(other.m_vPosition[1], 5.0f);  // the scene's ground height
+}
+
+TEST_F(WalkFixture, TheOwnCharacterCarriesTheSoundOriginAndOthersDoNot)
+{
+    CSoundSystem sound;
+    const float* origin = sound.GetEffects().GetSoundOrigin();
+    const std::vector<float> before(origin, origin + 3);
+    const float at[4] = {120, 30, -450, 1}, facing[4] = {0, 0, 1, 0};
+    other.SetPlacement(at, facing);
+    other.Update(0.016f);
+    EXPECT_EQ(std::vector<float>(origin, origin + 3), before);
+    own.SetPlacement(at, facing);
+    own.Update(0.016f);
+    // The sound side's z axis points the other way.
+    EXPECT_EQ(std::vector<float>(origin, origin + 3), (std::vector<float>{120.0f, 30.0f, 450.0f}));
 }
 
 TEST_F(WalkFixture, StartingAWalkStandsTheOwnCharacterUp)
