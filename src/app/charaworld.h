@@ -1,7 +1,5 @@
 // The world the characters ask (ICharaWorld): the main scene, the battles,
-// the events, the card table, the chat input, the overlays and, until the
-// characters reach them themselves, the game core's characters and the game
-// socket of the application:
+// the events, the card table, the chat input and the overlays:
 // - the ground: the main scene's height;
 // - the sea battle's fire order: the own cannons that reach the command
 //   target fire at it (the battle's cannon fire).
@@ -22,21 +20,10 @@ public:
     BOOL HasMainScene() override;
     BOOL GetGroundHeight(float x, float z, float* height) override;
 
-    CRyCharacter* FindCharacter(int id) override;
-    CRyCharacter* FindOwnCharacter() override;
-    BOOL FindFieldObject(int id, SCharaFieldObject* object) override;
     void FireAtCommandTarget() override;
-    int GetOwnCharacterId() override;
     BOOL IsEventRunning() override;
     // The card game host's answer (card mode or an open table).
     BOOL IsCardGameRunning() override;
-    void SendCharaMode(int mode) override;
-    BOOL SendExtraInfoRequest(int id) override;
-    void SendMoveStart(const float position[4], const float direction[4], float speed) override;
-    void SendMoveStop(const float position[4], const float direction[4]) override;
-    void SendPositionReport(const float position[4], float speed) override;
-    void SendSteer(const float position[4]) override;
-    void SendDirection(const float direction[4]) override;
     BOOL IsChatInputActive() override;
     // The sea scene's creatures (none elsewhere).
     int CountSeaCreatures(int id) override;

@@ -11,6 +11,7 @@
 #include "user/winuser.h"
 #include "win32/timeapi.h"
 #include "world/characters/charaworld.h"
+#include "world/characters/characore.h"
 #include "world/characters/rycharacter.h"
 
 namespace {
@@ -70,12 +71,6 @@ void StoreRecordFloat(int word, float value)
     GetClientFlags().SetExtraValue(word, bits);
 }
 
-CRyCharacter* FindWorldCharacter(int id)
-{
-    ICharaWorld* world = GetCharaWorld();
-    return world ? world->FindCharacter(id) : nullptr;
-}
-
 bool ModelEyeHeight(const CRyCharacter& character, float* height)
 {
     ICharaLandModel* model = character.GetCharacterModel();
@@ -106,11 +101,7 @@ void CLandSceneCamera::SetAngles(const D3DXVECTOR4& angles, BOOL flag)
     m_fFocusLeft = 0.0f;
 }
 
-CRyCharacter* CLandSceneCamera::OwnCharacter() const
-{
-    ICharaWorld* world = GetCharaWorld();
-    return world ? world->FindCharacter(world->GetOwnCharacterId()) : nullptr;
-}
+CRyCharacter* CLandSceneCamera::OwnCharacter() const { return FindWorldCharacter(GetOwnWorldCharacterId()); }
 
 CRyCharacter* CLandSceneCamera::ControlledCharacter() const
 {

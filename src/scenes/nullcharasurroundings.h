@@ -1,15 +1,12 @@
 // A character's surroundings while the scenes do not answer them yet
 // (seats excepted): the action areas are the loaded field ground's, a
-// running event hides no one, the own character's position is the sound
-// origin (where the sounds played at the player are heard from) and no
-// field object's trigger is entered. The loading switch turns the resource
+// running event hides no one and no field object's trigger is entered. The loading switch turns the resource
 // manager's loads synchronous (off) and back (on). The application
 // registers it beside the characters' world; the scenes' own answers
 // replace it there, in the one line that registers it.
 #pragma once
 
 #include "engine3d/resources/resources.h"
-#include "settings/sound/soundsystem.h"
 #include "world/characters/charaworld.h"
 #include "world/terrain/ground.h"
 
@@ -28,7 +25,6 @@ public:
     {
         if (m_pResources) m_pResources->SetSynchronous(on ? FALSE : TRUE);
     }
-    void MoveSoundListener(const float position[4]) override { SetSoundOrigin(position[0], position[1], position[2]); }
     BOOL TestFieldObjectTriggers(const float[4], const float[4]) override { return FALSE; }
 
 private:

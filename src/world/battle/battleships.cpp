@@ -1,14 +1,11 @@
 #include "world/battle/battleships.h"
 
+#include "world/characters/characore.h"
 #include "world/characters/charaworld.h"
 #include "world/characters/rycharacter.h"
 #include "world/ships/shipmodel.h"
 
-CRyCharacter* FindBattleCharacter(LONG id)
-{
-    ICharaWorld* world = GetCharaWorld();
-    return world && id != 0 ? world->FindCharacter(int(id)) : nullptr;
-}
+CRyCharacter* FindBattleCharacter(LONG id) { return id != 0 ? FindWorldCharacter(int(id)) : nullptr; }
 
 CRyShipModel* FindBattleShipModel(const CRyCharacter* character)
 {

@@ -1,7 +1,7 @@
 #include "world/battle/battletargetinfo.h"
 
 #include "net/protocol/notify_chara.h"
-#include "world/characters/charaworld.h"
+#include "world/characters/characore.h"
 #include "world/characters/rycharacter.h"
 
 CBattleTargetInfo& GetBattleTargetInfo() { return CBattleTargetInfo::Current(); }
@@ -46,10 +46,8 @@ void CBattleTargetInfo::Update(float, BOOL attached, DWORD targetKind, DWORD tar
 int CBattleTargetInfo::CollectCharacters(std::map<LONG, CRyCharacter*>& out) const
 {
     out.clear();
-    ICharaWorld* world = GetCharaWorld();
-    if (!world) return 0;
     for (const std::vector<LONG>& side : m_sides)
         for (LONG id : side)
-            if (CRyCharacter* character = world->FindCharacter(int(id))) out[LONG(character->GetId())] = character;
+            if (CRyCharacter* character = FindWorldCharacter(int(id))) out[LONG(character->GetId())] = character;
     return int(out.size());
 }

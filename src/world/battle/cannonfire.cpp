@@ -6,6 +6,7 @@
 #include "game/model/battlestate.h"
 #include "world/battle/battleships.h"
 #include "world/characters/charaworld.h"
+#include "world/characters/characore.h"
 #include "world/characters/rycharacter.h"
 
 namespace {
@@ -31,11 +32,7 @@ const SSector* Sectors()
     return sectors;
 }
 
-CRyCharacter* Own()
-{
-    ICharaWorld* world = GetCharaWorld();
-    return world ? world->FindOwnCharacter() : nullptr;
-}
+CRyCharacter* Own() { return FindOwnWorldCharacter(); }
 
 BOOL GetRecord(const CCannonInfo& cannon, SCharaCannonRecord* record)
 {

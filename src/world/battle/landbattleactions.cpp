@@ -6,7 +6,9 @@
 #include "data/clientflags.h"
 #include "data/gamecore.h"
 #include "game/model/landbattlemembers.h"
+#include "net/protocol/rysocket.h"
 #include "world/characters/charaworld.h"
+#include "world/characters/characore.h"
 #include "world/characters/rycharacter.h"
 
 namespace {
@@ -182,7 +184,7 @@ void CLandBattleActions::Challenge(LONG a, LONG b)
         DirectionTo(*challenger, *challenged, facing);
         const float position[4] = {challenger->m_vPosition[0], challenger->m_vPosition[1], challenger->m_vPosition[2],
                                    challenger->m_vPosition[3]};
-        if (ICharaWorld* world = GetCharaWorld()) world->SendMoveStop(position, facing);
+        if (CRySocket* socket = GetCharaSocket()) socket->SendMoveStop(ToVector4(position), ToVector4(facing));
         WalkInto(position, a, facing);
         challenger->SetActionCode(kChallengerAction);
     }

@@ -12,9 +12,11 @@
 #include "game/affairs/affairrecipes.h"
 #include "game/model/battlestate.h"
 #include "game/commands/commandcontroller.h"
+#include "net/protocol/rysocket.h"
 #include "settings/keystate.h"
 #include "win32/timeapi.h"
 #include "world/characters/charaground.h"
+#include "world/characters/characore.h"
 #include "world/characters/charavec.h"
 #include "world/characters/rycharacter.h"
 #include "world/terrain/navmesh.h"
@@ -136,9 +138,8 @@ int CCharaController::GetCharacterRange(const CRyCharacter& target)
 
 int CCharaController::GetObjectRange(int objectId)
 {
-    ICharaWorld* world = World();
     SCharaFieldObject object;
-    if (!world || !world->FindFieldObject(objectId, &object)) return 0;
+    if (!FindWorldFieldObject(objectId, &object)) return 0;
     float i = 0.0f, a = 0.0f;
     ObjectDistances(&i, &a);
     const int range = RangeClass(GroundDistance(m_character.m_vPosition, object.position) - object.radius, i, a);
@@ -164,8 +165,7 @@ void CCharaController::Talk(int kind, int id)
 void CCharaController::ActOnTargetRef(int kind, int id, const POINT* click, BOOL)
 {
     if (kind == SCommandTarget::KIND_CHARACTER) {
-        ICharaWorld* world = World();
-        if (CRyCharacter* target = world ? world->FindCharacter(id) : nullptr) ActOnCharacter(*target, click, FALSE);
+        if (CRyCharacter* target = FindWorldCharacter(id)) ActOnCharacter(*target, click, FALSE);
     } else if (kind == SCommandTarget::KIND_OBJECT) {
         ActOnObject(id, click, FALSE);
     }
@@ -181,9 +181,7 @@ void CCharaController::OnMenuChoice(int entry)
     if (entry < 0 || entry >= kMenuEntries) return;
     const SMenuEntry chosen = GetMenuEntries()[entry];
     if (chosen.characterId != 0) {
-        ICharaWorld* world = World();
-        if (CRyCharacter* target = world ? world->FindCharacter(chosen.characterId) : nullptr)
-            ActOnCharacter(*target, nullptr, TRUE);
+        if (CRyCharacter* target = FindWorldCharacter(chosen.characterId)) ActOnCharacter(*target, nullptr, TRUE);
     } else if (chosen.objectId != 0) {
         ActOnObject(chosen.objectId, nullptr, TRUE);
     }
@@ -207,9 +205,8 @@ void CCharaController::ActOnCurrentTarget()
     const SCommandTarget target = Commands().GetTarget();
     if (!target.IsSet()) return;
     if (target.kind == SCommandTarget::KIND_CHARACTER) {
-        ICharaWorld* world = World();
-        if (!world || int(target.id) == world->GetOwnCharacterId()) return;
-        if (CRyCharacter* c = world->FindCharacter(int(target.id))) ActOnCharacter(*c, nullptr, FALSE);
+        if (!CDataContext::Current().GetGameCore() || int(target.id) == GetOwnWorldCharacterId()) return;
+        if (CRyCharacter* c = FindWorldCharacter(int(target.id))) ActOnCharacter(*c, nullptr, FALSE);
     } else if (target.kind == SCommandTarget::KIND_OBJECT) {
         ActOnObject(int(target.id), nullptr, FALSE);
     }
@@ -235,7 +232,6 @@ void CCharaController::ShowPickMenu(const ICharaControlScene::SPick* picks, int 
 {
     CloseMenu();
     std::fill(GetMenuEntries(), GetMenuEntries() + kMenuEntries, SMenuEntry());
-    ICharaWorld* world = World();
     std::u16string names[kMenuEntries];
     SMenuRow rows[kMenuEntries];
     int n = 0;
@@ -243,14 +239,14 @@ void CCharaController::ShowPickMenu(const ICharaControlScene::SPick* picks, int 
         const ICharaControlScene::SPick& pick = picks[i];
         if (pick.range == 3) continue;
         if (pick.kind == SCommandTarget::KIND_CHARACTER) {
-            const CRyCharacter* c = world ? world->FindCharacter(pick.id) : nullptr;
+            const CRyCharacter* c = FindWorldCharacter(pick.id);
             if (!c) continue;
             GetMenuEntries()[n].characterId = pick.id;
             const CString& name = c->GetName();
             names[n].assign(reinterpret_cast<const char16_t*>(name.GetString()), std::size_t(name.GetLength()));
         } else if (pick.kind == SCommandTarget::KIND_OBJECT) {
             SCharaFieldObject object;
-            if (!world || !world->FindFieldObject(pick.id, &object)) continue;
+            if (!FindWorldFieldObject(pick.id, &object)) continue;
             GetMenuEntries()[n].objectId = pick.id;
             names[n].assign(reinterpret_cast<const char16_t*>(object.name.GetString()),
                             std::size_t(object.name.GetLength()));
@@ -391,7 +387,8 @@ BOOL CCharaControllerLand::CanTakeInput() const
 void CCharaControllerLand::StopAndReport()
 {
     m_character.StopMove();
-    if (ICharaWorld* world = World()) world->SendMoveStop(m_character.m_vPosition, m_character.m_vHeading);
+    if (CRySocket* socket = GetCharaSocket())
+        socket->SendMoveStop(ToVector4(m_character.m_vPosition), ToVector4(m_character.m_vHeading));
     m_dwLastReport = Now();
     m_bMovePending = FALSE;
     m_fWalkTimer = -1.0f;
@@ -414,7 +411,8 @@ void CCharaControllerLand::FlushPendingMove()
     if (now - m_dwLastMoveSend < kMoveInterval) return;
     m_dwLastMoveSend = now;
     m_bMovePending = FALSE;
-    if (ICharaWorld* world = World()) world->SendMoveStart(m_vPendingTarget, m_vPendingDirection, m_fPendingSpeed);
+    if (CRySocket* socket = GetCharaSocket())
+        socket->SendMoveStart(ToVector4(m_vPendingTarget), ToVector4(m_vPendingDirection), m_fPendingSpeed);
 }
 
 void CCharaControllerLand::ReportNow()
@@ -422,7 +420,8 @@ void CCharaControllerLand::ReportNow()
     if (m_bMovePending) {
         m_dwLastMoveSend = Now();
         m_bMovePending = FALSE;
-        if (ICharaWorld* world = World()) world->SendMoveStart(m_vPendingTarget, m_vPendingDirection, m_fPendingSpeed);
+        if (CRySocket* socket = GetCharaSocket())
+            socket->SendMoveStart(ToVector4(m_vPendingTarget), ToVector4(m_vPendingDirection), m_fPendingSpeed);
     }
     m_dwLastReport = Now();
 }
@@ -432,7 +431,8 @@ void CCharaControllerLand::OnWalkTick()
     const DWORD now = Now();
     if (now - m_dwLastReport <= kReportInterval) return;
     m_dwLastReport = now;
-    if (ICharaWorld* world = World()) world->SendPositionReport(m_character.m_vPosition, m_character.m_fSpeed);
+    if (CRySocket* socket = GetCharaSocket())
+        socket->SendPositionReport(ToVector4(m_character.m_vPosition), m_character.m_fSpeed);
 }
 
 void CCharaControllerLand::WalkTo(const float target[4], const float direction[4], BOOL keepFacing, BOOL quiet)
@@ -755,9 +755,8 @@ void CCharaControllerLand::ActOnCharacter(CRyCharacter& target, const POINT* cli
 
 void CCharaControllerLand::ActOnObject(int objectId, const POINT* click, BOOL fromMenu)
 {
-    ICharaWorld* world = World();
     SCharaFieldObject object;
-    if (!world || !world->FindFieldObject(objectId, &object)) return;
+    if (!FindWorldFieldObject(objectId, &object)) return;
     float interaction = 0.0f, approach = 0.0f;
     ObjectDistances(&interaction, &approach);
     ActOnPlace({SCommandTarget::KIND_OBJECT, objectId, object.position, GetObjectRange(objectId),
@@ -816,12 +815,12 @@ void CCharaControllerLand::ActOnPlace(const STargetPlace& target, const POINT* c
 
 void CUploadSteer::Upload()
 {
-    if (ICharaWorld* world = World()) world->SendSteer(m_v);
+    if (CRySocket* socket = GetCharaSocket()) socket->SendSteer(ToVector4(m_v));
 }
 
 void CUploadDir::Upload()
 {
-    if (ICharaWorld* world = World()) world->SendDirection(m_v);
+    if (CRySocket* socket = GetCharaSocket()) socket->SendDirection(ToVector4(m_v));
 }
 
 void CCharaControllerSea::Start()
@@ -976,9 +975,8 @@ void CCharaControllerSea::ActOnCharacter(CRyCharacter& target, const POINT* clic
 
 void CCharaControllerSea::ActOnObject(int objectId, const POINT* click, BOOL)
 {
-    ICharaWorld* world = World();
     SCharaFieldObject object;
-    if (!world || GetSeaBattleState().IsActive() || !world->FindFieldObject(objectId, &object)) return;
+    if (GetSeaBattleState().IsActive() || !FindWorldFieldObject(objectId, &object)) return;
     ActByRange(SCommandTarget::KIND_OBJECT, objectId, object.position, GetObjectRange(objectId), click);
 }
 

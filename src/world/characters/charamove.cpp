@@ -7,7 +7,10 @@
 
 #include "data/datacontext.h"
 #include "data/gamecore.h"
+#include "net/protocol/rysocket.h"
+#include "settings/sound/soundsystem.h"
 #include "world/characters/charaground.h"
+#include "world/characters/characore.h"
 #include "world/characters/charavec.h"
 #include "world/characters/rycharacter.h"
 
@@ -150,7 +153,7 @@ void CRyCharacter::StartMove()
     m_nRequestedAction = -1;
     if (IsOwnCharacter() && IsRestingPoseNumber(m_nRequestedPose)) {
         m_nRequestedPose = 0;
-        if (ICharaWorld* world = GetCharaWorld()) world->SendCharaMode(0);
+        if (CRySocket* socket = GetCharaSocket()) socket->SendCharaMode(0, TRUE);
     }
 }
 
@@ -455,7 +458,8 @@ void CRyCharacter::Update(float dt)
     ICharaWorld* world = GetCharaWorld();
     if (IsOwnCharacter()) {
         AdvanceClock(dt);
-        if (world && GetCharaSurroundings()) GetCharaSurroundings()->MoveSoundListener(m_vPosition);
+        // The sounds played at the player are heard from where it stands.
+        if (world) SetSoundOrigin(m_vPosition[0], m_vPosition[1], m_vPosition[2]);
     }
     if (!IsActiveAndLoaded()) return;
     UpdateAutoFace();

@@ -5,9 +5,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "data/datacontext.h"
 #include "data/rulehelpers.h"
 #include "game/commands/commandcontroller.h"
+#include "net/protocol/rysocket.h"
 #include "world/characters/charaground.h"
+#include "world/characters/characore.h"
 #include "data/charaparts.h"
 #include "world/characters/charactermodelhost.h"
 #include "world/characters/charatables.h"
@@ -157,7 +160,7 @@ void CRyCharacter::SetActionCode(int action)
     }
     if (IsOwnCharacter() && IsRestingPoseNumber(m_nRequestedPose)) {
         m_nRequestedPose = 0;
-        if (ICharaWorld* world = GetCharaWorld()) world->SendCharaMode(0);
+        if (CRySocket* socket = GetCharaSocket()) socket->SendCharaMode(0, TRUE);
     }
     m_pLandControl->SetRequestedActionVia(action);
 }
@@ -576,7 +579,7 @@ void CRyCharacter::SetEventMotion(int motion)
 
 void CRyCharacter::FaceOwnCharacter()
 {
-    if (ICharaWorld* world = GetCharaWorld()) FaceCharacter(world->GetOwnCharacterId(), 7);
+    if (CDataContext::Current().GetGameCore()) FaceCharacter(GetOwnWorldCharacterId(), 7);
 }
 
 void CRyCharacter::HurryWalk()
@@ -587,7 +590,6 @@ void CRyCharacter::HurryWalk()
 BOOL CRyCharacter::GetFaceDirection(float direction[4]) const
 {
     if (IsInCardGame() || IsInLandBattle()) return FALSE;
-    ICharaWorld* world = GetCharaWorld();
     switch (m_nFaceMode) {
     case 0:
     case 5:
@@ -599,7 +601,7 @@ BOOL CRyCharacter::GetFaceDirection(float direction[4]) const
     case 6: Copy(direction, m_vFaceVector); break;
     case 3:
     case 7: {
-        CRyCharacter* target = world ? world->FindCharacter(m_nFaceTarget) : nullptr;
+        CRyCharacter* target = FindWorldCharacter(m_nFaceTarget);
         if (!target) return FALSE;
         Set(direction, target->m_vPosition[0] - m_vPosition[0], 0.0f, target->m_vPosition[2] - m_vPosition[2], 0.0f);
         break;
@@ -617,7 +619,7 @@ void CRyCharacter::UpdateAutoFace()
     const BOOL atSea = IsAtSea();
     int decision = 0;
     const BYTE kind = GetKind();
-    const CRyCharacter* own = world->FindCharacter(world->GetOwnCharacterId());
+    const CRyCharacter* own = FindWorldCharacter(GetOwnWorldCharacterId());
     const BOOL onGrid = IsSpecialKind() && m_values.place.nValue != 0;
     if (!IsOwnCharacter() && IsNpc() && !atSea && kind != 9 && kind != 10 && !onGrid && IsDrawable() && own &&
         own->IsDrawable() && !world->IsEventRunning()) {
@@ -630,7 +632,7 @@ void CRyCharacter::UpdateAutoFace()
     m_nAutoFace = decision;
     if ((decision == 0 && m_nFaceMode == 0) || m_fTurnTimer >= 0.0f || atSea || m_nAction >= 0) return;
     if (decision == 2)
-        FaceCharacter(world->GetOwnCharacterId(), 3);
+        FaceCharacter(GetOwnWorldCharacterId(), 3);
     else if (decision == 1 || m_nFaceMode == 1)
         m_nFaceMode = 0;
     const SCharaPoseRow* row = GetCharaPoseRow(m_nPose);
@@ -640,7 +642,7 @@ void CRyCharacter::UpdateAutoFace()
     BOOL facingOwn = FALSE;
     BOOL ownMoving = FALSE;
     if (m_nFaceMode == 3 || m_nFaceMode == 7) {
-        const CRyCharacter* target = world->FindCharacter(m_nFaceTarget);
+        const CRyCharacter* target = FindWorldCharacter(m_nFaceTarget);
         facingOwn = target && target->IsOwnCharacter();
         ownMoving = facingOwn && target->IsMoving();
     }
@@ -676,7 +678,6 @@ BOOL CRyCharacter::GetLookTarget(float point[4]) const
     const SCharaActionRow* row = GetCharaActionRow(m_nAction);
     if ((row && row->lookBlock != 0) || GetKind() == 9) return FALSE;
     if (!m_pLandModel || !m_pLandModel->HasMotionData()) return FALSE;
-    ICharaWorld* world = GetCharaWorld();
     auto headOf = [&](const CRyCharacter* c) {
         float y[4];
         if (c->m_pLandModel && c->m_pLandModel->GetFramePosition(9, point, y)) return TRUE;
@@ -685,11 +686,11 @@ BOOL CRyCharacter::GetLookTarget(float point[4]) const
     if (IsOwnCharacter()) {
         const SCommandTarget& target = GetCommandController()->GetTarget();
         CRyCharacter* talk =
-            world && target.kind == SCommandTarget::KIND_CHARACTER ? world->FindCharacter(int(target.id)) : nullptr;
+            target.kind == SCommandTarget::KIND_CHARACTER ? FindWorldCharacter(int(target.id)) : nullptr;
         return talk && headOf(talk);
     }
     if (m_nFaceMode == 3 || m_nFaceMode == 7) {
-        CRyCharacter* target = world ? world->FindCharacter(m_nFaceTarget) : nullptr;
+        CRyCharacter* target = FindWorldCharacter(m_nFaceTarget);
         return target && headOf(target);
     }
     if (m_nFaceMode == 2 || m_nFaceMode == 6) {

@@ -2,10 +2,11 @@
 // ground, the events, the card table, the chat input, the sea scene's
 // creatures, the overlays and the sea battle's fire order, and the two
 // models that scenes attach to it. What the services below the characters
-// own (the game core's area kind, distances and rules, the navigation mesh,
-// the battle records, the client flags, the screen fade, the command
-// controller's target and request list, the party and the outlets of the
-// affair queue) a character asks them itself. The application answers the
+// own (the game core's characters, field objects, area kind, distances and
+// rules, the game socket, the navigation mesh, the battle records, the
+// client flags, the screen fade, the command controller's target and request
+// list, the party and the outlets of the affair queue) a character asks them
+// itself (characore.h, charaground.h). The application answers the
 // world (one object, registered for its whole life); what no subsystem
 // answers yet is answered there with the least behaviour.
 #pragma once
@@ -84,32 +85,12 @@ public:
     virtual BOOL GetGroundHeight(float x, float z, float* height) = 0;
 
     // ---- Game state ----------------------------------------------------------
-    virtual CRyCharacter* FindCharacter(int id) = 0;
-    // A field object of the game core's list whose details have arrived;
-    // FALSE for any other.
-    virtual BOOL FindFieldObject(int id, SCharaFieldObject* object) = 0;
     // The sea battle's fire order: every own cannon that reaches the
     // command target fires at it.
     virtual void FireAtCommandTarget() = 0;
-    virtual int GetOwnCharacterId() = 0;
-    // The own character: the game core keeps it apart from the characters
-    // in sight, so FindCharacter does not answer it.
-    virtual CRyCharacter* FindOwnCharacter() = 0;
     // An event script runs.
     virtual BOOL IsEventRunning() = 0;
     virtual BOOL IsCardGameRunning() = 0;
-    // Request 10/11 (the character mode).
-    virtual void SendCharaMode(int mode) = 0;
-    // Request 10/52 (the extra line).
-    virtual BOOL SendExtraInfoRequest(int id) = 0;
-    // The own character's movement requests: 10/12 subtype 1 (move) and 2
-    // (stop), 10/31 (position report), 10/21 (steer to a point) and 10/22
-    // (heading).
-    virtual void SendMoveStart(const float position[4], const float direction[4], float speed) = 0;
-    virtual void SendMoveStop(const float position[4], const float direction[4]) = 0;
-    virtual void SendPositionReport(const float position[4], float speed) = 0;
-    virtual void SendSteer(const float position[4]) = 0;
-    virtual void SendDirection(const float direction[4]) = 0;
     // The chat input holds the keyboard.
     virtual BOOL IsChatInputActive() = 0;
     // The sea scene's creatures of a character.
@@ -146,8 +127,9 @@ public:
 };
 
 // What a character asks of the scene around it: the seats of the ground
-// objects, what a running event hides, the loading switch, the sound
-// listener and the field objects' triggers.
+// objects, what a running event hides, the loading switch and the field
+// objects' triggers. (The own character carries the sound origin of the
+// sound system itself.)
 class ICharaSurroundings {
 public:
     // The ground's action area holding (x, z); FALSE when there is none.
@@ -157,8 +139,6 @@ public:
     virtual BOOL EventHidesOthers() = 0;
     // The asynchronous-loading switch.
     virtual void SetAsyncLoading(BOOL on) = 0;
-    // The sound listener follows the own character.
-    virtual void MoveSoundListener(const float position[4]) = 0;
     // The own character's field-object trigger test: the first active
     // object with a trigger that the segment enters is talked to (the own
     // character stops first); TRUE when one was.

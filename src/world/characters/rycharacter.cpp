@@ -11,7 +11,9 @@
 #include "game/affairs/affairstack.h"
 #include "game/model/battlestate.h"
 #include "game/model/party.h"
+#include "net/protocol/rysocket.h"
 #include "world/characters/characontroller.h"
+#include "world/characters/characore.h"
 #include "world/characters/charatables.h"
 #include "world/characters/charavec.h"
 
@@ -279,7 +281,8 @@ BOOL CRyCharacter::NeedsExtraInfo() const
 
 BOOL CRyCharacter::RequestExtraInfo()
 {
-    if (!GetCharaWorld() || !GetCharaWorld()->SendExtraInfoRequest(GetId())) return FALSE;
+    CRySocket* socket = GetCharaSocket();
+    if (!socket || socket->SendAppealCommentRequest(DWORD(GetId())) <= 0) return FALSE;
     m_values.byAppealFlags = BYTE(m_values.byAppealFlags | 0x80);
     return TRUE;
 }

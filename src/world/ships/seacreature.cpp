@@ -13,6 +13,7 @@
 #include "world/characters/charactermodel.h"
 #include "world/characters/charactermodelhost.h"
 #include "world/characters/charatables.h"
+#include "world/characters/characore.h"
 #include "world/characters/rycharacter.h"
 #include "world/ships/shipmodel.h"
 
@@ -152,11 +153,7 @@ CRyOctopus::~CRyOctopus()
     m_part.AttachModelData(nullptr);
 }
 
-CRyCharacter* CRyOctopus::FindTarget() const
-{
-    ICharaWorld* world = GetCharaWorld();
-    return world && m_nTarget ? world->FindCharacter(m_nTarget) : nullptr;
-}
+CRyCharacter* CRyOctopus::FindTarget() const { return m_nTarget ? FindWorldCharacter(m_nTarget) : nullptr; }
 
 void CRyOctopus::SetModel(int partTable, int partId)
 {

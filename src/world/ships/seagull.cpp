@@ -12,6 +12,7 @@
 #include "world/characters/charactermodel.h"
 #include "world/characters/charactermodelhost.h"
 #include "world/characters/charatables.h"
+#include "world/characters/characore.h"
 #include "world/characters/rycharacter.h"
 #include "world/ships/seacreature.h"
 #include "settings/options.h"
@@ -210,8 +211,7 @@ void CRyChildSeagull::Update(float elapsed)
 {
     DWORD loopMs = static_cast<DWORD>(m_fLoopTime * 1000.0f);
     if (loopMs < 1) loopMs = 1;
-    ICharaWorld* world = GetCharaWorld();
-    CRyCharacter* own = world ? world->FindCharacter(world->GetOwnCharacterId()) : nullptr;
+    CRyCharacter* own = FindWorldCharacter(GetOwnWorldCharacterId());
     // Every bird follows the game clock.
     const DWORD clock = own ? own->m_dwElapsed : timeGetTime();
     const float t = static_cast<float>(clock % loopMs) * 0.001f;

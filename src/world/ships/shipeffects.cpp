@@ -15,6 +15,7 @@
 #include "game/model/battlestate.h"
 #include "settings/sound/soundsystem.h"
 #include "win32/crt_rand.h"
+#include "world/characters/characore.h"
 #include "world/characters/rycharacter.h"
 #include "world/ships/shipmodel.h"
 
@@ -42,11 +43,7 @@ IShipModelHost::SEffectScene Scene()
     return scene;
 }
 
-CRyCharacter* OwnCharacter()
-{
-    ICharaWorld* world = GetCharaWorld();
-    return world ? world->FindCharacter(world->GetOwnCharacterId()) : nullptr;
-}
+CRyCharacter* OwnCharacter() { return FindWorldCharacter(GetOwnWorldCharacterId()); }
 
 BOOL SeaBattleRuns()
 {
@@ -825,9 +822,7 @@ int CRyShipModel::PlayShotEffect(int id)
         D3DXMATRIX m = Identity();
         SetMatrixRow(&m, 3, at);
         const CRyCharacter* owner = GetCharacter();
-        ICharaWorld* charaWorld = GetCharaWorld();
-        const CRyCharacter* target =
-            owner && owner->m_nFaceTarget && charaWorld ? charaWorld->FindCharacter(owner->m_nFaceTarget) : nullptr;
+        const CRyCharacter* target = owner && owner->m_nFaceTarget ? FindWorldCharacter(owner->m_nFaceTarget) : nullptr;
         if (target) {
             const D3DXVECTOR4 toward(target->m_vPosition[0] - at.x, target->m_vPosition[1] - at.y,
                                      target->m_vPosition[2] - at.z, 0.0f);

@@ -818,7 +818,6 @@ protected:
         fake = std::make_unique<charatest::FakeCharaWorld>();
         for (const auto& [entry, range] : {std::pair{4, 30}, {5, 30}, {6, 100}, {7, 100}})
             app->GetDataContext().GetClientFlags().SetRangeValue(entry, DWORD(range));
-        fake->ownId = kOwn;
     }
     void TearDown() override
     {
@@ -841,6 +840,8 @@ protected:
         own = dynamic_cast<CRyCharacter*>(app->GetGameCore().GetMyCharacter());
         if (!own) return nullptr;
         own->SetId(kOwn);
+        // In the game core's list, as the server's notices put it there.
+        if (app->GetGameCore().FindOrCreateCharacter(kOwn) != own) return nullptr;
         own->AddStateFlags(CHARA_STATE_ACTIVE | CHARA_STATE_LOADED);
         for (int kind : {CRyCharacter::KIND_IDENTITY, CRyCharacter::KIND_STATE, CRyCharacter::KIND_LAND_LOOK,
                          CRyCharacter::KIND_LAND_STATUS})
@@ -860,7 +861,6 @@ protected:
         model->framesLoaded = TRUE;
         model->head[0] = 0.0f, model->head[1] = 100.0f, model->head[2] = z;
         character->AttachLandModel(model.get());
-        fake->characters[character->GetId()] = character;
         if (!drawn) return;
         auto* figure = new CRyCharacterModel;
         D3DXMATRIX at;
@@ -897,7 +897,6 @@ protected:
         place.fX2 = 20.0f;
         place.fZ2 = 100.0f;
         character->RebuildPickShape();
-        fake->characters[id] = character;
         return character;
     }
     // A complete field object: a cylinder of the radius and height 100
@@ -912,9 +911,6 @@ protected:
         object->m_fX2 = radius;
         object->m_fZ2 = 100.0f;
         object->RebuildPickShape();
-        SCharaFieldObject& known = fake->objects[id];
-        known.position[0] = x, known.position[2] = z;
-        known.radius = radius;
         return object;
     }
     // A frame drawn with the screen clear.

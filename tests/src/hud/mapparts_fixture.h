@@ -97,7 +97,6 @@ protected:
                              CharaDetailLoadedBit(6));
         sea_.SetCurrentAreaKind(0);
         context_.SetGameCore(&sea_);
-        world_.ownId = 77;
         stack_ = std::make_unique<CAffairStack>(&sea_, nullptr);
         stack_->SetParty(&party_);
         map_.ship = ship_;

@@ -54,7 +54,6 @@ protected:
         ship_->m_values.byShipLook[0] = BYTE(kShipKind);
         sea_.SetCurrentAreaKind(0);
         context_.SetGameCore(&sea_);
-        world_.ownId = 77;
         // Inside the test device's back buffer: what is not drawn is not hit.
         scene_.screen = kScreen;
 

@@ -66,8 +66,8 @@ protected:
         charatest::MakeReady(own, CRyCharacter::HasBit(2));
         const float p[4] = {1000, 0, 2000, 1}, f[4] = {1, 0, 0, 0};
         own.SetPlacement(p, f);
-        world.characters[7] = &own;
-        world.ownId = 7;
+        world.Show(own);
+        world.SetOwnId(7);
         world.core.SetCurrentAreaKind(1);
         own.SetLandControl(&control);
     }

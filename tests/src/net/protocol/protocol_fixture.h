@@ -71,6 +71,17 @@ void CheckMessage(CRySocket& sock, Sink& sink, const char* name, const Bytes& me
     EXPECT_EQ(sink.events, events);
 }
 
+// Polls the socket once a millisecond, at most 3000 times, until done().
+template <class Done>
+bool PollSocketUntil(CRySocket& sock, Done done)
+{
+    for (int i = 0; i < 3000 && !done(); ++i) {
+        sock.Poll(1);
+        usleep(1000);
+    }
+    return done();
+}
+
 // The middleware's log is silent while a test runs.
 inline void SilenceLog()
 {
@@ -147,11 +158,7 @@ protected:
     template <class Done>
     bool PollUntil(Done done)
     {
-        for (int i = 0; i < 3000 && !done(); ++i) {
-            sock.Poll(1);
-            usleep(1000);
-        }
-        return done();
+        return PollSocketUntil(sock, done);
     }
     // The messages of the send batch, in order; none when it is empty.
     std::vector<Bytes> Batch() const

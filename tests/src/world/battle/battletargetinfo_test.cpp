@@ -64,8 +64,8 @@ TEST(BattleTargetInfo, CollectingSkipsAbsentCharacters)
     charatest::FakeWorld world;
     CRyCharacter present(0x01000006);
     CRyCharacter other(0x01000007);
-    world.characters[0x01000006] = &present;
-    world.characters[0x01000007] = &other;
+    world.Show(present);
+    world.Show(other);
     CBattleTargetInfo info;
     info.Set(Notice());
     std::map<LONG, CRyCharacter*> found;

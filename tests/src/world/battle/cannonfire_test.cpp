@@ -56,17 +56,20 @@ public:
 
 class CannonFireTest : public testing::Test {
 protected:
+    // The own ship and the foe in a game core of the test's own, current in
+    // a data context of its own.
+    CDataContext context;
+    CGameCore core{new CRyCharacter(kOwn), CRyCharacter::Create};
     charatest::FakeWorld world;
-    CRyCharacter own{kOwn};
-    CRyCharacter foe{kFoe};
+    CRyCharacter& own = dynamic_cast<CRyCharacter&>(*core.GetMyCharacter());
+    CRyCharacter& foe = dynamic_cast<CRyCharacter&>(*core.FindOrCreateCharacter(kFoe));
     RecordingOutlet out;
     CCannonFire fire{world.sea, out};
 
     void SetUp() override
     {
-        world.ownId = kOwn;
-        world.characters[kOwn] = &own;
-        world.characters[kFoe] = &foe;
+        context.SetGameCore(&core);
+        core.FindOrCreateCharacter(kOwn);
         world.shipKinds[kShipKind] = {kBow, kStern, kBeam};
         world.cannonTable[kBroadside] = {0, 1, 50};
         world.cannonTable[kBowChaser] = {1, 1, 80};

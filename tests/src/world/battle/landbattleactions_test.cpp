@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "../characters/chara_server.h"
 #include "../characters/charafakes.h"
 #include "data/charalist.h"
 #include "data/clientflags.h"
@@ -78,12 +79,13 @@ class LandActionsTest : public testing::Test {
 protected:
     void SetUp() override
     {
+        ASSERT_TRUE(server_.Connect());
         own_ = Place(kActionsOwn, 0.0f, 0.0f);
         foe_ = Place(kActionsFoe, 100.0f, 0.0f);
         Place(kFoe2, 0.0f, 100.0f);
         ReadyCharacter* away = Place(kAway, 50.0f, 50.0f);
         away->ClearStateFlags(CHARA_STATE_ACTIVE);
-        world_.ownId = int(kActionsOwn);
+        world_.SetOwnId(int(kActionsOwn));
         members_.Start(4);
         members_.AddMember(kActionsOwn, TRUE, FALSE);
         members_.AddMember(kActionsFoe, FALSE, FALSE);
@@ -102,11 +104,13 @@ protected:
         c->AddStateFlags(CHARA_STATE_ACTIVE | CHARA_STATE_LOADED);
         c->m_vPosition[0] = x;
         c->m_vPosition[2] = z;
-        world_.characters[int(id)] = c;
+        world_.Show(*c);
         return c;
     }
 
-    charatest::FakeWorld world_;
+    // The own character's requests go to the test game server.
+    charatest::CharaServer server_;
+    charatest::FakeWorld world_{&server_.sock};
     CGameCore core_{nullptr, ReadyCharacter::Make};
     CLandBattleMembers members_;
     RecordingStage stage_;
@@ -218,9 +222,9 @@ TEST_F(LandActionsTest, TheOwnChallengeSendsItsPlaceAndAnnouncesIt)
     EXPECT_EQ(foe_->GetActionCode(), 29);
     // The own character's place and facing go to the server; it walks in
     // at 400 facing the foe and takes action 4.
-    ASSERT_EQ(world_.sent.size(), 1u);
-    EXPECT_EQ(world_.sent[0].kind, 2);
-    EXPECT_EQ(world_.sent[0].v[0], 0.0f);
+    ASSERT_EQ(server_.Moves().size(), 1u);
+    EXPECT_EQ(server_.Moves()[0].kind, 2);
+    EXPECT_EQ(server_.Moves()[0].v[0], 0.0f);
     EXPECT_FLOAT_EQ(own_->m_vGoalFacing[0], 1.0f);
     EXPECT_EQ(own_->GetActionCode(), 4);
     EXPECT_EQ(members_.GetMemberState(kActionsOwn), CLandBattleMembers::STATE_ANNOUNCED);
@@ -229,7 +233,7 @@ TEST_F(LandActionsTest, TheOwnChallengeSendsItsPlaceAndAnnouncesIt)
     // Another's challenge sends nothing; one not ready changes nothing.
     stage_.calls.clear();
     actions_.Challenge(kActionsFoe, kActionsOwn);
-    EXPECT_EQ(world_.sent.size(), 1u);
+    EXPECT_EQ(server_.Moves().size(), 1u);
     EXPECT_EQ(members_.GetMemberState(kActionsFoe), CLandBattleMembers::STATE_ANNOUNCED);
     actions_.Challenge(kAway, kActionsOwn);
     EXPECT_EQ(stage_.calls.size(), 1u);

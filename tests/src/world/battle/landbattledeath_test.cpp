@@ -67,9 +67,9 @@ protected:
         own_ = dynamic_cast<CRyCharacter*>(core_.GetMyCharacter());
         ASSERT_NE(own_, nullptr);
         own_->SetId(kDeathOwn);
+        // In the game core's list, as the server's notices put it there.
+        ASSERT_EQ(core_.FindOrCreateCharacter(kDeathOwn), own_);
         own_->AddStateFlags(CHARA_STATE_ACTIVE | CHARA_STATE_LOADED);
-        world_.ownId = kDeathOwn;
-        world_.characters[kDeathOwn] = own_;
         members_.Start(9);
         members_.AddMember(kDeathOwn, TRUE, FALSE);
         members_.SetMemberState(kDeathOwn, CLandBattleMembers::STATE_DEAD);

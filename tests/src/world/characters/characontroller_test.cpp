@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "user/backend.h"
+#include "chara_server.h"
 #include "charafakes.h"
 #include "data/datacontext.h"
 #include "data/gamecore.h"
@@ -105,7 +106,9 @@ struct HeldKeys {
 struct ControllerFixture : ::testing::Test {
     testsupport::FakeClock clock{100000};
     CDataContext data;
-    FakeWorld world;
+    // The own character's requests go to the test game server.
+    charatest::CharaServer server;
+    FakeWorld world{&server.sock};
     FakeScene scene;
     RecordingOverlay overlay;
     CKeyStates keys;
@@ -114,10 +117,11 @@ struct ControllerFixture : ::testing::Test {
 
     void SetUp() override
     {
+        ASSERT_TRUE(server.Connect());
         own.SetOwnCharacter(TRUE);
         MakeReady(own, CRyCharacter::HasBit(2) | CRyCharacter::HasBit(4));
-        world.ownId = 7;
-        world.characters[7] = &own;
+        world.SetOwnId(7);
+        world.Show(own);
         const float p[4] = {0, 0, 0, 1}, f[4] = {0, 0, 1, 0};
         own.SetPlacement(p, f);
     }
@@ -127,10 +131,10 @@ struct ControllerFixture : ::testing::Test {
         land->SetScene(&scene);
         return *land;
     }
-    std::vector<int> SentKinds() const
+    std::vector<int> SentKinds()
     {
         std::vector<int> kinds;
-        for (const auto& s : world.sent) kinds.push_back(s.kind);
+        for (const auto& s : server.Moves()) kinds.push_back(s.kind);
         return kinds;
     }
 };
@@ -158,7 +162,7 @@ TEST_F(ControllerFixture, KeyboardWalkingTurnsTheCameraViewByTheKeys)
     };
     for (const Case& c : cases) {
         CCharaControllerLand& land = Land();
-        world.sent.clear();
+        server.Clear();
         HeldKeys held(c.vks);
         land.OnFrame(0.016f, TRUE, TRUE);
         ASSERT_TRUE(own.IsMoving());
@@ -168,7 +172,7 @@ TEST_F(ControllerFixture, KeyboardWalkingTurnsTheCameraViewByTheKeys)
         EXPECT_NEAR(own.m_vMoveTarget[0], 3200.0f * c.x, 0.1f);
         EXPECT_NEAR(own.m_vMoveTarget[2], 3200.0f * c.z, 0.1f);
         ASSERT_EQ(SentKinds(), std::vector<int>{1});
-        EXPECT_FLOAT_EQ(world.sent[0].speed, 400.0f);
+        EXPECT_FLOAT_EQ(server.Moves()[0].speed, 400.0f);
         own.DeleteController();
         own.StopMove();
         clock.Advance(1000);
@@ -181,7 +185,7 @@ TEST_F(ControllerFixture, LeftAndRightTurnTheCameraWithoutTheSideWalkFlag)
     HeldKeys held({VK_LEFT});
     land.OnFrame(0.5f, TRUE, TRUE);
     EXPECT_FALSE(own.IsMoving());
-    EXPECT_TRUE(world.sent.empty());
+    EXPECT_TRUE(server.Moves().empty());
     ASSERT_EQ(scene.rotations.size(), 1u);
     EXPECT_NEAR(scene.rotations[0][1], 30.0f * 0.017453292f, 1e-6f);
     EXPECT_EQ(scene.rotations[0][0], 0.0f);
@@ -208,22 +212,22 @@ TEST_F(ControllerFixture, ClicksWithin500MsQueueTheSecondMoveAndReportsComeOnceA
     CCharaControllerLand& land = Land();
     land.OnLButtonDown(0, 100, 500, scene);
     ASSERT_EQ(SentKinds(), std::vector<int>{1});
-    EXPECT_FLOAT_EQ(world.sent[0].v[2], 500.0f);
+    EXPECT_FLOAT_EQ(server.Moves()[0].v[2], 500.0f);
     EXPECT_EQ(overlay.markers.size(), 1u);
     clock.Advance(200);
-    land.OnLButtonDown(0, -300, 800, scene);
-    EXPECT_EQ(world.sent.size(), 1u);
+    land.OnLButtonDown(0, 300, 800, scene);
+    EXPECT_EQ(server.Moves().size(), 1u);
     clock.Advance(299);
     land.OnFrame(0.016f, FALSE, TRUE);
-    EXPECT_EQ(world.sent.size(), 1u);
+    EXPECT_EQ(server.Moves().size(), 1u);
     clock.Advance(1);
     land.OnFrame(0.016f, FALSE, TRUE);
     ASSERT_EQ(SentKinds(), (std::vector<int>{1, 1}));
-    EXPECT_FLOAT_EQ(world.sent[1].v[0], -300.0f);
-    EXPECT_FLOAT_EQ(world.sent[1].v[2], 800.0f);
+    EXPECT_FLOAT_EQ(server.Moves()[1].v[0], 300.0f);
+    EXPECT_FLOAT_EQ(server.Moves()[1].v[2], 800.0f);
 
     // Walking: reports at most once a second.
-    world.sent.clear();
+    server.Clear();
     for (int i = 0; i < 30; ++i) {
         own.UpdateMovement(0.1f);
         clock.Advance(100);
@@ -239,18 +243,18 @@ TEST_F(ControllerFixture, CtrlClickWalksEvenOnACharacterAndAClickOnTheSpotDoesNo
     CCharaControllerLand& land = Land();
     CRyCharacter other{0x2000001};
     MakeReady(other);
-    world.characters[other.GetId()] = &other;
+    world.Show(other);
     scene.picks = {{0, other.GetId()}};
     land.OnLButtonDown(MK_CONTROL, 40, 600, scene);
     ASSERT_EQ(SentKinds(), std::vector<int>{1});
-    EXPECT_FLOAT_EQ(world.sent[0].v[2], 600.0f);
+    EXPECT_FLOAT_EQ(server.Moves()[0].v[2], 600.0f);
     // A ground point under the character itself is no target.
     scene.picks.clear();
     clock.Advance(1000);
     own.StopMove();
-    world.sent.clear();
+    server.Clear();
     land.OnLButtonDown(0, 0, 0, scene);
-    EXPECT_TRUE(world.sent.empty());
+    EXPECT_TRUE(server.Moves().empty());
 }
 
 TEST_F(ControllerFixture, AClickBeyondTheMeshWalksToTheLastVisiblePointBeforeTheBoundary)
@@ -324,7 +328,7 @@ TEST_F(ControllerFixture, SeatsAndPosesGoThroughTheController)
     // A pose request while walking stops and reports first.
     land.OnLButtonDown(0, 0, 900, scene);
     ASSERT_TRUE(own.IsMoving());
-    world.sent.clear();
+    server.Clear();
     own.RequestPose(2);
     EXPECT_FALSE(own.IsMoving());
     EXPECT_EQ(SentKinds(), std::vector<int>{2});
@@ -351,17 +355,21 @@ TEST_F(ControllerFixture, SeaRudderQueuesTheHeadingOnReleaseAfterAPendingSteerPo
     sea.OnFrame(0.016f, TRUE, TRUE);
     EXPECT_FALSE(sea.m_bRudder);
     EXPECT_EQ(overlay.hidden, 1);
-    EXPECT_EQ(world.sent.size(), 1u);
+    EXPECT_EQ(server.Moves().size(), 1u);
     clock.Advance(400);
     sea.OnFrame(0.016f, TRUE, TRUE);
-    EXPECT_EQ(world.sent.size(), 1u);
+    EXPECT_EQ(server.Moves().size(), 1u);
     clock.Advance(1);
     sea.OnFrame(0.016f, TRUE, TRUE);
     ASSERT_EQ(SentKinds(), (std::vector<int>{21, 22}));
-    // Three frames of 4 degrees to the left.
+    // Three frames of 4 degrees to the left: the heading that went out, and
+    // the server's 2-degree step of it.
     const float a = 3.0f * 0.06981317f;
-    EXPECT_NEAR(world.sent[1].v[0], -std::sin(a), 1e-5f);
-    EXPECT_NEAR(world.sent[1].v[2], std::cos(a), 1e-5f);
+    EXPECT_NEAR(sea.m_dir.m_v[0], -std::sin(a), 1e-5f);
+    EXPECT_NEAR(sea.m_dir.m_v[2], std::cos(a), 1e-5f);
+    const float step = 2.0f * 0.017453292f;
+    const float* heard = server.Moves()[1].v;
+    EXPECT_NEAR(std::atan2(-heard[0], heard[2]), a, step);
 }
 
 TEST_F(ControllerFixture, SteerAndHeadingPendingTogetherGoOldestFirst)

@@ -1,7 +1,8 @@
 // A scripted world and land model for the character tests: the world
 // answers from its fields (a flat ground, an optional wall and seat, the
-// battles and the command target) and records what the characters send; the
-// land model plays motions from a script of lengths and records its calls.
+// battles and the command target) beside a real game core that holds the
+// characters; the land model plays motions from a script of lengths and
+// records its calls.
 #pragma once
 
 #include <map>
@@ -30,11 +31,12 @@ struct IdleOwnCharacter : CCoreCharacter {
 
 // What the characters reach below their world without asking it: the
 // game core of the current data context (on land, kind 1, unless a test
-// registered its own first), the player's party on the affair queue (its
-// outlets recorded), the command controller whose target and request list
-// they read and the sea battle. Made here, each becomes the current one; a
-// test inside the running application keeps the application's and takes
-// FakeCharaWorld alone.
+// registered its own first) with the characters it holds, the player's party
+// on the affair queue (its outlets recorded) and the game socket the queue
+// carries (none unless given), the command controller whose target and
+// request list they read and the sea battle. Made here, each becomes the
+// current one; a test inside the running application keeps the
+// application's and takes FakeCharaWorld alone.
 struct FakeCommandSide {
     CGameCore core{new IdleOwnCharacter};
     struct CoreRegistration {
@@ -56,11 +58,30 @@ struct FakeCommandSide {
     affairtest::RecordingOutlets outlets;
     CCommandController commands{nullptr, nullptr};
     CSeaBattleState sea;
-    FakeCommandSide()
+    explicit FakeCommandSide(CRySocket* socket = nullptr) : affairs(nullptr, socket)
     {
         affairs.SetParty(&party);
         affairs.SetOutlets(&outlets);
     }
+    FakeCommandSide(const FakeCommandSide&) = delete;
+    FakeCommandSide& operator=(const FakeCommandSide&) = delete;
+    // The characters a test shows leave the list again with the world (the
+    // list would release them): each one must outlive its entry's reads.
+    ~FakeCommandSide()
+    {
+        for (const auto& [id, character] : shown)
+            if (core.FindCharacter(id) == character) core.GetCharacterList().SetAt(id, nullptr);
+    }
+    // A character of the test's own in sight: in this game core's list under
+    // its id.
+    void Show(CRyCharacter& character)
+    {
+        core.GetCharacterList().SetAt(character.GetId(), &character);
+        shown[character.GetId()] = &character;
+    }
+    // The id of the game core's own character.
+    void SetOwnId(int id) { core.GetMyCharacter()->SetId(id); }
+    std::map<int, CCoreCharacter*> shown;
     // The cannons the sea battle keeps for a ship ({item, state} each).
     void SetCannons(int shipId, const std::vector<SCharaCannon>& cannons)
     {
@@ -105,11 +126,8 @@ public:
     BOOL pathBlocked = FALSE;
     BOOL hasSeat = FALSE;
     SGroundActionArea seat;
-    std::map<int, CRyCharacter*> characters;
-    int ownId = 0;
     BOOL eventRunning = FALSE, hidesOwn = FALSE, hidesOthers = FALSE;
     std::map<int, DWORD> parameters;
-    std::vector<int> modesSent;
     std::vector<int> creaturesCreated;
     std::vector<int> creatureAttacks;
     int creatures = 0;
@@ -169,24 +187,8 @@ public:
         if (hasSeat) *out = seat;
         return hasSeat;
     }
-    CRyCharacter* FindCharacter(int id) override
-    {
-        auto it = characters.find(id);
-        return it == characters.end() ? nullptr : it->second;
-    }
-    // Field objects whose details have arrived, by id.
-    std::map<int, SCharaFieldObject> objects;
-    BOOL FindFieldObject(int id, SCharaFieldObject* out) override
-    {
-        auto it = objects.find(id);
-        if (it == objects.end()) return FALSE;
-        *out = it->second;
-        return TRUE;
-    }
     std::vector<int> fired;
     void FireAtCommandTarget() override { fired.push_back(int(GetCommandController()->GetTarget().id)); }
-    int GetOwnCharacterId() override { return ownId; }
-    CRyCharacter* FindOwnCharacter() override { return FindCharacter(ownId); }
     BOOL IsEventRunning() override { return eventRunning; }
     BOOL EventHidesOwn() override { return hidesOwn; }
     BOOL EventHidesOthers() override { return hidesOthers; }
@@ -201,23 +203,6 @@ public:
     }
     BOOL WeaponAllowsDrawing(int item) override { return item == weaponDrawable; }
     void SetAsyncLoading(BOOL) override {}
-    void MoveSoundListener(const float[4]) override {}
-    void SendCharaMode(int mode) override { modesSent.push_back(mode); }
-    BOOL SendExtraInfoRequest(int) override { return TRUE; }
-    // The movement requests as {kind, x, y, z, w, speed}: kind 1 move, 2
-    // stop, 31 report, 21 steer, 22 heading; and the messages shown.
-    struct Sent {
-        int kind;
-        float v[4];
-        float speed;
-    };
-    std::vector<Sent> sent;
-    void Record(int kind, const float v[4], float speed) { sent.push_back({kind, {v[0], v[1], v[2], v[3]}, speed}); }
-    void SendMoveStart(const float p[4], const float[4], float speed) override { Record(1, p, speed); }
-    void SendMoveStop(const float p[4], const float[4]) override { Record(2, p, 0.0f); }
-    void SendPositionReport(const float p[4], float speed) override { Record(31, p, speed); }
-    void SendSteer(const float p[4]) override { Record(21, p, 0.0f); }
-    void SendDirection(const float d[4]) override { Record(22, d, 0.0f); }
     BOOL chatActive = FALSE;
     BOOL IsChatInputActive() override { return chatActive; }
     int CountSeaCreatures(int) override { return creatures; }
@@ -253,6 +238,7 @@ public:
 // the application.
 class FakeWorld : public FakeCommandSide, public FakeCharaWorld {
 public:
+    explicit FakeWorld(CRySocket* socket = nullptr) : FakeCommandSide(socket) {}
     CNavigationMeshRegistration navigation{this};
 };
 

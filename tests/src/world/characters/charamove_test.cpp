@@ -4,7 +4,9 @@
 #include <array>
 #include <cmath>
 
+#include "chara_server.h"
 #include "charafakes.h"
+#include "settings/sound/soundsystem.h"
 
 using charatest::FakeWorld;
 using charatest::MakeReady;
@@ -16,11 +18,14 @@ constexpr float kPi = 3.14159265f;
 float Heading(const CRyCharacter& c) { return std::atan2(c.m_vHeading[0], c.m_vHeading[2]); }
 
 struct WalkFixture : ::testing::Test {
-    FakeWorld world;
+    // The own character's mode requests go to the test game server.
+    charatest::CharaServer server;
+    FakeWorld world{&server.sock};
     CRyCharacter other{0x2000001};
     CRyCharacter own{7};
     void SetUp() override
     {
+        ASSERT_TRUE(server.Connect());
         own.SetOwnCharacter(TRUE);
         MakeReady(other, CRyCharacter::HasBit(2));
         MakeReady(own, CRyCharacter::HasBit(2) | CRyCharacter::HasBit(4));
@@ -148,6 +153,21 @@ TEST_F(WalkFixture, NothingMovesWithoutTheMainSceneOrInPort)
     EXPECT_EQ(other.m_vPosition[1], 5.0f);  // the scene's ground height
 }
 
+TEST_F(WalkFixture, TheOwnCharacterCarriesTheSoundOriginAndOthersDoNot)
+{
+    CSoundSystem sound;
+    const float* origin = sound.GetEffects().GetSoundOrigin();
+    const std::vector<float> before(origin, origin + 3);
+    const float at[4] = {120, 30, -450, 1}, facing[4] = {0, 0, 1, 0};
+    other.SetPlacement(at, facing);
+    other.Update(0.016f);
+    EXPECT_EQ(std::vector<float>(origin, origin + 3), before);
+    own.SetPlacement(at, facing);
+    own.Update(0.016f);
+    // The sound side's z axis points the other way.
+    EXPECT_EQ(std::vector<float>(origin, origin + 3), (std::vector<float>{120.0f, 30.0f, 450.0f}));
+}
+
 TEST_F(WalkFixture, StartingAWalkStandsTheOwnCharacterUp)
 {
     own.SetRequestedPose(11);
@@ -156,7 +176,7 @@ TEST_F(WalkFixture, StartingAWalkStandsTheOwnCharacterUp)
     own.MoveTo(goal, facing, 400.0f, TRUE);
     EXPECT_EQ(own.m_nRequestedPose, 0);
     EXPECT_EQ(own.m_nRequestedAction, -1);
-    EXPECT_EQ(world.modesSent, (std::vector<int>{0}));
+    EXPECT_EQ(server.Modes(), (std::vector<int>{0}));
 }
 
 TEST_F(WalkFixture, KeyboardWalksSlideAlongWallsAndStopWhenBlockedTwice)
@@ -196,7 +216,7 @@ TEST_F(WalkFixture, KeyboardWalksSlideAlongWallsAndStopWhenBlockedTwice)
     own.SetActionCode(12);
     EXPECT_EQ(control.actions, (std::vector<int>{12}));
     EXPECT_EQ(own.m_nRequestedPose, 0);
-    EXPECT_EQ(world.modesSent, (std::vector<int>{0}));
+    EXPECT_EQ(server.Modes(), (std::vector<int>{0}));
 }
 
 // ---- At sea ------------------------------------------------------------------------

@@ -368,8 +368,9 @@ struct FacingFixture : PoseFixture {
         PoseFixture::SetUp();
         own.SetOwnCharacter(TRUE);
         MakeReady(own, CRyCharacter::HasBit(2) | CRyCharacter::HasBit(4));
-        world.ownId = 7;
-        world.characters = {{7, &own}, {npc.GetId(), &npc}};
+        world.SetOwnId(7);
+        world.Show(own);
+        world.Show(npc);
         npc.AttachLandModel(&model);
     }
     void PlaceOwnAt(float degrees)

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "chara_server.h"
 #include "charafakes.h"
 #include "engine3d/core/camera.h"
 
@@ -282,17 +283,30 @@ TEST(CharacterDisplay, TargetingRules)
 
 TEST(CharacterData, ExtraLineIsAskedForOnce)
 {
-    FakeWorld world;
+    charatest::CharaServer server;
+    ASSERT_TRUE(server.Connect());
+    FakeWorld world(&server.sock);
     CRyCharacter c(5);
     EXPECT_FALSE(c.NeedsExtraInfo());
     c.SetAppealFlag(1);
     EXPECT_TRUE(c.NeedsExtraInfo());
     EXPECT_TRUE(c.RequestExtraInfo());
+    EXPECT_EQ(server.Requests(), (std::vector<std::pair<int, int>>{{10, 52}}));
     EXPECT_FALSE(c.NeedsExtraInfo());
     EXPECT_EQ(c.m_values.byAppealFlags, 0x81);
     c.m_values.strComment = u"ahoy";
     c.m_values.byAppealFlags = 1;
     EXPECT_FALSE(c.NeedsExtraInfo());
+}
+
+TEST(CharacterData, WithoutASocketTheExtraLineStaysWanted)
+{
+    FakeWorld world;
+    CRyCharacter c(5);
+    c.SetAppealFlag(1);
+    EXPECT_FALSE(c.RequestExtraInfo());
+    EXPECT_TRUE(c.NeedsExtraInfo());
+    EXPECT_EQ(c.m_values.byAppealFlags, 0x01);
 }
 
 TEST(CharacterDisplay, PickingByCylinderAndPickShape)

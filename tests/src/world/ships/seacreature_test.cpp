@@ -27,7 +27,7 @@ protected:
         if (HasFatalFailure()) return;
         LoadNow();
         for (int k = 0; k < 6; ++k) owner_.SetHas(k);
-        world_.characters[owner_.GetId()] = &owner_;
+        world_.Show(owner_);
         ASSERT_EQ(sound_.Open(nullptr, nullptr, DSSCL_PRIORITY, 44100, 2, 16), 0);
     }
     void TearDown() override

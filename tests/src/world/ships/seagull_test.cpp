@@ -220,8 +220,8 @@ TEST(Seagull, VisibleBirdsCryOnlyNearTheOwnCharacter)
     ASSERT_EQ(sound.Open(nullptr, nullptr, DSSCL_PRIORITY, 44100, 2, 16), 0);
     charatest::FakeWorld world;
     CRyCharacter own(3);
-    world.characters[3] = &own;
-    world.ownId = 3;
+    world.Show(own);
+    world.SetOwnId(3);
     const CSeagullPathPoints path = Square(0, 100, 0);
     struct Case {
         BOOL soundOnly;

@@ -124,10 +124,10 @@ protected:
         host_.effectScene.foamOn = TRUE;
         for (CRyCharacter* c : {&own_, &other_}) {
             for (int k = 0; k < 6; ++k) c->SetHas(k);
-            world_.characters[c->GetId()] = c;
+            world_.Show(*c);
         }
         own_.SetOwnCharacter(TRUE);
-        world_.ownId = own_.GetId();
+        world_.SetOwnId(own_.GetId());
     }
     void TearDown() override
     {
