@@ -203,7 +203,7 @@ void Report(const benchreport::Reporter& reporter, const char* name, int scene)
         const auto& callers = g_callers[{scene, backend}];
         if (callers.empty()) continue;
         std::printf("where the own allocations of the %s frames were asked (whole run):\n", kBackends[backend]);
-        benchheap::PrintCallers(callers, 8);
+        benchheap::PrintCallers(callers, 12, 5);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <malloc.h>
 
+#include <execinfo.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -44,13 +45,27 @@ constexpr std::size_t kTraceSlots = 4096;
 std::atomic<bool> g_tracing{false};
 std::atomic<const void*> g_traceAddress[kTraceSlots];
 std::atomic<long long> g_traceCount[kTraceSlots];
+// The calls that led to each caller's first traced allocation.
+constexpr int kChainDepth = 10;
+void* g_traceChain[kTraceSlots][kChainDepth];
+int g_traceChainLength[kTraceSlots];
+thread_local bool t_unwinding = false;
 
 void Trace(const void* caller)
 {
     std::size_t slot = (reinterpret_cast<std::uintptr_t>(caller) >> 2) % kTraceSlots;
     for (std::size_t probe = 0; probe < kTraceSlots; ++probe, slot = (slot + 1) % kTraceSlots) {
         const void* expected = nullptr;
-        if (g_traceAddress[slot].compare_exchange_strong(expected, caller) || expected == caller) {
+        if (g_traceAddress[slot].compare_exchange_strong(expected, caller)) {
+            ++g_traceCount[slot];
+            if (!t_unwinding) {
+                t_unwinding = true;
+                g_traceChainLength[slot] = backtrace(g_traceChain[slot], kChainDepth);
+                t_unwinding = false;
+            }
+            return;
+        }
+        if (expected == caller) {
             ++g_traceCount[slot];
             return;
         }
@@ -119,7 +134,11 @@ void StartTrace()
     for (std::size_t i = 0; i < kTraceSlots; ++i) {
         g_traceAddress[i] = nullptr;
         g_traceCount[i] = 0;
+        g_traceChainLength[i] = 0;
     }
+    // The unwinder loads what it needs on its first use, before tracing.
+    void* frames[2];
+    backtrace(frames, 2);
     g_tracing = true;
 }
 
@@ -129,27 +148,53 @@ std::vector<Caller> TracedCallers()
 {
     std::vector<Caller> callers;
     for (std::size_t i = 0; i < kTraceSlots; ++i)
-        if (const void* a = g_traceAddress[i].load()) callers.push_back({a, g_traceCount[i].load()});
+        if (const void* a = g_traceAddress[i].load()) {
+            Caller c{a, g_traceCount[i].load(), {}};
+            for (int f = 0; f < g_traceChainLength[i]; ++f)
+                if (FromProgram(g_traceChain[i][f])) c.chain.push_back(g_traceChain[i][f]);
+            callers.push_back(std::move(c));
+        }
     std::sort(callers.begin(), callers.end(), [](const Caller& a, const Caller& b) { return a.count > b.count; });
     return callers;
 }
 
-void PrintCallers(const std::vector<Caller>& callers, std::size_t top)
+namespace {
+
+// "function at file:line" of an address in this program.
+void PrintAddress(const char* program, const void* address)
+{
+    // Addresses relative to the program's start, as addr2line reads a
+    // position-independent program; one byte back into the call.
+    const auto offset = static_cast<std::uintptr_t>(static_cast<const char*>(address) - &__executable_start) - 1;
+    char command[4300];
+    std::snprintf(command, sizeof command, "addr2line -f -C -i -p -e '%s' 0x%zx", program,
+                  static_cast<std::size_t>(offset));
+    std::fflush(stdout);
+    if (std::system(command) != 0) std::printf("?\n");
+}
+
+}  // namespace
+
+void PrintCallers(const std::vector<Caller>& callers, std::size_t top, std::size_t chainDepth)
 {
     char program[4096] = {};
     const ssize_t n = readlink("/proc/self/exe", program, sizeof program - 1);
     if (n <= 0) return;
     for (std::size_t i = 0; i < callers.size() && i < top; ++i) {
-        // Addresses relative to the program's start, as addr2line reads a
-        // position-independent program; one byte back into the call.
-        const auto offset =
-            static_cast<std::uintptr_t>(static_cast<const char*>(callers[i].address) - &__executable_start) - 1;
-        char command[4300];
-        std::snprintf(command, sizeof command, "addr2line -f -C -i -p -e '%s' 0x%zx", program,
-                      static_cast<std::size_t>(offset));
         std::printf("%8lld per run: ", callers[i].count);
-        std::fflush(stdout);
-        if (std::system(command) != 0) std::printf("?\n");
+        PrintAddress(program, callers[i].address);
+        // The chain's first frames are the hooks and the caller itself.
+        std::size_t shown = 0;
+        bool pastCaller = false;
+        for (const void* frame : callers[i].chain) {
+            if (!pastCaller) {
+                pastCaller = frame == callers[i].address;
+                continue;
+            }
+            if (shown++ == chainDepth) break;
+            std::printf("                   from ");
+            PrintAddress(program, frame);
+        }
     }
 }
 

@@ -30,10 +30,14 @@ void StopTrace();
 struct Caller {
     const void* address = nullptr;  // the return address into the asking code
     long long count = 0;
+    // The calls in the program that led to its first traced allocation,
+    // innermost first.
+    std::vector<const void*> chain;
 };
 // The traced callers, most allocations first.
 std::vector<Caller> TracedCallers();
-// "function at file:line" of each caller, by addr2line on this program.
-void PrintCallers(const std::vector<Caller>& callers, std::size_t top);
+// "function at file:line" of each caller, by addr2line on this program,
+// and of up to `chainDepth` calls that led to it.
+void PrintCallers(const std::vector<Caller>& callers, std::size_t top, std::size_t chainDepth = 0);
 
 }  // namespace benchheap

@@ -2206,7 +2206,8 @@ private:
         // The colour encoded once, repeated along the first row, and the row
         // copied down: a clear of the whole back buffer every frame costs no
         // more than copying it.
-        if (!EncodePixels(PixelRect{img.format, first, img.pitch, 1, 1, nullptr}, {FromD3DColor(color)})) return false;
+        const Rgba8 pixel = FromD3DColor(color);
+        if (!EncodePixels(PixelRect{img.format, first, img.pitch, 1, 1, nullptr}, {&pixel, 1})) return false;
         for (UINT x = 1; x < w; ++x) std::memcpy(first + x * bytes, first, bytes);
         for (UINT y = 1; y < h; ++y) std::memcpy(first + static_cast<std::size_t>(y) * img.pitch, first, w * bytes);
         return true;

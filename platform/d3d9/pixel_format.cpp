@@ -318,7 +318,7 @@ bool DecodePixels(const PixelRect& s, std::vector<Rgba8>& out)
     return true;
 }
 
-bool EncodePixels(const PixelRect& t, const std::vector<Rgba8>& in)
+bool EncodePixels(const PixelRect& t, std::span<const Rgba8> in)
 {
     const FormatInfo* f = GetFormatInfo(t.format);
     if (!f || !f->convertible) return false;

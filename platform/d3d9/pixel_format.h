@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "d3d9/d3d9types.h"
@@ -49,7 +50,7 @@ struct PixelRect {
 // that cannot be converted or a palette format without a palette.
 bool DecodePixels(const PixelRect& source, std::vector<Rgba8>& out);
 // Writes width x height pixels from `in`. False as above.
-bool EncodePixels(const PixelRect& target, const std::vector<Rgba8>& in);
+bool EncodePixels(const PixelRect& target, std::span<const Rgba8> in);
 
 // Samples of an image of sw x sh pixels (row by row) for the pixel (x, y) of
 // its scaling to dw x dh: the nearest pixel, and the bilinear blend of the

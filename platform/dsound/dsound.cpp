@@ -910,8 +910,8 @@ HRESULT CSoundListener::CommitDeferredSettings()
         }
     }
     // Every 3D buffer's deferred values, and its distance from the moved
-    // listener.
-    std::vector<void*> list;
+    // listener. The list is copied into this thread's kept room.
+    thread_local std::vector<void*> list;
     {
         std::lock_guard<std::mutex> g(core_->buffersLock);
         list = core_->buffers;

@@ -1,5 +1,6 @@
 #include "win32/winbase.h"
 
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -9,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 #include <thread>
 #include <unordered_map>
@@ -156,16 +158,16 @@ DWORD WaitOn(const HANDLE* handles, DWORD count, bool waitAll, DWORD millisecond
     const DWORD tid = CurrentThreadId();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
     std::unique_lock<std::mutex> lock(g_lock);
-    std::vector<std::shared_ptr<Object>> objects;
-    objects.reserve(count);
+    // On the stack: a wait of every frame allocates nothing.
+    std::array<std::shared_ptr<Object>, MAXIMUM_WAIT_OBJECTS> held;
     for (DWORD i = 0; i < count; ++i) {
-        auto obj = FindLocked(handles[i]);
-        if (!obj) {
+        held[i] = FindLocked(handles[i]);
+        if (!held[i]) {
             SetLastError(ERROR_INVALID_HANDLE);
             return WAIT_FAILED;
         }
-        objects.push_back(std::move(obj));
     }
+    const std::span<std::shared_ptr<Object>> objects(held.data(), count);
     // Takes what the wait asks for when it is there, with the answer.
     DWORD result = WAIT_TIMEOUT;
     const auto take = [&] {

@@ -99,6 +99,22 @@ bool ReadParam(const TemplateView& view, const Segment& seg, ParamSegment& p)
     return true;
 }
 
+// The working lists of a formatting, kept per thread for their room: the
+// texts of every frame format without asking the heap.
+struct FormatScratch {
+    std::vector<Segment> segments;
+    std::vector<ParamSegment> fields;
+    std::vector<LONG> digitSlots;
+    std::vector<const CParamString*> stringSlots;
+    CString piece;
+};
+
+FormatScratch& Scratch()
+{
+    thread_local FormatScratch scratch;
+    return scratch;
+}
+
 static_assert(CDataContext::FORMAT_RESULTS == FORMAT_RESULT_RING);
 
 }  // namespace
@@ -174,11 +190,19 @@ void CFormatMessageMap::Format(DWORD id, const CParam* const* params, int count,
     const CFormatMessage* message = Find(id);
     if (!message) return;
     const TemplateView view(m_text, message->m_dwOffset);
-    std::vector<Segment> segments;
+    FormatScratch& scratch = Scratch();
+    std::vector<Segment>& segments = scratch.segments;
     if (!ReadSegments(view, segments)) return;
 
     // First pass: how many numbers and strings the template names.
-    std::vector<ParamSegment> fields(segments.size());
+    std::vector<ParamSegment>& fields = scratch.fields;
+    fields.resize(segments.size());
+    for (ParamSegment& p : fields) {
+        p.formatter = p.number = 0;
+        p.spec.Empty();
+        p.extra.Empty();
+        p.type = 0;
+    }
     int digits = 0, strings = 0;
     for (std::size_t i = 0; i < segments.size(); ++i) {
         if (segments[i].kind == 0) continue;
@@ -191,8 +215,10 @@ void CFormatMessageMap::Format(DWORD id, const CParam* const* params, int count,
         if (p.type == u's') strings = std::max(strings, p.number);
     }
 
-    std::vector<LONG> digitSlots(static_cast<std::size_t>(digits), 0);
-    std::vector<const CParamString*> stringSlots(static_cast<std::size_t>(strings), nullptr);
+    std::vector<LONG>& digitSlots = scratch.digitSlots;
+    digitSlots.assign(static_cast<std::size_t>(digits), 0);
+    std::vector<const CParamString*>& stringSlots = scratch.stringSlots;
+    stringSlots.assign(static_cast<std::size_t>(strings), nullptr);
     int nextDigit = 0, nextString = 0;
     const int take = std::min(digits + strings, std::max(count, 0));
     for (int i = 0; i < take; ++i) {
@@ -216,7 +242,7 @@ void CFormatMessageMap::Format(DWORD id, const CParam* const* params, int count,
     }
 
     // Second pass: build the text.
-    CString piece;
+    CString& piece = scratch.piece;
     for (std::size_t i = 0; i < segments.size(); ++i) {
         if (segments[i].kind == 0) {
             view.Text(segments[i].data, piece);

@@ -37,15 +37,30 @@ CReviseLineList::~CReviseLineList()
     for (POSITION pos = m_lines.GetHeadPosition(); pos;) delete m_lines.GetNext(pos);
 }
 
-void CReviseLineList::AddLine() { m_lines.AddTail(new CReviseLines); }
+void CReviseLineList::AddLine()
+{
+    if (!m_bWidthsOnly) {
+        m_lines.AddTail(new CReviseLines);
+        return;
+    }
+    if (m_nLines > 0 && !m_bLastLineEmpty) m_nWidest = std::max<LONG>(m_nWidest, m_last.x + m_last.width);
+    ++m_nLines;
+    m_bLastLineEmpty = TRUE;
+}
 
 void CReviseLineList::AddWord(WCHAR ch, int width)
 {
-    if (m_lines.IsEmpty()) AddLine();
-    CReviseLines* line = m_lines.GetTail();
+    if (GetLineCount() == 0) AddLine();
     SReviseWord word;
     word.ch = ch;
     word.width = static_cast<SHORT>(width);
+    if (m_bWidthsOnly) {
+        if (!m_bLastLineEmpty) word.x = static_cast<SHORT>(m_last.x + m_last.width);
+        m_last = word;
+        m_bLastLineEmpty = FALSE;
+        return;
+    }
+    CReviseLines* line = m_lines.GetTail();
     if (!line->IsEmpty()) {
         const SReviseWord& last = line->GetTail();
         word.x = static_cast<SHORT>(last.x + last.width);
@@ -55,6 +70,7 @@ void CReviseLineList::AddWord(WCHAR ch, int width)
 
 int CReviseLineList::GetLineWidth() const
 {
+    if (m_bWidthsOnly) return m_nLines == 0 || m_bLastLineEmpty ? 0 : m_last.x + m_last.width;
     if (m_lines.IsEmpty()) return 0;
     const CReviseLines* line = m_lines.GetTail();
     if (line->IsEmpty()) return 0;
@@ -112,6 +128,7 @@ void CReviseLineList::ReviseText(const WCHAR* text)
 SIZE CReviseLineList::Measure() const
 {
     SIZE size{0, 0};
+    if (m_bWidthsOnly) size.cx = std::max<LONG>(m_nWidest, GetLineWidth());
     for (POSITION pos = m_lines.GetHeadPosition(); pos;) {
         const CReviseLines* line = m_lines.GetNext(pos);
         if (line->IsEmpty()) continue;
@@ -169,6 +186,7 @@ BOOL CFontManager::Create()
 
 BOOL CFontManager::CreateWideFont(const WCHAR* faceName)
 {
+    ForgetCharSizes();
     m_font.DeleteObject();
     LOGFONTW lf;
     std::memset(&lf, 0, sizeof lf);
@@ -185,6 +203,7 @@ BOOL CFontManager::CreateWideFont(const WCHAR* faceName)
 
 void CFontManager::Destroy()
 {
+    ForgetCharSizes();
     m_font.DeleteObject();
     m_bCreated = FALSE;
     m_bWide = FALSE;
@@ -195,8 +214,26 @@ SIZE CFontManager::GetCharSize(WCHAR ch) const
     if (!m_bCreated) return SIZE{0, 0};
     if (ch == kCurrencySign) return SIZE{16, 16};
     if (!m_font.GetSafeHandle()) return SIZE{0, 0};
+    std::unique_ptr<SIZE[]>& page = m_charSizes[ch >> 8];
+    if (!page) {
+        page = std::make_unique<SIZE[]>(256);
+        for (int i = 0; i < 256; ++i) page[i] = SIZE{-1, -1};
+    }
+    SIZE& size = page[ch & 0xFF];
+    // A character that could not be measured is asked again next time.
+    if (size.cx < 0 && !MeasureChar(ch, size)) return SIZE{0, 0};
+    return size;
+}
+
+void CFontManager::ForgetCharSizes()
+{
+    for (std::unique_ptr<SIZE[]>& page : m_charSizes) page.reset();
+}
+
+bool CFontManager::MeasureChar(WCHAR ch, SIZE& out) const
+{
     HDC dc = GetDC(nullptr);
-    if (!dc) return SIZE{0, 0};
+    if (!dc) return false;
     const int mode = SetMapMode(dc, MM_TEXT);
     HGDIOBJ old = SelectObject(dc, m_font.GetSafeHandle());
     SIZE size{0, 0};
@@ -209,7 +246,8 @@ SIZE CFontManager::GetCharSize(WCHAR ch) const
     SetMapMode(dc, mode);
     if (old) SelectObject(dc, old);
     ReleaseDC(nullptr, dc);
-    return size;
+    out = size;
+    return true;
 }
 
 void CFontManager::RenderGlyph(WCHAR ch, const D3DLOCKED_RECT& locked, const RECT& target, int bytes) const
@@ -287,6 +325,7 @@ int CFontManager::DrawGlyphInCell(WCHAR ch, const D3DLOCKED_RECT& locked, const 
 void CFontManager::MeasureText(const WCHAR* text, RECT* out, int, int maxWidth, int lineGap) const
 {
     CReviseLineList lines(maxWidth, lineGap);
+    lines.KeepWidthsOnly();
     lines.ReviseText(text);
     const SIZE size = lines.Measure();
     out->left = out->top = 0;

@@ -4,6 +4,9 @@
 // text and breaking it into lines. CReviseLineList does the breaking.
 #pragma once
 
+#include <array>
+#include <memory>
+
 #include "common/currentcontext.h"
 #include "d3d9/d3d9.h"
 #include "gdi/afxgdi.h"
@@ -34,6 +37,9 @@ public:
         : m_nMaxWidth(maxWidth), m_nLineGap(lineGap), m_nMaxLines(maxLines), m_nPageLines(pageLines)
     {}
     ~CReviseLineList();
+    // Keeps only what Measure needs (the lines' count and widths), no
+    // characters: measuring asks nothing from the heap. Before any text.
+    void KeepWidthsOnly() { m_bWidthsOnly = TRUE; }
     CReviseLineList(const CReviseLineList&) = delete;
     CReviseLineList& operator=(const CReviseLineList&) = delete;
 
@@ -44,7 +50,7 @@ public:
     void AddLine();
     void AddWord(WCHAR ch, int width);
     int GetLineWidth() const;
-    int GetLineCount() const { return static_cast<int>(m_lines.GetCount()); }
+    int GetLineCount() const { return m_bWidthsOnly ? m_nLines : static_cast<int>(m_lines.GetCount()); }
     SIZE Measure() const;
     void ToString(CStringW& out) const;
     BOOL IsFull() const { return m_bFull; }
@@ -57,6 +63,13 @@ private:
     int m_nLineGap = 0;
     int m_nMaxLines = 0;
     int m_nPageLines = 0;
+    // Widths only: the line count, the last word of the last line and the
+    // widest of the lines before it.
+    BOOL m_bWidthsOnly = FALSE;
+    int m_nLines = 0;
+    BOOL m_bLastLineEmpty = TRUE;
+    SReviseWord m_last;
+    LONG m_nWidest = 0;
 };
 
 class CFontManager : public CCurrentContext<CFontManager> {
@@ -96,10 +109,16 @@ public:
 
 private:
     BOOL CreateWideFont(const WCHAR* faceName);
+    // The font's measured characters, in pages of 256 made on first use:
+    // texts measured every frame ask the font once per character. Emptied
+    // when the font changes.
+    bool MeasureChar(WCHAR ch, SIZE& out) const;
+    void ForgetCharSizes();
 
     BOOL m_bCreated = FALSE;
     BOOL m_bWide = FALSE;
     UINT m_nCodePage = 0;
     CFont m_font;
+    mutable std::array<std::unique_ptr<SIZE[]>, 256> m_charSizes;
 };
 CFontManager& GetFontManager();

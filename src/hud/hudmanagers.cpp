@@ -57,7 +57,7 @@ void COperationManager::CloseAll(IOperationScene* scene)
 {
     if (!scene || scene != m_pScene) return;
     // Most recently opened first, as the kind map runs.
-    for (int kind : GetMapOrder()) {
+    for (int kind : MapOrder()) {
         std::unique_ptr<COperationParts> part = std::move(m_parts[kind]);
         part->OnClose();
     }
@@ -117,11 +117,19 @@ int COperationManager::SendPartCommand(int kind, unsigned command, LONG_PTR valu
 
 std::vector<int> COperationManager::GetMapOrder() const { return {m_opened.rbegin(), m_opened.rend()}; }
 
+COperationManager::SSnapshot<int> COperationManager::MapOrder() const
+{
+    SSnapshot<int> order;
+    for (auto it = m_opened.rbegin(); it != m_opened.rend() && order.count < PARTS_COUNT; ++it)
+        order.items[order.count++] = *it;
+    return order;
+}
+
 void COperationManager::Update(float elapsed)
 {
     if (!m_pScene) return;
     if (COperationParts* map = GetPart(PARTS_KOMPAS_MAP)) map->Update(elapsed);
-    for (int kind : GetMapOrder()) {
+    for (int kind : MapOrder()) {
         COperationParts* part = GetPart(kind);
         // A part's update may close parts: each is looked up again.
         if (part && kind != PARTS_KOMPAS_MAP) part->Update(elapsed);
@@ -133,7 +141,9 @@ void COperationManager::Draw(C3DDevice* device, BOOL hidden)
     if (hidden) return;
     m_pDrawDevice = device;
     if (device) device->SetMultiSampleAntiAlias(FALSE);
-    const std::vector<COperationParts*> parts = m_drawOrder;
+    SSnapshot<COperationParts*> parts;
+    for (COperationParts* part : m_drawOrder)
+        if (parts.count < PARTS_COUNT) parts.items[parts.count++] = part;
     for (COperationParts* part : parts) {
         part->Draw();
         if (device) device->SetCullMode(D3DCULL_NONE);
@@ -146,7 +156,7 @@ int COperationManager::Deliver(int (COperationParts::*handler)(UINT, POINT), UIN
 {
     if (!m_pScene) return 0;
     int result = 0;
-    for (int kind : GetMapOrder()) {
+    for (int kind : MapOrder()) {
         COperationParts* part = GetPart(kind);
         if (part && part->IsMouseEnabled()) result |= (part->*handler)(flags, POINT{x, y});
     }
@@ -155,7 +165,7 @@ int COperationManager::Deliver(int (COperationParts::*handler)(UINT, POINT), UIN
 
 int COperationManager::GetCursorKindAt(POINT point) const
 {
-    for (int kind : GetMapOrder()) {
+    for (int kind : MapOrder()) {
         const int cursor = m_parts[kind]->GetCursor(point);
         if (cursor != CURSOR_NONE) return cursor;
     }
@@ -165,7 +175,7 @@ int COperationManager::GetCursorKindAt(POINT point) const
 void COperationManager::OnScreenSizeChange()
 {
     if (!m_pScene) return;
-    for (int kind : GetMapOrder())
+    for (int kind : MapOrder())
         if (COperationParts* part = GetPart(kind)) part->OnScreenSizeChange();
 }
 
@@ -173,7 +183,7 @@ void COperationManager::OnActivateApp(BOOL active)
 {
     m_bAppActive = active;
     if (!m_pScene) return;
-    for (int kind : GetMapOrder())
+    for (int kind : MapOrder())
         if (COperationParts* part = GetPart(kind)) part->OnActivateApp(active);
 }
 

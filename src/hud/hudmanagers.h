@@ -78,6 +78,17 @@ public:
     CKompasMap::CCacheTable& GetCompassBlockCache() { return m_compassBlocks; }
 
 private:
+    // A copy of a list of at most one entry per kind, on the stack: a part's
+    // update, draw or handler may open and close parts while it is walked.
+    template <class T>
+    struct SSnapshot {
+        T items[PARTS_COUNT];
+        size_t count = 0;
+        const T* begin() const { return items; }
+        const T* end() const { return items + count; }
+    };
+    // GetMapOrder's kinds.
+    SSnapshot<int> MapOrder() const;
     int Deliver(int (COperationParts::*handler)(UINT, POINT), UINT flags, int x, int y);
     void Open(DWORD mask, BOOL missingOnly);
 

@@ -984,13 +984,15 @@ int CMainScene::HitTest(CHitList* out, POINT point)
     out->Clear();
     CGameCore* core = Core();
     if (!core || !m_pCamera) return 0;
-    std::vector<CRyCharacter*> characters;
+    std::vector<CRyCharacter*>& characters = m_hitCharacters;
+    characters.clear();
     CollectCharacterCandidates(&characters);
     // Complete field objects of a pickable shape in front of the camera
     // (one of the corners of a rectangle will do).
     const D3DXVECTOR4& eye = m_pCamera->GetEye();
     const D3DXVECTOR4& target = m_pCamera->GetTarget();
-    std::vector<CFieldObject*> objects;
+    std::vector<CFieldObject*>& objects = m_hitObjects;
+    objects.clear();
     for (const auto& [id, entry] : core->GetFieldObjectList()) {
         auto* object = dynamic_cast<CFieldObject*>(entry);
         if (!object || !object->IsComplete() || !object->IsPickable()) continue;

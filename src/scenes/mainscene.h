@@ -30,6 +30,7 @@ class CCoreCharacter;
 class CRyCharacter;
 class CHitList;
 class CCoreFieldObject;
+class CFieldObject;
 class CSceneCamera;
 class CCharaController;
 class ICharaControlScene;
@@ -320,4 +321,7 @@ private:
     std::string m_trace;
     // The characters of the frame's update step, kept for its room.
     std::vector<CRyCharacter*> m_updating;
+    // The hit test's candidates, kept for their room.
+    std::vector<CRyCharacter*> m_hitCharacters;
+    std::vector<CFieldObject*> m_hitObjects;
 };

@@ -345,7 +345,8 @@ BOOL CSeaScene::GetHudWorldCells(int n, POINT* out)
 {
     if (!m_pGrid || !out) return FALSE;
     const int count = CSeaAreaGrid::CountCellsAround(n);
-    std::vector<SSeaCell> cells(static_cast<size_t>(count));
+    std::vector<SSeaCell>& cells = m_hudCells;
+    cells.resize(static_cast<size_t>(count));
     m_pGrid->GetCellsAround(cells.data(), ReadWeather().position, n);
     for (int i = 0; i < count; ++i) out[i] = POINT{cells[size_t(i)].x, cells[size_t(i)].z};
     return TRUE;

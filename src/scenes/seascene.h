@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "common/currentcontext.h"
 #include "engine3d/core/light.h"
@@ -261,4 +262,6 @@ private:
     // The shared sail and flag resources are held while the scene lives.
     BOOL m_bShipResourcesPinned = FALSE;
     C3DDevice* m_pDevice = nullptr;
+    // The compass map's cells of every frame, kept for their room.
+    std::vector<SSeaCell> m_hudCells;
 };

@@ -67,6 +67,24 @@ const CRyCharacter* AsWorld(const CCoreCharacter* c) { return dynamic_cast<const
 
 bool IsSpecial(const CRyCharacter& c) { return c.IsSpecialKind() != FALSE; }
 
+// The entry of an id in a short list of (id, value) pairs, added when
+// missing.
+template <class T>
+T& Entry(std::vector<std::pair<int, T>>& list, int id)
+{
+    for (auto& [key, value] : list)
+        if (key == id) return value;
+    return list.emplace_back(id, T{}).second;
+}
+
+template <class T>
+const T* Find(const std::vector<std::pair<int, T>>& list, int id)
+{
+    for (const auto& [key, value] : list)
+        if (key == id) return &value;
+    return nullptr;
+}
+
 BOOL IsAreaGroupOne(BYTE code)
 {
     for (BYTE c : {3, 11, 17, 38, 43, 44, 45, 51, 59, 60})
@@ -160,10 +178,23 @@ bool CPlateName::IsCandidate(const CRyCharacter& c, float rangeSquared, float* d
     return *distanceSquared <= rangeSquared;
 }
 
+CNameParam& CPlateName::NextPlate()
+{
+    if (m_nPlates == m_plates.size()) m_plates.emplace_back();
+    CNameParam& plate = m_plates[m_nPlates];
+    CString name = std::move(plate.name), company = std::move(plate.company);
+    plate = CNameParam{};
+    plate.name = std::move(name);
+    plate.company = std::move(company);
+    plate.name.Empty();
+    plate.company.Empty();
+    return plate;
+}
+
 void CPlateName::Update(float elapsed)
 {
-    m_plates.clear();
-    m_lastAnchors = std::move(m_newAnchors);
+    m_nPlates = 0;
+    m_lastAnchors.swap(m_newAnchors);
     m_newAnchors.clear();
     if (m_fHighlightTime > 0.0f) m_fHighlightTime -= elapsed;
     CGameCore* core = GetAccessoryGameCore();
@@ -178,31 +209,27 @@ void CPlateName::Update(float elapsed)
 
     float distance = 0.0f;
     if (own && IsCandidate(*own, rangeSquared, &distance)) {
-        const auto last = m_lastAnchors.find(own->GetId());
-        POINT anchor = last != m_lastAnchors.end() ? last->second : POINT{INT_MAX, INT_MAX};
-        CNameParam plate;
-        if (Build(plate, *own, anchor, 0.0f)) {
-            m_newAnchors[own->GetId()] = anchor;
-            m_plates.push_back(std::move(plate));
+        const POINT* last = Find(m_lastAnchors, own->GetId());
+        POINT anchor = last ? *last : POINT{INT_MAX, INT_MAX};
+        if (Build(NextPlate(), *own, anchor, 0.0f)) {
+            Entry(m_newAnchors, own->GetId()) = anchor;
+            ++m_nPlates;
         }
     }
 
-    std::vector<const CRyCharacter*> others;
-    std::vector<int> battleIds;
-    const bool battle = m_pScene->GetPlateBattleCharacters(battleIds) != FALSE;
+    std::vector<const CRyCharacter*>& others = m_others;
+    others.clear();
+    m_battleIds.clear();
+    const bool battle = m_pScene->GetPlateBattleCharacters(m_battleIds) != FALSE;
     if (battle) {
-        for (int id : battleIds)
+        for (int id : m_battleIds)
             if (const CRyCharacter* c = AsWorld(core->FindCharacter(id))) others.push_back(c);
     } else {
         for (const auto& entry : core->GetCharacterList())
             if (const CRyCharacter* w = AsWorld(entry.second)) others.push_back(w);
     }
-    struct SRecord {
-        const CRyCharacter* character;
-        float distanceSquared;
-        float depth;
-    };
-    std::vector<SRecord> records;
+    std::vector<SRecord>& records = m_records;
+    records.clear();
     for (const CRyCharacter* c : others) {
         if (records.size() >= 100) break;
         if (c == own || c->IsOwnCharacter()) continue;
@@ -219,10 +246,9 @@ void CPlateName::Update(float elapsed)
     for (size_t i = 0; i < count; ++i) {
         const CRyCharacter& c = *records[i].character;
         POINT anchor{INT_MAX, INT_MAX};
-        CNameParam plate;
-        if (!Build(plate, c, anchor, records[i].distanceSquared)) continue;
-        m_newAnchors[c.GetId()] = anchor;
-        m_plates.push_back(std::move(plate));
+        if (!Build(NextPlate(), c, anchor, records[i].distanceSquared)) continue;
+        Entry(m_newAnchors, c.GetId()) = anchor;
+        ++m_nPlates;
     }
 }
 
@@ -253,8 +279,7 @@ void CPlateName::ChooseMark(CNameParam& plate, const CRyCharacter& c, BOOL atSea
     if (side == 5 && set(276)) return;
     if (c.IsNpc() && c.GetKind() == 10 && set(281)) return;
     if (!c.IsNpc() && v.secondKind == 2 && set(275)) return;
-    SHudArea area;
-    const bool kindZeroArea = atSea && m_pScene->GetHudArea(area) && area.kind == 0;
+    const bool kindZeroArea = atSea && m_pScene->GetHudArea(m_area) && m_area.kind == 0;
     if (kindZeroArea) {
         if ((flags & 0x10) && set(284)) return;
         if ((flags & 0x20) && set(285)) return;
@@ -289,8 +314,7 @@ void CPlateName::ChooseColours(CNameParam& plate, const CRyCharacter& c, BOOL at
     }
     const bool sideOneToFour = v.sideCode >= 1 && v.sideCode <= 4;
     const int byFlags = (flags & 0x200) ? 1 : (flags & 0x400) ? 2 : 0;
-    SHudArea area;
-    const bool kindZeroArea = atSea && m_pScene->GetHudArea(area) && area.kind == 0;
+    const bool kindZeroArea = atSea && m_pScene->GetHudArea(m_area) && m_area.kind == 0;
     if (kindZeroArea && (flags & 0x30)) {
         plate.colourIndex = (sideOneToFour || !(flags & 0x80)) ? byFlags : 3;
         return;
@@ -424,21 +448,22 @@ int CPlateName::GetHighlightLevel(int characterId) const
 
 BOOL CPlateName::IsPointOnNamePlate(int characterId, POINT point) const
 {
-    const auto it = m_mouse.find(characterId);
-    if (it == m_mouse.end()) return FALSE;
-    const RECT& r = it->second.rect;
+    const SMouseHit* hit = Find(m_mouse, characterId);
+    if (!hit) return FALSE;
+    const RECT& r = hit->rect;
     return point.x >= r.left && point.x < r.right && point.y >= r.top && point.y < r.bottom;
 }
 
 int CPlateName::GetNamePlateHeight(int characterId) const
 {
-    const auto it = m_mouse.find(characterId);
-    return it == m_mouse.end() ? -1 : int(it->second.rect.bottom - it->second.rect.top);
+    const SMouseHit* hit = Find(m_mouse, characterId);
+    return hit ? int(hit->rect.bottom - hit->rect.top) : -1;
 }
 
-std::vector<CPlateName::SNameWrite> CPlateName::LayoutGlyphs(const CString& text, const RECT& rect)
+void CPlateName::LayoutGlyphs(const CString& text, const RECT& rect)
 {
-    std::vector<SNameWrite> out;
+    std::vector<SNameWrite>& out = m_glyphs;
+    out.clear();
     float pen = float(rect.left);
     for (int i = 0; i < text.GetLength(); ++i) {
         const WCHAR ch = text[i];
@@ -453,7 +478,6 @@ std::vector<CPlateName::SNameWrite> CPlateName::LayoutGlyphs(const CString& text
         }
         pen += float(advance);
     }
-    return out;
 }
 
 D3DCOLOR CPlateName::GetOutlineColour(const CNameParam& plate)
@@ -470,7 +494,8 @@ D3DCOLOR CPlateName::GetNameColour(const CNameParam& plate)
 void CPlateName::WriteName(const CNameParam& plate)
 {
     COverlayLayer& layer = m_layers[LAYER_NAME];
-    const std::vector<SNameWrite> glyphs = LayoutGlyphs(plate.name, plate.nameRect);
+    LayoutGlyphs(plate.name, plate.nameRect);
+    const std::vector<SNameWrite>& glyphs = m_glyphs;
     // A name is written whole or not at all.
     if (!layer.HasRoom(UINT(glyphs.size()) * 9)) return;
     const D3DCOLOR outline = GetOutlineColour(plate);
@@ -538,7 +563,8 @@ void CPlateName::WriteCompany(const CNameParam& plate)
         }
     }
     COverlayLayer& text = m_layers[LAYER_COMPANY];
-    const std::vector<SNameWrite> glyphs = LayoutGlyphs(plate.company, plate.companyRect);
+    LayoutGlyphs(plate.company, plate.companyRect);
+    const std::vector<SNameWrite>& glyphs = m_glyphs;
     if (!text.HasRoom(UINT(glyphs.size()))) return;
     for (const SNameWrite& g : glyphs) text.AddQuad(g.x0, g.y0, g.x1, g.y1, g.uv, white, plate.depth);
 }
@@ -555,8 +581,9 @@ void CPlateName::Prepare(C3DDevice* device)
     CDataContext* data = CDataContext::Find();
     const bool ownOnly =
         m_pScene->IsOwnNameOnlyScreenshot() || (data && data->GetClientFlags().IsSet(CLIENTFLAG_NAME_PLATES_B));
-    std::vector<const CNameParam*> drawn;
-    for (const CNameParam& plate : m_plates) {
+    std::vector<const CNameParam*>& drawn = m_drawn;
+    drawn.clear();
+    for (const CNameParam& plate : GetPlates()) {
         if (ownOnly) {
             const CGameCore* core = GetAccessoryGameCore();
             const bool own = core && plate.id == core->GetMyCharacterId();
@@ -566,7 +593,7 @@ void CPlateName::Prepare(C3DDevice* device)
         if (plate.name.IsEmpty()) continue;
         RECT r = Join(plate.nameRect, plate.markGraphic >= 0 ? plate.markRect : plate.rankRect);
         if (!plate.company.IsEmpty()) r = Join(r, plate.companyFrame);
-        m_mouse[plate.id] = SMouseHit{plate.depth, r};
+        Entry(m_mouse, plate.id) = SMouseHit{plate.depth, r};
     }
     UINT counts[LAYER_COUNT] = {};
     for (const CNameParam* p : drawn) {

@@ -7,7 +7,8 @@
 // height.
 #pragma once
 
-#include <map>
+#include <span>
+#include <utility>
 #include <vector>
 
 #include "hud/overlays/accessory.h"
@@ -74,11 +75,10 @@ public:
     // 255 at the highlight command, falling to 0 after 2 seconds.
     int GetHighlightLevel(int characterId) const;
 
-    const std::vector<CNameParam>& GetPlates() const { return m_plates; }
+    std::span<const CNameParam> GetPlates() const { return {m_plates.data(), m_nPlates}; }
     // The outline and name colours of a plate, alpha included.
     static D3DCOLOR GetOutlineColour(const CNameParam& plate);
     static D3DCOLOR GetNameColour(const CNameParam& plate);
-    const std::map<int, SMouseHit>& GetMouseHits() const { return m_mouse; }
     const COverlayLayer& GetLayer(int layer) const { return m_layers[layer]; }
 
 private:
@@ -96,7 +96,10 @@ private:
         float x0, y0, x1, y1;
         float uv[4];
     };
-    std::vector<SNameWrite> LayoutGlyphs(const CString& text, const RECT& rect);
+    // Into m_glyphs.
+    void LayoutGlyphs(const CString& text, const RECT& rect);
+    // The next plate of the frame, its texts empty with their room kept.
+    CNameParam& NextPlate();
     void WriteName(const CNameParam& plate);
     void WriteBrackets(const CNameParam& plate);
     void WriteCompany(const CNameParam& plate);
@@ -105,10 +108,28 @@ private:
     float m_fHighlightTime = 0.0f;
     IAccessoryScene* m_pScene = nullptr;
     COverlayLayer m_layers[LAYER_COUNT];
+    // The frame's plates are the first m_nPlates; the rest keep the room of
+    // their texts for the next frames.
     std::vector<CNameParam> m_plates;
+    size_t m_nPlates = 0;
     std::vector<int> m_heldGlyphs;
-    std::map<int, POINT> m_lastAnchors;
-    std::map<int, POINT> m_newAnchors;
-    std::map<int, SMouseHit> m_mouse;
+    // Screen anchors of the plates by character id, of the last frame and
+    // of this one.
+    std::vector<std::pair<int, POINT>> m_lastAnchors;
+    std::vector<std::pair<int, POINT>> m_newAnchors;
+    std::vector<std::pair<int, SMouseHit>> m_mouse;
+    // Each frame's working lists, their room kept.
+    struct SRecord {
+        const CRyCharacter* character;
+        float distanceSquared;
+        float depth;
+    };
+    std::vector<const CRyCharacter*> m_others;
+    std::vector<int> m_battleIds;
+    std::vector<SRecord> m_records;
+    std::vector<const CNameParam*> m_drawn;
+    std::vector<SNameWrite> m_glyphs;
+    // The area looked up for each plate at sea, the name's room kept.
+    mutable SHudArea m_area;
     C3DDevice* m_pDevice = nullptr;
 };

@@ -412,7 +412,7 @@ void CSeaCanvas::SetBar(int value, int maximum)
 void CSeaCanvas::UpdateAreaIndicator()
 {
     if (!m_pLink) return;
-    SHudArea area;
+    SHudArea& area = m_area;
     const BOOL marked = m_pScene && m_pScene->GetHudArea(area) && area.marker;
     if (!marked) {
         if (m_pArea) m_pLink->Remove(m_pArea, TRUE);

@@ -165,6 +165,8 @@ private:
     CSprite* m_pSeaState = nullptr;
     CSprite* m_pArea = nullptr;
     CSprite* m_pAreaGlow = nullptr;
+    // The area indicator's look-up of every frame, the name's room kept.
+    SHudArea m_area;
     CSprite* m_pCells[kCells] = {};
     CSprite* m_pFlash[kCells] = {};
     CSprite* m_pBarBack = nullptr;

@@ -489,12 +489,24 @@ void CSkillPanel::UpdateLatencyIndicator(float elapsed)
         m_nLatencyFrame = (m_nLatencyFrame + 1) % 12;
         m_fLatencyTime = 0.0f;
     }
-    m_pLink->RemoveById(ID_LATENCY, TRUE);
     const D3DCOLOR colour = GetLatencyColour();
+    const DWORD handGraphic = 621 + DWORD(m_nLatencyFrame);
+    // The dial and the hand of the last frame take the new look; they are
+    // made anew only when the list lost them.
+    CSprite* shown[2] = {};
+    int count = 0;
+    for (CDrawPrimitive* p = m_pLink->First(); p; p = m_pLink->Next(p))
+        if (p->GetId() == ID_LATENCY && count++ < 2) shown[count - 1] = dynamic_cast<CSprite*>(p);
+    if (count == 2 && shown[0] && shown[1]) {
+        shown[0]->SetGraphic(633, 4, 5, colour);
+        shown[1]->SetGraphic(handGraphic, 0, 0, colour);
+        return;
+    }
+    m_pLink->RemoveById(ID_LATENCY, TRUE);
     CSprite* dial = m_pLink->AddSprite(633, 4, 5, 8, colour);
     dial->SetId(ID_LATENCY);
     dial->SetHitTestable(FALSE);
-    CSprite* hand = m_pLink->AddSprite(621 + DWORD(m_nLatencyFrame), 0, 0, 9, colour);
+    CSprite* hand = m_pLink->AddSprite(handGraphic, 0, 0, 9, colour);
     hand->SetId(ID_LATENCY);
     hand->SetHitTestable(FALSE);
 }

@@ -116,10 +116,8 @@ void CBeachCell::SpawnFromSegments(const std::list<SLODSegment>& segments, bool 
 void CBeachCell::Update(float seconds, const SLODVertex* vertices, float waterLevel, BYTE levelCount)
 {
     m_fTimer += seconds;
-    for (auto it = m_waves.begin(); it != m_waves.end();) {
-        it->age += 0.2f * seconds;
-        it = it->age >= 1.0f ? m_waves.erase(it) : std::next(it);
-    }
+    for (SBeachWave& wave : m_waves) wave.age += 0.2f * seconds;
+    std::erase_if(m_waves, [](const SBeachWave& wave) { return wave.age >= 1.0f; });
     if (m_fTimer >= 2.0f && vertices) {
         SpawnWaves(vertices, waterLevel, false, levelCount);
         m_fTimer = 0.0f;
@@ -211,7 +209,8 @@ void CBeachWave::UpdateAt(const D3DXVECTOR3& eye, const CRyLODTerrain* terrain, 
     const SLODVertex* vertices = terrain->GetPoolVertices();
     for (CRyLODMap* map : maps) {
         if (levelCount == 0) vertices = map->vertices.data();
-        std::vector<CLODCell*> near;
+        std::vector<CLODCell*>& near = m_near;
+        near.clear();
         map->CollectCellsNear(eye, m_fRadius, near);
         for (auto it = m_cells.begin(); it != m_cells.end();) {
             if (it->GetMap() != map) {

@@ -55,13 +55,14 @@ public:
     CLODMap* GetMap() const { return m_pMap; }
     const CLODCell* GetCell() const { return m_pCell; }
     float GetTimer() const { return m_fTimer; }
-    const std::list<SBeachWave>& GetWaves() const { return m_waves; }
+    const std::vector<SBeachWave>& GetWaves() const { return m_waves; }
 
 private:
     CLODMap* m_pMap = nullptr;
     const CLODCell* m_pCell = nullptr;
     float m_fTimer = 0.0f;
-    std::list<SBeachWave> m_waves;
+    // Oldest first; the room stays as waves die and are born.
+    std::vector<SBeachWave> m_waves;
 };
 
 class CBeachWave : public CDXDeviceMemory {
@@ -102,6 +103,8 @@ private:
     IDirect3DVertexBuffer9* m_pVertices = nullptr;
     C3DResource* m_pTexture = nullptr;
     std::list<CBeachCell> m_cells;
+    // The cells near the eye of one map, kept for its room.
+    std::vector<CLODCell*> m_near;
     DWORD m_dwCapacity = CAPACITY;
     DWORD m_dwQuads = 0;
     float m_fRadius = CELL_RADIUS;

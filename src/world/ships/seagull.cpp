@@ -41,8 +41,17 @@ CRyChildSeagull::CRyChildSeagull(BOOL soundOnly) : m_bSoundOnly(soundOnly)
 
 CRyChildSeagull::~CRyChildSeagull()
 {
+    ReleaseHeldMotions();
     m_part.SetTextureData(nullptr, 0);
     m_part.AttachModelData(nullptr);
+}
+
+void CRyChildSeagull::ReleaseHeldMotions()
+{
+    for (C3DResource*& motion : m_heldMotions) {
+        if (motion) motion->Release();
+        motion = nullptr;
+    }
 }
 
 void CRyChildSeagull::DrawCryWait()
@@ -62,6 +71,7 @@ void CRyChildSeagull::SetAppearance(int table, int variant)
         m_nTable = table;
         const int motion = m_nMotion;
         SetMotion(-1);
+        ReleaseHeldMotions();
         if (table < 0) {
             SetModelData(nullptr);
             m_part.AttachModelData(nullptr);
@@ -104,12 +114,18 @@ void CRyChildSeagull::SetMotion(int motion)
     if (m_bSoundOnly || motion == m_nMotion) return;
     m_nMotion = motion;
     if (m_nTable < 0 || motion == -1) return;
-    const int id = GetDirectionGraphicId(m_nTable, m_nTable, motion, 0);
-    ICharacterModelHost* host = GetCharacterModelHost();
-    C3DResource* resource = id >= 0 && host ? host->LoadResourceNow(kMotionType, 0xC90000u + DWORD(id)) : nullptr;
-    if (!resource) return;
+    const bool held = motion == 0 || motion == 1;
+    C3DResource* resource = held ? m_heldMotions[motion] : nullptr;
+    if (!resource) {
+        const int id = GetDirectionGraphicId(m_nTable, m_nTable, motion, 0);
+        ICharacterModelHost* host = GetCharacterModelHost();
+        resource = id >= 0 && host ? host->LoadResourceNow(kMotionType, 0xC90000u + DWORD(id)) : nullptr;
+        if (!resource) return;
+        // The load's reference is the held one.
+        if (held) m_heldMotions[motion] = resource;
+    }
     CMotionModelController::SetMotion(resource, GetGraphicTableValue(motion), 0.0f, 0.3f);
-    resource->Release();
+    if (!held) resource->Release();
 }
 
 int CRyChildSeagull::IsVisible(C3DDevice* device, float* depth)

@@ -83,6 +83,7 @@ public:
 
 private:
     void DrawCryWait();
+    void ReleaseHeldMotions();
     void Bank(const D3DXVECTOR4& position, const D3DXVECTOR4& forward);
 
     BOOL m_bSoundOnly;
@@ -96,6 +97,9 @@ private:
     BOOL m_bPath = FALSE;
     float m_fLoopTime = 0.0f;
     unsigned m_nOpaqueDraws = 0;
+    // The glide and flap motions of the table, held while it stays: the
+    // bird switches between them every few seconds.
+    C3DResource* m_heldMotions[2] = {};
 };
 
 class CRySeagull {

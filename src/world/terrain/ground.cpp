@@ -161,12 +161,10 @@ void CRyGround::Submit(C3DDevice* device, I3DObjectRenderer* renderer, bool refr
     m_pRenderer = renderer;
     m_bRefraction = refraction ? 1 : 0;
     ++m_nSubmits;
-    std::vector<COcclusion*> occluders;
-    if (!refraction) {
-        m_occlusion.GetOccludersInView(device, renderer, occluders);
-        m_lastOccluders = occluders;
-    }
-    if (!m_tree.empty() && device && renderer) Walk(0, true, occluders);
+    // The refraction pass hides nothing behind occluders.
+    static const std::vector<COcclusion*> kNone;
+    if (!refraction) m_occlusion.GetOccludersInView(device, renderer, m_lastOccluders);
+    if (!m_tree.empty() && device && renderer) Walk(0, true, refraction ? kNone : m_lastOccluders);
 }
 
 void CRyGround::SubmitVisible(C3DDevice* device, I3DObjectRenderer* renderer) { Submit(device, renderer, false); }

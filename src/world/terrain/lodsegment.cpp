@@ -186,8 +186,11 @@ bool CLODCell::HitBlock(SLODPointHit& hit, const SLODVertex* v, const SLODLine& 
                                 {cm, r0, c1, rm, HorizontalDistance2(segment.start, vertex(c1, r0))},
                                 {c0, rm, cm, r1, HorizontalDistance2(segment.start, vertex(c0, r1))},
                                 {cm, rm, c1, r1, HorizontalDistance2(segment.start, vertex(c1, r1))}};
-        std::stable_sort(quarters, quarters + 4,
-                         [](const SQuarter& x, const SQuarter& y) { return x.distance < y.distance; });
+        // Nearest first, ties in their order (an insertion sort: no room
+        // asked from the heap as a stable sort's).
+        for (int i = 1; i < 4; ++i)
+            for (int j = i; j > 0 && quarters[j].distance < quarters[j - 1].distance; --j)
+                std::swap(quarters[j], quarters[j - 1]);
         for (const SQuarter& q : quarters)
             if (HitBlock(hit, v, segment, q.c0, q.r0, q.c1, q.r1)) return true;
         return false;

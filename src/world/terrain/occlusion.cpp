@@ -181,11 +181,20 @@ void COcclusionSet::GetOccludersInView(C3DDevice* device, I3DObjectRenderer* ren
     const D3DXVECTOR4 eye = camera->GetEye();
     const D3DXVECTOR4& t = camera->GetTarget();
     const D3DXVECTOR4 direction(t.x - eye.x, t.y - eye.y, t.z - eye.z, t.w - eye.w);
-    std::vector<COcclusion*> candidates;
+    std::vector<COcclusion*>& candidates = m_candidates;
+    candidates.clear();
     Collect(0, true, eye, camera->GetView(), candidates);
-    std::stable_sort(candidates.begin(), candidates.end(),
-                     [](const COcclusion* a, const COcclusion* b) { return a->GetKey() > b->GetKey(); });
-    for (COcclusion* c : candidates) {
+    // Nearest key first, equal keys in the tree's order (a stable sort
+    // without the temporary room of one).
+    m_order.clear();
+    for (size_t i = 0; i < candidates.size(); ++i) m_order.push_back({candidates[i]->GetKey(), i});
+    std::sort(m_order.begin(), m_order.end(), [](const SOrder& a, const SOrder& b) {
+        if (a.key > b.key) return true;
+        if (b.key > a.key) return false;
+        return a.position < b.position;
+    });
+    for (const SOrder& order : m_order) {
+        COcclusion* c = candidates[order.position];
         const bool hidden = std::any_of(out.begin(), out.end(), [c](const COcclusion* o) {
             return o->IsPointHidden(c->Corner(0)) && o->IsPointHidden(c->Corner(2));
         });

@@ -85,6 +85,13 @@ private:
     std::vector<COcclusion> m_occluders;
     std::vector<SOcclusionNode> m_nodes;
     C3DDevice* m_pContext = nullptr;
+    // Each frame's choice, its room kept.
+    struct SOrder {
+        float key;
+        std::size_t position;
+    };
+    std::vector<COcclusion*> m_candidates;
+    std::vector<SOrder> m_order;
 };
 
 // The effect number of a placed effect's kind (0 to 20; 56 for others).

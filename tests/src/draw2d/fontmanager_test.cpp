@@ -110,6 +110,45 @@ TEST_F(FontManagerTest, MeasuringBreaksAtLineFeedsAndCarriageReturns)
     }
 }
 
+TEST_F(FontManagerTest, MeasuringByWidthsAloneMatchesTheFullLineList)
+{
+    // Latin characters are 8 wide, ideographs 16; lines 16 high.
+    struct Row {
+        const char16_t* text;
+        int maxWidth, maxLines, pageLines;
+        SIZE expected;
+    };
+    const Row rows[] = {
+        // The widest line is not the last one.
+        {u"abc\nd", 0, 0, 0, {24, 32}},
+        {u"a\nbcd\n", 0, 0, 0, {24, 48}},
+        // Wrapped at 20: the space that breaks the line starts the next
+        // one, three lines.
+        {u"ab cd", 20, 0, 0, {16, 48}},
+        {u"\u4e2d\u4e2d\u4e2da", 40, 0, 0, {32, 32}},
+        // Full after two lines: the ellipsis ends the second.
+        {u"abcdefgh", 24, 2, 0, {24, 32}},
+        // A form feed fills the page of three lines.
+        {u"a\fb", 0, 0, 3, {8, 64}},
+        {u"\n\n", 0, 0, 0, {0, 32}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(Wrapped(CStringW(r.text)).size());
+        CReviseLineList full(r.maxWidth, 0, r.maxLines, r.pageLines);
+        full.ReviseText(r.text);
+        CReviseLineList widths(r.maxWidth, 0, r.maxLines, r.pageLines);
+        widths.KeepWidthsOnly();
+        widths.ReviseText(r.text);
+        EXPECT_EQ(widths.GetLineCount(), full.GetLineCount());
+        EXPECT_EQ(widths.IsFull(), full.IsFull());
+        const SIZE a = full.Measure(), b = widths.Measure();
+        EXPECT_EQ(a.cx, r.expected.cx);
+        EXPECT_EQ(a.cy, r.expected.cy);
+        EXPECT_EQ(b.cx, a.cx);
+        EXPECT_EQ(b.cy, a.cy);
+    }
+}
+
 TEST_F(FontManagerTest, WrappingDropsSpacesAfterBreaksEndsFullTextsWithAnEllipsisAndFollowsPages)
 {
     CFontManager& fonts = GetFontManager();

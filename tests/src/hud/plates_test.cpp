@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "d3d9/d3d9_sim.h"
+#include "heap_watch.h"
 #include "overlays_fixture.h"
 
 namespace {
@@ -158,6 +159,33 @@ TEST_F(PlateTest, AFiveCharacterNameWritesNineQuadsPerGlyphAndHalfAlphaGivesItsC
     EXPECT_EQ(CPlateName::GetNameColour(half) >> 24, 127u);
     EXPECT_EQ(CPlateName::GetNameColour(half) & 0xFFFFFF, 0xFFFFFFu);
     EXPECT_EQ(CPlateName::GetOutlineColour(half) & 0xFFFFFF, 0u);
+}
+
+TEST_F(PlateTest, ASteadyFrameOfPlatesAsksNothingFromTheHeap)
+{
+    if (!testheap::HeapWatch::Available()) GTEST_SKIP() << "no allocator hooks in this build";
+    // Names too long to live inside a string object, twenty characters in
+    // sight, on land and at sea.
+    for (int i = 0; i < 20; ++i)
+        Add(6001 + i, float((i % 5) - 2) * 60.0f, -100.0f * float(i + 1), u"A name of some length");
+    for (const bool atSea : {false, true}) {
+        SCOPED_TRACE(atSea ? "sea" : "land");
+        if (atSea) LookAtSea();
+        // The first frames find the room the plates need.
+        for (int i = 0; i < 3; ++i) Step();
+        const std::vector<int> before = PlateIds();
+        ASSERT_FALSE(before.empty());
+        long long asked = 0;
+        {
+            const testheap::HeapWatch watch;
+            for (int i = 0; i < 5; ++i) {
+                Plates()->Update(0.016f);
+            }
+            asked = watch.Allocations();
+        }
+        EXPECT_EQ(asked, 0);
+        EXPECT_EQ(PlateIds(), before);
+    }
 }
 
 TEST_F(PlateTest, LayersOverTheirCapacityWriteOnlyWhatFits)

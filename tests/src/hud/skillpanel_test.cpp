@@ -231,6 +231,36 @@ TEST_F(SkillPanelTest, AnEventDisablesTheStripAndClosesTheList)
     for (const COperationButton* b : Buttons()) EXPECT_FALSE(b->IsDisabled()) << std::hex << b->GetCommandId();
 }
 
+TEST_F(SkillPanelTest, TheLatencyDialAndHandStayTheSameTwoSpritesAsTheHandTurns)
+{
+    auto latencySprites = [this] {
+        std::vector<CSprite*> out;
+        CRyDrawLink* link = panel_->GetDrawLink();
+        for (CDrawPrimitive* p = link->First(); p; p = link->Next(p))
+            if (p->GetId() == CSkillPanel::ID_LATENCY) out.push_back(dynamic_cast<CSprite*>(p));
+        return out;
+    };
+    Step();
+    const std::vector<CSprite*> first = latencySprites();
+    ASSERT_EQ(first.size(), 2u);
+    ASSERT_NE(first[0], nullptr);
+    ASSERT_NE(first[1], nullptr);
+    const DWORD hand = first[1]->GetGraphicId();
+    EXPECT_EQ(first[0]->GetGraphicId(), 633u);
+    // A fifteenth of a second turns the hand one step.
+    for (int i = 0; i < 5; ++i) Step();
+    EXPECT_EQ(latencySprites(), first);
+    EXPECT_EQ(first[0]->GetGraphicId(), 633u);
+    EXPECT_EQ(first[1]->GetGraphicId(), hand + 1);
+    // Lost from the list, they are made again.
+    panel_->GetDrawLink()->RemoveById(CSkillPanel::ID_LATENCY, TRUE);
+    Step();
+    const std::vector<CSprite*> again = latencySprites();
+    ASSERT_EQ(again.size(), 2u);
+    EXPECT_EQ(again[0]->GetGraphicId(), 633u);
+    EXPECT_EQ(again[1]->GetGraphicId(), hand + 1);
+}
+
 TEST_F(SkillPanelTest, CommandModeHidesAndRestoresThePanel)
 {
     hud_.EnterCommandMode();
