@@ -956,10 +956,10 @@ void BuildSampleProgram(ProgramWriter& w, std::vector<std::uint32_t> (&lists)[4]
         AddMotionSampleGroups(w, lists, pieces.firstMotion, pieces.motions);
     }
     for (std::uint32_t k = 0; k < emitters; ++k)
-        AddEmitter(w, lists, lists[2][k % lists[2].size()], kSampleEmitterRate, k);
+        AddEmitter(w, lists, lists[2][k % lists[2].size()], kSampleEmitterRate, k + pieces.firstShape);
     // Groups without an emitter of their own get one.
     for (std::size_t k = emitters; emitters && k < lists[2].size(); ++k)
-        AddEmitter(w, lists, lists[2][k], 10.0f, static_cast<std::uint32_t>(k + 4));
+        AddEmitter(w, lists, lists[2][k], 10.0f, static_cast<std::uint32_t>(k + 4) + pieces.firstShape);
 }
 
 // Linear curves over the node's time (emitters keep it at byte 8, fields
@@ -1218,16 +1218,16 @@ bool WriteEffectSeeds(const std::filesystem::path& folder, std::string& error)
         {"sample_0120", SampleEffectFile("0120")},
         // The generated effect in pieces of a few groups each: between them
         // they reach what the whole one (some 100 KB) reaches.
-        {"generated_effect_two_parts", piecesEffect({0x8, false, false, 0, 0}, true)},
-        {"generated_effect_groups_0_1", piecesEffect({0x3, false, false, 0, 0}, false)},
-        {"generated_effect_groups_2_3", piecesEffect({0xC, false, false, 0, 0}, false)},
-        {"generated_effect_sub_system", piecesEffect({0, true, false, 0, 0}, false)},
-        {"generated_effect_trails", piecesEffect({0, false, true, 0, 0}, false)},
-        {"generated_effect_motion_0", piecesEffect({0, false, false, 0, 2}, false)},
-        {"generated_effect_motion_2", piecesEffect({0, false, false, 2, 2}, false)},
-        {"generated_effect_motion_4", piecesEffect({0, false, false, 4, 3}, false)},
-        {"generated_effect_motion_7", piecesEffect({0, false, false, 7, 2}, false)},
-        {"generated_effect_motion_9", piecesEffect({0, false, false, 9, 2}, false)},
+        {"generated_effect_two_parts", piecesEffect({0x8, false, false, 0, 0, 0}, true)},
+        {"generated_effect_groups_0_1", piecesEffect({0x3, false, false, 0, 0, 2}, false)},
+        {"generated_effect_groups_2_3", piecesEffect({0xC, false, false, 0, 0, 4}, false)},
+        {"generated_effect_sub_system", piecesEffect({0, true, false, 0, 0, 6}, false)},
+        {"generated_effect_trails", piecesEffect({0, false, true, 0, 0, 8}, false)},
+        {"generated_effect_motion_0", piecesEffect({0, false, false, 0, 2, 10}, false)},
+        {"generated_effect_motion_2", piecesEffect({0, false, false, 2, 2, 1}, false)},
+        {"generated_effect_motion_4", piecesEffect({0, false, false, 4, 3, 3}, false)},
+        {"generated_effect_motion_7", piecesEffect({0, false, false, 7, 2, 5}, false)},
+        {"generated_effect_motion_9", piecesEffect({0, false, false, 9, 2, 7}, false)},
         {"no_parts", empty},
         {"version_0119",
          [&] {

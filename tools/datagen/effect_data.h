@@ -206,10 +206,13 @@ Bytes MakeParticleProgram(std::uint32_t emitters, const Words& code = {});
 // `firstMotion` to `firstMotion + motions - 1` (the fields come with them).
 // Small programs of a few pieces each reach what the whole one reaches, at a
 // fraction of its size.
+// The emitters' shape kinds start at `firstShape` (modulo 11), so that
+// pieces with few emitters sample every shape between them.
 struct SampleProgramPieces {
     std::uint32_t plain = 0xF;
     bool subSystem = true, trails = true;
     std::uint32_t firstMotion = 0, motions = kMotionSampleGroups;
+    std::uint32_t firstShape = 0;
 };
 Bytes MakeParticleProgramOf(const SampleProgramPieces& pieces, std::uint32_t emitters, const Words& code = {});
 // The same with controllers: the first emitter's rate rises from 0 to its
