@@ -40,6 +40,7 @@ std::mutex g_fileLock;  // one read-modify-write at a time in this process
 std::mutex g_settingsLock;
 std::string g_profileFile;
 std::function<void(const std::string&)> g_commitHook;
+std::function<bool(const std::string&, std::string&)> g_readSource;
 std::atomic<unsigned> g_tempCounter{0};
 
 std::string_view Trim(std::string_view s)
@@ -136,6 +137,10 @@ std::string Serialise(const Document& doc)
 // buffer and locale per read would cost more than the reading.
 bool ReadAll(const std::string& linuxPath, std::string& out)
 {
+    {
+        std::lock_guard<std::mutex> g(g_settingsLock);
+        if (g_readSource && g_readSource(linuxPath, out)) return true;
+    }
     const int fd = ::open(linuxPath.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
     out.clear();
@@ -558,6 +563,12 @@ void SetProfileCommitHook(std::function<void(const std::string&)> hook)
 {
     std::lock_guard<std::mutex> g(g_settingsLock);
     g_commitHook = std::move(hook);
+}
+
+void SetProfileReadSource(std::function<bool(const std::string&, std::string&)> source)
+{
+    std::lock_guard<std::mutex> g(g_settingsLock);
+    g_readSource = std::move(source);
 }
 
 }  // namespace platform

@@ -65,6 +65,13 @@ bool DecodeProfileBinary(std::string_view text, std::vector<BYTE>& out);
 // settings file; tests use it to stop a write at that point.
 void SetProfileCommitHook(std::function<void(const std::string& temporaryPath)> hook);
 
+// Settings files read from memory: each reading first asks `source` for the
+// text of the file at its Linux path, and reads the file from disk only when
+// the source does not hold it (answers false). Writing still goes to disk.
+// None (the default): every file is read from disk. The readers' fuzz target
+// hands its inputs over this way, so that an input opens no file.
+void SetProfileReadSource(std::function<bool(const std::string& linuxPath, std::string& text)> source);
+
 }  // namespace platform
 
 // The application profile (what MFC's CWinApp profile members forward to).

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <utility>
 
 #include "textures.h"
@@ -822,7 +823,8 @@ Words Floats(std::initializer_list<float> list)
 
 }  // namespace
 
-void AddMotionSampleGroups(ProgramWriter& w, std::vector<std::uint32_t> (&lists)[4])
+void AddMotionSampleGroups(ProgramWriter& w, std::vector<std::uint32_t> (&lists)[4], std::uint32_t first,
+                           std::uint32_t count)
 {
     const std::vector<int> t = SampleAttributes(0);
     auto at = [&](int a) { return static_cast<std::uint32_t>(t[static_cast<std::size_t>(a)]); };
@@ -879,7 +881,8 @@ void AddMotionSampleGroups(ProgramWriter& w, std::vector<std::uint32_t> (&lists)
         WithRigid(ModuleTree{Integrator({}), {}}, Tree(15, Floats({0.0f, 1.0f, 0.0f, 0.0f}), HookSource(16, 0), 32)),
         WithRigid(ModuleTree{Integrator({}), {}}, Tree(0)),
     };
-    for (const ModuleTree& motion : motions) {
+    for (std::size_t k = first; k < motions.size() && k - first < count; ++k) {
+        const ModuleTree& motion = motions[k];
         // Turning particles: unit orientation, mass 1, drag 0.5, k3 0.25,
         // moments of inertia 0.5.
         Bytes tmpl = SampleTemplate(0, 0xFFC0A080, 0.6f, 2.0f);
@@ -919,7 +922,8 @@ std::vector<std::pair<int, int>> EveryForwardOperation()
 namespace {
 
 // The sample program's objects into w and lists.
-void BuildSampleProgram(ProgramWriter& w, std::vector<std::uint32_t> (&lists)[4], std::uint32_t emitters)
+void BuildSampleProgram(ProgramWriter& w, std::vector<std::uint32_t> (&lists)[4], std::uint32_t emitters,
+                        const SampleProgramPieces& pieces = {})
 {
     SampleGroup a{0, 1, SampleTemplate(0, 0xFFFF8040, 2.4f, 2.0f), SampleSelector(1, FloatWord(8.0f), 4),
                   InitProgram(EveryForwardOperation())};
@@ -933,7 +937,9 @@ void BuildSampleProgram(ProgramWriter& w, std::vector<std::uint32_t> (&lists)[4]
     SampleGroup d{0, 1 | 8 | 16, SampleTemplate(0, 0xFFFFFFFF, 0.4f, 2.0f), SampleSelector(0, 0, 4),
                   InitProgram({{0, 0}, {1, 1}, {5, 0}, {4, 0}})};
     d.condition = true;
-    for (const SampleGroup* g : {&a, &b, &c, &d}) lists[2].push_back(AddGroup(w, *g));
+    const SampleGroup* plain[] = {&a, &b, &c, &d};
+    for (std::uint32_t k = 0; k < 4; ++k)
+        if (pieces.plain >> k & 1) lists[2].push_back(AddGroup(w, *plain[k]));
     SampleGroup sub{0, 1, SampleTemplate(0, 0xFFFFFF00, 0.5f, 1.0f), SampleSelector(1, FloatWord(8.0f), 4),
                     InitProgram({{0, 0}, {1, 0}, {4, 0}})};
     const std::vector<SampleSubEmitter> subEmitters = {
@@ -941,17 +947,19 @@ void BuildSampleProgram(ProgramWriter& w, std::vector<std::uint32_t> (&lists)[4]
         {2, 1, 0, 0, 1, 2},  // per unit of size, faded, all at the frame's end, keeping y
         {0, 0, 1, 1, 2, 0},  // per update, the placement as it is
     };
-    lists[2].push_back(AddSubSystemGroup(w, lists, AddGroup(w, sub), subEmitters));
-    for (int cls = 4; cls <= 6; ++cls)
+    if (pieces.subSystem) lists[2].push_back(AddSubSystemGroup(w, lists, AddGroup(w, sub), subEmitters));
+    for (int cls = 4; pieces.trails && cls <= 6; ++cls)
         lists[2].push_back(
             AddGroup(w, SampleTrail(cls, 0xC0FF8020u + 0x202020u * static_cast<std::uint32_t>(cls), 0.3f)));
-    AddSampleFields(w, lists);
-    AddMotionSampleGroups(w, lists);
+    if (pieces.motions) {
+        AddSampleFields(w, lists);
+        AddMotionSampleGroups(w, lists, pieces.firstMotion, pieces.motions);
+    }
     for (std::uint32_t k = 0; k < emitters; ++k)
-        AddEmitter(w, lists, lists[2][k % lists[2].size()], kSampleEmitterRate, k);
+        AddEmitter(w, lists, lists[2][k % lists[2].size()], kSampleEmitterRate, k + pieces.firstShape);
     // Groups without an emitter of their own get one.
     for (std::size_t k = emitters; emitters && k < lists[2].size(); ++k)
-        AddEmitter(w, lists, lists[2][k], 10.0f, static_cast<std::uint32_t>(k + 4));
+        AddEmitter(w, lists, lists[2][k], 10.0f, static_cast<std::uint32_t>(k + 4) + pieces.firstShape);
 }
 
 // Linear curves over the node's time (emitters keep it at byte 8, fields
@@ -978,6 +986,14 @@ Bytes MakeParticleProgram(std::uint32_t emitters, const Words& code)
     ProgramWriter w;
     std::vector<std::uint32_t> lists[4];
     BuildSampleProgram(w, lists, emitters);
+    return w.Finish(lists, code);
+}
+
+Bytes MakeParticleProgramOf(const SampleProgramPieces& pieces, std::uint32_t emitters, const Words& code)
+{
+    ProgramWriter w;
+    std::vector<std::uint32_t> lists[4];
+    BuildSampleProgram(w, lists, emitters, pieces);
     return w.Finish(lists, code);
 }
 
@@ -1084,7 +1100,7 @@ namespace {
 
 // Two parts (the second starting 0.5 s late and lasting 2 s), each with an
 // element running a program that `program` makes with the sample code.
-Bytes TwoPartEffect(Bytes (*program)(std::uint32_t, const Words&))
+Bytes TwoPartEffect(const std::function<Bytes(std::uint32_t, const Words&)>& program)
 {
     EffectPart first;
     first.elements = {EffectElement{0.0f, 0.0f, 1.0f, 1, program(2, SampleEffectCode())}};
@@ -1181,6 +1197,15 @@ bool WriteEffectSeeds(const std::filesystem::path& folder, std::string& error)
         return MakeEffectFile("0131", {p});
     };
     const std::uint32_t none = 0xFFFFFFFF;
+    auto piecesEffect = [](const SampleProgramPieces& pieces, bool twoParts) {
+        const auto program = [&](std::uint32_t emitters, const Words& code) {
+            return MakeParticleProgramOf(pieces, emitters, code);
+        };
+        if (twoParts) return TwoPartEffect(program);
+        EffectPart part;
+        part.elements = {EffectElement{0.0f, 0.0f, 1.0f, 1, program(2, SampleEffectCode())}};
+        return MakeEffectFile("0131", {part});
+    };
     const std::vector<std::pair<std::string, Bytes>> seeds = {
         {"particles_selector_0_no_frames", particles(0, none, none, 0)},
         {"particles_selector_3_no_frames", particles(3, none, none, 0)},
@@ -1191,7 +1216,18 @@ bool WriteEffectSeeds(const std::filesystem::path& folder, std::string& error)
         {"particles_init_operation_17", particles(1, 4, 56, 17)},
         {"sample_0131", sample},
         {"sample_0120", SampleEffectFile("0120")},
-        {"generated_effect", GeneratedEffectFile()},
+        // The generated effect in pieces of a few groups each: between them
+        // they reach what the whole one (some 100 KB) reaches.
+        {"generated_effect_two_parts", piecesEffect({0x8, false, false, 0, 0, 0}, true)},
+        {"generated_effect_groups_0_1", piecesEffect({0x3, false, false, 0, 0, 2}, false)},
+        {"generated_effect_groups_2_3", piecesEffect({0xC, false, false, 0, 0, 4}, false)},
+        {"generated_effect_sub_system", piecesEffect({0, true, false, 0, 0, 6}, false)},
+        {"generated_effect_trails", piecesEffect({0, false, true, 0, 0, 8}, false)},
+        {"generated_effect_motion_0", piecesEffect({0, false, false, 0, 2, 10}, false)},
+        {"generated_effect_motion_2", piecesEffect({0, false, false, 2, 2, 1}, false)},
+        {"generated_effect_motion_4", piecesEffect({0, false, false, 4, 3, 3}, false)},
+        {"generated_effect_motion_7", piecesEffect({0, false, false, 7, 2, 5}, false)},
+        {"generated_effect_motion_9", piecesEffect({0, false, false, 9, 2, 7}, false)},
         {"no_parts", empty},
         {"version_0119",
          [&] {

@@ -112,8 +112,11 @@ Bytes WithRigidMotion(const Bytes& translation, const Bytes& rigid);
 // Class-0 groups whose motion modules, between them, hold every motion row
 // but the hooked one, every force, every vector source (those of fields
 // reading the fields of lists[3]), every rigid-body motion and rigid-body
-// force; appended to lists[2].
-void AddMotionSampleGroups(ProgramWriter& w, std::vector<std::uint32_t> (&lists)[4]);
+// force; appended to lists[2]. There are kMotionSampleGroups of them; `count`
+// of them from `first` are added.
+inline constexpr std::uint32_t kMotionSampleGroups = 11;
+void AddMotionSampleGroups(ProgramWriter& w, std::vector<std::uint32_t> (&lists)[4], std::uint32_t first = 0,
+                           std::uint32_t count = kMotionSampleGroups);
 // A motion module: the velocity from the displacement (type 8) of the
 // translation integrator (type 0) under a weight of gravity along y and the
 // stable drag (force types 0 and 10), pushed by what vector hook slot 0
@@ -197,6 +200,21 @@ std::uint32_t AddSubSystemGroup(ProgramWriter& w, std::vector<std::uint32_t> (&l
 // fewer, one more for every group left over), the sample fields; the code
 // words follow.
 Bytes MakeParticleProgram(std::uint32_t emitters, const Words& code = {});
+// Which groups of that program one holds: of the four plain groups (classes
+// 0 to 2) those whose bit is set in `plain` (bit 0 the first), the class-3
+// group with its sub-group, the three trails, and the motion groups
+// `firstMotion` to `firstMotion + motions - 1` (the fields come with them).
+// Small programs of a few pieces each reach what the whole one reaches, at a
+// fraction of its size.
+// The emitters' shape kinds start at `firstShape` (modulo 11), so that
+// pieces with few emitters sample every shape between them.
+struct SampleProgramPieces {
+    std::uint32_t plain = 0xF;
+    bool subSystem = true, trails = true;
+    std::uint32_t firstMotion = 0, motions = kMotionSampleGroups;
+    std::uint32_t firstShape = 0;
+};
+Bytes MakeParticleProgramOf(const SampleProgramPieces& pieces, std::uint32_t emitters, const Words& code = {});
 // The same with controllers: the first emitter's rate rises from 0 to its
 // stored kSampleEmitterRate over its first kControlledRateSeconds, and the
 // vortex (field 1) turns from kControlledVortex[0] to kControlledVortex[1]

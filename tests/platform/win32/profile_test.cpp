@@ -27,6 +27,7 @@ protected:
         platform::SetProfileFile("");
         platform::SetProgramFolder("");
         platform::SetProfileCommitHook(nullptr);
+        platform::SetProfileReadSource(nullptr);
     }
     std::string Ini() const { return (dir_.path() / "RyOnline.ini").string(); }
     std::string FileText() const
@@ -77,6 +78,33 @@ TEST_F(Profiles, ReadsWhatTheFileSaysIgnoringCase)
     EXPECT_EQ(GetProfileStringA("LOGIN", "Prof", ""), "ABCDEF");
     EXPECT_EQ(GetProfileStringA("window", "quoted", ""), "  padded  ");
     EXPECT_EQ(GetProfileStringA("login", "none", "dflt"), "dflt");
+}
+
+TEST_F(Profiles, ReadSourceStandsInForTheFilesItHolds)
+{
+    dir_.Write("RyOnline.ini", "[Main]\nPL=on disk\n");
+    dir_.Write("other.ini", "[Main]\nPL=other on disk\n");
+    const std::string held = (dir_.path() / "RyOnline.ini").string();
+    std::string text = "[Main]\nPL=in memory\nn=7\n";
+    platform::SetProfileReadSource([&](const std::string& path, std::string& out) {
+        if (path != held) return false;
+        out = text;
+        return true;
+    });
+    // Every reader of the held file takes the text; the source is asked on
+    // each reading, so a changed text reads back changed.
+    EXPECT_EQ(GetProfileStringA("Main", "PL", ""), "in memory");
+    EXPECT_EQ(GetProfileIntA("Main", "n", 0), 7u);
+    text = "[Other]\nk=v\n";
+    EXPECT_EQ(GetProfileStringA("Main", "PL", "none"), "none");
+    EXPECT_EQ(platform::ProfileStore(held).Sections(), std::vector<std::string>{"Other"});
+    // A file the source does not hold is read from disk.
+    char buffer[64] = {};
+    GetPrivateProfileStringA("Main", "PL", "", buffer, sizeof buffer, (dir_.path() / "other.ini").string().c_str());
+    EXPECT_STREQ(buffer, "other on disk");
+    // Without a source the file on disk is read again.
+    platform::SetProfileReadSource(nullptr);
+    EXPECT_EQ(GetProfileStringA("Main", "PL", ""), "on disk");
 }
 
 TEST_F(Profiles, WritesKeepTheRestOfTheFile)

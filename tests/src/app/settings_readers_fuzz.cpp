@@ -4,9 +4,12 @@
 // saved login profile, binary profile entries, a version expansion (from
 // the profile and from the registry; which one follows the input's
 // length), registry values, the operator files (line by line through the
-// class library's text file), the SWP server list and the id codes. Input: up to three parts, each ending at a zero byte: the
-// profile file, the registry file, the operator file. The files live on a
-// memory file system where there is one, so each input stays quick.
+// class library's text file), the SWP server list and the id codes.
+// Input: up to three parts, each ending at a zero byte: the profile file,
+// the registry file, the operator file. The profile and the registry are
+// read from memory (the settings files' read source); the operator file,
+// which the class library's text file reads, lives on a memory file system
+// where there is one, so each input stays quick.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -39,6 +42,7 @@ public:
 struct Harness {
     std::string folder;
     std::string profile, registry, operators;
+    std::string profileText, registryText;  // what the input puts in the first two
     CFuzzApp* app = nullptr;
     Harness()
     {
@@ -51,6 +55,15 @@ struct Harness {
         profile = folder + "/client.ini";
         registry = folder + "/registry.ini";
         operators = folder + "/swp.txt";
+        platform::SetProfileReadSource([this](const std::string& path, std::string& text) {
+            if (path == profile)
+                text = profileText;
+            else if (path == registry)
+                text = registryText;
+            else
+                return false;
+            return true;
+        });
         app = new CFuzzApp;
         app->SetProfileName(profile.c_str());
         platform::SetRegistryFile(registry);
@@ -159,12 +172,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto [operators, operatorsSize] = Part(data, size);
     // The SWP list names the operator file, set as the settings writer would
     // set it but in the text written once (not a locked rewrite per input).
-    const std::string profileText =
-        WithSwpList(std::string(reinterpret_cast<const char*>(profile), profileSize), h->operators);
-    Write(h->profile, reinterpret_cast<const std::uint8_t*>(profileText.data()), profileText.size());
-    const std::string registryText =
-        WithApplicationKey(std::string(reinterpret_cast<const char*>(registry), registrySize));
-    Write(h->registry, reinterpret_cast<const std::uint8_t*>(registryText.data()), registryText.size());
+    h->profileText = WithSwpList(std::string(reinterpret_cast<const char*>(profile), profileSize), h->operators);
+    h->registryText = WithApplicationKey(std::string(reinterpret_cast<const char*>(registry), registrySize));
     Write(h->operators, operators, operatorsSize);
 
     // The saved login site and the saved login profile.

@@ -216,6 +216,107 @@ std::any OpeningRecord(const char* windowClass)
     return {};
 }
 
+// The windows the deliveries look for, made once per process: the
+// controller of each input holds stand-ins that pass every call on to them,
+// and a window that an input reached is made again from its opening record
+// before the next input, so each input finds the windows as they were
+// opened. Making the thirty windows for every input cost more than all the
+// rest of the road.
+class WindowPool {
+public:
+    explicit WindowPool(CCommandWindowFactory& factory) : factory_(factory)
+    {
+        for (const auto& [windowClass, id] : kOpenWindows) slots_.push_back({windowClass, id, nullptr, true});
+    }
+
+    // Registers a stand-in of every window with the controller; windows
+    // touched by the last input are made again first.
+    void Open(CCommandController& controller)
+    {
+        for (Slot& slot : slots_) {
+            if (slot.touched) Remake(slot);
+            if (slot.window) controller.RegisterWindow(std::make_unique<Standin>(*this, slot));
+        }
+        live_ = true;
+    }
+    // Closing the controller's windows after the input leaves the windows
+    // themselves alone.
+    void Close() { live_ = false; }
+
+private:
+    struct Slot {
+        const char* windowClass;
+        int id;
+        std::unique_ptr<ICommandWindow> window;
+        bool touched;
+    };
+
+    class Standin : public ICommandWindow {
+    public:
+        Standin(WindowPool& pool, Slot& slot) : pool_(pool), slot_(slot) {}
+        int GetWindowId() const override { return slot_.window->GetWindowId(); }
+        const char* GetWindowClassName() const override { return slot_.window->GetWindowClassName(); }
+        BOOL IsKindOf(const char* windowClass) const override { return slot_.window->IsKindOf(windowClass); }
+        BOOL IsOnScreen() const override { return slot_.window->IsOnScreen(); }
+        void ShowWindow() override
+        {
+            if (ICommandWindow* w = Touch()) w->ShowWindow();
+        }
+        BOOL OnWindowAnswer(const SCommandWindowAnswer& answer) override
+        {
+            ICommandWindow* w = Touch();
+            return w ? w->OnWindowAnswer(answer) : TRUE;
+        }
+        // A window the input reached closes for real; closing the others
+        // (the controller closes every window when a command ends) leaves
+        // them as they were opened, for the next input.
+        void DestroyWindow() override
+        {
+            if (pool_.live_ && slot_.touched) slot_.window->DestroyWindow();
+        }
+        void PostCommand(int control, int code, int value) override
+        {
+            if (ICommandWindow* w = Touch()) w->PostCommand(control, code, value);
+        }
+        void OnSystemReportResult(int result) override
+        {
+            if (ICommandWindow* w = Touch()) w->OnSystemReportResult(result);
+        }
+        int OnRequestAnswer(int result, int serial) override
+        {
+            ICommandWindow* w = Touch();
+            return w ? w->OnRequestAnswer(result, serial) : 0;
+        }
+
+    private:
+        // The window, marked for remaking; none once the input is over.
+        ICommandWindow* Touch()
+        {
+            if (!pool_.live_) return nullptr;
+            slot_.touched = true;
+            return slot_.window.get();
+        }
+        WindowPool& pool_;
+        Slot& slot_;
+    };
+
+    void Remake(Slot& slot)
+    {
+        if (slot.window) slot.window->DestroyWindow();
+        SCommandWindowInit init;
+        init.windowClass = slot.windowClass;
+        init.windowId = slot.id;
+        init.values = {100, LONG(kSailor)};
+        init.record = OpeningRecord(slot.windowClass);
+        slot.window = factory_.Create(init);
+        slot.touched = false;
+    }
+
+    CCommandWindowFactory& factory_;
+    std::vector<Slot> slots_;
+    bool live_ = false;
+};
+
 // Hands each notification to the handler of its category.
 class RoadSink : public ISocketNotifySink {
 public:
@@ -303,24 +404,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
 
+    static FactoryHost& host = *new FactoryHost;
+    static WindowPool& pool = *new WindowPool(host.factory);
     CRySocket sock;
     CGameCore core;
     core.GetMyCharacter()->SetId(int(kOwn));
     core.FindOrCreateCharacter(int(kSailor));
-    FactoryHost host;
     CCommandController controller(&sock, &core);
     controller.SetHost(&host);
     char sceneToken = 0;
     controller.Attach(reinterpret_cast<CMainScene*>(&sceneToken));
     controller.BeginCommand({0, kSailor}, 19, 44, 3801);
-    for (const auto& [windowClass, id] : kOpenWindows) {
-        SCommandWindowInit init;
-        init.windowClass = windowClass;
-        init.windowId = id;
-        init.values = {100, LONG(kSailor)};
-        init.record = OpeningRecord(windowClass);
-        controller.RegisterWindow(host.factory.Create(init));
-    }
+    pool.Open(controller);
     controller.BeginWaiting(0);
 
     CCommandRouting routing(controller, &core);
@@ -336,6 +431,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<BYTE> message(data, data + size);
     sock.OnGameMessage(message.data(), int(message.size()));
     sock.SetNotifySink(nullptr);
+    pool.Close();
     controller.Reset();
     controller.Detach(reinterpret_cast<CMainScene*>(&sceneToken));
     ResetApp(app);
