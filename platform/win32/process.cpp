@@ -78,102 +78,12 @@ void QuietenChild()
     }
 }
 
-bool WriteAll(int fd, const std::string& bytes)
-{
-    for (std::size_t done = 0; done < bytes.size();) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 int MillisecondsLeft(std::chrono::steady_clock::time_point deadline)
 {
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     return left.count() > 0 ? static_cast<int>(std::min<std::int64_t>(left.count(), INT_MAX)) : 0;
 }
-
-}  // namespace
-
-ChildOutcome RunInChildProcess(const std::function<std::string()>& work, std::chrono::milliseconds timeout)
-{
-    ChildOutcome outcome;
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0) return outcome;
-    const pid_t pid = ::fork();
-    if (pid < 0) {
-        ::close(fds[0]);
-        ::close(fds[1]);
-        return outcome;
-    }
-    if (pid == 0) {
-        ::close(fds[0]);
-        QuietenChild();
-        int status = 0;
-        try {
-            status = WriteAll(fds[1], work()) ? 0 : 1;
-        } catch (...) {
-            status = 2;
-        }
-        ::_exit(status);
-    }
-    ::close(fds[1]);
-
-    // The answer until the child closes its end (by ending), or the time is up.
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    bool timedOut = false;
-    char chunk[65536];
-    for (;;) {
-        pollfd p{fds[0], POLLIN, 0};
-        const int ready = ::poll(&p, 1, MillisecondsLeft(deadline));
-        if (ready < 0 && errno == EINTR) continue;
-        if (ready == 0) {
-            timedOut = true;
-            break;
-        }
-        const ssize_t n = ready > 0 ? ::read(fds[0], chunk, sizeof chunk) : -1;
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        outcome.answer.append(chunk, static_cast<std::size_t>(n));
-    }
-    ::close(fds[0]);
-    // A child that closed its end lingers only while it exits.
-    int status = 0;
-    pid_t reaped = 0;
-    while (!timedOut && ((reaped = ::waitpid(pid, &status, WNOHANG)) == 0 || (reaped < 0 && errno == EINTR))) {
-        if (MillisecondsLeft(deadline) == 0) {
-            timedOut = true;
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    if (timedOut) {
-        ::kill(pid, SIGKILL);
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
-        outcome.end = ChildOutcome::End::TimedOut;
-        outcome.answer.clear();
-        return outcome;
-    }
-    if (reaped < 0) {  // someone else collected the child: its end is unknown
-        outcome.end = ChildOutcome::End::Crashed;
-        outcome.answer.clear();
-        return outcome;
-    }
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
-        outcome.end = ChildOutcome::End::Answered;
-        return outcome;
-    }
-    outcome.end = ChildOutcome::End::Crashed;
-    outcome.answer.clear();
-    outcome.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
-    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 0;
-    return outcome;
-}
-
-namespace {
 
 // A frame on the worker's channel: the size in eight bytes (lowest first),
 // then the bytes.
@@ -348,6 +258,14 @@ ChildOutcome ChildWorker::Run(const std::string& request, std::chrono::milliseco
     outcome = EndChild(done == Transfer::TimedOut);
     if (done == Transfer::TimedOut) outcome = ChildOutcome{ChildOutcome::End::TimedOut, {}, 0, 0};
     return outcome;
+}
+
+// One request to a worker of its own: the child is forked at the call and
+// ended when the answer is in.
+ChildOutcome RunInChildProcess(const std::function<std::string()>& work, std::chrono::milliseconds timeout)
+{
+    ChildWorker worker([&work](const std::string&) { return work(); });
+    return worker.Run(std::string(), timeout);
 }
 
 std::string DescribeChildEnd(const ChildOutcome& outcome, std::chrono::milliseconds timeout)
