@@ -1,11 +1,13 @@
 // Fuzz target of the mail box file reader: arbitrary bytes as a box file.
 // Loading it, saving the box and loading it again gives the same messages.
+// The box reads a file by its path: one file for the whole run, on a memory
+// file system where there is one, rewritten in place for each input.
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -27,17 +29,38 @@ std::vector<CMailMessage> Snapshot(const CMailBox& box)
     return out;
 }
 
+// The box file of this run, removed at the end.
+struct BoxFile {
+    std::string path;
+    BoxFile()
+    {
+        struct stat st;
+        const std::string folder = ::stat("/dev/shm", &st) == 0 && S_ISDIR(st.st_mode) ? "/dev/shm" : "/tmp";
+        path = folder + "/ryo-mailbox-fuzz-" + std::to_string(::getpid()) + ".txt";
+    }
+    ~BoxFile() { std::remove(path.c_str()); }
+    BoxFile(const BoxFile&) = delete;
+    BoxFile& operator=(const BoxFile&) = delete;
+    void Write(const std::uint8_t* data, std::size_t size) const
+    {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (fd < 0) __builtin_trap();
+        for (std::size_t done = 0; done < size;) {
+            const ssize_t n = ::write(fd, data + done, size - done);
+            if (n <= 0) __builtin_trap();
+            done += static_cast<std::size_t>(n);
+        }
+        ::close(fd);
+    }
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static const std::filesystem::path path =
-        std::filesystem::temp_directory_path() / ("ryo_mailbox_fuzz_" + std::to_string(::getpid()) + ".txt");
-    {
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-    }
-    const CString name(path.string().c_str());
+    static const BoxFile file;
+    static const CString name(file.path.c_str());
+    file.Write(data, size);
     std::vector<CMailMessage> first;
     {
         CMailBox box;
@@ -49,7 +72,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!again.Load(name)) __builtin_trap();
     const std::vector<CMailMessage> second = Snapshot(again);
     again.Clear();
-    std::filesystem::remove(path);
     if (first.size() != second.size()) __builtin_trap();
     for (std::size_t i = 0; i < first.size(); ++i) {
         if (!SameFields(first[i], second[i])) __builtin_trap();
