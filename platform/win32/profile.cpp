@@ -41,6 +41,7 @@ std::mutex g_settingsLock;
 std::string g_profileFile;
 std::function<void(const std::string&)> g_commitHook;
 std::function<bool(const std::string&, std::string&)> g_readSource;
+std::function<bool(const std::string&, const std::string&)> g_writeSink;
 std::atomic<unsigned> g_tempCounter{0};
 
 std::string_view Trim(std::string_view s)
@@ -313,11 +314,81 @@ bool Modify(const std::string& path, F change)
         return false;
     }
     std::lock_guard<std::mutex> g(g_fileLock);
+    std::function<bool(const std::string&, const std::string&)> sink;
+    {
+        std::lock_guard<std::mutex> s(g_settingsLock);
+        sink = g_writeSink;
+    }
+    if (sink) {
+        // A file the sink keeps is changed without the disk; for any other
+        // the change is made again below on the file read under its lock.
+        Document doc = Load(linuxPath);
+        if (!change(doc)) return true;
+        if (sink(linuxPath, Serialise(doc))) return true;
+    }
     FileLock lock(linuxPath);
     RemoveStaleTemporaries(linuxPath);
     Document doc = Load(linuxPath);
     if (!change(doc)) return true;
     return Commit(linuxPath, Serialise(doc));
+}
+
+// The text a value is stored as; false for names and values that would not
+// read back as written (they are refused rather than allowed to break the
+// file's lines).
+bool StoredValue(std::string_view section, std::string_view key, std::optional<std::string_view> value,
+                 std::string& stored)
+{
+    const auto hasBreak = [](std::string_view t) { return t.find_first_of("\r\n") != std::string_view::npos; };
+    if (hasBreak(section) || section.find(']') != std::string_view::npos || Trim(section) != section || hasBreak(key) ||
+        key.empty() || key.find('=') != std::string_view::npos || Trim(key) != key || key.front() == '[' ||
+        key.front() == ';' || (value && hasBreak(*value)))
+        return false;
+    stored.clear();
+    if (value) {
+        // Blanks at the ends, or quotes around the whole, survive only in quotes.
+        const bool quote =
+            Trim(*value) != *value || (value->size() >= 2 && (value->front() == '"' || value->front() == '\'') &&
+                                       value->back() == value->front());
+        stored = quote ? "\"" + std::string(*value) + "\"" : std::string(*value);
+    }
+    return true;
+}
+
+// Sets (stored given) or removes a key in the document; answers whether it
+// changed.
+bool ApplySet(Document& doc, std::string_view section, std::string_view key, const std::string* stored)
+{
+    Section* s = FindSection(doc, section);
+    if (!stored) {
+        if (!s) return false;
+        for (auto it = s->lines.begin(); it != s->lines.end(); ++it) {
+            if (it->kind == Line::Entry && platform::EqualNoCaseAscii(it->key, key)) {
+                s->lines.erase(it);
+                return true;
+            }
+        }
+        return false;
+    }
+    if (!s) {
+        Section fresh;
+        fresh.name = std::string(section);
+        fresh.hasHeader = true;
+        doc.push_back(std::move(fresh));
+        s = &doc.back();
+    }
+    for (auto& l : s->lines) {
+        if (l.kind == Line::Entry && platform::EqualNoCaseAscii(l.key, key)) {
+            if (l.value == *stored) return false;
+            l.value = *stored;
+            return true;
+        }
+    }
+    // New keys go after the section's last entry, before trailing blank lines.
+    auto at = s->lines.end();
+    while (at != s->lines.begin() && std::prev(at)->kind == Line::Raw && std::prev(at)->value.empty()) --at;
+    s->lines.insert(at, Line{Line::Entry, std::string(key), *stored});
+    return true;
 }
 
 UINT ParseInt(std::string_view v)
@@ -441,55 +512,32 @@ std::vector<std::string> ProfileStore::Keys(std::string_view section) const
 
 bool ProfileStore::Set(std::string_view section, std::string_view key, std::optional<std::string_view> value)
 {
-    // Names and values that would not read back as written are refused rather
-    // than allowed to break the file's lines.
-    const auto hasBreak = [](std::string_view t) { return t.find_first_of("\r\n") != std::string_view::npos; };
-    if (hasBreak(section) || section.find(']') != std::string_view::npos || Trim(section) != section || hasBreak(key) ||
-        key.empty() || key.find('=') != std::string_view::npos || Trim(key) != key || key.front() == '[' ||
-        key.front() == ';' || (value && hasBreak(*value))) {
+    std::string stored;
+    if (!StoredValue(section, key, value, stored)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return false;
     }
-    std::string stored;
-    if (value) {
-        // Blanks at the ends, or quotes around the whole, survive only in quotes.
-        const bool quote =
-            Trim(*value) != *value || (value->size() >= 2 && (value->front() == '"' || value->front() == '\'') &&
-                                       value->back() == value->front());
-        stored = quote ? "\"" + std::string(*value) + "\"" : std::string(*value);
+    return Modify(path_, [&](Document& doc) { return ApplySet(doc, section, key, value ? &stored : nullptr); });
+}
+
+bool ProfileStore::SetValues(std::string_view section, const std::vector<std::pair<std::string, std::string>>& values)
+{
+    std::vector<std::pair<std::string_view, std::string>> changes;
+    bool refused = false;
+    for (const auto& [key, value] : values) {
+        std::string stored;
+        if (StoredValue(section, key, value, stored))
+            changes.emplace_back(key, std::move(stored));
+        else
+            refused = true;
     }
-    return Modify(path_, [&](Document& doc) {
-        Section* s = FindSection(doc, section);
-        if (!value) {
-            if (!s) return false;
-            for (auto it = s->lines.begin(); it != s->lines.end(); ++it) {
-                if (it->kind == Line::Entry && platform::EqualNoCaseAscii(it->key, key)) {
-                    s->lines.erase(it);
-                    return true;
-                }
-            }
-            return false;
-        }
-        if (!s) {
-            Section fresh;
-            fresh.name = std::string(section);
-            fresh.hasHeader = true;
-            doc.push_back(std::move(fresh));
-            s = &doc.back();
-        }
-        for (auto& l : s->lines) {
-            if (l.kind == Line::Entry && platform::EqualNoCaseAscii(l.key, key)) {
-                if (l.value == stored) return false;
-                l.value = stored;
-                return true;
-            }
-        }
-        // New keys go after the section's last entry, before trailing blank lines.
-        auto at = s->lines.end();
-        while (at != s->lines.begin() && std::prev(at)->kind == Line::Raw && std::prev(at)->value.empty()) --at;
-        s->lines.insert(at, Line{Line::Entry, std::string(key), stored});
-        return true;
+    const bool written = changes.empty() || Modify(path_, [&](Document& doc) {
+        bool changed = false;
+        for (const auto& [key, stored] : changes) changed = ApplySet(doc, section, key, &stored) || changed;
+        return changed;
     });
+    if (refused) SetLastError(ERROR_INVALID_PARAMETER);
+    return written && !refused;
 }
 
 bool ProfileStore::RemoveSection(std::string_view section)
@@ -569,6 +617,12 @@ void SetProfileReadSource(std::function<bool(const std::string&, std::string&)> 
 {
     std::lock_guard<std::mutex> g(g_settingsLock);
     g_readSource = std::move(source);
+}
+
+void SetProfileWriteSink(std::function<bool(const std::string&, const std::string&)> sink)
+{
+    std::lock_guard<std::mutex> g(g_settingsLock);
+    g_writeSink = std::move(sink);
 }
 
 }  // namespace platform

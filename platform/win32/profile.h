@@ -22,6 +22,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "win32/windef.h"
@@ -41,6 +42,11 @@ public:
     // Sets a value (making the section and the file when needed); a missing
     // value removes the key. FALSE when the file cannot be written.
     bool Set(std::string_view section, std::string_view key, std::optional<std::string_view> value);
+    // Sets several values of one section in one read-modify-write: the file
+    // as Set with each of them in turn would leave it, written once (not at
+    // all when nothing changes). A name or value that Set would refuse is
+    // left out and the answer is false.
+    bool SetValues(std::string_view section, const std::vector<std::pair<std::string, std::string>>& values);
     bool RemoveSection(std::string_view section);
 
 private:
@@ -67,10 +73,17 @@ void SetProfileCommitHook(std::function<void(const std::string& temporaryPath)> 
 
 // Settings files read from memory: each reading first asks `source` for the
 // text of the file at its Linux path, and reads the file from disk only when
-// the source does not hold it (answers false). Writing still goes to disk.
+// the source does not hold it (answers false). Writing goes to disk unless a
+// write sink (below) keeps it.
 // None (the default): every file is read from disk. The readers' fuzz target
 // hands its inputs over this way, so that an input opens no file.
 void SetProfileReadSource(std::function<bool(const std::string& linuxPath, std::string& text)> source);
+// Settings files written to memory: each write first offers the file's new
+// text (at its Linux path) to `sink`, and when the sink keeps it (answers
+// true) the file on disk is neither locked nor written. The text changed is
+// the one the reading gives, so a read source and a sink that hold the same
+// file make it a file in memory. None (the default): every write goes to disk.
+void SetProfileWriteSink(std::function<bool(const std::string& linuxPath, const std::string& text)> sink);
 
 }  // namespace platform
 

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "d3d9/ddraw.h"
 #include "data/clientflags.h"
@@ -410,8 +412,11 @@ void CGameOptions::UpdateEffective(C3DDevice& device)
 
 void CGameOptions::SaveDynamicSettings(const char* section) const
 {
+    if (!section) return;
     const SGameSettings& r = m_requested;
-    const auto write = [section](const char* key, int value) { WriteProfileIntA(section, key, value); };
+    // Every value in one write of the profile.
+    std::vector<std::pair<std::string, std::string>> values;
+    const auto write = [&values](const char* key, int value) { values.emplace_back(key, std::to_string(value)); };
     write("pixelfog", r.pixelFog);
     write("ocean_set", r.oceanPreset);
     if (r.oceanPreset > 2) {
@@ -434,6 +439,7 @@ void CGameOptions::SaveDynamicSettings(const char* section) const
     write("sway", r.sway);
     write("tex_model", r.modelTexture);
     write("visible_model", r.visibleModels);
+    platform::ProfileStore(platform::GetProfileFile()).SetValues(section, values);
 }
 
 void CGameOptions::SetOceanPreset(int preset, const int values[OCEAN_VALUES])

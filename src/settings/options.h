@@ -152,7 +152,7 @@ public:
     // and the gamma to the device.
     void UpdateEffective(C3DDevice& device);
     // Writes the settings the dialog changes; the six ocean keys only while
-    // the preset is custom (above 2).
+    // the preset is custom (above 2). One write of the profile file.
     void SaveDynamicSettings(const char* section) const;
     // Presets 0 to 2 take their table row, anything else the six values
     // (type, shoal, wave, reflection, refraction, sun).

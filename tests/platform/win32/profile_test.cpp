@@ -28,6 +28,7 @@ protected:
         platform::SetProgramFolder("");
         platform::SetProfileCommitHook(nullptr);
         platform::SetProfileReadSource(nullptr);
+        platform::SetProfileWriteSink(nullptr);
     }
     std::string Ini() const { return (dir_.path() / "RyOnline.ini").string(); }
     std::string FileText() const
@@ -107,6 +108,43 @@ TEST_F(Profiles, ReadSourceStandsInForTheFilesItHolds)
     EXPECT_EQ(GetProfileStringA("Main", "PL", ""), "on disk");
 }
 
+TEST_F(Profiles, ReadSourceAndWriteSinkMakeAFileInMemory)
+{
+    dir_.Write("RyOnline.ini", "[Main]\nPL=on disk\n");
+    const std::string held = (dir_.path() / "RyOnline.ini").string();
+    const std::string other = (dir_.path() / "other.ini").string();
+    std::string text = "; keep me\n[Main]\nPL=in memory\n\n[Sound]\nbgm=1\n";
+    int offered = 0;
+    platform::SetProfileReadSource([&](const std::string& path, std::string& out) {
+        if (path != held) return false;
+        out = text;
+        return true;
+    });
+    platform::SetProfileWriteSink([&](const std::string& path, const std::string& written) {
+        if (path != held) return false;
+        ++offered;
+        text = written;
+        return true;
+    });
+    // The writes change the text in memory as they would change the file.
+    EXPECT_TRUE(WriteProfileIntA("main", "n", 7));
+    EXPECT_TRUE(WriteProfileStringA("Sound", "bgm", nullptr));
+    EXPECT_TRUE(WriteProfileStringA("Video", "w", " a "));
+    EXPECT_EQ(text, "; keep me\n[Main]\nPL=in memory\nn=7\n\n[Sound]\n[Video]\nw=\" a \"\n");
+    EXPECT_EQ(GetProfileIntA("Main", "n", 0), 7u);
+    // A write that changes nothing offers nothing.
+    EXPECT_TRUE(WriteProfileIntA("Main", "n", 7));
+    EXPECT_EQ(offered, 3);
+    // The file on disk is untouched and was never locked.
+    EXPECT_EQ(FileText(), "[Main]\nPL=on disk\n");
+    EXPECT_FALSE(std::filesystem::exists(held + ".lock"));
+    // A file the sink does not keep is written to disk.
+    EXPECT_TRUE(WritePrivateProfileStringA("Main", "PL", "other", other.c_str()));
+    const auto bytes = testsupport::ReadFileBytes(other);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "[Main]\nPL=other\n");
+    EXPECT_EQ(offered, 3);
+}
+
 TEST_F(Profiles, WritesKeepTheRestOfTheFile)
 {
     dir_.Write("RyOnline.ini", "; keep me\n[Window]\nWidth=800\n\n[Sound]\nbgm=1\n");
@@ -124,6 +162,30 @@ TEST_F(Profiles, WritesKeepTheRestOfTheFile)
     EXPECT_FALSE(WriteProfileStringA("Win]dow", "k", "v"));
     EXPECT_FALSE(WriteProfileStringA("Window", "a=b", "v"));
     EXPECT_EQ(GetProfileStringA("Other", "y", "none"), "none");
+}
+
+TEST_F(Profiles, SeveralValuesOfASectionGoInOneWrite)
+{
+    dir_.Write("RyOnline.ini", "; keep me\n[Video]\nGamma=3\nfov=60\n\n[Sound]\nbgm=1\n");
+    int commits = 0;
+    platform::SetProfileCommitHook([&](const std::string&) { ++commits; });
+    platform::ProfileStore store(Ini());
+    // Changed, added (after the last entry, in order), the same key twice in
+    // another case (the later wins) and a value kept in quotes.
+    EXPECT_TRUE(store.SetValues("video", {{"gamma", "5"}, {"far", "2"}, {"Far", "3"}, {"title", " a "}}));
+    EXPECT_EQ(commits, 1);
+    EXPECT_EQ(FileText(), "; keep me\n[Video]\nGamma=5\nfov=60\nfar=3\ntitle=\" a \"\n\n[Sound]\nbgm=1\n");
+    // Nothing changed: nothing written.
+    EXPECT_TRUE(store.SetValues("Video", {{"fov", "60"}, {"gamma", "5"}}));
+    EXPECT_EQ(commits, 1);
+    // A missing section is made; a refused key is left out, the rest written.
+    EXPECT_FALSE(store.SetValues("Net", {{"port", "9"}, {"a=b", "1"}, {"host", "x\ny"}, {"ip", "1"}}));
+    EXPECT_EQ(commits, 2);
+    EXPECT_EQ(FileText(),
+              "; keep me\n[Video]\nGamma=5\nfov=60\nfar=3\ntitle=\" a \"\n\n[Sound]\nbgm=1\n[Net]\nport=9\nip=1\n");
+    // A section name Set refuses writes nothing.
+    EXPECT_FALSE(store.SetValues("Bad]", {{"k", "v"}}));
+    EXPECT_EQ(commits, 2);
 }
 
 TEST_F(Profiles, BinaryEntries)

@@ -2,14 +2,10 @@
 // its profile: the input is the profile file. The sound options load it, the
 // render settings are read as the device start reads them, and the window
 // record goes to the frame's window settings as the start-up hands it, with
-// the size the frame then takes from them. The profile is read from a file
-// (on a memory file system where there is one): the one file the profile
-// reader takes.
-#include <sys/stat.h>
-#include <unistd.h>
-
+// the size the frame then takes from them. The profile is a file in memory:
+// the profile reader takes the input's text and the save writes back into
+// it, so that an input opens no file.
 #include <cstdint>
-#include <cstdio>
 #include <string>
 
 #include "framework/gameframe.h"
@@ -18,17 +14,24 @@
 
 namespace {
 
-std::string ProfilePath()
-{
-    struct stat st;
-    std::string folder = ::stat("/dev/shm", &st) == 0 && S_ISDIR(st.st_mode) ? "/dev/shm" : "/tmp";
-    return folder + "/ryo-options-fuzz-" + std::to_string(::getpid()) + ".ini";
-}
-
+// The profile file, held in memory for the whole run.
 struct Profile {
-    std::string path = ProfilePath();
-    Profile() { platform::SetProfileFile(path); }
-    ~Profile() { std::remove(path.c_str()); }
+    const std::string path = "/nonexistent/ryo-options-fuzz/RyOnline.ini";
+    std::string text;
+    Profile()
+    {
+        platform::SetProfileFile(path);
+        platform::SetProfileReadSource([this](const std::string& file, std::string& out) {
+            if (file != path) return false;
+            out = text;
+            return true;
+        });
+        platform::SetProfileWriteSink([this](const std::string& file, const std::string& written) {
+            if (file != path) return false;
+            text = written;
+            return true;
+        });
+    }
 };
 
 }  // namespace
@@ -36,11 +39,9 @@ struct Profile {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     static Profile profile;
-    if (size > (1 << 16)) return 0;
-    if (FILE* f = std::fopen(profile.path.c_str(), "wb")) {
-        if (size) std::fwrite(data, 1, size, f);
-        std::fclose(f);
-    }
+    // A profile is a few hundred bytes; every save reads and writes it whole.
+    if (size > 4096) return 0;
+    profile.text.assign(reinterpret_cast<const char*>(data), size);
     volatile float sink = 0;
 
     CSoundOptions sound;
