@@ -15,36 +15,40 @@ constexpr WCHAR kColon = 0xFF1A;
 constexpr WCHAR kLineFeed = 0x000A;
 constexpr WCHAR kFormFeed = 0x000C;
 
-// The lengths of the broken lines of one paragraph. The breaking gives the
-// paragraph's characters with line feeds at the break points; a character
-// it leaves out (a space that would open a line) stays with the line in
-// front of it, so the lengths always add up to the paragraph's.
+// The lengths of the broken lines of one paragraph, broken as WrapText
+// breaks it (up to a zero unit) one character at a time, keeping only the
+// widths: a character the breaking leaves out (a carriage return, a blank
+// that would open a line) goes with the next character placed, and what
+// follows a zero unit with the last line, so the lengths always add up to the
+// paragraph's.
 std::vector<int> BreakParagraph(const CString& paragraph, int maxWidth)
 {
-    CStringW broken;
-    GetFontManager().WrapText(broken, paragraph.GetString(), maxWidth);
+    CReviseLineList lines(maxWidth, 0);
+    lines.KeepWidthsOnly();
     std::vector<int> lengths;
-    const int n = paragraph.GetLength();
-    int source = 0;
+    const WCHAR* const start = paragraph.GetString();
+    const WCHAR* cursor = start;
     int length = 0;
-    const int brokenLength = broken.GetLength();
-    for (int i = 0; i < brokenLength; ++i) {
-        const WCHAR c = broken[i];
-        if (c == kLineFeed) {
+    int leftOut = 0;
+    while (*cursor) {
+        const int linesBefore = lines.GetLineCount();
+        const int placedBefore = lines.GetWordCount();
+        const WCHAR* const at = cursor;
+        lines.ReviseChar(&cursor);
+        // Every line begun after the first ends the one before it.
+        for (int i = linesBefore == 0 ? 1 : 0; i < lines.GetLineCount() - linesBefore; ++i) {
             lengths.push_back(length);
             length = 0;
-            continue;
         }
-        while (source < n && paragraph[source] != c) {
-            ++source;
-            ++length;
-        }
-        if (source < n) {
-            ++source;
-            ++length;
+        const int consumed = static_cast<int>(cursor - at);
+        if (lines.GetWordCount() > placedBefore) {
+            length += leftOut + consumed;
+            leftOut = 0;
+        } else {
+            leftOut += consumed;
         }
     }
-    length += n - source;
+    length += leftOut + paragraph.GetLength() - static_cast<int>(cursor - start);
     lengths.push_back(length);
     // A break the breaking put at the very end adds no characters.
     while (lengths.size() > 1 && lengths.back() == 0) lengths.pop_back();

@@ -51,6 +51,7 @@ void CReviseLineList::AddLine()
 void CReviseLineList::AddWord(WCHAR ch, int width)
 {
     if (GetLineCount() == 0) AddLine();
+    ++m_nWords;
     SReviseWord word;
     word.ch = ch;
     word.width = static_cast<SHORT>(width);

@@ -51,6 +51,8 @@ public:
     void AddWord(WCHAR ch, int width);
     int GetLineWidth() const;
     int GetLineCount() const { return m_bWidthsOnly ? m_nLines : static_cast<int>(m_lines.GetCount()); }
+    // The characters placed so far (AddWord calls).
+    int GetWordCount() const { return m_nWords; }
     SIZE Measure() const;
     void ToString(CStringW& out) const;
     BOOL IsFull() const { return m_bFull; }
@@ -70,6 +72,7 @@ private:
     BOOL m_bLastLineEmpty = TRUE;
     SReviseWord m_last;
     LONG m_nWidest = 0;
+    int m_nWords = 0;
 };
 
 class CFontManager : public CCurrentContext<CFontManager> {

@@ -3,8 +3,10 @@
 // units (a count byte, then the units) and a text (a 16-bit count, then
 // the units), as many as the input holds. A log window would read every
 // line's parts: they are taken too, and must lie inside the buffer.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 
 #include "community/chatlinestore.h"
 
@@ -18,10 +20,11 @@ struct Reader {
     std::uint8_t Byte() { return data[at++]; }
     CString Units(std::size_t count)
     {
-        CString s;
+        std::u16string s;
+        s.reserve(std::min(count, (size - at) / 2));
         for (std::size_t i = 0; i < count && Has(2); ++i, at += 2)
-            s += CString(static_cast<WCHAR>(data[at] | (data[at + 1] << 8)));
-        return s;
+            s += static_cast<WCHAR>(data[at] | (data[at + 1] << 8));
+        return CString(s.data(), static_cast<int>(s.size()));
     }
 };
 

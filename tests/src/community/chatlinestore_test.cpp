@@ -97,6 +97,36 @@ TEST_F(ChatLineStoreTest, TextsWrapAtTheLogWidth)
     }
 }
 
+TEST_F(ChatLineStoreTest, CharactersTheBreakingLeavesOutBelongToTheNextLine)
+{
+    const std::u16string x68(68, u'x'), x75(75, u'x');
+    struct Case {
+        const char* name;
+        std::u16string text;
+        std::vector<int> lengths;  // of the display lines
+    };
+    const Case cases[] = {
+        // A carriage return breaks the line; it and the blanks that would
+        // open the next line go with that line.
+        {"return and blanks", u"ab\r  cd", {2, 5}},
+        {"two returns", u"a\r\rb", {1, 0, 3}},
+        {"return at the end", u"ab\r", {2, 1}},
+        // The breaking stops at a zero unit; the rest joins the last line.
+        {"zero unit", x68 + u'\0' + std::u16string(10, u'x'), {79}},
+        {"zero unit after a break", x75 + u'\0' + u"yy", {70, 8}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(store().ResetBuffer());
+        CNoticeTextPair message = ChatLine(u"", u"");
+        message.m_strText = CString(c.text.data(), static_cast<int>(c.text.size()));  // zero units kept
+        store().AddChatLine(message);
+        std::vector<int> lengths;
+        for (const CChatLineInfo& line : store().GetLines()) lengths.push_back(line.m_nTotalLength);
+        EXPECT_EQ(lengths, c.lengths);
+    }
+}
+
 TEST_F(ChatLineStoreTest, AFullBufferEvictsTheOldestLinesAndMovesTheRestDown)
 {
     // 24 messages of 500 letters (seven lines of 70 and one of 10 each):
