@@ -151,9 +151,19 @@ inline void StoreLE(std::uint8_t* p, std::uint32_t v)
     p[3] = std::uint8_t(v >> 24);
 }
 
-inline std::uint32_t F(const std::uint32_t (*s)[256], std::uint32_t x)
+// The four S-boxes by their first entries: every index is a byte, so an
+// index check per look-up (as the checking builds add to arrays of known
+// length) would only cost time in the innermost loop.
+struct SBoxes {
+    const std::uint32_t* s0;
+    const std::uint32_t* s1;
+    const std::uint32_t* s2;
+    const std::uint32_t* s3;
+};
+
+inline std::uint32_t F(const SBoxes& s, std::uint32_t x)
 {
-    return ((s[0][x >> 24] + s[1][(x >> 16) & 0xFF]) ^ s[2][(x >> 8) & 0xFF]) + s[3][x & 0xFF];
+    return ((s.s0[x >> 24] + s.s1[(x >> 16) & 0xFF]) ^ s.s2[(x >> 8) & 0xFF]) + s.s3[x & 0xFF];
 }
 
 // Sixteen rounds over the two halves. Deciphering runs the same rounds with
@@ -162,7 +172,7 @@ template <bool kDecipher>
 inline void Cipher(const BlowfishKey* bf, std::uint32_t& left, std::uint32_t& right)
 {
     const std::uint32_t* p = bf->P;
-    const std::uint32_t(*s)[256] = bf->S;
+    const SBoxes s{bf->S[0], bf->S[1], bf->S[2], bf->S[3]};
     const auto subkey = [p](int n) { return p[kDecipher ? 17 - n : n]; };
     std::uint32_t l = left ^ subkey(0);
     std::uint32_t r = right;

@@ -142,8 +142,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint8_t* body = data + 18;
     const int bodySize = int(size) - 18;
 
-    // The stream as it goes on the wire.
-    std::vector<std::uint8_t> wire;
+    // The stream as it goes on the wire, in a buffer kept for the run (a
+    // fresh one per input cost more than the enciphering).
+    static std::vector<std::uint8_t> wire;
+    wire.clear();
     if (mode != 0 && encipherHere) {
         const TernCipherKind kind = mode == 1 ? TernCipherKind::Blowfish : TernCipherKind::Rijndael;
         bool hit = false;
