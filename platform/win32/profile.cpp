@@ -531,11 +531,12 @@ bool ProfileStore::SetValues(std::string_view section, const std::vector<std::pa
         else
             refused = true;
     }
-    const bool written = changes.empty() || Modify(path_, [&](Document& doc) {
+    const auto change = [&](Document& doc) {
         bool changed = false;
         for (const auto& [key, stored] : changes) changed = ApplySet(doc, section, key, &stored) || changed;
         return changed;
-    });
+    };
+    const bool written = changes.empty() || Modify(path_, change);
     if (refused) SetLastError(ERROR_INVALID_PARAMETER);
     return written && !refused;
 }
