@@ -523,6 +523,7 @@ bool ProfileStore::Set(std::string_view section, std::string_view key, std::opti
 bool ProfileStore::SetValues(std::string_view section, const std::vector<std::pair<std::string, std::string>>& values)
 {
     std::vector<std::pair<std::string_view, std::string>> changes;
+    changes.reserve(values.size());
     bool refused = false;
     for (const auto& [key, value] : values) {
         std::string stored;
@@ -552,6 +553,41 @@ bool ProfileStore::RemoveSection(std::string_view section)
         }
         return false;
     });
+}
+
+ProfileSection::ProfileSection(const std::string& path, std::string_view section)
+{
+    const std::string linuxPath = LinuxPath(path);
+    if (linuxPath.empty()) return;
+    std::string text;
+    {
+        std::lock_guard<std::mutex> g(g_fileLock);
+        if (!ReadAll(linuxPath, text)) return;
+    }
+    // As FindValue reads: only the first section of the name counts.
+    bool inSection = false;
+    ForEachLine(text, [&](const LineView& line) {
+        if (line.kind == LineView::Header) {
+            if (inSection) return false;
+            inSection = platform::EqualNoCaseAscii(line.name, section);
+        } else if (inSection && line.kind == LineView::Entry) {
+            entries_.emplace_back(std::string(line.name), std::string(line.value));
+        }
+        return true;
+    });
+}
+
+std::optional<std::string> ProfileSection::Get(std::string_view key) const
+{
+    for (const auto& [name, value] : entries_)
+        if (platform::EqualNoCaseAscii(name, key)) return Unquote(value);
+    return std::nullopt;
+}
+
+UINT ProfileSection::GetInt(std::string_view key, int defaultValue) const
+{
+    const auto v = Get(key);
+    return v ? ParseInt(*v) : static_cast<UINT>(defaultValue);
 }
 
 void SetProfileFile(std::string path)

@@ -53,6 +53,21 @@ private:
     std::string path_;
 };
 
+// One section of a settings file as it reads at one moment, for a run of
+// look-ups in it: the file is read once, not once per key. Each look-up
+// answers as ProfileStore::Get (Get) or GetPrivateProfileIntA (GetInt)
+// would have answered at that moment.
+class ProfileSection {
+public:
+    ProfileSection(const std::string& path, std::string_view section);
+    std::optional<std::string> Get(std::string_view key) const;
+    UINT GetInt(std::string_view key, int defaultValue) const;
+
+private:
+    // The section's entries in file order, values as the file holds them.
+    std::vector<std::pair<std::string, std::string>> entries_;
+};
+
 // The application profile, the settings file that the application names
 // (MFC's profile name). Until it is set it is "<executable name>.ini" in the
 // program folder.

@@ -35,14 +35,14 @@ void CSoundOptions::SetDefaults()
 
 void CSoundOptions::Load(const char* section)
 {
-    const char* s = section ? section : "sound";
-    const auto read = [s](const char* key, int current) { return static_cast<int>(GetProfileIntA(s, key, current)); };
+    const platform::ProfileSection s(platform::GetProfileFile(), section ? section : "sound");
+    const auto read = [&s](const char* key, int current) { return static_cast<int>(s.GetInt(key, current)); };
     m_nEffectsVolume = static_cast<UINT>(read("se", static_cast<int>(m_nEffectsVolume)));
     m_nEffectsMute = read("se_mute", m_nEffectsMute);
     m_nMusicVolume = static_cast<UINT>(read("bgm", static_cast<int>(m_nMusicVolume)));
     m_nMusicMute = read("bgm_mute", m_nMusicMute);
     m_nMovieSetting = read("movie_set", m_nMovieSetting);
-    std::string name = GetProfileStringA(s, "device_name", "");
+    std::string name = s.Get("device_name").value_or("");
     const char* const blanks = " \t\r\n";
     const std::size_t first = name.find_first_not_of(blanks);
     m_deviceName =
@@ -79,9 +79,15 @@ CSoundOptions& GetSoundOptions() { return CSoundOptions::Current(); }
 namespace {
 
 // The requested value of a key, with the current value as its default.
-int ReadKey(const char* section, const char* key, int current)
+int ReadKey(const platform::ProfileSection& section, const char* key, int current)
 {
-    return static_cast<int>(GetProfileIntA(section, key, current));
+    return static_cast<int>(section.GetInt(key, current));
+}
+
+// A section of the profile, read once for the keys taken from it.
+platform::ProfileSection ProfileSectionOf(const char* section)
+{
+    return platform::ProfileSection(platform::GetProfileFile(), section);
 }
 
 // Compared unsigned: negative values count as large ones.
@@ -192,9 +198,10 @@ BOOL AcceptsMultiSample(C3DDevice& device, int type)
 
 void CGameOptions::LoadDisplaySettings()
 {
-    m_requested.antialias = ReadKey("render_s", "antialias", m_requested.antialias);
-    m_requested.sync = ReadKey("render_s", "sync", m_requested.sync);
-    m_requested.backBuffers = ReadKey("render_s", "bbc", m_requested.backBuffers);
+    const platform::ProfileSection s = ProfileSectionOf("render_s");
+    m_requested.antialias = ReadKey(s, "antialias", m_requested.antialias);
+    m_requested.sync = ReadKey(s, "sync", m_requested.sync);
+    m_requested.backBuffers = ReadKey(s, "bbc", m_requested.backBuffers);
     const int measured = MeasureVideoMemory();
     m_nVideoMemory = measured == -1 ? 64 : measured;
     m_effective = m_requested;
@@ -306,7 +313,7 @@ void CGameOptions::LoadSettings(C3DDevice& device)
 void CGameOptions::ReadRequestedSettings()
 {
     SGameSettings& r = m_requested;
-    const char* s = "render_s";
+    const platform::ProfileSection s = ProfileSectionOf("render_s");
     r.antialias = ReadKey(s, "antialias", r.antialias);
     r.sync = ReadKey(s, "sync", r.sync);
     r.backBuffers = ReadKey(s, "bbc", r.backBuffers);
@@ -321,7 +328,7 @@ void CGameOptions::ReadRequestedSettings()
     r.terrainDetail = static_cast<BYTE>(ReadKey(s, "maxlod", r.terrainDetail));
     r.landMesh = ReadKey(s, "land_m", r.landMesh);
     r.landRange = ReadKey(s, "land_r", r.landRange);
-    const char* d = "render_d";
+    const platform::ProfileSection d = ProfileSectionOf("render_d");
     r.pixelFog = ReadKey(d, "pixelfog", r.pixelFog);
     r.oceanPreset = ReadKey(d, "ocean_set", r.oceanPreset);
     if (r.oceanPreset >= 0 && r.oceanPreset <= 2) {
@@ -416,6 +423,7 @@ void CGameOptions::SaveDynamicSettings(const char* section) const
     const SGameSettings& r = m_requested;
     // Every value in one write of the profile.
     std::vector<std::pair<std::string, std::string>> values;
+    values.reserve(24);
     const auto write = [&values](const char* key, int value) { values.emplace_back(key, std::to_string(value)); };
     write("pixelfog", r.pixelFog);
     write("ocean_set", r.oceanPreset);

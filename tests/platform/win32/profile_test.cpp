@@ -3,6 +3,7 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -79,6 +80,58 @@ TEST_F(Profiles, ReadsWhatTheFileSaysIgnoringCase)
     EXPECT_EQ(GetProfileStringA("LOGIN", "Prof", ""), "ABCDEF");
     EXPECT_EQ(GetProfileStringA("window", "quoted", ""), "  padded  ");
     EXPECT_EQ(GetProfileStringA("login", "none", "dflt"), "dflt");
+}
+
+TEST_F(Profiles, ASectionReadOnceAnswersAsTheFileDoes)
+{
+    std::string text =
+        "early=1\n"
+        "[Render]\r\n"
+        "  Gamma = 0x1F \n"
+        "fov=-5\n"
+        "junk=12abc\n"
+        "title=\"  a  \"\n"
+        "; fov=9\n"
+        "FOV=7\n"
+        "[other]\n"
+        "far=3\n"
+        "[render]\n"
+        "late=4\n";
+    int reads = 0;
+    platform::SetProfileReadSource([&](const std::string&, std::string& out) {
+        ++reads;
+        out = text;
+        return true;
+    });
+    const platform::ProfileSection render(Ini(), "RENDER");
+    EXPECT_EQ(reads, 1);
+    text.clear();  // what the section holds was read at its making
+    struct Case {
+        const char* key;
+        int def;
+        UINT number;
+        std::optional<std::string> value;
+    };
+    const Case cases[] = {
+        {"gamma", 0, 0x1F, "0x1F"},     // names in any case, values trimmed
+        {"fov", 0, 0xFFFFFFFBu, "-5"},  // the first of two equal keys
+        {"junk", 7, 12, "12abc"},       // digits up to the first other character
+        {"title", 0, 0, "  a  "},       // quotes removed
+        {"far", 9, 9, std::nullopt},    // another section's key
+        {"late", 9, 9, std::nullopt},   // a second section of the name does not count
+        {"early", 9, 9, std::nullopt},  // nor the lines before the first section
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        EXPECT_EQ(render.GetInt(c.key, c.def), c.number);
+        EXPECT_EQ(render.Get(c.key), c.value);
+    }
+    EXPECT_EQ(reads, 1);
+    // A missing file or section answers every key with its default.
+    platform::SetProfileReadSource(nullptr);
+    const platform::ProfileSection missing((dir_.path() / "none.ini").string(), "Render");
+    EXPECT_EQ(missing.GetInt("gamma", 3), 3u);
+    EXPECT_EQ(missing.Get("gamma"), std::nullopt);
 }
 
 TEST_F(Profiles, ReadSourceStandsInForTheFilesItHolds)
