@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/ryonlineapp.h"
@@ -345,6 +346,85 @@ void ResetApp(CRyOnlineApp& app)
     app.GetIgnoreList().Reset();
 }
 
+// Makes the object again where it lies, so that the routing and the
+// windows, which keep its address, find it new.
+template <class T, class... Args>
+void Renew(T& object, Args&&... args)
+{
+    object.T::~T();
+    std::construct_at(&object, std::forward<Args>(args)...);
+}
+
+// Room for an object that lives only while an input runs (the controller
+// is the current one while it lives, and between inputs the application's
+// or none must be).
+template <class T>
+union During {
+    During() {}
+    ~During() {}
+    T object;
+};
+
+// The command road, made once per process: the data-list dispatch registers
+// some hundreds of builders, which every input paid for. What an input
+// can change (the socket, the game core, the controller, the recipes and
+// the quest record) is made again after each input at the same address.
+class CommandRoad {
+public:
+    CommandRoad(FactoryHost& host, WindowPool& pool) : host_(host), pool_(pool)
+    {
+        RegisterRecipeBuilders(routing.GetDispatch(), recipes);
+        RegisterQuestBuilders(routing.GetDispatch(), quest);
+        sink.handlers[16] = sink.handlers[108] = &trade;
+        sink.handlers[17] = sink.handlers[109] = &routing;
+    }
+
+    void Finish()
+    {
+        pool_.Close();
+        controller.Reset();
+        controller.Detach(reinterpret_cast<CMainScene*>(&sceneToken_));
+        Renew(quest);
+        Renew(recipes);
+        std::destroy_at(&controller);
+        Renew(core);
+        Renew(sock);
+    }
+
+    CRySocket sock;
+    CGameCore core;
+
+private:
+    During<CCommandController> during_;
+
+public:
+    CCommandController& controller = during_.object;
+    CCommandRouting routing{controller, &core};
+    CRecipeManager recipes;
+    CQuestRecord quest;
+    CTradeRouting trade{controller, &core, [this](int m, DWORD id) { host_.touched += std::size_t(m) + id; }};
+    RoadSink sink;
+
+    // The own character and the sailor, the controller attached with a
+    // command open on the sailor and the windows open, waiting.
+    void Start()
+    {
+        std::construct_at(&controller, &sock, &core);
+        core.GetMyCharacter()->SetId(int(kOwn));
+        core.FindOrCreateCharacter(int(kSailor));
+        controller.SetHost(&host_);
+        controller.Attach(reinterpret_cast<CMainScene*>(&sceneToken_));
+        controller.BeginCommand({0, kSailor}, 19, 44, 3801);
+        pool_.Open(controller);
+        controller.BeginWaiting(0);
+    }
+
+private:
+    FactoryHost& host_;
+    WindowPool& pool_;
+    char sceneToken_ = 0;
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -406,34 +486,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     static FactoryHost& host = *new FactoryHost;
     static WindowPool& pool = *new WindowPool(host.factory);
-    CRySocket sock;
-    CGameCore core;
-    core.GetMyCharacter()->SetId(int(kOwn));
-    core.FindOrCreateCharacter(int(kSailor));
-    CCommandController controller(&sock, &core);
-    controller.SetHost(&host);
-    char sceneToken = 0;
-    controller.Attach(reinterpret_cast<CMainScene*>(&sceneToken));
-    controller.BeginCommand({0, kSailor}, 19, 44, 3801);
-    pool.Open(controller);
-    controller.BeginWaiting(0);
-
-    CCommandRouting routing(controller, &core);
-    CRecipeManager recipes;
-    RegisterRecipeBuilders(routing.GetDispatch(), recipes);
-    CQuestRecord quest;
-    RegisterQuestBuilders(routing.GetDispatch(), quest);
-    CTradeRouting trade(controller, &core, [&](int m, DWORD id) { host.touched += std::size_t(m) + id; });
-    RoadSink sink;
-    sink.handlers[16] = sink.handlers[108] = &trade;
-    sink.handlers[17] = sink.handlers[109] = &routing;
-    sock.SetNotifySink(&sink);
+    static CommandRoad& road = *new CommandRoad(host, pool);
+    road.Start();
+    road.sock.SetNotifySink(&road.sink);
     std::vector<BYTE> message(data, data + size);
-    sock.OnGameMessage(message.data(), int(message.size()));
-    sock.SetNotifySink(nullptr);
-    pool.Close();
-    controller.Reset();
-    controller.Detach(reinterpret_cast<CMainScene*>(&sceneToken));
+    road.sock.OnGameMessage(message.data(), int(message.size()));
+    road.sock.SetNotifySink(nullptr);
+    road.Finish();
     ResetApp(app);
     return host.touched == std::size_t(-1) ? 1 : 0;
 }

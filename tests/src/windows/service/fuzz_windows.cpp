@@ -26,6 +26,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "cardpoker_road.h"
@@ -188,6 +189,106 @@ public:
     void OnServerAnswer(SHORT, LONG) override {}
 };
 
+// Makes the object again where it lies, so that the factory's windows and
+// the routing, which keep its address, find it new.
+template <class T, class... Args>
+void Renew(T& object, Args&&... args)
+{
+    object.T::~T();
+    std::construct_at(&object, std::forward<Args>(args)...);
+}
+
+// Room for an object that lives only while an input runs (the controller
+// is the current one while it lives, and between inputs the application's
+// or none must be).
+template <class T>
+union During {
+    During() {}
+    ~During() {}
+    T object;
+};
+
+// The road, made once per process: registering the window families with
+// the factory and the data-list builders with the dispatch took a quarter
+// of every input. What an input can change (the socket, the game
+// core, the map, the lists, the recipes, the quest record, the party, the
+// controller, the discoveries and the mail) is made again after each input
+// at the same address, so every input starts from the same state.
+class WindowRoad {
+public:
+    WindowRoad()
+    {
+        tern_set_log_sink([](void*, const char*, int) {}, nullptr);
+        RegisterServiceWindows(host.factory, &core, &map);
+        RegisterShopWindows(host.factory, &core, nullptr, &recipes, &sock, &map);
+        RegisterSocialWindows(host.factory, {}, &core,
+                              SCompanyWindowServices{&lists, &sock, &core, &map, nullptr, nullptr});
+        RegisterHarbourWindows(host.factory);
+        RegisterInfoWindows(host.factory, &core, nullptr, &sock, &map, {&quest, &party});
+        RegisterQuestBuilders(routing.GetDispatch(), quest);
+        RegisterRecipeBuilders(routing.GetDispatch(), recipes);
+        sink.handler = &routing;
+        sink.lists = &listRouting;
+        sink.events = &eventRouting;
+    }
+
+    // After the input: the controller closes its windows, the window
+    // manager destroys the rest, and the state is made new.
+    void Finish()
+    {
+        controller.Reset();
+        controller.Detach(reinterpret_cast<CMainScene*>(&sceneToken_));
+        Renew(discoveries, &controller);
+        std::destroy_at(&controller);
+        CDxWindowManager::GetInstance().DestroyAll();
+        Renew(mail);
+        Renew(party);
+        Renew(quest);
+        Renew(recipes);
+        Renew(lists, &sock);
+        Renew(map);
+        Renew(core);
+        Renew(sock);
+    }
+
+    CRySocket sock;
+    CGameCore core;
+    CRyMap map;
+    SMirroredLists lists{&sock};
+    FactoryHost host;
+    CRecipeManager recipes;
+    CQuestRecord quest;
+    CRyParty party;
+
+private:
+    During<CCommandController> during_;
+
+public:
+    CCommandController& controller = during_.object;
+    CDiscoveryData discoveries{&controller};
+    CCommandRouting routing{controller, &core};
+    CMirroredListRouting listRouting{lists, nullptr, &controller, &core};
+    CMailManager mail;
+    NoEventAnswers eventAnswers;
+    CServiceRouting eventRouting{controller, &core, mail, eventAnswers};
+    RoadSink sink;
+
+    // The state every input starts from: the own character and the banker,
+    // the recipe book, the controller on its host and attached.
+    void Start()
+    {
+        std::construct_at(&controller, &sock, &core);
+        core.GetMyCharacter()->SetId(int(kOwn));
+        core.FindOrCreateCharacter(int(kBanker));
+        StoreRecipeBook(recipes);
+        controller.SetHost(&host);
+        controller.Attach(reinterpret_cast<CMainScene*>(&sceneToken_));
+    }
+
+private:
+    char sceneToken_ = 0;
+};
+
 CDxWindow* OpenWindow(CCommandController& controller)
 {
     for (int id : kWindowIds)
@@ -208,76 +309,37 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (message[0] == 22 || message[0] == 116) return cardpokerroad::Run(message, event, events);
     if (message[0] != 10 && message[0] != 17 && message[0] != 109 && message[0] != 20 && message[0] != 21) return 0;
 
-    static const bool silenced = [] {
-        tern_set_log_sink([](void*, const char*, int) {}, nullptr);
-        return true;
-    }();
-    (void)silenced;
+    static WindowRoad& road = *new WindowRoad;
+    road.Start();
     CDxWindowManager& windows = CDxWindowManager::GetInstance();
-    CRySocket sock;
-    CGameCore core;
-    core.GetMyCharacter()->SetId(int(kOwn));
-    core.FindOrCreateCharacter(int(kBanker));
-    CRyMap map;
-    SMirroredLists lists(&sock);
-    FactoryHost host;
-    RegisterServiceWindows(host.factory, &core, &map);
-    CRecipeManager recipes;
-    StoreRecipeBook(recipes);
-    RegisterShopWindows(host.factory, &core, nullptr, &recipes, &sock, &map);
-    RegisterSocialWindows(host.factory, {}, &core,
-                          SCompanyWindowServices{&lists, &sock, &core, &map, nullptr, nullptr});
-    RegisterHarbourWindows(host.factory);
-    CQuestRecord quest;
-    CRyParty party;
-    RegisterInfoWindows(host.factory, &core, nullptr, &sock, &map, {&quest, &party});
-    {
-        CCommandController controller(&sock, &core);
-        controller.SetHost(&host);
-        char sceneToken = 0;
-        controller.Attach(reinterpret_cast<CMainScene*>(&sceneToken));
-        CDiscoveryData discoveries(&controller);
-        CCommandRouting routing(controller, &core);
-        CMirroredListRouting listRouting(lists, nullptr, &controller, &core);
-        CMailManager mail;
-        NoEventAnswers eventAnswers;
-        CServiceRouting eventRouting(controller, &core, mail, eventAnswers);
-        RegisterQuestBuilders(routing.GetDispatch(), quest);
-        RegisterRecipeBuilders(routing.GetDispatch(), recipes);
-        RoadSink sink;
-        sink.handler = &routing;
-        sink.lists = &listRouting;
-        sink.events = &eventRouting;
-        OpenCompanyWindowFor(controller, message);
-        OpenRecipeWindowFor(controller, message);
-        windows.Update();
-        sock.SetNotifySink(&sink);
-        sock.OnGameMessage(message.data(), int(message.size()));
-        sock.SetNotifySink(nullptr);
-        windows.Update();
-        for (std::size_t i = 0; i < events; ++i, event += 3) {
-            CDxWindow* window = OpenWindow(controller);
-            switch (event[0] % 4) {
-            case 0:
-                if (window) window->PostCommand(kControls[event[1] % std::size(kControls)], event[2] % 6, event[2] / 6);
-                break;
-            case 1: windows.OnKeyDown(kKeys[event[1] % std::size(kKeys)], 1, 0); break;
-            case 2:
-                if (auto* gold = dynamic_cast<CGoldWindowBase*>(window)) gold->GetCalc().AppendDigit(event[1] % 10);
-                break;
-            default:
-                if (auto* quest = dynamic_cast<CQuestInfoWindow*>(window); quest && quest->GetPane()) {
-                    CDxWindow* target = quest->GetPane();
-                    if (event[1] % 2 && quest->GetPane()->GetProgress()) target = quest->GetPane()->GetProgress();
-                    target->PostCommand(kPaneControls[event[2] % std::size(kPaneControls)], 0, 0);
-                }
-                break;
+    CCommandController& controller = road.controller;
+    OpenCompanyWindowFor(controller, message);
+    OpenRecipeWindowFor(controller, message);
+    windows.Update();
+    road.sock.SetNotifySink(&road.sink);
+    road.sock.OnGameMessage(message.data(), int(message.size()));
+    road.sock.SetNotifySink(nullptr);
+    windows.Update();
+    for (std::size_t i = 0; i < events; ++i, event += 3) {
+        CDxWindow* window = OpenWindow(controller);
+        switch (event[0] % 4) {
+        case 0:
+            if (window) window->PostCommand(kControls[event[1] % std::size(kControls)], event[2] % 6, event[2] / 6);
+            break;
+        case 1: windows.OnKeyDown(kKeys[event[1] % std::size(kKeys)], 1, 0); break;
+        case 2:
+            if (auto* gold = dynamic_cast<CGoldWindowBase*>(window)) gold->GetCalc().AppendDigit(event[1] % 10);
+            break;
+        default:
+            if (auto* quest = dynamic_cast<CQuestInfoWindow*>(window); quest && quest->GetPane()) {
+                CDxWindow* target = quest->GetPane();
+                if (event[1] % 2 && quest->GetPane()->GetProgress()) target = quest->GetPane()->GetProgress();
+                target->PostCommand(kPaneControls[event[2] % std::size(kPaneControls)], 0, 0);
             }
-            windows.Update();
+            break;
         }
-        controller.Reset();
-        controller.Detach(reinterpret_cast<CMainScene*>(&sceneToken));
+        windows.Update();
     }
-    windows.DestroyAll();
+    road.Finish();
     return 0;
 }
