@@ -234,8 +234,8 @@ bool CMovieSource::Open(const std::uint8_t* data, std::size_t size)
     s.memory = SMemoryInput{data, size, 0};
     auto* buffer = static_cast<unsigned char*>(av_malloc(kInputBufferBytes));
     if (!buffer) return false;
-    s.io = avio_alloc_context(buffer, kInputBufferBytes, 0, &s.memory, &SMemoryInput::Read, nullptr,
-                              &SMemoryInput::Seek);
+    s.io =
+        avio_alloc_context(buffer, kInputBufferBytes, 0, &s.memory, &SMemoryInput::Read, nullptr, &SMemoryInput::Seek);
     if (!s.io) {
         av_free(buffer);
         return false;

@@ -219,8 +219,7 @@ bool WriteGeneratedMovie(int dataFile, const std::filesystem::path& path, std::s
     }
     ok = ok && avcodec_send_frame(e.video, nullptr) >= 0 && e.Drain(e.video, e.videoStream);
     ok = ok && avcodec_send_frame(e.sound, nullptr) >= 0 && e.Drain(e.sound, e.soundStream);
-    if (e.monoSound)
-        ok = ok && avcodec_send_frame(e.monoSound, nullptr) >= 0 && e.Drain(e.monoSound, e.soundStream);
+    if (e.monoSound) ok = ok && avcodec_send_frame(e.monoSound, nullptr) >= 0 && e.Drain(e.monoSound, e.soundStream);
     av_frame_free(&picture);
     av_frame_free(&tone);
     av_frame_free(&monoTone);

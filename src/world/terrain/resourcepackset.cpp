@@ -42,8 +42,7 @@ bool CResourcePackIndex::OpenPacks(IFile& file, const ResourcePackOpener& openPa
 {
     ClosePacks();
     BYTE header[kIndexHeaderSize];
-    if (!file.Rewind() || file.Read(header, sizeof header) != sizeof header ||
-        ReadU32(header) != LOD_PACK_INDEX_MAGIC)
+    if (!file.Rewind() || file.Read(header, sizeof header) != sizeof header || ReadU32(header) != LOD_PACK_INDEX_MAGIC)
         return false;
     const DWORD headerSize = ReadU32(header + 4);
     const DWORD packCount = ReadU32(header + 8);

@@ -9,7 +9,9 @@
 // The units taken from a movie: a picture and a sound go through every step
 // of the decoding; a whole movie per input would take a second. Short
 // inputs reach their end (and the decoders' draining) within the count.
+// Large pictures end the taking sooner: the first one shows what they do.
 constexpr int kMostUnits = 6;
+constexpr std::size_t kMostBytes = 512 * 1024;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -17,12 +19,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!source.Open(data, size)) return 0;
     source.SetPictureSubtype(MEDIASUBTYPE_YUY2);
     // Bounded: a stream of junk packets ends with the bytes or the count.
-    for (int i = 0; i < kMostUnits; ++i) {
+    std::size_t taken = 0;
+    for (int i = 0; i < kMostUnits && taken < kMostBytes; ++i) {
         const dshow::SMovieUnit unit = source.Next();
         if (unit.kind == dshow::SMovieUnit::End || unit.kind == dshow::SMovieUnit::Error) break;
         if (unit.kind == dshow::SMovieUnit::Picture &&
             unit.bytes.size() != static_cast<std::size_t>(source.GetWidth()) * source.GetHeight() * 2)
             __builtin_trap();
+        taken += unit.bytes.size();
     }
     source.Rewind();
     source.Next();

@@ -32,10 +32,10 @@ int BandNumber(const std::vector<std::uint8_t>& yuy2)
 }
 
 struct SPlayed {
-    std::vector<int> pictures;      // band numbers in order
-    std::vector<double> soundStart; // each sound unit's time
+    std::vector<int> pictures;       // band numbers in order
+    std::vector<double> soundStart;  // each sound unit's time
     std::size_t soundBytes = 0;
-    bool soundInStereo = true;      // every unit whole 16-bit stereo frames
+    bool soundInStereo = true;  // every unit whole 16-bit stereo frames
     // The sound from 1.2 s on: left and right alike, and its loudest sample.
     bool lateChannelsAlike = true;
     int latePeak = 0;

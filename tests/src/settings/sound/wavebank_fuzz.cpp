@@ -3,7 +3,9 @@
 // Every bank goes into a bank slot of the effect front on the state-only
 // output, and every sound index its header counts (and the one past them)
 // is played plain and positioned, so that every sound entry, layer and
-// ADPCM block is read and decoded. The output device is opened once.
+// ADPCM block is read and decoded. The output device is opened once, and
+// the clock is a manual one that moves between updates, so that sounds end
+// (and their voices come back) the same way on every run.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -11,6 +13,7 @@
 
 #include "settings/sound/soundeffects.h"
 #include "settings/sound/wavebank.h"
+#include "win32/timeapi.h"
 
 namespace {
 
@@ -37,8 +40,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<std::uint8_t> directory(data + 4, data + 4 + directorySize);
     std::vector<std::uint8_t> samples(data + 4 + directorySize, data + size);
 
+    static platform::ManualClock clock;
     static IDirectSound8* device = nullptr;
     if (!device && FAILED(DirectSoundCreate8(nullptr, &device, nullptr))) return 0;
+    clock.Set(0);
+    platform::SetClockSource(&clock);
     CSoundEffectManager effects;
     std::vector<int> indexes(35);
     for (int bank = 0; bank < 35; ++bank) indexes[static_cast<std::size_t>(bank)] = IndexesToPlay(directory, bank);
@@ -52,12 +58,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 effects.SendPlay(slot, index, 0, 0, 4096, 0);
                 effects.SendPlay3D(slot, index, 1, 0, 4096, at, 0, 1.0f, 100.0f);
                 // A voice each: the ring drains before the voices run out.
-                if (index % 8 == 7) effects.Update();
+                if (index % 8 == 7) {
+                    effects.Update();
+                    clock.Advance(5);
+                }
             }
             effects.Update();
+            // Every other bank: long enough for its short sounds to end;
+            // the others are stopped while they play.
+            if (bank % 2 != 0) {
+                clock.Advance(1000);
+                effects.Update();
+            }
             effects.GetEngine().StopAll();
         }
     }
     effects.Close();
+    platform::SetClockSource(nullptr);
     return 0;
 }

@@ -180,10 +180,10 @@ TEST(ResourcePackSet, PacksHandedInReadLikePacksOnDisk)
     const std::vector<std::uint32_t> values = {11, 22, 33};
     struct Case {
         const char* name;
-        DWORD namedPacks;   // in the index
-        DWORD readable;     // packs the opener gives
+        DWORD namedPacks;  // in the index
+        DWORD readable;    // packs the opener gives
         bool opens;
-        DWORD askedFor;     // packs the opener is asked for
+        DWORD askedFor;  // packs the opener is asked for
     };
     const Case cases[] = {
         {"both packs", 2, 2, true, 2},
