@@ -11,7 +11,7 @@
 // inputs reach their end (and the decoders' draining) within the count.
 // Large pictures end the taking sooner: the first one shows what they do.
 constexpr int kMostUnits = 6;
-constexpr std::size_t kMostBytes = 512 * 1024;
+constexpr std::size_t kMostBytes = std::size_t{512} * 1024;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
