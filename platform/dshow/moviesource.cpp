@@ -1,5 +1,8 @@
 #include "dshow/moviesource.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <deque>
 
 extern "C" {
@@ -20,15 +23,57 @@ constexpr int kSoundRate = 44100;
 // gigabytes).
 constexpr int kMaxSide = 4096;
 
+// A movie in memory read through FFmpeg's I/O callbacks.
+struct SMemoryInput {
+    const std::uint8_t* data = nullptr;
+    std::size_t size = 0;
+    std::size_t position = 0;
+
+    static int Read(void* opaque, std::uint8_t* buffer, int count)
+    {
+        auto* in = static_cast<SMemoryInput*>(opaque);
+        const std::size_t n = std::min(static_cast<std::size_t>(count), in->size - in->position);
+        if (n == 0) return AVERROR_EOF;
+        std::memcpy(buffer, in->data + in->position, n);
+        in->position += n;
+        return static_cast<int>(n);
+    }
+    static std::int64_t Seek(void* opaque, std::int64_t offset, int whence)
+    {
+        auto* in = static_cast<SMemoryInput*>(opaque);
+        const auto size = static_cast<std::int64_t>(in->size);
+        std::int64_t to = 0;
+        switch (whence & ~AVSEEK_FORCE) {
+        case AVSEEK_SIZE: return size;
+        case SEEK_SET: to = offset; break;
+        case SEEK_CUR: to = static_cast<std::int64_t>(in->position) + offset; break;
+        case SEEK_END: to = size + offset; break;
+        default: return AVERROR(EINVAL);
+        }
+        if (to < 0 || to > size) return AVERROR(EINVAL);
+        in->position = static_cast<std::size_t>(to);
+        return to;
+    }
+};
+
+constexpr int kInputBufferBytes = 32768;
+
 }  // namespace
 
 struct CMovieSource::SImpl {
     AVFormatContext* format = nullptr;
+    AVIOContext* io = nullptr;  // the memory input's, null for a file
+    SMemoryInput memory;
     AVCodecContext* video = nullptr;
     AVCodecContext* sound = nullptr;
     int videoIndex = -1, soundIndex = -1;
     SwsContext* scaler = nullptr;
     SwrContext* resampler = nullptr;
+    // The sound the resampler was made for: a frame of another layout,
+    // sample format or rate needs a new one.
+    AVChannelLayout soundLayout{};
+    int soundFormat = -1;
+    int soundRate = 0;
     AVPacket* packet = nullptr;
     AVFrame* frame = nullptr;
     AVPixelFormat target = AV_PIX_FMT_YUYV422;
@@ -42,14 +87,45 @@ struct CMovieSource::SImpl {
         sws_freeContext(scaler);
         scaler = nullptr;
         swr_free(&resampler);
+        av_channel_layout_uninit(&soundLayout);
+        soundFormat = -1;
+        soundRate = 0;
         avcodec_free_context(&video);
         avcodec_free_context(&sound);
         avformat_close_input(&format);
+        if (io) av_freep(&io->buffer);
+        avio_context_free(&io);
+        memory = SMemoryInput{};
         av_packet_free(&packet);
         av_frame_free(&frame);
         videoIndex = soundIndex = -1;
         draining = false;
         ready.clear();
+    }
+
+    // After the container opened: its streams, the video decoder and the
+    // sound decoder when there is sound.
+    bool OpenStreams()
+    {
+        if (avformat_find_stream_info(format, nullptr) < 0) {
+            Close();
+            return false;
+        }
+        videoIndex = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+        if (videoIndex < 0 || !(video = OpenDecoder(format->streams[videoIndex])) || video->width <= 0 ||
+            video->height <= 0 || video->width > kMaxSide || video->height > kMaxSide) {
+            Close();
+            return false;
+        }
+        soundIndex = av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+        if (soundIndex >= 0 && !(sound = OpenDecoder(format->streams[soundIndex]))) soundIndex = -1;
+        packet = av_packet_alloc();
+        frame = av_frame_alloc();
+        if (!packet || !frame) {
+            Close();
+            return false;
+        }
+        return true;
     }
 
     static AVCodecContext* OpenDecoder(AVStream* stream)
@@ -102,13 +178,18 @@ struct CMovieSource::SImpl {
     void TakeSound()
     {
         while (avcodec_receive_frame(sound, frame) == 0) {
+            if (resampler && (av_channel_layout_compare(&soundLayout, &frame->ch_layout) != 0 ||
+                              soundFormat != frame->format || soundRate != frame->sample_rate))
+                swr_free(&resampler);
             if (!resampler) {
                 AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
                 if (swr_alloc_set_opts2(&resampler, &stereo, AV_SAMPLE_FMT_S16, kSoundRate, &frame->ch_layout,
                                         static_cast<AVSampleFormat>(frame->format), frame->sample_rate, 0,
                                         nullptr) < 0 ||
-                    swr_init(resampler) < 0)
+                    swr_init(resampler) < 0 || av_channel_layout_copy(&soundLayout, &frame->ch_layout) < 0)
                     swr_free(&resampler);
+                soundFormat = frame->format;
+                soundRate = frame->sample_rate;
             }
             if (resampler && frame->nb_samples > 0 && frame->sample_rate > 0) {
                 const int capacity =
@@ -141,25 +222,36 @@ bool CMovieSource::Open(const std::string& path)
     // The decoders' complaints about a damaged file are not the player's.
     av_log_set_level(AV_LOG_QUIET);
     if (avformat_open_input(&s.format, path.c_str(), nullptr, nullptr) < 0) return false;
-    if (avformat_find_stream_info(s.format, nullptr) < 0) {
+    return s.OpenStreams();
+}
+
+bool CMovieSource::Open(const std::uint8_t* data, std::size_t size)
+{
+    SImpl& s = *m_impl;
+    s.Close();
+    av_log_set_level(AV_LOG_QUIET);
+    if (!data) return false;
+    s.memory = SMemoryInput{data, size, 0};
+    auto* buffer = static_cast<unsigned char*>(av_malloc(kInputBufferBytes));
+    if (!buffer) return false;
+    s.io =
+        avio_alloc_context(buffer, kInputBufferBytes, 0, &s.memory, &SMemoryInput::Read, nullptr, &SMemoryInput::Seek);
+    if (!s.io) {
+        av_free(buffer);
+        return false;
+    }
+    s.format = avformat_alloc_context();
+    if (!s.format) {
         s.Close();
         return false;
     }
-    s.videoIndex = av_find_best_stream(s.format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-    if (s.videoIndex < 0 || !(s.video = SImpl::OpenDecoder(s.format->streams[s.videoIndex])) || s.video->width <= 0 ||
-        s.video->height <= 0 || s.video->width > kMaxSide || s.video->height > kMaxSide) {
+    s.format->pb = s.io;
+    // A failed open frees the format context (not the I/O context).
+    if (avformat_open_input(&s.format, nullptr, nullptr, nullptr) < 0) {
         s.Close();
         return false;
     }
-    s.soundIndex = av_find_best_stream(s.format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
-    if (s.soundIndex >= 0 && !(s.sound = SImpl::OpenDecoder(s.format->streams[s.soundIndex]))) s.soundIndex = -1;
-    s.packet = av_packet_alloc();
-    s.frame = av_frame_alloc();
-    if (!s.packet || !s.frame) {
-        s.Close();
-        return false;
-    }
-    return true;
+    return s.OpenStreams();
 }
 
 void CMovieSource::Close() { m_impl->Close(); }

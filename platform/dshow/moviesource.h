@@ -53,6 +53,9 @@ public:
 
     // False when the file cannot be read as a movie with a video stream.
     bool Open(const std::string& path);
+    // The same for a movie held in memory; the bytes must stay until the
+    // source is closed.
+    bool Open(const std::uint8_t* data, std::size_t size);
     void Close();
     bool HasVideo() const;
     bool HasSound() const;

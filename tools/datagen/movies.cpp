@@ -64,6 +64,7 @@ struct SEncoder {
     AVFormatContext* format = nullptr;
     AVCodecContext* video = nullptr;
     AVCodecContext* sound = nullptr;
+    AVCodecContext* monoSound = nullptr;  // the second second's, when it turns mono
     AVStream* videoStream = nullptr;
     AVStream* soundStream = nullptr;
     AVPacket* packet = nullptr;
@@ -71,6 +72,7 @@ struct SEncoder {
     {
         avcodec_free_context(&video);
         avcodec_free_context(&sound);
+        avcodec_free_context(&monoSound);
         if (format && format->pb) avio_closep(&format->pb);
         avformat_free_context(format);
         av_packet_free(&packet);
@@ -102,7 +104,7 @@ std::uint32_t MovieColour(int dataFile, int halfSecond)
     return kColours[movie][halfSecond];
 }
 
-bool WriteGeneratedMovie(int dataFile, const std::filesystem::path& path, std::string& error)
+bool WriteGeneratedMovie(int dataFile, const std::filesystem::path& path, std::string& error, MovieSound sound)
 {
     std::filesystem::create_directories(path.parent_path());
     av_log_set_level(AV_LOG_ERROR);
@@ -139,6 +141,19 @@ bool WriteGeneratedMovie(int dataFile, const std::filesystem::path& path, std::s
         error = "cannot open the encoders";
         return false;
     }
+    AVFrame* monoTone = nullptr;
+    if (sound == MovieSound::StereoThenMono) {
+        e.monoSound = avcodec_alloc_context3(soundCodec);
+        e.monoSound->sample_rate = kSoundRate;
+        e.monoSound->sample_fmt = AV_SAMPLE_FMT_S16;
+        e.monoSound->bit_rate = 96000;
+        av_channel_layout_default(&e.monoSound->ch_layout, 1);
+        e.monoSound->time_base = AVRational{1, kSoundRate};
+        if (avcodec_open2(e.monoSound, soundCodec, nullptr) < 0) {
+            error = "cannot open the mono sound encoder";
+            return false;
+        }
+    }
     e.videoStream = avformat_new_stream(e.format, nullptr);
     e.soundStream = avformat_new_stream(e.format, nullptr);
     if (!e.videoStream || !e.soundStream) {
@@ -166,6 +181,14 @@ bool WriteGeneratedMovie(int dataFile, const std::filesystem::path& path, std::s
     tone->sample_rate = kSoundRate;
     av_channel_layout_default(&tone->ch_layout, 2);
     av_frame_get_buffer(tone, 0);
+    if (e.monoSound) {
+        monoTone = av_frame_alloc();
+        monoTone->format = AV_SAMPLE_FMT_S16;
+        monoTone->nb_samples = toneSamples;
+        monoTone->sample_rate = kSoundRate;
+        av_channel_layout_default(&monoTone->ch_layout, 1);
+        av_frame_get_buffer(monoTone, 0);
+    }
     bool ok = true;
     std::int64_t soundPts = 0;
     const std::int64_t soundEnd = static_cast<std::int64_t>(kMovieFrames) * kSoundRate / kMovieFramesPerSecond;
@@ -177,24 +200,29 @@ bool WriteGeneratedMovie(int dataFile, const std::filesystem::path& path, std::s
         // The tone up to the end of this picture.
         const std::int64_t upTo = static_cast<std::int64_t>(frame + 1) * kSoundRate / kMovieFramesPerSecond;
         while (ok && soundPts < upTo && soundPts < soundEnd) {
-            av_frame_make_writable(tone);
-            auto* samples = reinterpret_cast<std::int16_t*>(tone->data[0]);
+            const bool mono = e.monoSound && soundPts >= kSoundRate;
+            AVFrame* out = mono ? monoTone : tone;
+            AVCodecContext* encoder = mono ? e.monoSound : e.sound;
+            const std::size_t channels = mono ? 1 : 2;
+            av_frame_make_writable(out);
+            auto* samples = reinterpret_cast<std::int16_t*>(out->data[0]);
             for (int i = 0; i < toneSamples; ++i) {
                 const double t = static_cast<double>(soundPts + i) / kSoundRate;
                 const auto s = static_cast<std::int16_t>(
                     std::lround(kMovieToneAmplitude * std::sin(2.0 * M_PI * kMovieToneHz * t)));
-                const std::size_t at = 2 * static_cast<std::size_t>(i);
-                samples[at] = samples[at + 1] = s;
+                for (std::size_t c = 0; c < channels; ++c) samples[channels * static_cast<std::size_t>(i) + c] = s;
             }
-            tone->pts = soundPts;
+            out->pts = soundPts;
             soundPts += toneSamples;
-            ok = avcodec_send_frame(e.sound, tone) >= 0 && e.Drain(e.sound, e.soundStream);
+            ok = avcodec_send_frame(encoder, out) >= 0 && e.Drain(encoder, e.soundStream);
         }
     }
     ok = ok && avcodec_send_frame(e.video, nullptr) >= 0 && e.Drain(e.video, e.videoStream);
     ok = ok && avcodec_send_frame(e.sound, nullptr) >= 0 && e.Drain(e.sound, e.soundStream);
+    if (e.monoSound) ok = ok && avcodec_send_frame(e.monoSound, nullptr) >= 0 && e.Drain(e.monoSound, e.soundStream);
     av_frame_free(&picture);
     av_frame_free(&tone);
+    av_frame_free(&monoTone);
     if (!ok || av_write_trailer(e.format) < 0) {
         error = "cannot encode movie " + std::to_string(dataFile);
         return false;
@@ -202,14 +230,14 @@ bool WriteGeneratedMovie(int dataFile, const std::filesystem::path& path, std::s
     return true;
 }
 
-Bytes MakeGeneratedMovie(int dataFile)
+Bytes MakeGeneratedMovie(int dataFile, MovieSound sound)
 {
     const std::filesystem::path temp =
         std::filesystem::temp_directory_path() /
         ("ryo_movie_" + std::to_string(getpid()) + "_" + std::to_string(dataFile) + ".mpg");
     std::string error;
     Bytes out;
-    if (WriteGeneratedMovie(dataFile, temp, error)) {
+    if (WriteGeneratedMovie(dataFile, temp, error, sound)) {
         std::ifstream in(temp, std::ios::binary);
         out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }

@@ -26,10 +26,14 @@ constexpr double kMovieToneAmplitude = 8000.0;
 std::uint32_t MovieColour(int dataFile, int halfSecond);
 // The half second a frame belongs to.
 inline int MovieHalfSecond(int frame) { return frame * 2 / kMovieFramesPerSecond; }
+// The sound of a movie: stereo throughout, or mono from the second second
+// on (a stream whose sound changes its channels on the way).
+enum class MovieSound { Stereo, StereoThenMono };
 // Encodes the movie of a data file; false with the reason.
-bool WriteGeneratedMovie(int dataFile, const std::filesystem::path& path, std::string& error);
+bool WriteGeneratedMovie(int dataFile, const std::filesystem::path& path, std::string& error,
+                         MovieSound sound = MovieSound::Stereo);
 // The bytes of that movie (empty when it cannot be encoded).
-Bytes MakeGeneratedMovie(int dataFile);
+Bytes MakeGeneratedMovie(int dataFile, MovieSound sound = MovieSound::Stereo);
 // Seeds of the movie source's fuzz target: the three movies and two broken
 // ones.
 bool WriteMovieSeeds(const std::filesystem::path& folder, std::string& error);

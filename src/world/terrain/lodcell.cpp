@@ -18,7 +18,23 @@ bool CLODVertexPool::Create(DWORD capacity)
     m_passes.assign(m_dwCapacity, 0);
     m_dwPass = 0;
     m_dwUsed = 0;
+    m_dwReach = 0;
+    m_dwFirstFree = 0;
     return true;
+}
+
+void CLODVertexPool::Reset()
+{
+    ++m_dwRevision;
+    SLODVertex released;
+    released.y = RELEASED_Y;
+    std::fill_n(m_vertices.begin(), m_dwReach, released);
+    std::fill_n(m_used.begin(), m_dwReach, false);
+    std::fill_n(m_passes.begin(), m_dwReach, 0);
+    m_dwPass = 0;
+    m_dwUsed = 0;
+    m_dwReach = 0;
+    m_dwFirstFree = 0;
 }
 
 DWORD CLODVertexPool::NextPass()
@@ -40,16 +56,23 @@ void CLODVertexPool::Free()
     m_passes.shrink_to_fit();
     m_dwCapacity = 0;
     m_dwUsed = 0;
+    m_dwReach = 0;
+    m_dwFirstFree = 0;
 }
 
 DWORD CLODVertexPool::Allocate(DWORD start)
 {
-    for (DWORD slot = start; slot < m_dwCapacity; ++slot) {
+    // No slot below the first free one is free: the search starts there at
+    // the earliest (cells ask from 0 again and again).
+    for (DWORD slot = std::max(start, m_dwFirstFree); slot < m_dwCapacity; ++slot) {
         if (!m_used[slot]) {
             ++m_dwRevision;
             ++m_dwUsed;
             m_used[slot] = true;
             m_vertices[slot].y = 0.0f;
+            m_dwReach = std::max(m_dwReach, slot + 1);
+            if (slot == m_dwFirstFree)
+                while (m_dwFirstFree < m_dwCapacity && m_used[m_dwFirstFree]) ++m_dwFirstFree;
             return slot;
         }
     }
@@ -63,6 +86,7 @@ void CLODVertexPool::Release(DWORD slot)
     m_used[slot] = false;
     m_vertices[slot].y = RELEASED_Y;
     --m_dwUsed;
+    m_dwFirstFree = std::min(m_dwFirstFree, slot);
 }
 
 void CLODVertexPool::SetMidpoint(DWORD slot, DWORD a, DWORD b)

@@ -137,6 +137,9 @@ public:
     // Frees any previous array; capacity 0 fails. The capacity is cut to
     // MAX_SLOTS. Every slot starts free.
     bool Create(DWORD capacity);
+    // Every slot free again as Create leaves it, the capacity kept; only
+    // the slots handed out since Create or the last Reset are rewritten.
+    void Reset();
     void Free();
     // The first free slot at or after start (used + 1); NO_SLOT when none.
     DWORD Allocate(DWORD start);
@@ -178,6 +181,8 @@ private:
     DWORD m_dwPass = 0;
     DWORD m_dwRevision = 0;
     DWORD m_dwCapacity = 0;
+    DWORD m_dwReach = 0;      // one past the highest slot handed out
+    DWORD m_dwFirstFree = 0;  // every slot below it is in use
     DWORD m_dwUsed = 0;
 };
 

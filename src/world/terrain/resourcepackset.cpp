@@ -27,10 +27,23 @@ std::string ResourcePackPath(const std::string& indexPath, DWORD k)
 bool CResourcePackIndex::OpenPacks(const std::string& indexPath, bool wantValues, std::vector<DWORD>* values)
 {
     ClosePacks();
-    CDiskFile file;
-    if (!file.Open(indexPath)) return false;
+    CDiskFile index;
+    if (!index.Open(indexPath)) return false;
+    const ResourcePackOpener openPack = [&indexPath](DWORD k) -> std::unique_ptr<IFile> {
+        auto pack = std::make_unique<CDiskFile>();
+        if (!pack->Open(ResourcePackPath(indexPath, k))) return nullptr;
+        return pack;
+    };
+    return OpenPacks(index, openPack, wantValues, values);
+}
+
+bool CResourcePackIndex::OpenPacks(IFile& file, const ResourcePackOpener& openPack, bool wantValues,
+                                   std::vector<DWORD>* values)
+{
+    ClosePacks();
     BYTE header[kIndexHeaderSize];
-    if (file.Read(header, sizeof header) != sizeof header || ReadU32(header) != LOD_PACK_INDEX_MAGIC) return false;
+    if (!file.Rewind() || file.Read(header, sizeof header) != sizeof header || ReadU32(header) != LOD_PACK_INDEX_MAGIC)
+        return false;
     const DWORD headerSize = ReadU32(header + 4);
     const DWORD packCount = ReadU32(header + 8);
     if (wantValues) {
@@ -45,26 +58,32 @@ bool CResourcePackIndex::OpenPacks(const std::string& indexPath, bool wantValues
         values->resize(count);
         for (DWORD k = 0; k < count; ++k) (*values)[k] = ReadU32(table.data() + std::size_t{4} * k);
     }
-    file.Close();
     // Every pack is at least an open file; a pack count beyond what any
     // file system folder holds is a damaged index.
     if (packCount > 9999) return false;
 
-    bool ok = true;
     for (DWORD k = 1; k <= packCount; ++k) {
+        std::unique_ptr<IFile> packFile = openPack(k);
         auto pack = std::make_unique<CResourcePack>();
-        if (!pack->Open(ResourcePackPath(indexPath, k))) ok = false;
+        if (!packFile || !pack->Read(*packFile)) {
+            ClosePacks();
+            return false;
+        }
         for (DWORD e = 0; e < pack->GetEntryCount(); ++e) m_index.push_back({k - 1, e});
+        m_files.push_back(std::move(packFile));
         m_packs.push_back(std::move(pack));
     }
-    if (wantValues && values->size() != m_index.size()) ok = false;
-    if (!ok) ClosePacks();
-    return ok;
+    if (wantValues && values->size() != m_index.size()) {
+        ClosePacks();
+        return false;
+    }
+    return true;
 }
 
 void CResourcePackIndex::ClosePacks()
 {
     m_packs.clear();
+    m_files.clear();
     m_index.clear();
 }
 
@@ -89,6 +108,15 @@ bool CResourcePackSet::Open(IResourceCreator* creator, const std::string& indexP
     Close();
     m_pCreator = creator;
     if (!OpenPacks(indexPath, false, nullptr)) return false;
+    m_cache.assign(m_index.size(), nullptr);
+    return true;
+}
+
+bool CResourcePackSet::Open(IResourceCreator* creator, IFile& index, const ResourcePackOpener& openPack)
+{
+    Close();
+    m_pCreator = creator;
+    if (!OpenPacks(index, openPack, false, nullptr)) return false;
     m_cache.assign(m_index.size(), nullptr);
     return true;
 }
@@ -126,6 +154,18 @@ bool CModelPackSet::Open(C3DDevice* device, const std::string& indexPath)
     Close();
     m_creator.SetDevice(device);
     if (!OpenPacks(indexPath, true, &m_values)) {
+        m_values.clear();
+        return false;
+    }
+    m_cache.assign(m_index.size(), nullptr);
+    return true;
+}
+
+bool CModelPackSet::Open(C3DDevice* device, IFile& index, const ResourcePackOpener& openPack)
+{
+    Close();
+    m_creator.SetDevice(device);
+    if (!OpenPacks(index, openPack, true, &m_values)) {
         m_values.clear();
         return false;
     }

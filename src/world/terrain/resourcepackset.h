@@ -11,6 +11,7 @@
 // characters replaced by "%04d.bin" of 1 .. n.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,6 +28,9 @@ inline constexpr DWORD LOD_PACK_INDEX_MAGIC = 0x4252504C;  // "LPRB"
 
 // The path of pack number k (1 ..) of an index path.
 std::string ResourcePackPath(const std::string& indexPath, DWORD k);
+
+// Opens pack number k (1 ..) of a set; null when the pack cannot be read.
+using ResourcePackOpener = std::function<std::unique_ptr<IFile>(DWORD k)>;
 
 // The packs and the global numbering shared by both kinds of set.
 class CResourcePackIndex {
@@ -48,11 +52,16 @@ protected:
         DWORD pack;
         DWORD entry;
     };
-    // Reads the index header and opens the packs. values is filled for a
-    // model set (wantValues), which also needs a value table and packs.
+    // Reads the index header and opens the packs (the disk files named
+    // after the index, or what openPack gives). values is filled for a model
+    // set (wantValues), which also needs a value table and packs. The first
+    // pack that cannot be read fails the open.
     bool OpenPacks(const std::string& indexPath, bool wantValues, std::vector<DWORD>* values);
+    bool OpenPacks(IFile& index, const ResourcePackOpener& openPack, bool wantValues, std::vector<DWORD>* values);
     void ClosePacks();
 
+    // The packs' files: the packs read them, so they go after the packs.
+    std::vector<std::unique_ptr<IFile>> m_files;
     std::vector<std::unique_ptr<CResourcePack>> m_packs;
     std::vector<SIndexEntry> m_index;
 };
@@ -65,6 +74,8 @@ public:
     // Closes what was open, keeps the creator and opens the index and its
     // packs; on success the cache has one empty entry per resource.
     bool Open(IResourceCreator* creator, const std::string& indexPath);
+    // The same over an index file and packs opened by the caller.
+    bool Open(IResourceCreator* creator, IFile& index, const ResourcePackOpener& openPack);
     // The cached resource, built on first use; null for a number out of
     // range, an unopened set or a creator that makes nothing.
     C3DResource* GetTexture(DWORD number);
@@ -88,6 +99,7 @@ public:
     // As CResourcePackSet::Open, for the device the models are built for;
     // the value table must hold exactly one value per resource.
     bool Open(C3DDevice* device, const std::string& indexPath);
+    bool Open(C3DDevice* device, IFile& index, const ResourcePackOpener& openPack);
     C3DResource* GetModel(DWORD number);
     // The model's value; 0 for a number out of range.
     DWORD GetValue(DWORD number) const { return number < m_values.size() ? m_values[number] : 0; }

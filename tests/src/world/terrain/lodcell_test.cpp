@@ -3,7 +3,10 @@
 // synthesis rules and coarsening.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 #include "lodcell_fixture.h"
 #include "world/terrain/lodcell.h"
@@ -52,6 +55,82 @@ TEST(LODVertexPool, AReleasedSlotIsFreeAndStaysWhereTranslateLeavesIt)
     EXPECT_FLOAT_EQ(pool[b].z, 7.0f);
     // The released slot is the first one handed out again.
     EXPECT_EQ(pool.Allocate(0), a);
+}
+
+// Slots handed out and given back in a long mixed run, with the search
+// starting at 0, at the last slot or anywhere: each one handed out is the
+// first free slot at or after the start, as a plain list of slots says.
+TEST(LODVertexPool, EachSlotHandedOutIsTheFirstFreeOneFromTheStart)
+{
+    constexpr DWORD kSlots = 96;
+    CLODVertexPool pool;
+    ASSERT_TRUE(pool.Create(kSlots));
+    std::vector<bool> used(kSlots, false);
+    std::uint32_t seed = 12345;
+    auto next = [&seed](std::uint32_t below) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % below;
+    };
+    DWORD last = 0;
+    for (int step = 0; step < 4000; ++step) {
+        if (next(3) != 0) {
+            const DWORD start = next(4) == 0 ? next(kSlots + 4) : (next(2) ? 0 : last);
+            DWORD expected = CLODVertexPool::NO_SLOT;
+            for (DWORD k = start; k < kSlots; ++k)
+                if (!used[k]) {
+                    expected = k;
+                    break;
+                }
+            const DWORD got = pool.Allocate(start);
+            ASSERT_EQ(got, expected) << "step " << step << " from " << start;
+            if (got != CLODVertexPool::NO_SLOT) used[got] = true, last = got;
+        } else {
+            const DWORD slot = next(kSlots);
+            pool.Release(slot);
+            used[slot] = false;
+        }
+        ASSERT_EQ(pool.GetUsed(), static_cast<DWORD>(std::count(used.begin(), used.end(), true)));
+    }
+}
+
+// A pool reset after a field was refined on it is the pool Create made:
+// every slot free with the released height, the same slots handed out in
+// the same order and passes counted from the start again.
+TEST(LODVertexPool, AResetPoolIsTheCreatedOne)
+{
+    CellField field(3, 3, 1000.0f, [](int c, int r) { return static_cast<float>((c * 7 + r * 13) % 5) * 300.0f; });
+    field.ActivateAll();
+    SLODTerrainValues values = WorldValues();
+    field.RefineAll(values);
+    field.RefineAll(values);
+    CLODVertexPool& used = field.pool_;
+    ASSERT_GT(used.GetUsed(), 16u);
+    const DWORD pass = used.NextPass();
+    for (DWORD slot = 0; slot < 64; ++slot) used.FirstInPass(slot, pass);
+    const DWORD revision = used.GetRevision();
+
+    used.Reset();
+    CLODVertexPool fresh;
+    ASSERT_TRUE(fresh.Create(4096));
+    EXPECT_GT(used.GetRevision(), revision);
+    EXPECT_EQ(used.GetCapacity(), fresh.GetCapacity());
+    EXPECT_EQ(used.GetUsed(), 0u);
+    for (DWORD slot = 0; slot < fresh.GetCapacity(); ++slot) {
+        ASSERT_TRUE(used.IsFree(slot)) << slot;
+        const SLODVertex& a = used[slot];
+        const SLODVertex& b = fresh[slot];
+        ASSERT_TRUE(a.x == b.x && a.y == b.y && a.z == b.z && a.nx == b.nx && a.ny == b.ny && a.nz == b.nz &&
+                    a.red == b.red && a.green == b.green && a.blue == b.blue && a.displayHeight == b.displayHeight)
+            << slot;
+    }
+    EXPECT_EQ(used.NextPass(), fresh.NextPass());
+    for (DWORD slot = 0; slot < 64; ++slot) EXPECT_TRUE(used.FirstInPass(slot, 1)) << slot;
+    DWORD a = 0, b = 0;
+    for (int k = 0; k < 40; ++k) {
+        a = used.Allocate(a);
+        b = fresh.Allocate(b);
+        ASSERT_EQ(a, b);
+    }
 }
 
 TEST(LODCell, NeighboursActivatedInTurnShareTheirEdgeCorners)

@@ -1,13 +1,9 @@
 // Feeds arbitrary bytes as an "LPRB" index with one "PRES" pack (a u32
 // index length, the index, then the pack) to the texture and model pack
-// sets through files in a folder of this process, and reads every entry.
-#include <unistd.h>
-
+// sets, both files read from memory, and reads every entry.
 #include <cstdint>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <string>
+#include <memory>
 #include <vector>
 
 #include "world/terrain/resourcepackset.h"
@@ -25,12 +21,6 @@ public:
     }
 };
 
-void WriteFile(const std::filesystem::path& path, const std::uint8_t* data, std::size_t size)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -39,16 +29,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::uint32_t indexSize = 0;
     std::memcpy(&indexSize, data, 4);
     if (indexSize > size - 4) indexSize = static_cast<std::uint32_t>(size - 4);
-    const std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / ("ryo_lodpackset_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(folder);
-    WriteFile(folder / "xx000000.bin", data + 4, indexSize);
-    WriteFile(folder / "xx000001.bin", data + 4 + indexSize, size - 4 - indexSize);
-    const std::string index = (folder / "xx000000.bin").string();
+    const std::uint8_t* pack = data + 4 + indexSize;
+    const auto packSize = static_cast<DWORD>(size - 4 - indexSize);
+    // The only pack there is: number 1.
+    const ResourcePackOpener openPack = [pack, packSize](DWORD k) -> std::unique_ptr<IFile> {
+        if (k != 1) return nullptr;
+        return std::make_unique<CMemoryBlockFile>(pack, packSize);
+    };
 
+    CMemoryBlockFile index(data + 4, indexSize);
     CEntryReader reader;
     CResourcePackSet set;
-    if (set.Open(&reader, index)) {
+    if (set.Open(&reader, index, openPack)) {
         for (DWORD k = 0; k <= set.GetResourceCount(); ++k) {
             set.GetTexture(k);
             if (std::unique_ptr<IFile> entry = set.OpenEntry(k)) {
@@ -59,9 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         set.ReleaseUnused({set.GetTexture(0)});
     }
     CModelPackSet models;
-    if (models.Open(nullptr, index))
+    if (models.Open(nullptr, index, openPack))
         for (DWORD k = 0; k <= models.GetResourceCount(); ++k) models.GetValue(k);
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
     return 0;
 }

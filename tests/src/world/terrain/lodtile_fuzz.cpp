@@ -3,7 +3,8 @@
 // landmark set with the generated world's tile geometry, builds the map's
 // quadtree and asks its height and segment queries, then puts every loaded
 // cell through activation, refinement, output, segment tests, coastlines,
-// coarsening and deactivation.
+// coarsening and deactivation. The vertex pool is made once (as the terrain
+// keeps one for every tile it loads) and reset after each input.
 #include <cstdint>
 #include <list>
 #include <vector>
@@ -39,8 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CMemoryBlockFile again(data, static_cast<DWORD>(size));
     loader.RefreshHeightData(nullptr, map, &again);
 
-    CLODVertexPool pool;
-    pool.Create(65536);
+    static CLODVertexPool pool;
+    if (pool.GetCapacity() == 0) pool.Create(CLODVertexPool::MAX_SLOTS);
     SLODTerrainValues values;
     values.worldExtentX = values.worldExtentZ = LOD_WORLD_EXTENT;
     for (DWORD k = 0; k < map.cellCount; ++k) map.cells[k].Activate(pool, map.vertices.data());
@@ -68,5 +69,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (DWORD k = 0; k < map.cellCount; ++k)
             if (map.cells[k].GetLevel() > 0 && map.cells[k].CanCoarsen()) map.cells[k].Coarsen(pool);
     for (DWORD k = 0; k < map.cellCount; ++k) map.cells[k].Deactivate(pool);
+    pool.Reset();
     return 0;
 }

@@ -170,6 +170,69 @@ TEST(ResourcePackSet, ABrokenPackFailsTheOpen)
     EXPECT_EQ(set.GetResourceCount(), 0u);
 }
 
+// The index and packs handed in as files: the same numbering and values as
+// from disk, and the first pack that cannot be read ends the open (a
+// damaged index may name thousands of packs).
+TEST(ResourcePackSet, PacksHandedInReadLikePacksOnDisk)
+{
+    const Bytes a = {1, 2, 3}, b = {4, 5}, c = {6, 7, 8, 9, 10};
+    const std::vector<Bytes> packs = {datagen::MakeResourcePack({a, b}), datagen::MakeResourcePack({c})};
+    const std::vector<std::uint32_t> values = {11, 22, 33};
+    struct Case {
+        const char* name;
+        DWORD namedPacks;  // in the index
+        DWORD readable;    // packs the opener gives
+        bool opens;
+        DWORD askedFor;  // packs the opener is asked for
+    };
+    const Case cases[] = {
+        {"both packs", 2, 2, true, 2},
+        {"second missing", 2, 1, false, 2},
+        {"first missing of many", 9000, 0, false, 1},
+    };
+    for (const Case& t : cases) {
+        for (const bool model : {false, true}) {
+            const Bytes indexBytes = datagen::MakePackIndex(t.namedPacks, model ? &values : nullptr);
+            CMemoryBlockFile index(indexBytes.data(), static_cast<DWORD>(indexBytes.size()));
+            DWORD asked = 0;
+            const ResourcePackOpener open = [&](DWORD k) -> std::unique_ptr<IFile> {
+                ++asked;
+                if (k > t.readable) return nullptr;
+                return std::make_unique<CMemoryBlockFile>(packs[k - 1].data(), static_cast<DWORD>(packs[k - 1].size()));
+            };
+            CCountingCreator creator;
+            CResourcePackSet textures;
+            CModelPackSet models;
+            const bool opened = model ? models.Open(nullptr, index, open) : textures.Open(&creator, index, open);
+            const CResourcePackIndex& set = model ? static_cast<const CResourcePackIndex&>(models) : textures;
+            SCOPED_TRACE(std::string(t.name) + (model ? " (models)" : " (textures)"));
+            EXPECT_EQ(opened, t.opens);
+            EXPECT_EQ(asked, t.askedFor);
+            if (!t.opens) {
+                EXPECT_EQ(set.GetResourceCount(), 0u);
+                EXPECT_EQ(set.GetPackCount(), 0u);
+                EXPECT_EQ(models.GetValue(0), 0u);
+                continue;
+            }
+            ASSERT_EQ(set.GetResourceCount(), 3u);
+            const Bytes expected[] = {a, b, c};
+            for (DWORD k = 0; k < 3; ++k) {
+                std::unique_ptr<IFile> entry = set.OpenEntry(k);
+                ASSERT_NE(entry, nullptr);
+                EXPECT_EQ(ReadAll(*entry), std::vector<BYTE>(expected[k].begin(), expected[k].end())) << k;
+                if (model) {
+                    EXPECT_EQ(models.GetValue(k), values[k]);
+                }
+            }
+            if (!model) {
+                C3DResource* built = textures.GetTexture(2);
+                ASSERT_NE(built, nullptr);
+                EXPECT_EQ(static_cast<CBytesResource*>(built)->bytes, std::vector<BYTE>(c.begin(), c.end()));
+            }
+        }
+    }
+}
+
 // ---------------------------------------------------------------------------
 // World index and tiles
 
