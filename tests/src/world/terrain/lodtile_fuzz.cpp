@@ -5,7 +5,6 @@
 // cell through activation, refinement, output, segment tests, coastlines,
 // coarsening and deactivation.
 #include <cstdint>
-#include <list>
 #include <vector>
 
 #include "data/datafile.h"
@@ -48,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (DWORD k = 0; k < map.cellCount; k += 3) map.cells[k].Refine(pool, values);
     std::vector<SLODOutputVertex> vertices(81);
     std::vector<WORD> indices(std::size_t{3} * 128);
-    std::list<SLODSegment> coast;
+    std::vector<SLODSegment> coast;
     SLODPointHit hit;
     for (DWORD k = 0; k < map.cellCount; ++k) {
         CLODCell& cell = map.cells[k];
