@@ -2317,6 +2317,8 @@ private:
     DrawRecord draft_;
     std::shared_ptr<Bytes> spareVertices_, spareIndices_;
     std::vector<StreamView> spareStreamViews_;
+    // The pixels a stretch copy reads and writes, kept for the next one.
+    std::vector<Rgba8> stretchIn_, stretchOut_;
 };
 
 DrawBackend* BackendOf(DeviceImpl* device) { return device ? device->backend() : nullptr; }
@@ -2777,7 +2779,9 @@ HRESULT DeviceImpl::StretchRect(IDirect3DSurface9* source, const RECT* sourceRec
     if (!ai->convertible || !bi->convertible) return D3DERR_INVALIDCALL;
     const UINT sw = static_cast<UINT>(sr.right - sr.left), sh = static_cast<UINT>(sr.bottom - sr.top);
     const UINT dw = static_cast<UINT>(dr.right - dr.left), dh = static_cast<UINT>(dr.bottom - dr.top);
-    std::vector<Rgba8> in, out(static_cast<std::size_t>(dw) * dh);
+    std::vector<Rgba8>& in = stretchIn_;
+    std::vector<Rgba8>& out = stretchOut_;
+    out.resize(static_cast<std::size_t>(dw) * dh);
     PixelRect from{a.format,
                    const_cast<std::uint8_t*>(a.bits.data()) + static_cast<std::size_t>(sr.top) * a.pitch +
                        static_cast<std::size_t>(sr.left) * (ai->bitsPerPixel / 8),

@@ -1,7 +1,10 @@
 #include "data/gamecore.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstddef>
+#include <memory_resource>
 #include <utility>
 #include <vector>
 
@@ -446,14 +449,24 @@ BOOL CGameCore::RequestPendingDetails(DWORD budget)
         if (sum >= budget) return TRUE;
     }
 
-    std::vector<CCoreCharacter*> work;
-    work.reserve(static_cast<size_t>(m_characters.GetCount()));
+    // The working lists live on the stack while they fit (some hundreds of
+    // characters), so that a field's walk asks nothing from the heap.
+    std::array<std::byte, 16384> room;
+    std::pmr::monotonic_buffer_resource arena(room.data(), room.size());
+    const auto count = static_cast<size_t>(m_characters.GetCount());
+    std::pmr::vector<CCoreCharacter*> work(&arena);
+    work.reserve(count);
     for (const auto& [id, character] : m_characters) work.push_back(character);
 
     if (work.size() >= 2) {
         const BOOL battle = SeaBattleActive();
         const BOOL ownLoaded = m_pOwnCharacter->HasStateFlag(CHARA_STATE_LOADED);
-        std::vector<std::pair<DWORD, CCoreCharacter*>> ranked;
+        struct SRanked {
+            DWORD priority;
+            size_t order;  // place in the walk: equal priorities keep it
+            CCoreCharacter* character;
+        };
+        std::pmr::vector<SRanked> ranked(&arena);
         ranked.reserve(work.size());
         for (CCoreCharacter* c : work) {
             DWORD priority = kSkipPriority;
@@ -474,12 +487,16 @@ BOOL CGameCore::RequestPendingDetails(DWORD budget)
                 const double scaled = std::trunc(dx * dx + dz * dz) * 4.0;
                 priority = scaled < double(kSkipPriority - 1) ? static_cast<DWORD>(scaled) : kSkipPriority - 1;
             }
-            ranked.emplace_back(priority, c);
+            ranked.push_back({priority, ranked.size(), c});
         }
-        std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        // By priority, equal ones in the walk's order (a sort that needs no
+        // room of its own).
+        std::sort(ranked.begin(), ranked.end(), [](const SRanked& a, const SRanked& b) {
+            return a.priority != b.priority ? a.priority < b.priority : a.order < b.order;
+        });
         work.clear();
-        for (const auto& [priority, c] : ranked)
-            if (priority != kSkipPriority) work.push_back(c);
+        for (const SRanked& r : ranked)
+            if (r.priority != kSkipPriority) work.push_back(r.character);
     }
 
     const BOOL atSea = IsAtSea();

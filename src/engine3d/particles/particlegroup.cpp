@@ -423,7 +423,7 @@ void CParticleGroup::Submit(IEffectDrawSink* sink, const CEffectCamera& camera)
             depth = a;
         }
         if (visible && m_items.Size() < kMaxFrameItems) {
-            sink->AddDrawItem(&m_items.Add(item), depth, 0);
+            if (SEffectQuadItem* stored = m_items.Add(item)) sink->AddDrawItem(stored, depth, 0);
         } else if (!visible && killHidden) {
             Kill(record);
         }

@@ -320,3 +320,37 @@ SBlockHeader* CreateParticleBuffer(const void* creator, DWORD size)
 void DestroyParticleBuffer() { CParticleBufferShare::Current().Destroy(); }
 
 SBlockHeader* GetParticleBuffer() { return CParticleBufferShare::Current().Get(); }
+
+CFrameItemPool& CurrentFrameItemPool() { return CParticleBufferShare::Current().GetFrameItemPool(); }
+
+CFrameItemPool::~CFrameItemPool()
+{
+    while (m_pFree) {
+        BYTE* next = Next(m_pFree);
+        AlignedFree(m_pFree);
+        m_pFree = next;
+    }
+    m_nFree = 0;
+}
+
+BYTE* CFrameItemPool::Take()
+{
+    BYTE* chunk = m_pFree;
+    if (chunk) {
+        m_pFree = Next(chunk);
+        --m_nFree;
+    } else {
+        chunk = static_cast<BYTE*>(AlignedAlloc16(kChunkBytes));
+        if (!chunk) return nullptr;
+    }
+    SetNext(chunk, nullptr);
+    return chunk;
+}
+
+void CFrameItemPool::Give(BYTE* chunk)
+{
+    if (!chunk) return;
+    SetNext(chunk, m_pFree);
+    m_pFree = chunk;
+    ++m_nFree;
+}

@@ -117,10 +117,13 @@ public:
     int AddUser() { return ++m_nUsers; }
     int RemoveUser() { return --m_nUsers; }
     int GetUsers() const { return m_nUsers; }
+    // The room of the particle groups' render items.
+    CFrameItemPool& GetFrameItemPool() { return m_frameItems; }
 
 private:
     SBlockHeader* m_pRoot = nullptr;
     int m_nUsers = 0;
+    CFrameItemPool m_frameItems;
 };
 SBlockHeader* CreateParticleBuffer(const void* creator, DWORD size);
 void DestroyParticleBuffer();

@@ -22,7 +22,9 @@
 #pragma once
 
 #include <cstddef>
-#include <deque>
+#include <cstring>
+#include <new>
+#include <type_traits>
 #include <vector>
 
 #include "d3d9/d3dx9.h"
@@ -30,32 +32,121 @@
 #include "engine3d/particles/effectsprite.h"
 #include "win32/windef.h"
 
+// Room for the render items of particle groups, in chunks of one size: a
+// group takes chunks as its frames need them and gives them back when it is
+// released, and the next group takes those, so that effects ending and
+// starting ask nothing more from the heap once the chunks are there. The
+// particle memory's holder owns the pool (CurrentFrameItemPool).
+class CFrameItemPool {
+public:
+    static constexpr std::size_t kChunkBytes = 4096;
+    // Where the items of a chunk start (the link to the next chunk of a
+    // group comes first).
+    static constexpr std::size_t kChunkHead = 16;
+
+    CFrameItemPool() = default;
+    ~CFrameItemPool();
+    CFrameItemPool(const CFrameItemPool&) = delete;
+    CFrameItemPool& operator=(const CFrameItemPool&) = delete;
+
+    // A chunk of kChunkBytes, 16-byte aligned, its link cleared; null when
+    // there is none to be had.
+    BYTE* Take();
+    // Keeps a chunk that Take gave for the next Take.
+    void Give(BYTE* chunk);
+    std::size_t GetFreeChunks() const { return m_nFree; }
+
+    static BYTE* Next(const BYTE* chunk)
+    {
+        BYTE* next;
+        std::memcpy(&next, chunk, sizeof next);
+        return next;
+    }
+    static void SetNext(BYTE* chunk, BYTE* next) { std::memcpy(chunk, &next, sizeof next); }
+
+private:
+    BYTE* m_pFree = nullptr;
+    std::size_t m_nFree = 0;
+};
+// The pool of the current particle memory holder.
+CFrameItemPool& CurrentFrameItemPool();
+
 // Render items of one frame at addresses that stay put while more are added
 // (the draw sink keeps pointers to them); the room of earlier frames is used
-// again, so that a steady frame allocates nothing.
+// again, so that a steady frame allocates nothing, and the room of a
+// released group goes back to the pool.
 template <class T>
 class CFrameItems {
 public:
-    T& Add(const T& item)
+    static_assert(std::is_trivially_destructible_v<T> && std::is_trivially_copyable_v<T>,
+                  "frame items are plain records");
+    static_assert(alignof(T) <= 16 && sizeof(T) <= CFrameItemPool::kChunkBytes - CFrameItemPool::kChunkHead,
+                  "frame items fit a chunk");
+    static constexpr std::size_t kPerChunk = (CFrameItemPool::kChunkBytes - CFrameItemPool::kChunkHead) / sizeof(T);
+
+    CFrameItems() = default;
+    ~CFrameItems() { Release(); }
+    CFrameItems(const CFrameItems&) = delete;
+    CFrameItems& operator=(const CFrameItems&) = delete;
+    CFrameItems(CFrameItems&& other) noexcept
+        : m_pFirst(other.m_pFirst), m_pCurrent(other.m_pCurrent), m_nInCurrent(other.m_nInCurrent),
+          m_count(other.m_count)
     {
-        if (m_count < m_items.size())
-            m_items[m_count] = item;
-        else
-            m_items.push_back(item);
-        return m_items[m_count++];
+        other.m_pFirst = other.m_pCurrent = nullptr;
+        other.m_nInCurrent = other.m_count = 0;
+    }
+    CFrameItems& operator=(CFrameItems&&) = delete;
+
+    // The stored copy of item; null when no room can be had.
+    T* Add(const T& item)
+    {
+        if (!m_pFirst) {
+            m_pFirst = m_pCurrent = CurrentFrameItemPool().Take();
+            if (!m_pFirst) return nullptr;
+            m_nInCurrent = 0;
+        } else if (m_nInCurrent == kPerChunk) {
+            BYTE* next = CFrameItemPool::Next(m_pCurrent);
+            if (!next) {
+                next = CurrentFrameItemPool().Take();
+                if (!next) return nullptr;
+                CFrameItemPool::SetNext(m_pCurrent, next);
+            }
+            m_pCurrent = next;
+            m_nInCurrent = 0;
+        }
+        T* stored = ::new (m_pCurrent + CFrameItemPool::kChunkHead + m_nInCurrent * sizeof(T)) T(item);
+        ++m_nInCurrent;
+        ++m_count;
+        return stored;
     }
     std::size_t Size() const { return m_count; }
     // Empty for the next frame, the room kept.
-    void Clear() { m_count = 0; }
-    // Empty, the room given back.
+    void Clear()
+    {
+        m_pCurrent = m_pFirst;
+        m_nInCurrent = 0;
+        m_count = 0;
+    }
+    // Empty, the room given back to the pool.
     void Release()
     {
-        m_items.clear();
+        if (m_pFirst) {
+            CFrameItemPool& pool = CurrentFrameItemPool();
+            for (BYTE* chunk = m_pFirst; chunk;) {
+                BYTE* next = CFrameItemPool::Next(chunk);
+                pool.Give(chunk);
+                chunk = next;
+            }
+        }
+        m_pFirst = m_pCurrent = nullptr;
+        m_nInCurrent = 0;
         m_count = 0;
     }
 
 private:
-    std::deque<T> m_items;
+    BYTE* m_pFirst = nullptr;
+    BYTE* m_pCurrent = nullptr;  // where the next item goes
+    std::size_t m_nInCurrent = 0;
     std::size_t m_count = 0;
 };
 

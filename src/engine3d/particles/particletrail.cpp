@@ -360,7 +360,7 @@ void CParticleGroup::SubmitTrails(IEffectDrawSink* sink, const CEffectCamera& ca
             item.callback = draw;
             item.user = this;
             item.record = record;
-            sink->AddDrawItem(&m_trailItems.Add(item), a, 0);
+            if (STrailItem* stored = m_trailItems.Add(item)) sink->AddDrawItem(stored, a, 0);
         } else if (hidden && killHidden) {
             Kill(record);
         }

@@ -86,12 +86,12 @@ bool SBeachWave::WriteQuad(SBeachWaveVertex* out) const
 void CBeachCell::SpawnWaves(const SLODVertex* vertices, float waterLevel, bool initial, BYTE levelCount)
 {
     if (!vertices || !m_pCell) return;
-    std::list<SLODSegment> segments;
-    if (m_pCell->GetCoastSegments(segments, waterLevel, vertices, levelCount) <= 0) return;
-    SpawnFromSegments(segments, initial);
+    m_segments.clear();
+    if (m_pCell->GetCoastSegments(m_segments, waterLevel, vertices, levelCount) <= 0) return;
+    SpawnFromSegments(m_segments, initial);
 }
 
-void CBeachCell::SpawnFromSegments(const std::list<SLODSegment>& segments, bool initial)
+void CBeachCell::SpawnFromSegments(const std::vector<SLODSegment>& segments, bool initial)
 {
     for (const SLODSegment& s : segments) {
         const float length = GetDistance(s.first, s.second);

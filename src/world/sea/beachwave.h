@@ -47,7 +47,7 @@ public:
     void SpawnWaves(const SLODVertex* vertices, float waterLevel, bool initial, BYTE levelCount);
     // The waves of the coast segments: one per segment up to 6000 long,
     // longer ones cut into pieces of about 2400.
-    void SpawnFromSegments(const std::list<SLODSegment>& segments, bool initial);
+    void SpawnFromSegments(const std::vector<SLODSegment>& segments, bool initial);
     void Update(float seconds, const SLODVertex* vertices, float waterLevel, BYTE levelCount);
     // False once the quad count reaches the capacity.
     bool WriteVertices(SBeachWaveVertex* out, DWORD& quadCount, DWORD capacity) const;
@@ -63,6 +63,8 @@ private:
     float m_fTimer = 0.0f;
     // Oldest first; the room stays as waves die and are born.
     std::vector<SBeachWave> m_waves;
+    // The coast of the last spawn; its room is kept for the next.
+    std::vector<SLODSegment> m_segments;
 };
 
 class CBeachWave : public CDXDeviceMemory {

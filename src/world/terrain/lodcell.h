@@ -19,7 +19,6 @@
 #pragma once
 
 #include <array>
-#include <list>
 #include <memory>
 #include <vector>
 
@@ -325,7 +324,7 @@ public:
     // Appends the contour of the cell at height level; the number appended.
     // With levelCount 0 the vertices are the map's and the cell's corners
     // are used.
-    int GetCoastSegments(std::list<SLODSegment>& out, float level, const SLODVertex* vertices, BYTE levelCount) const;
+    int GetCoastSegments(std::vector<SLODSegment>& out, float level, const SLODVertex* vertices, BYTE levelCount) const;
 
     bool IsActive() const { return !m_grid.empty(); }
     BYTE GetLevel() const { return m_byLevel; }

@@ -217,25 +217,25 @@ bool CLODCell::HitBlock(SLODPointHit& hit, const SLODVertex* v, const SLODLine& 
 // ---------------------------------------------------------------------------
 // Coastlines
 
-int CLODCell::GetCoastSegments(std::list<SLODSegment>& out, float level, const SLODVertex* vertices,
+int CLODCell::GetCoastSegments(std::vector<SLODSegment>& out, float level, const SLODVertex* vertices,
                                BYTE levelCount) const
 {
     if (!vertices) return 0;
-    std::vector<WORD> corners;
-    const std::vector<WORD>* grid = &m_grid;
+    const WORD* g = m_grid.data();
+    std::size_t slots = m_grid.size();
     DWORD side = GetSide();
     if (levelCount == 0) {
-        corners.assign(m_corners.begin(), m_corners.end());
-        grid = &corners;
+        g = m_corners.data();
+        slots = m_corners.size();
         side = 2;
     } else if (!IsActive()) {
         return 0;
     }
-    const std::vector<WORD>& g = *grid;
+    if (slots == 0) return 0;
     const bool firstAbove = level < vertices[g[0]].y;
     bool mixed = false;
-    for (WORD slot : g)
-        if ((level < vertices[slot].y) != firstAbove) mixed = true;
+    for (std::size_t i = 0; i < slots; ++i)
+        if ((level < vertices[g[i]].y) != firstAbove) mixed = true;
     if (!mixed) return 0;
 
     int count = 0;

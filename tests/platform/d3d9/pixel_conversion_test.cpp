@@ -3,8 +3,10 @@
 // included.
 #include <cstring>
 
+#include "d3d9/d3d9_sim.h"
 #include "d3d9/d3dx9.h"
 #include "d3d9_fixture.h"
+#include "heap_watch.h"
 
 namespace {
 
@@ -338,6 +340,33 @@ TEST_F(PixelConversionTest, StretchRectConvertsTheBackBufferForCapture)
     const RECT a{0, 0, 10, 10}, b{5, 5, 15, 15};
     EXPECT_EQ(dev_->StretchRect(bb, &a, bb, &b, D3DTEXF_NONE), D3DERR_INVALIDCALL);
     sys->Release();
+    bb->Release();
+}
+
+TEST_F(PixelConversionTest, CopiesOfEveryFrameAskNothingFromTheHeap)
+{
+    if (!testheap::HeapWatch::Available()) GTEST_SKIP() << "no allocator hooks in this build";
+    // A part of the back buffer reduced into a small target every frame, as
+    // the glare of the sun reads the screen; no command log kept.
+    d3d9sim::GetRecorder(dev_)->SetCommandsEnabled(false);
+    IDirect3DSurface9* bb = nullptr;
+    dev_->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &bb);
+    IDirect3DSurface9* small = nullptr;
+    ASSERT_EQ(dev_->CreateRenderTarget(16, 12, D3DFMT_A8R8G8B8, D3DMULTISAMPLE_NONE, 0, TRUE, &small, nullptr), D3D_OK);
+    const RECT part{8, 8, 72, 56};
+    ASSERT_EQ(dev_->StretchRect(bb, &part, small, nullptr, D3DTEXF_NONE), D3D_OK);
+    long long asked = 0;
+    for (const DWORD colour : {0xFF336699u, 0xFF102030u, 0xFFC0FFEEu}) {
+        ASSERT_EQ(dev_->Clear(0, nullptr, D3DCLEAR_TARGET, colour, 1.0f, 0), D3D_OK);
+        {
+            const testheap::HeapWatch watch;
+            ASSERT_EQ(dev_->StretchRect(bb, &part, small, nullptr, D3DTEXF_NONE), D3D_OK);
+            asked += watch.Allocations();
+        }
+        EXPECT_EQ(ReadArgb(small, 16, 12), std::vector<DWORD>(16 * 12, colour));
+    }
+    EXPECT_EQ(asked, 0);
+    small->Release();
     bb->Release();
 }
 

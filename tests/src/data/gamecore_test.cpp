@@ -15,6 +15,7 @@
 #include "data/gamecore.h"
 #include "data/mempack.h"
 #include "datagen.h"
+#include "heap_watch.h"
 #include "text_tables.h"
 #include "test_support.h"
 
@@ -446,6 +447,40 @@ TEST_F(GameCoreTest, CharactersAreServedByPriority)
         if (p.pendingKind) core.FindCharacter(p.id)->MarkDetailNeeded(p.pendingKind);
     core.RequestPendingDetails(5);
     EXPECT_EQ(requests.sent, (Strings{"100/45", "4/41"}));
+}
+
+TEST_F(GameCoreTest, EqualPrioritiesAreServedInListOrderAndASteadyWalkAsksNothingFromTheHeap)
+{
+    CCoreCharacter* own = core.GetMyCharacter();
+    core.FindOrCreateCharacter(100);
+    own->AddStateFlags(CHARA_STATE_LOADED);
+    core.FindOrCreateFieldObject(3)->SetFlags(FIELDOBJ_ACTIVE | FIELDOBJ_DETAIL_RECEIVED);
+    // Forty characters 30 away on either side of the own one: one distance,
+    // so one priority for all; the odd ones wait for a detail.
+    for (int id = 1; id <= 40; ++id) {
+        CCoreCharacter* c = core.FindOrCreateCharacter(id);
+        c->m_vPosition[0] = id % 3 ? 30.0f : -30.0f;
+        c->m_vPosition[2] = 0.0f;
+    }
+    Strings expected;
+    for (int id = 1; id <= 40; id += 2) {
+        core.FindCharacter(id)->MarkDetailNeeded(3);
+        expected.push_back(std::to_string(id) + "/43");
+    }
+    core.RequestPendingDetails(1000);
+    EXPECT_EQ(requests.sent, expected);
+
+    // Nothing pending any more: the walk ranks everyone again and again.
+    requests.sent.clear();
+    if (!testheap::HeapWatch::Available()) GTEST_SKIP() << "no allocator hooks in this build";
+    long long asked = 0;
+    {
+        const testheap::HeapWatch watch;
+        for (int i = 0; i < 5; ++i) core.RequestPendingDetails(1000);
+        asked = watch.Allocations();
+    }
+    EXPECT_EQ(asked, 0);
+    EXPECT_EQ(requests.sent, Strings{});
 }
 
 TEST_F(GameCoreTest, BeforeTheOwnCharacterLoadsOnlyUrgentOnesAreServed)

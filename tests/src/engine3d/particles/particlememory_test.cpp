@@ -7,6 +7,8 @@
 #include <cstring>
 #include <vector>
 
+#include "heap_watch.h"
+
 namespace {
 
 struct BufferGuard {
@@ -227,6 +229,67 @@ TEST_F(ParticleGroupPages, PageSizeFollowsTheGroupCountsAndTooLargeFails)
     DestroyParticleBuffer();
     Group late(64);
     EXPECT_EQ(CParticleGroup::AcquireRecord(&late.group), nullptr);
+}
+
+// The render items of two frames of a group, then of a group made after the
+// first was released: the room is the pool's, not the heap's.
+TEST(FrameItemRoom, ItemsStayPutAndARoomGivenBackIsTakenAgainWithoutTheHeap)
+{
+    CParticleBufferShare holder;
+    const auto quad = [](int i) {
+        SEffectQuadItem q;
+        q.colour = 0xFF000000u | static_cast<DWORD>(i);
+        q.width = static_cast<float>(i);
+        return q;
+    };
+    const auto fill = [&](CFrameItems<SEffectQuadItem>& items, int n) {
+        std::vector<SEffectQuadItem*> stored;
+        for (int i = 0; i < n; ++i) stored.push_back(items.Add(quad(i)));
+        return stored;
+    };
+    // Every item where it was put and as it was, after all were added.
+    const auto intact = [&](const std::vector<SEffectQuadItem*>& stored) {
+        for (std::size_t i = 0; i < stored.size(); ++i)
+            if (!stored[i] || stored[i]->colour != quad(static_cast<int>(i)).colour ||
+                stored[i]->width != static_cast<float>(i))
+                return false;
+        return true;
+    };
+    std::vector<SEffectQuadItem*> first;
+    {
+        // A trail group that ends with its scope.
+        CFrameItems<STrailItem> trails;
+        for (int i = 0; i < 50; ++i) trails.Add(STrailItem{});
+        CFrameItems<SEffectQuadItem> group;
+        first = fill(group, 300);
+        EXPECT_TRUE(intact(first));
+        EXPECT_EQ(group.Size(), 300u);
+        // The next frame writes over the same room.
+        group.Clear();
+        EXPECT_EQ(group.Size(), 0u);
+        const std::vector<SEffectQuadItem*> again = fill(group, 300);
+        EXPECT_EQ(again, first);
+        group.Release();
+        EXPECT_EQ(group.Size(), 0u);
+    }
+    const std::size_t pooled = holder.GetFrameItemPool().GetFreeChunks();
+    EXPECT_GT(pooled, 1u);
+    if (!testheap::HeapWatch::Available()) GTEST_SKIP() << "no allocator hooks in this build";
+    std::vector<SEffectQuadItem*> later;
+    later.reserve(300);
+    long long asked = 0;
+    {
+        const testheap::HeapWatch watch;
+        CFrameItems<SEffectQuadItem> group;
+        for (int i = 0; i < 300; ++i) later.push_back(group.Add(quad(i)));
+        CFrameItems<STrailItem> trails;
+        for (int i = 0; i < 50; ++i) trails.Add(STrailItem{});
+        asked = watch.Allocations();
+        EXPECT_TRUE(intact(later));
+    }
+    EXPECT_EQ(asked, 0);
+    // Both groups gone: every chunk back in the pool.
+    EXPECT_EQ(holder.GetFrameItemPool().GetFreeChunks(), pooled);
 }
 
 }  // namespace

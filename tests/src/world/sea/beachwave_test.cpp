@@ -5,8 +5,10 @@
 
 #include <cmath>
 #include <list>
+#include <vector>
 
 #include "../terrain/terrain_fixture.h"
+#include "heap_watch.h"
 #include "win32/crt_rand.h"
 #include "world/sea/beachwave.h"
 
@@ -169,6 +171,43 @@ TEST_F(BeachWaveWorldTest, CellsNearTheCameraCarryWavesUntilTheyLeaveTheRadius)
     EXPECT_FALSE(waves.HasVertexBuffer());
     EXPECT_EQ(waves.OnResetDevice(&device_), 1);
     EXPECT_EQ(waves.GetQuadCount(), 0u);
+}
+
+TEST_F(BeachWaveWorldTest, NewSetsOfASteadyCoastAskNothingFromTheHeap)
+{
+    if (!testheap::HeapWatch::Available()) GTEST_SKIP() << "no allocator hooks in this build";
+    CRyLODTerrain& terrain = Make();
+    const D3DXVECTOR4 coast(3.0f * kCell, 20000.0f, 8.0f * kCell, 1.0f);
+    LookFrom(coast, D3DXVECTOR4(coast.x + 100000.0f, 0.0f, coast.z, 1.0f));
+    terrain.Update(0, 0, &device_);
+    CBeachWave waves;
+    device_.AddDeviceMemory(&waves);
+    ASSERT_TRUE(waves.Create(&device_));
+    const D3DXVECTOR3 atCoast(coast.x, coast.y, coast.z);
+    // A set every two seconds, each living five: after the first sets the
+    // cells hold as many waves as they will.
+    const auto spawnRound = [&] {
+        for (int i = 0; i < 3; ++i) {
+            waves.AdvanceTime(0.7f);
+            waves.UpdateAt(atCoast, &terrain, 0.0f, true);
+        }
+    };
+    for (int i = 0; i < 12; ++i) spawnRound();
+    long long asked = 0;
+    std::size_t fresh = 0;
+    {
+        const testheap::HeapWatch watch;
+        for (int i = 0; i < 5; ++i) {
+            spawnRound();
+            for (const CBeachCell& c : waves.GetCells())
+                for (const SBeachWave& w : c.GetWaves()) fresh += w.age < 0.2f * 1.5f ? 1 : 0;
+        }
+        asked = watch.Allocations();
+    }
+    // Waves born in the watched rounds (no older ones are that young).
+    EXPECT_GT(fresh, 0u);
+    EXPECT_EQ(asked, 0);
+    EXPECT_GT(waves.GetQuadCount(), 0u);
 }
 
 }  // namespace

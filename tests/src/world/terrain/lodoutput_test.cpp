@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
-#include <list>
 #include <set>
 #include <string>
 #include <vector>
@@ -470,11 +469,11 @@ TEST(LODCoasts, CellsAllOnOneSideHaveNoCoast)
         CellField field(1, 1, 10.0f, [&](int c, int r) { return tc.heights[r * 2 + c]; });
         CLODCell& cell = field.at(0, 0);
         cell.Activate(field.pool_, field.vertices_.data());
-        std::list<SLODSegment> segments;
+        std::vector<SLODSegment> segments;
         EXPECT_EQ(cell.GetCoastSegments(segments, 0.0f, field.pool_.GetVertices(), 3), tc.segments);
         EXPECT_EQ(segments.size(), static_cast<std::size_t>(tc.segments));
         // Without levels the corners come from the map's own vertices.
-        std::list<SLODSegment> flat;
+        std::vector<SLODSegment> flat;
         EXPECT_EQ(cell.GetCoastSegments(flat, 0.0f, field.vertices_.data(), 0), tc.segments);
     }
 }
@@ -487,7 +486,7 @@ TEST(LODCoasts, SegmentsKeepTheLandOnOneSide)
         CellField field(1, 1, 100.0f, height, 0, orientation);
         CLODCell& cell = field.at(0, 0);
         cell.Activate(field.pool_, field.vertices_.data());
-        std::list<SLODSegment> segments;
+        std::vector<SLODSegment> segments;
         const int count = cell.GetCoastSegments(segments, 0.0f, field.pool_.GetVertices(), 3);
         EXPECT_EQ(count, orientation == 1 ? 1 : 2);
         for (const SLODSegment& s : segments) {

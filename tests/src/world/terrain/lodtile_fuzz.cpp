@@ -6,7 +6,6 @@
 // coarsening and deactivation. The vertex pool is made once (as the terrain
 // keeps one for every tile it loads) and reset after each input.
 #include <cstdint>
-#include <list>
 #include <vector>
 
 #include "data/datafile.h"
@@ -49,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (DWORD k = 0; k < map.cellCount; k += 3) map.cells[k].Refine(pool, values);
     std::vector<SLODOutputVertex> vertices(81);
     std::vector<WORD> indices(std::size_t{3} * 128);
-    std::list<SLODSegment> coast;
+    std::vector<SLODSegment> coast;
     SLODPointHit hit;
     for (DWORD k = 0; k < map.cellCount; ++k) {
         CLODCell& cell = map.cells[k];
