@@ -35,6 +35,8 @@
 #include "engine3d/particles/effectdata.h"
 #include "engine3d/models/motiondata.h"
 #include "engine3d/models/modeldata.h"
+#include "engine3d/resources/resources.h"
+#include "engine3d/resources/resourceregistration.h"
 #include "engine3d/resources/rytexturecreator.h"
 #include "events/eventmanager.h"
 #include "game/affairs/affairstack.h"
@@ -262,8 +264,6 @@ public:
     BOOL IsHidingInterfaceForScreenshot() override { return m_nScreenshot[0] && m_nScreenshot[2]; }
     BOOL IsOwnNameOnlyScreenshot() override { return m_nScreenshot[0] && m_nScreenshot[1]; }
     DWORD GetSceneTimeoutSeconds() override { return m_dwSceneTimeout; }
-    CRySocket* GetSceneSocket() override { return &m_socket; }
-    void ResetLatencyMonitor() override { m_latency.Reset(); }
     BOOL TakeChatWindow() override;
     void ShowChatWindow(BOOL show) override;
     BOOL OfferWheelToChatWindow(UINT flags, int delta) override;
@@ -271,8 +271,6 @@ public:
     BOOL HasPendingGmCall() override { return GetGmCallNumber() > 0; }
     void CloseMainWindow() override;
     CRyMap* GetSceneMap() override { return &m_map; }
-    CSeaBattleState* GetSceneSeaBattle() override { return &m_battles.sea; }
-    CLandBattleMembers* GetSceneLandBattle() override { return &m_battles.land; }
     void UpdateCardGame(float elapsed) override
     {
         if (m_pokerState.IsOpen()) m_pokerState.Tick(elapsed);
@@ -374,11 +372,11 @@ public:
     void SetGmAcceptTime(DWORD time) { m_dwGmAcceptTime = time; }
 
     CLatencyMonitor& GetLatencyMonitor() { return m_latency; }
-    // ICharacterModelHost (charamodelhost.cpp): the resource manager, the
-    // part tables and the weapon table; the main scene's ground, character
-    // light, effect manager and the sound slots answer through the least
-    // behaviour until the scenes and the sound manager give them.
-    CResourceManager* GetCharacterResources() override { return &m_resources; }
+    // ICharacterModelHost (charamodelhost.cpp): the weapon table; the main
+    // scene's ground, character light, effect manager and the sound slots
+    // answer through the least behaviour until the scenes and the sound
+    // manager give them. (The character models reach the resource manager
+    // and the part tables through their registrations.)
     // IShipModelHost: the ship model table, the resource manager and the
     // texture creator with its device.
     const CShipModelTable* GetShipModelTable() override { return &m_shipModels; }
@@ -400,8 +398,6 @@ public:
     CEffectManager* GetShipEffectManager(int index) override;
     void GetShipEffectScene(SEffectScene* out) override;
     SHORT NextShipStateSoundInstance() override { return m_nextShipStateSound++; }
-    C3DResource* LoadResourceNow(DWORD type, DWORD key) override { return m_resources.GetResource(type, key); }
-    const CCharaPartTables* GetCharaPartTables() override { return &m_charaParts; }
     BOOL FindEquipWeapon(int itemId, int* sheathKind, int* displayId) override;
     BOOL QueryGroundAt(float x, float z, SCharaGroundInfo* info) override;
     BOOL HasGround() override;
@@ -613,6 +609,8 @@ protected:
     // host while it lives.
     CHostRegistration<ISceneHost> m_sceneHost{this};
     CHostRegistration<ICharacterModelHost> m_characterModelHost{this};
+    CResourceManagerRegistration m_currentResources{&m_resources};
+    CCharaPartTablesRegistration m_currentCharaParts{&m_charaParts};
     CHostRegistration<IShipModelHost> m_shipModelHost{this};
     CHostRegistration<IStartupHost> m_startupHost{this};
     CHostRegistration<IStartupLogSink> m_startupLogSink{this};

@@ -19,7 +19,6 @@ void RegisterStandIns(CRyOnlineApp& app)
     app.GetCommands().SetWorld(std::make_unique<CSceneCommandWorld>(app.GetCommands(), app.GetMap(), app.GetParty()));
     app.GetCommands().SetCommunity(std::make_unique<CChatCommands>(app.GetChatCommandHost(), app.GetCardGameHost()));
     app.GetCharaWorldRegistration().SetRecords(std::make_unique<CTableCharaRecords>(app.GetGameCore()));
-    app.GetCharaWorldRegistration().SetSurroundings(
-        std::make_unique<CNullCharaSurroundings>(&app.GetResourceManager()));
+    app.GetCharaWorldRegistration().SetSurroundings(std::make_unique<CNullCharaSurroundings>());
     app.GetBattles().outlets.SetCues(std::make_unique<CSceneBattleCues>());
 }

@@ -6,6 +6,9 @@
 #include "draw2d/rydrawlink.h"
 #include "engine3d/device/device.h"
 #include "framework/gameframe.h"
+#include "game/affairs/affairstack.h"
+#include "net/protocol/rysocket.h"
+#include "net/tern/latency.h"
 #include "scenes/scenehost.h"
 #include "ui/windowmanager.h"
 #include "win32/timeapi.h"
@@ -48,7 +51,9 @@ void CBaseScene::Start(int parameter)
     m_pDrawList = NewWindowList(screen);
     m_pDrawList->SetOriginXY(0, 0);
     m_nState = STATE_IDLE;
-    if (ISceneHost* host = GetSceneHost()) host->ResetLatencyMonitor();
+    // The round trips measured so far are the last scene's.
+    if (CRySocket* socket = GetAffairStack().GetSocket())
+        if (CLatencyMonitor* latency = socket->GetLatencyMonitor()) latency->Reset();
 }
 
 void CBaseScene::End()

@@ -20,6 +20,7 @@
 #include "game/affairs/affairstack.h"
 #include "game/battle/landbattledelay.h"
 #include "game/model/battlestate.h"
+#include "game/model/landbattlemembers.h"
 #include "game/model/party.h"
 #include "game/commands/commandcontroller.h"
 #include "hud/hudmanagers.h"
@@ -58,11 +59,7 @@ constexpr int KEY_KIND_STEADY = KEYIDX_ESCAPE;
 
 CGameCore* Core() { return CDataContext::Current().GetGameCore(); }
 
-CRySocket* Socket()
-{
-    ISceneHost* host = GetSceneHost();
-    return host ? host->GetSceneSocket() : GetAffairStack().GetSocket();
-}
+CRySocket* Socket() { return GetAffairStack().GetSocket(); }
 
 CEventManager* Events()
 {
@@ -76,17 +73,9 @@ BOOL IsEventRunning()
     return events && events->IsEventRunning();
 }
 
-CSeaBattleState* SeaBattle()
-{
-    ISceneHost* host = GetSceneHost();
-    return host ? host->GetSceneSeaBattle() : nullptr;
-}
+CSeaBattleState* SeaBattle() { return &GetSeaBattleState(); }
 
-CLandBattleMembers* LandBattle()
-{
-    ISceneHost* host = GetSceneHost();
-    return host ? host->GetSceneLandBattle() : nullptr;
-}
+CLandBattleMembers* LandBattle() { return &GetLandBattleMembers(); }
 
 CRyMap* SceneMap()
 {
@@ -1082,15 +1071,14 @@ int CMainScene::CursorOverField()
     CAccessoryManager& plates = GetAccessoryManager();
     const DWORD characterId = DWORD(hits.GetCharacterId());
     const DWORD objectId = DWORD(hits.GetObjectId());
-    ISceneHost* host = GetSceneHost();
-    CLandBattleMembers* battle = host ? host->GetSceneLandBattle() : nullptr;
-    if (battle && battle->IsActive() && characterId) {
+    CLandBattleMembers* battle = LandBattle();
+    if (battle->IsActive() && characterId) {
         plates.ShowLandBattleTargetInfo(int(characterId));
         return CLandBattleTargets(*battle).Contains(LONG(characterId)) ? CURSOR_TARGET_CHARACTER : CURSOR_PLAIN;
     }
     // In a sea battle the ship under the cursor gets its information box.
-    const CSeaBattleState* sea = host ? host->GetSceneSeaBattle() : nullptr;
-    if (sea && sea->IsActive() && characterId) SendBattleInfoShipTarget(characterId);
+    const CSeaBattleState* sea = SeaBattle();
+    if (sea->IsActive() && characterId) SendBattleInfoShipTarget(characterId);
     if (hits.m_nRangeClass != 1 && hits.m_nRangeClass != 2) return CURSOR_PLAIN;
     // In reach the command target shows its own kind; otherwise the plate
     // of what the cursor points at comes up.

@@ -1,6 +1,7 @@
 #include "scenes/portscene.h"
 
 #include "engine3d/device/device.h"
+#include "game/affairs/affairstack.h"
 #include "hud/hudmanagers.h"
 #include "net/protocol/rysocket.h"
 #include "scenes/envsound.h"
@@ -97,8 +98,7 @@ void CPortScene::OnFieldReady()
 {
     CMainScene::OnFieldReady();
     CreateOwnController(CCharaController::KIND_PORT);
-    ISceneHost* host = GetSceneHost();
-    if (CRySocket* socket = host ? host->GetSceneSocket() : nullptr) socket->SendCompanyMemberIdRequest();
+    if (CRySocket* socket = GetAffairStack().GetSocket()) socket->SendCompanyMemberIdRequest();
 }
 
 // ---------------------------------------------------------------------------

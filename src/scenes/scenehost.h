@@ -3,16 +3,16 @@
 // time-out of the start-up waits, the screenshot without interface and the
 // main window. The application object implements it; without one (or with
 // another application) the scenes run alone and GetSceneHost answers null.
+// What the services below the scenes own (the battle records, the game
+// socket of the affair queue and its latency monitor) the scenes ask them
+// themselves.
 #pragma once
 
 #include "win32/windef.h"
 
 class CEventManager;
 class CGameScene;
-class CLandBattleMembers;
 class CRyMap;
-class CRySocket;
-class CSeaBattleState;
 
 class ISceneHost {
 public:
@@ -34,8 +34,6 @@ public:
     virtual BOOL IsOwnNameOnlyScreenshot() = 0;
     // The time-out of the start-up scenes' waits, in seconds.
     virtual DWORD GetSceneTimeoutSeconds() = 0;
-    virtual CRySocket* GetSceneSocket() = 0;
-    virtual void ResetLatencyMonitor() = 0;
     // The frame's chat window: whether there is one (it lays itself out for
     // the screen when taken), shown (without activation) or hidden, and a
     // wheel turn the scene did not take (answered 1 when the chat window
@@ -49,11 +47,8 @@ public:
     virtual CEventManager* GetSceneEventManager() = 0;
     // WM_CLOSE to the main window.
     virtual void CloseMainWindow() = 0;
-    // The world map with the current and previous field, and the sea
-    // battle's state.
+    // The world map with the current and previous field.
     virtual CRyMap* GetSceneMap() = 0;
-    virtual CSeaBattleState* GetSceneSeaBattle() = 0;
-    virtual CLandBattleMembers* GetSceneLandBattle() = 0;
     // The card game's frame work, while the player sits at the card table.
     virtual void UpdateCardGame(float elapsed) = 0;
     // The card-game host shows its table in the attached field scene.

@@ -19,8 +19,7 @@ void CSeaScene::UpdateCursor()
     if (HitTestAtCursor(&hits)) {
         CCommandController* controller = GetCommandController();
         const int characterId = hits.GetCharacterId();
-        ISceneHost* host = GetSceneHost();
-        const CSeaBattleState* battle = host ? host->GetSceneSeaBattle() : nullptr;
+        const CSeaBattleState* battle = &GetSeaBattleState();
         SCommandTarget target;
         target.kind = characterId ? SCommandTarget::KIND_CHARACTER : SCommandTarget::KIND_OBJECT;
         target.id = static_cast<DWORD>(characterId ? characterId : hits.GetObjectId());

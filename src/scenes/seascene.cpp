@@ -33,12 +33,7 @@ IMPLEMENT_DYNCREATE(CSeaScene, CMainScene)
 namespace {
 
 // A sea battle runs: its mines are drawn.
-bool SeaBattleRunning()
-{
-    ISceneHost* host = GetSceneHost();
-    const CSeaBattleState* battle = host ? host->GetSceneSeaBattle() : nullptr;
-    return battle && battle->IsActive();
-}
+bool SeaBattleRunning() { return GetSeaBattleState().IsActive(); }
 
 }  // namespace
 
@@ -175,8 +170,7 @@ int CSeaScene::Destroy()
     m_creatures.Clear();
     GetBEffectScheduler().Stop(this);
     GetBattleLog().Detach(this);
-    ISceneHost* host = GetSceneHost();
-    if (CSeaBattleState* battle = host ? host->GetSceneSeaBattle() : nullptr) battle->Clear();
+    GetSeaBattleState().Clear();
     SeaWindVector() = D3DXVECTOR4(0.0f, 0.0f, 0.0f, 0.0f);
     CParticleVectorHooks::Current().Set(0, nullptr);
     // The main scene's destroy deletes the scene.
@@ -433,9 +427,8 @@ void CSeaScene::RunCameraDirector()
 
 void CSeaScene::UpdateBattleArea()
 {
-    ISceneHost* host = GetSceneHost();
-    const CSeaBattleState* battle = host ? host->GetSceneSeaBattle() : nullptr;
-    const bool shown = battle && battle->IsActive() && CDataContext::Current().GetClientFlags().IsSet(2);
+    const CSeaBattleState* battle = &GetSeaBattleState();
+    const bool shown = battle->IsActive() && CDataContext::Current().GetClientFlags().IsSet(2);
     if (!shown) {
         if (m_pBattleArea) m_pBattleArea->StartFade();
         m_pBattleArea = nullptr;

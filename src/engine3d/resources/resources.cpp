@@ -1,4 +1,5 @@
 #include "engine3d/resources/resources.h"
+#include "engine3d/resources/resourceregistration.h"
 
 #include <algorithm>
 #include <cstring>
@@ -265,6 +266,12 @@ CResourceTypeEntry* CResourceManager::Entry(DWORD type) { return type < m_types.
 const CResourceTypeEntry* CResourceManager::Entry(DWORD type) const
 {
     return type < m_types.size() ? &m_types[type] : nullptr;
+}
+
+C3DResource* LoadResourceNow(DWORD type, DWORD id)
+{
+    CResourceManager* manager = FindResourceManager();
+    return manager ? manager->GetResource(type, id) : nullptr;
 }
 
 C3DResource* CResourceManager::GetResource(DWORD type, DWORD id)

@@ -10,6 +10,7 @@
 #include "engine3d/device/device.h"
 #include "engine3d/models/modeldata.h"
 #include "engine3d/resources/resources.h"
+#include "engine3d/resources/resourceregistration.h"
 #include "game/commands/commandcontroller.h"
 #include "game/commands/commandwindow.h"
 #include "game/model/battlestate.h"
@@ -123,11 +124,10 @@ void DrawMarkers(C3DDevice& device, DWORD cull, BOOL normalize, F draw)
 
 std::unique_ptr<CMotionModelObject> LoadMarkerModel(DWORD model, DWORD textures, DWORD motion)
 {
-    ICharacterModelHost* host = GetCharacterModelHost();
-    if (!host) return nullptr;
-    C3DResource* data = host->LoadResourceNow(kModelType, model);
-    C3DResource* texture = host->LoadResourceNow(kTextureType, textures);
-    C3DResource* moves = motion ? host->LoadResourceNow(kMotionType, motion) : nullptr;
+    if (!FindResourceManager()) return nullptr;
+    C3DResource* data = LoadResourceNow(kModelType, model);
+    C3DResource* texture = LoadResourceNow(kTextureType, textures);
+    C3DResource* moves = motion ? LoadResourceNow(kMotionType, motion) : nullptr;
     auto* modelData = data ? static_cast<CModelData*>(data->QueryType(CModelData::GetClassTypeID())) : nullptr;
     std::unique_ptr<CMotionModelObject> object;
     if (modelData && texture && (moves || !motion)) {

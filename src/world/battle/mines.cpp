@@ -8,6 +8,7 @@
 #include "engine3d/models/modeldata.h"
 #include "engine3d/models/modelobject.h"
 #include "engine3d/resources/resources.h"
+#include "engine3d/resources/resourceregistration.h"
 #include "world/battle/battlescene.h"
 #include "world/battle/battleships.h"
 #include "world/characters/charactermodelhost.h"
@@ -192,14 +193,12 @@ void CSeaBattleMines::DeleteAll()
 void CSeaBattleMines::LoadModel(DWORD value)
 {
     RemoveModel();
-    ICharacterModelHost* host = GetCharacterModelHost();
-    if (!host) return;
-    if (C3DResource* model = host->LoadResourceNow(kModelType, (value & 0xFFFFu) | kMineModelBase)) {
+    if (C3DResource* model = LoadResourceNow(kModelType, (value & 0xFFFFu) | kMineModelBase)) {
         if (auto* data = static_cast<CModelData*>(model->QueryType(CModelData::GetClassTypeID())))
             m_pModel->SetModelData(data);
         model->Release();
     }
-    if (C3DResource* texture = host->LoadResourceNow(kTextureType, (value >> 16) | kMineTextureBase)) {
+    if (C3DResource* texture = LoadResourceNow(kTextureType, (value >> 16) | kMineTextureBase)) {
         m_pModel->SetTextureData(texture, 0);
         texture->Release();
     }

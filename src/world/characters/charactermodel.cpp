@@ -6,6 +6,8 @@
 
 #include "common/hostregistration.h"
 #include "data/charaparts.h"
+#include "engine3d/resources/resources.h"
+#include "engine3d/resources/resourceregistration.h"
 #include "engine3d/core/camera.h"
 #include "engine3d/core/math3d.h"
 #include "engine3d/device/device.h"
@@ -36,11 +38,7 @@ float FloatAt(const BYTE* p)
     return f;
 }
 
-const CCharaPartTables* Tables()
-{
-    ICharacterModelHost* host = GetCharacterModelHost();
-    return host ? host->GetCharaPartTables() : nullptr;
-}
+const CCharaPartTables* Tables() { return FindCharaPartTables(); }
 
 SCharaAppearanceRecord LookupAppearance(int slot, int id)
 {
@@ -124,8 +122,7 @@ void CRyCharaRequest::Request(DWORD key)
 {
     if (key == m_dwId) return;
     Cancel();
-    ICharacterModelHost* host = GetCharacterModelHost();
-    CResourceManager* manager = host ? host->GetCharacterResources() : nullptr;
+    CResourceManager* manager = FindResourceManager();
     if (key == kNoRequest || !manager) {
         OnFailed(key, 5);
         OnDone(key);
@@ -139,8 +136,7 @@ void CRyCharaRequest::Cancel()
 {
     if (m_dwId == kNoRequest) return;
     m_dwId = kNoRequest;
-    ICharacterModelHost* host = GetCharacterModelHost();
-    if (CResourceManager* manager = host ? host->GetCharacterResources() : nullptr) manager->CancelRequestAll(this);
+    if (CResourceManager* manager = FindResourceManager()) manager->CancelRequestAll(this);
 }
 
 void CRyCharaPartModelRequest::OnLoaded(C3DResource* resource)
@@ -343,8 +339,7 @@ void CRyCharacterModel::SetOwner(ICharacterModelOwner* owner) { m_pController->S
 
 CModelData* CRyCharacterModel::LoadModelNow(WORD number)
 {
-    ICharacterModelHost* host = GetCharacterModelHost();
-    C3DResource* r = host ? host->LoadResourceNow(CHARA_RESOURCE_MODEL, kCharaModelKey | number) : nullptr;
+    C3DResource* r = LoadResourceNow(CHARA_RESOURCE_MODEL, kCharaModelKey | number);
     auto* data = r ? static_cast<CModelData*>(r->QueryType(CModelData::GetClassTypeID())) : nullptr;
     if (r && !data) r->Release();
     return data;
@@ -352,8 +347,7 @@ CModelData* CRyCharacterModel::LoadModelNow(WORD number)
 
 C3DResource* CRyCharacterModel::LoadTextureNow(WORD number)
 {
-    ICharacterModelHost* host = GetCharacterModelHost();
-    return host ? host->LoadResourceNow(CHARA_RESOURCE_TEXTURE, kCharaTextureKey | number) : nullptr;
+    return LoadResourceNow(CHARA_RESOURCE_TEXTURE, kCharaTextureKey | number);
 }
 
 void CRyCharacterModel::SetBodyType(int type)
@@ -522,11 +516,9 @@ void CRyCharacterModel::AddClothPiece(C3DResource* data, C3DResource* texture, i
 void CRyCharacterModel::ReplaceClothBlocks(int slot, SCharaPartRecord record, C3DResource* texture)
 {
     m_cloth.RemoveById(static_cast<WORD>(slot));
-    ICharacterModelHost* host = GetCharacterModelHost();
-    if (!host) return;
     for (int i = 0; i < record.ClothCount(); ++i) {
         if (record.Cloth(i) == 0xFFFF) continue;
-        C3DResource* data = host->LoadResourceNow(CHARA_RESOURCE_CLOTH, kCharaClothKey | record.Cloth(i));
+        C3DResource* data = LoadResourceNow(CHARA_RESOURCE_CLOTH, kCharaClothKey | record.Cloth(i));
         if (!data) continue;
         AddClothPiece(data, texture, slot, FALSE);
         data->Release();
@@ -1153,18 +1145,13 @@ void ForEachPreloadMotion(int bodyType, int count, const int* motions, Fn fn)
 
 void CRyCharacterModel::PreloadCharacterMotions(int bodyType, int count, const int* motions)
 {
-    ICharacterModelHost* host = GetCharacterModelHost();
-    if (!host) return;
-    ForEachPreloadMotion(bodyType, count, motions,
-                         [&](DWORD key) { host->LoadResourceNow(CHARA_RESOURCE_MOTION, key); });
+    ForEachPreloadMotion(bodyType, count, motions, [](DWORD key) { LoadResourceNow(CHARA_RESOURCE_MOTION, key); });
 }
 
 void CRyCharacterModel::ReleaseCharacterMotions(int bodyType, int count, const int* motions)
 {
-    ICharacterModelHost* host = GetCharacterModelHost();
-    if (!host) return;
-    ForEachPreloadMotion(bodyType, count, motions, [&](DWORD key) {
-        if (C3DResource* motion = host->LoadResourceNow(CHARA_RESOURCE_MOTION, key)) {
+    ForEachPreloadMotion(bodyType, count, motions, [](DWORD key) {
+        if (C3DResource* motion = LoadResourceNow(CHARA_RESOURCE_MOTION, key)) {
             motion->Release();
             motion->Release();
         }
@@ -1185,8 +1172,7 @@ int CRyCharacterModel::GetPlayingMotion() { return m_pController->GetMotionId();
 float CRyCharacterModel::GetMotionLength(int motion)
 {
     const int number = GetBodyMotionNumber(m_nBodyType, motion, 0);
-    ICharacterModelHost* host = GetCharacterModelHost();
-    C3DResource* r = number >= 0 && host ? host->LoadResourceNow(CHARA_RESOURCE_MOTION, 0xC90000u | number) : nullptr;
+    C3DResource* r = number >= 0 ? LoadResourceNow(CHARA_RESOURCE_MOTION, 0xC90000u | number) : nullptr;
     if (!r) return 0.0f;
     const auto* data = static_cast<const CMotionData*>(r->QueryType(CMotionData::GetClassTypeID()));
     const float length = data ? data->GetLength() : 0.0f;

@@ -5,6 +5,8 @@
 
 #include "engine3d/core/gametables.h"
 #include "engine3d/core/math3d.h"
+#include "engine3d/resources/resources.h"
+#include "engine3d/resources/resourceregistration.h"
 #include "engine3d/models/modeldata.h"
 #include "engine3d/models/motiondata.h"
 #include "win32/crt_rand.h"
@@ -20,11 +22,7 @@ constexpr float kOverlayFadeSeconds = 0.3f;
 constexpr float kBlendSeconds = 0.3f;
 constexpr float kExpressionBlend = 0.4f;
 
-C3DResource* LoadMotion(DWORD key)
-{
-    ICharacterModelHost* host = GetCharacterModelHost();
-    return host ? host->LoadResourceNow(CHARA_RESOURCE_MOTION, key) : nullptr;
-}
+C3DResource* LoadMotion(DWORD key) { return LoadResourceNow(CHARA_RESOURCE_MOTION, key); }
 
 // The motion of (body, id, variant) into a track (none empties it).
 void SetTrackMotion(SMotionTrack& track, int body, int id, int variant, int loop, float start)

@@ -1,21 +1,20 @@
 // What a character model takes from outside the characters: the host (the
-// running application: its resource manager, the character part tables, the
-// weapon table, the current main scene's ground, character light and effect
-// manager, the sound slots) and the character the model belongs to. Both are
+// running application: the weapon table, the current main scene's ground,
+// character light and effect manager, the sound slots) and the character
+// the model belongs to. Both are
 // narrow interfaces, answered in one place each: the application implements
 // the host, the character object implements the owner.
 #pragma once
 
+#include "common/currentcontext.h"
 #include "d3d9/d3dx9.h"
 #include "engine3d/models/modelsound.h"
 #include "win32/windef.h"
 
 class C3DDevice;
-class C3DResource;
 class CCamera;
 class CCharaPartTables;
 class CEffectManager;
-class CResourceManager;
 
 // The ground under a point, as the main scene answers it.
 struct SCharaGroundInfo {
@@ -30,11 +29,6 @@ struct SCharaGroundInfo {
 
 class ICharacterModelHost {
 public:
-    // The resource manager of the asynchronous requests; null without one.
-    virtual CResourceManager* GetCharacterResources() = 0;
-    // A resource loaded at once (one reference for the caller), or null.
-    virtual C3DResource* LoadResourceNow(DWORD type, DWORD key) = 0;
-    virtual const CCharaPartTables* GetCharaPartTables() = 0;
     // The weapon record of an item: its sheath kind and display id.
     virtual BOOL FindEquipWeapon(int itemId, int* sheathKind, int* displayId) = 0;
     // The current main scene's: the ground under (x, z) (FALSE without
@@ -56,6 +50,12 @@ public:
 protected:
     ~ICharacterModelHost() = default;
 };
+
+// The character part tables read at start-up (data files 50 and 51): the
+// application registers its own while it lives, a test its own; null with
+// none.
+using CCharaPartTablesRegistration = CCurrentRegistration<CCharaPartTables>;
+inline CCharaPartTables* FindCharaPartTables() { return CCharaPartTablesRegistration::Find(); }
 
 // The running application as the character models' host; null when there
 // is none.

@@ -16,6 +16,7 @@
 #include "world/characters/charatables.h"
 #include "world/characters/charavec.h"
 #include "world/characters/rycharacter.h"
+#include "world/terrain/ground.h"
 
 using namespace charavec;
 
@@ -120,10 +121,9 @@ BOOL CRyCharacter::BodyForbidsSeat() const
     BOOL found = FALSE;
     if (m_pLandModel) {
         found = m_pLandModel->GetPartByte9(2, &byte9);
-    } else if (ICharacterModelHost* host = GetCharacterModelHost()) {
+    } else if (const CCharaPartTables* tables = FindCharaPartTables()) {
         // The body clothing's appearance record (part map 2).
-        const CCharaPartTables* tables = host->GetCharaPartTables();
-        const BYTE* record = tables ? tables->LookupCharaPartById(2, m_values.worn[0].wNumber) : nullptr;
+        const BYTE* record = tables->LookupCharaPartById(2, m_values.worn[0].wNumber);
         if (record) byte9 = record[9], found = TRUE;
     }
     return found && (byte9 & 0x0F) != 0;
@@ -704,9 +704,10 @@ BOOL CRyCharacter::GetLookTarget(float point[4]) const
 
 BOOL FindSeatAt(const float position[4], SCharaSeat* seat)
 {
-    ICharaSurroundings* surroundings = GetCharaSurroundings();
+    const CGroundRegistration* registration = CGroundRegistration::Find();
+    const CRyGround* ground = registration ? registration->GetGround() : nullptr;
     SGroundActionArea area;
-    if (!surroundings || !surroundings->FindActionArea(position[0], position[2], &area)) return FALSE;
+    if (!ground || !ground->FindActionArea(position[0], position[2], &area)) return FALSE;
     seat->kind = static_cast<int>(area.kind);
     Set(seat->centre, area.p1[0], area.p1[1], area.p1[2], 1.0f);
     // A band runs from P1 along its axis to P2.

@@ -17,7 +17,6 @@
 #include "common/currentcontext.h"
 #include "mfc/string.h"
 #include "win32/windef.h"
-#include "world/terrain/actionarea.h"
 
 class CCamera;
 struct SPickRay;
@@ -126,19 +125,15 @@ public:
     virtual ~ICharaRecords() = default;
 };
 
-// What a character asks of the scene around it: the seats of the ground
-// objects, what a running event hides, the loading switch and the field
-// objects' triggers. (The own character carries the sound origin of the
-// sound system itself.)
+// What a character asks of the scene around it: what a running event hides
+// and the field objects' triggers. (The seats are the ground's action areas
+// and the loading switch the resource manager's, both asked directly; the
+// own character carries the sound origin of the sound system itself.)
 class ICharaSurroundings {
 public:
-    // The ground's action area holding (x, z); FALSE when there is none.
-    virtual BOOL FindActionArea(float x, float z, SGroundActionArea* area) = 0;
     // What a running event script hides: the own character, the others.
     virtual BOOL EventHidesOwn() = 0;
     virtual BOOL EventHidesOthers() = 0;
-    // The asynchronous-loading switch.
-    virtual void SetAsyncLoading(BOOL on) = 0;
     // The own character's field-object trigger test: the first active
     // object with a trigger that the segment enters is talked to (the own
     // character stops first); TRUE when one was.
@@ -290,6 +285,6 @@ private:
 inline ICharaWorld* GetCharaWorld() { return CCharaWorldRegistration::Current().GetWorld(); }
 inline ICharaRecords* GetCharaRecords() { return CCharaWorldRegistration::Current().GetRecords(); }
 inline ICharaSurroundings* GetCharaSurroundings() { return CCharaWorldRegistration::Current().GetSurroundings(); }
-// The seat at a place, from the ground's action area there; FALSE without
-// one or without surroundings.
+// The seat at a place, from the action area there of the ground alive;
+// FALSE without one or without a ground.
 BOOL FindSeatAt(const float position[4], SCharaSeat* seat);

@@ -4,6 +4,8 @@
 #include <new>
 
 #include "engine3d/core/camera.h"
+#include "engine3d/resources/resources.h"
+#include "engine3d/resources/resourceregistration.h"
 #include "data/clientflags.h"
 #include "data/datacontext.h"
 #include "data/gamecore.h"
@@ -31,6 +33,13 @@ constexpr int kParamYear = 18;
 // slots 2 to 5 and the held items.
 constexpr DWORD kLandModelMask = 7943;
 constexpr DWORD kClientFlagShowAll = 4;
+
+// An urgent character's models see their resources at once: the resource
+// manager's loads turn synchronous while they take its appearance.
+void SetLoadsSynchronous(BOOL on)
+{
+    if (CResourceManager* resources = FindResourceManager()) resources->SetSynchronous(on);
+}
 
 DWORD WorldLength(int parameter, DWORD fallback)
 {
@@ -403,7 +412,7 @@ void CRyCharacter::ApplyAppearance(DWORD mask)
 {
     if (!m_pLandModel) return;
     const BOOL urgent = IsLoadUrgent();
-    if (urgent && GetCharaWorld() && GetCharaSurroundings()) GetCharaSurroundings()->SetAsyncLoading(FALSE);
+    if (urgent && GetCharaWorld()) SetLoadsSynchronous(TRUE);
     const SCharaLookEntry* body = m_values.body;
     const SCharaLookEntry* worn = m_values.worn;
     if (mask & 0x1) m_pLandModel->SetBody(body[0].wNumber, Colour(body[0]));
@@ -415,18 +424,18 @@ void CRyCharacter::ApplyAppearance(DWORD mask)
     for (int i = 0; i < 4; ++i)
         if (mask & (0x100u << i)) m_pLandModel->SetPart(2 + i, worn[i].wNumber, Colour(worn[i]));
     if (mask & 0x1000) ApplyPoseItems();
-    if (urgent && GetCharaWorld() && GetCharaSurroundings()) GetCharaSurroundings()->SetAsyncLoading(TRUE);
+    if (urgent && GetCharaWorld()) SetLoadsSynchronous(FALSE);
 }
 
 void CRyCharacter::ApplyShipAppearance()
 {
     if (!m_pShipModel) return;
     const BOOL urgent = IsLoadUrgent();
-    if (urgent && GetCharaWorld() && GetCharaSurroundings()) GetCharaSurroundings()->SetAsyncLoading(FALSE);
+    if (urgent && GetCharaWorld()) SetLoadsSynchronous(TRUE);
     const BYTE* b = m_values.byShipLook;  // bytes 1 to 8 are b[0] to b[7]
     const DWORD colour = DWORD(b[0]) | DWORD(b[1]) << 8 | DWORD(b[2]) << 16;
     m_pShipModel->ApplyShipAppearance(b[3], b[4], m_values.nShipItem[1], b[5], m_values.byBaseCode, colour);
-    if (urgent && GetCharaWorld() && GetCharaSurroundings()) GetCharaSurroundings()->SetAsyncLoading(TRUE);
+    if (urgent && GetCharaWorld()) SetLoadsSynchronous(FALSE);
 }
 
 int CRyCharacter::StartShotEffect(int effect)

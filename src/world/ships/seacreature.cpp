@@ -5,6 +5,8 @@
 
 #include "data/charaparts.h"
 #include "engine3d/core/math3d.h"
+#include "engine3d/resources/resources.h"
+#include "engine3d/resources/resourceregistration.h"
 #include "engine3d/effects/effectmanager.h"
 #include "engine3d/models/modeldata.h"
 #include "engine3d/models/objectrenderer.h"
@@ -25,12 +27,6 @@ constexpr DWORD kModelType = 1;
 constexpr DWORD kMotionType = 2;
 // The loop sound of each kind.
 constexpr int kLoopSounds[3] = {3592, 3594, 3593};
-
-C3DResource* LoadNow(DWORD type, DWORD key)
-{
-    ICharacterModelHost* host = GetCharacterModelHost();
-    return host ? host->LoadResourceNow(type, key) : nullptr;
-}
 
 CModelData* AsModel(C3DResource* resource)
 {
@@ -113,8 +109,7 @@ float Gap(CRyShipModel& ship, CRyOctopus& creature, const D3DXVECTOR4& creatureP
 
 SCharaPartRecord FindAnimalPart(int table, int partId)
 {
-    ICharacterModelHost* host = GetCharacterModelHost();
-    const CCharaPartTables* tables = host ? host->GetCharaPartTables() : nullptr;
+    const CCharaPartTables* tables = FindCharaPartTables();
     if (!tables || table < 0 || partId < 0) return SCharaPartRecord{};
     const SCharaAppearanceRecord appearance{tables->LookupCharaPartById(2, partId)};
     const int variant = appearance ? appearance.Variant(0) : -1;
@@ -168,12 +163,11 @@ void CRyOctopus::SetModel(int partTable, int partId)
             m_nPartId = -1;
             return;
         }
-        ICharacterModelHost* host = GetCharacterModelHost();
-        const CCharaPartTables* tables = host ? host->GetCharaPartTables() : nullptr;
+        const CCharaPartTables* tables = FindCharaPartTables();
         const BYTE* record = tables ? tables->FindCharaPartTable(partTable) : nullptr;
         const WORD m = record ? WORD(record[0] | record[1] << 8) : WORD(0);
         if (m > 0 && m != 0xFFFF) {
-            if (CModelData* data = AsModel(LoadNow(kModelType, kCharaModelKey + m))) {
+            if (CModelData* data = AsModel(LoadResourceNow(kModelType, kCharaModelKey + m))) {
                 SetModelData(data);
                 static_cast<C3DResource*>(data)->Release();
             }
@@ -189,11 +183,11 @@ void CRyOctopus::SetModel(int partTable, int partId)
         m_part.SetTextureData(nullptr, 0);
         return;
     }
-    if (CModelData* data = AsModel(LoadNow(kModelType, kCharaModelKey + part.Model()))) {
+    if (CModelData* data = AsModel(LoadResourceNow(kModelType, kCharaModelKey + part.Model()))) {
         m_part.AttachModelData(data);
         static_cast<C3DResource*>(data)->Release();
     }
-    if (C3DResource* texture = LoadNow(kTextureType, kCharaTextureKey + part.Texture())) {
+    if (C3DResource* texture = LoadResourceNow(kTextureType, kCharaTextureKey + part.Texture())) {
         m_part.SetTextureData(texture, 0);
         texture->Release();
     }
@@ -207,7 +201,7 @@ void CRyOctopus::SetMotion(int motion)
     if (m_nTable < 0 || motion == -1) return;
     const int id = GetDirectionGraphicId(m_nTable, m_nTable, motion, 0);
     if (id < 0) return;
-    C3DResource* resource = LoadNow(kMotionType, 0xC90000u + DWORD(id));
+    C3DResource* resource = LoadResourceNow(kMotionType, 0xC90000u + DWORD(id));
     if (!resource) return;
     CMotionModelController::SetMotion(resource, GetGraphicTableValue(motion), 0.0f, 0.2f);
     resource->Release();

@@ -6,6 +6,8 @@
 
 #include "data/charaparts.h"
 #include "engine3d/core/math3d.h"
+#include "engine3d/resources/resources.h"
+#include "engine3d/resources/resourceregistration.h"
 #include "engine3d/models/modeldata.h"
 #include "engine3d/models/objectrenderer.h"
 #include "settings/sound/soundsystem.h"
@@ -64,8 +66,7 @@ void CRyChildSeagull::DrawCryWait()
 void CRyChildSeagull::SetAppearance(int table, int variant)
 {
     if (m_bSoundOnly) return;
-    ICharacterModelHost* host = GetCharacterModelHost();
-    const CCharaPartTables* tables = host ? host->GetCharaPartTables() : nullptr;
+    const CCharaPartTables* tables = FindCharaPartTables();
     const bool tableChanged = table != m_nTable;
     if (tableChanged) {
         m_nTable = table;
@@ -81,8 +82,8 @@ void CRyChildSeagull::SetAppearance(int table, int variant)
         }
         const BYTE* record = tables ? tables->FindCharaPartTable(table) : nullptr;
         const WORD d = record ? WORD(record[0] | record[1] << 8) : WORD(0);
-        if (d > 0 && d != 0xFFFF && host) {
-            C3DResource* resource = host->LoadResourceNow(kModelType, kCharaModelKey + d);
+        if (d > 0 && d != 0xFFFF) {
+            C3DResource* resource = LoadResourceNow(kModelType, kCharaModelKey + d);
             auto* data =
                 resource ? static_cast<CModelData*>(resource->QueryType(CModelData::GetClassTypeID())) : nullptr;
             if (data) SetModelData(data);
@@ -93,17 +94,17 @@ void CRyChildSeagull::SetAppearance(int table, int variant)
     if (!tableChanged && variant == m_nVariant) return;
     m_nVariant = variant;
     const SCharaPartRecord part = FindAnimalPart(table, variant);
-    if (!part || part.Model() == 0xFFFF || !host) {
+    if (!part || part.Model() == 0xFFFF) {
         m_part.AttachModelData(nullptr);
         m_part.SetTextureData(nullptr, 0);
         return;
     }
-    C3DResource* model = host->LoadResourceNow(kModelType, kCharaModelKey + part.Model());
+    C3DResource* model = LoadResourceNow(kModelType, kCharaModelKey + part.Model());
     auto* data = model ? static_cast<CModelData*>(model->QueryType(CModelData::GetClassTypeID())) : nullptr;
     m_part.AttachModelData(data);
     if (model) model->Release();
     m_part.LinkToParent(this, 0);
-    if (C3DResource* texture = host->LoadResourceNow(kTextureType, kCharaTextureKey + part.Texture())) {
+    if (C3DResource* texture = LoadResourceNow(kTextureType, kCharaTextureKey + part.Texture())) {
         m_part.SetTextureData(texture, 0);
         texture->Release();
     }
@@ -118,8 +119,7 @@ void CRyChildSeagull::SetMotion(int motion)
     C3DResource* resource = held ? m_heldMotions[motion] : nullptr;
     if (!resource) {
         const int id = GetDirectionGraphicId(m_nTable, m_nTable, motion, 0);
-        ICharacterModelHost* host = GetCharacterModelHost();
-        resource = id >= 0 && host ? host->LoadResourceNow(kMotionType, 0xC90000u + DWORD(id)) : nullptr;
+        resource = id >= 0 ? LoadResourceNow(kMotionType, 0xC90000u + DWORD(id)) : nullptr;
         if (!resource) return;
         // The load's reference is the held one.
         if (held) m_heldMotions[motion] = resource;

@@ -39,15 +39,15 @@ TEST_F(AppTest, AFigureOfTheGeneratedTreeLoadsThroughTheApplicationAndWalks)
 {
     Start();
     ASSERT_EQ(GetCharacterModelHost(), static_cast<ICharacterModelHost*>(app.get()));
-    const CCharaPartTables* tables = app->GetCharaPartTables();
+    const CCharaPartTables* tables = FindCharaPartTables();
     ASSERT_TRUE(tables->IsLoaded());
     EXPECT_EQ(tables->GetBaseBodyModel(0), datagen::kCharaBodyModel);
     // The characters read the body clothing's record (part map 2) from the
-    // model host's tables.
-    const BYTE* clothing = GetCharacterModelHost()->GetCharaPartTables()->LookupCharaPartById(2, 1);
+    // registered tables.
+    const BYTE* clothing = tables->LookupCharaPartById(2, 1);
     ASSERT_NE(clothing, nullptr);
     EXPECT_EQ(clothing[9], 0);
-    EXPECT_EQ(GetCharacterModelHost()->GetCharaPartTables()->LookupCharaPartById(2, 99), nullptr);
+    EXPECT_EQ(tables->LookupCharaPartById(2, 99), nullptr);
     {
         CRyCharacterModel model;
         model.SetBodyType(0);

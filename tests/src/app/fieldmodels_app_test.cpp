@@ -97,7 +97,7 @@ protected:
     // and 2 of body types 0 and 1) besides the one taken to ask.
     int HeldWalks()
     {
-        C3DResource* walk = app->LoadResourceNow(2, 0xC90101);
+        C3DResource* walk = app->GetResourceManager().GetResource(2, 0xC90101);
         if (!walk) return -1;
         const int held = int(walk->GetRefCount()) - 1;
         walk->Release();

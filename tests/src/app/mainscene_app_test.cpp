@@ -1289,7 +1289,7 @@ TEST_F(MainSceneTest, ThePlayingFieldUpdatesItsManagersEachFrameAndTheBattlesOnl
         return notice ? std::lround(notice->GetElapsed() / 0.016f) : -1L;
     };
     CSeaBattleState& sea = app->GetSeaBattle();
-    CLandBattleMembers& land = *app->GetSceneLandBattle();
+    CLandBattleMembers& land = app->GetBattles().land;
     CLandBattleDelayCmdManager& delays = GetLandBattleDelayCmdManager();
     delays.AddPlate(LONG(app->GetGameCore().GetMyCharacterId()), 1000.0f);
     const auto FarDelayElapsed = [&] { return delays.GetCount() ? delays.GetAt(0).fElapsed : -1.0f; };

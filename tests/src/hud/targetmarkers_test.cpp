@@ -37,7 +37,7 @@ protected:
     // An empty resource cache over the tree.
     void NewResources()
     {
-        host_.resources = std::make_unique<CResourceManager>();
+        host_.SetResources(std::make_unique<CResourceManager>());
         ASSERT_EQ(host_.resources->Init(&files_, 7), 1);
         host_.resources->RegisterCreator(0, &textures_);
         host_.resources->RegisterCreator(1, &models_);
@@ -46,7 +46,7 @@ protected:
     void TearDown() override
     {
         manager_.Detach(&scene_);
-        host_.resources.reset();
+        host_.SetResources(nullptr);
         OverlayTest::TearDown();
     }
     CMoveTarget* Move() const { return dynamic_cast<CMoveTarget*>(manager_.GetAccessory(ACCESSORY_MOVE_TARGET)); }

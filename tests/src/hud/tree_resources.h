@@ -1,16 +1,19 @@
-// The generator's tree as a resource manager behind a character-model host
-// that answers only the resources: what the HUD models (markers, compasses)
-// load through LoadMarkerModel.
+// The generator's tree as the registered resource manager, beside a
+// character-model host that answers nothing: what the HUD models (markers,
+// compasses) load through LoadMarkerModel.
 #pragma once
 
 #include <map>
 #include <memory>
+#include <optional>
 
 #include "common/hostregistration.h"
 #include "data/datafile.h"
 #include "datagen.h"
 #include "engine3d/models/modeldata.h"
 #include "engine3d/models/motiondata.h"
+#include "engine3d/resources/resources.h"
+#include "engine3d/resources/resourceregistration.h"
 #include "engine3d/resources/textureset.h"
 #include "world/characters/charactermodelhost.h"
 
@@ -33,9 +36,6 @@ public:
 
 class TreeResourceHost : public ICharacterModelHost {
 public:
-    CResourceManager* GetCharacterResources() override { return resources.get(); }
-    C3DResource* LoadResourceNow(DWORD type, DWORD key) override { return resources->GetResource(type, key); }
-    const CCharaPartTables* GetCharaPartTables() override { return nullptr; }
     BOOL FindEquipWeapon(int, int*, int*) override { return FALSE; }
     BOOL QueryGroundAt(float, float, SCharaGroundInfo*) override { return FALSE; }
     BOOL HasGround() override { return FALSE; }
@@ -53,7 +53,7 @@ public:
         models.SetDevice(device);
         models.SetUsage(D3DUSAGE_WRITEONLY);
         textures.SetDevice(device);
-        resources = std::make_unique<CResourceManager>();
+        SetResources(std::make_unique<CResourceManager>());
         if (resources->Init(&files, 7) != 1) return false;
         resources->RegisterCreator(0, &textures);
         resources->RegisterCreator(1, &models);
@@ -65,7 +65,16 @@ public:
     CModelDataCreator models;
     CTextureCreator textures;
     CMotionDataCreator motions;
+    // The resource manager the models load through, registered while it
+    // is set.
     std::unique_ptr<CResourceManager> resources;
+    std::optional<CResourceManagerRegistration> resourceRegistration;
+    void SetResources(std::unique_ptr<CResourceManager> manager)
+    {
+        resourceRegistration.reset();
+        resources = std::move(manager);
+        if (resources) resourceRegistration.emplace(resources.get());
+    }
     CHostRegistration<ICharacterModelHost> registration{this};
 };
 

@@ -86,7 +86,7 @@ struct CharaWorld {
     void Close()
     {
         files.Deliver();
-        host.resources.reset();
+        host.ReleaseResources();
     }
 
     charatest::TestHost host;

@@ -9,6 +9,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "engine3d/cloth/clothdata.h"
 #include "engine3d/models/modeldata.h"
 #include "engine3d/models/motiondata.h"
+#include "engine3d/resources/resourceregistration.h"
 #include "engine3d/resources/textureset.h"
 #include "model_tables.h"
 #include "user/mfc_winapp.h"
@@ -107,9 +109,6 @@ public:
     TestHost() : CWinApp("Character Model Test") {}
     // The character models find this host while it lives.
     CHostRegistration<ICharacterModelHost> registration{this};
-    CResourceManager* GetCharacterResources() override { return resources.get(); }
-    C3DResource* LoadResourceNow(DWORD type, DWORD key) override { return resources->GetResource(type, key); }
-    const CCharaPartTables* GetCharaPartTables() override { return &tables; }
     BOOL FindEquipWeapon(int itemId, int* kind, int* display) override
     {
         auto it = weapons.find(itemId);
@@ -142,8 +141,17 @@ public:
     }
     void ReleaseSoundSlot(IModelSoundSlot*) override { ++released; }
 
+    // The resource manager the models load through, registered while it
+    // lives.
     std::unique_ptr<CResourceManager> resources = std::make_unique<CResourceManager>();
+    std::optional<CResourceManagerRegistration> resourceRegistration{std::in_place, resources.get()};
+    void ReleaseResources()
+    {
+        resourceRegistration.reset();
+        resources.reset();
+    }
     CCharaPartTables tables;
+    CCharaPartTablesRegistration tablesRegistration{&tables};
     std::map<int, std::pair<int, int>> weapons;
     BOOL ground = FALSE;
     SCharaGroundInfo groundInfo;
@@ -188,7 +196,7 @@ protected:
     void TearDown() override
     {
         files_.Deliver();
-        host_.resources.reset();
+        host_.ReleaseResources();
         DeviceFixture::TearDown();
     }
     void LoadTables(const Bytes& parts, const Bytes& indexed)

@@ -1,5 +1,5 @@
 // A scripted world and land model for the character tests: the world
-// answers from its fields (a flat ground, an optional wall and seat, the
+// answers from its fields (a flat ground, optional walls, the
 // battles and the command target) beside a real game core that holds the
 // characters; the land model plays motions from a script of lengths and
 // records its calls.
@@ -124,8 +124,6 @@ public:
     BOOL hasWall = FALSE;
     float wallX = 0.0f;
     BOOL pathBlocked = FALSE;
-    BOOL hasSeat = FALSE;
-    SGroundActionArea seat;
     BOOL eventRunning = FALSE, hidesOwn = FALSE, hidesOthers = FALSE;
     std::map<int, DWORD> parameters;
     std::vector<int> creaturesCreated;
@@ -182,11 +180,6 @@ public:
     {
         return open.FindApproachPoint(start, target, reach, radius, destination);
     }
-    BOOL FindActionArea(float, float, SGroundActionArea* out) override
-    {
-        if (hasSeat) *out = seat;
-        return hasSeat;
-    }
     std::vector<int> fired;
     void FireAtCommandTarget() override { fired.push_back(int(GetCommandController()->GetTarget().id)); }
     BOOL IsEventRunning() override { return eventRunning; }
@@ -202,7 +195,6 @@ public:
         return TRUE;
     }
     BOOL WeaponAllowsDrawing(int item) override { return item == weaponDrawable; }
-    void SetAsyncLoading(BOOL) override {}
     BOOL chatActive = FALSE;
     BOOL IsChatInputActive() override { return chatActive; }
     int CountSeaCreatures(int) override { return creatures; }

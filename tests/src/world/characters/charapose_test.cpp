@@ -3,13 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "charafakes.h"
+#include "data/datafile.h"
+#include "field_env.h"
 #include "world/characters/charatables.h"
+#include "world/terrain/ground.h"
 
 using charatest::FakeLandModel;
 using charatest::FakeWorld;
@@ -219,6 +223,20 @@ TEST(CharacterTables, EveryRowAsWritten)
     for (int bad : {-1, 61}) EXPECT_EQ(GetCharaPoseRow(bad), nullptr);
     for (int bad : {-1, 46}) EXPECT_EQ(GetCharaActionRow(bad), nullptr);
     for (int bad : {-1, 119}) EXPECT_EQ(GetCharaMotionRow(bad), nullptr);
+}
+
+// The generator's harbour ground with the action areas given: while it lives
+// it is the ground the characters find their seats on. It has no navigation
+// mesh, so the world's walls stay the ones the approach is probed against.
+std::unique_ptr<CRyGround> GroundWithAreas(const std::vector<datagen::ActionAreaDef>& areas)
+{
+    datagen::FieldEnvironment env = datagen::SampleHarbourEnvironment();
+    env.ground->areas = areas;
+    const datagen::Bytes file = datagen::MakeFieldEnvironmentFile(env);
+    auto ground = std::make_unique<CRyGround>();
+    CMemoryFile stream(file.data(), DWORD(file.size()));
+    EXPECT_TRUE(ground->LoadDataFile(file.data(), stream));
+    return ground;
 }
 
 struct PoseFixture : ::testing::Test {
@@ -448,13 +466,11 @@ TEST_F(FacingFixture, FiveDegreesForOtherDirectionsAndKindsThatNeverTurn)
 
 TEST_F(PoseFixture, SeatsPlaceTheApproach)
 {
-    world.hasSeat = TRUE;
     player.AttachLandModel(&model);
     player.m_values.wConditionFlags = 1;  // the rules that keep the computed approach
 
     // Around a point: 50 from the centre, facing outward.
-    world.seat.kind = 0;
-    world.seat.p1[0] = 100.0f;
+    std::unique_ptr<CRyGround> ground = GroundWithAreas({{0, {100, 0, 0, 1}, {0, 0, 0, 1}}});
     const float at[4] = {130, 0, 0, 1}, f[4] = {0, 0, 1, 0};
     player.SetPlacement(at, f);
     player.SetRequestedPose(11);
@@ -476,9 +492,7 @@ TEST_F(PoseFixture, SeatsPlaceTheApproach)
 
     // A bench along x approached from its blocked side is taken from the
     // other side.
-    world.seat.kind = 1;
-    world.seat.p1[0] = 0.0f;
-    world.seat.p2[0] = 200.0f;
+    ground = GroundWithAreas({{1, {0, 0, 0, 1}, {200, 0, 0, 1}}});
     world.hasWallZ = TRUE;
     world.wallZ = 40.0f;
     const float bench[4] = {100, 0, 30, 1};
@@ -496,10 +510,18 @@ TEST_F(PoseFixture, ASeatThatCannotBeMetFallsBackToStanding)
     player.AttachLandModel(&model);
     model.hasByte9 = TRUE;
     model.byte9 = 0x02;  // this body takes no seats
-    player.SetRequestedPose(11);
-    player.UpdatePose(0.0f);
-    EXPECT_EQ(player.m_nRequestedPose, 0);
-    EXPECT_EQ(player.m_nPose, 0);
+    // No area under the player; a spot whose approach (50 beyond its centre,
+    // at z -20) lies behind a wall.
+    const std::vector<std::vector<datagen::ActionAreaDef>> grounds = {{}, {{0, {0, 0, 30, 1}, {0, 0, 0, 1}}}};
+    world.hasWallZ = TRUE;
+    world.wallZ = -10.0f;
+    for (const auto& areas : grounds) {
+        const std::unique_ptr<CRyGround> ground = GroundWithAreas(areas);
+        player.SetRequestedPose(11);
+        player.UpdatePose(0.0f);
+        EXPECT_EQ(player.m_nRequestedPose, 0) << areas.size();
+        EXPECT_EQ(player.m_nPose, 0) << areas.size();
+    }
 }
 
 }  // namespace
