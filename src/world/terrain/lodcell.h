@@ -313,6 +313,26 @@ public:
     void WriteCornerLayerVertices(BYTE layer, WORD* indices, WORD base, SLODOutputVertex* out,
                                   const SLODVertex* mapVertices,
                                   ELODVertexCode code = LODVertexCodeForProcessor()) const;
+    // What WriteBaseCells writes for this cell, as sources: the addresses
+    // of its vertices (in the pool or the map's vertices) and their texture
+    // coordinates, appended, and its indices from base, appended.
+    void AppendBaseSources(const CLODVertexPool* pool, const SLODVertex* mapVertices, WORD base,
+                           std::vector<const SLODVertex*>& sources, std::vector<SLODTexCoord>& uv,
+                           std::vector<WORD>& indices) const;
+    // The same for layer k of the cell as WriteIndices with WriteLayerVertices
+    // (with a pool, active) or WriteCornerLayerVertices write it, with the
+    // alpha bits of every vertex.
+    void AppendLayerSources(BYTE k, const CLODVertexPool* pool, const SLODVertex* mapVertices, WORD base,
+                            std::vector<const SLODVertex*>& sources, std::vector<SLODTexCoord>& uv,
+                            std::vector<DWORD>& alphaBits, std::vector<WORD>& indices) const;
+    // Writes such sources as count vertices of the buffer format (opaque, or
+    // with alpha bits alphaBits[i]), and count indices with base added.
+    static void WriteSourcedVertices(const SLODVertex* const* sources, const SLODTexCoord* uv, std::size_t count,
+                                     SLODOutputVertex* out, ELODVertexCode code = LODVertexCodeForProcessor());
+    static void WriteSourcedVertices(const SLODVertex* const* sources, const SLODTexCoord* uv, const DWORD* alphaBits,
+                                     std::size_t count, SLODOutputVertex* out,
+                                     ELODVertexCode code = LODVertexCodeForProcessor());
+    static void WriteRebasedIndices(const WORD* from, std::size_t count, WORD base, WORD* out);
 
     // Where the segment from start to end first meets the cell's surface
     // (active cells; vertices are the pool's).

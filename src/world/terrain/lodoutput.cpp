@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstring>
+#include <type_traits>
 
 #include "engine3d/core/processor.h"
 
@@ -34,13 +35,29 @@ void Output(SLODOutputVertex& out, const SLODVertex& v, DWORD alphaBits, const S
 
 constexpr DWORD AlphaBits(BYTE alpha) { return DWORD{alpha} << 24; }
 
-// Writes count vertices: vertex slots[i] of v with alpha bits alphaAt(i) and
+// Every vertex at full alpha.
+struct SOpaque {
+    DWORD operator()(std::size_t) const { return AlphaBits(255); }
+};
+
+// Where vertex i of a run is read: slot i of an array, or the address i of
+// a list.
+struct SSlotSource {
+    const SLODVertex* v;
+    const WORD* slots;
+    const SLODVertex& operator()(std::size_t i) const { return v[slots[i]]; }
+};
+struct SAddressSource {
+    const SLODVertex* const* at;
+    const SLODVertex& operator()(std::size_t i) const { return *at[i]; }
+};
+
+// Writes count vertices: vertex sourceAt(i) with alpha bits alphaAt(i) and
 // texture coordinates uv[i].
-template <typename AlphaAt>
-void OutputRun(SLODOutputVertex* out, const SLODVertex* v, const WORD* slots, const SLODTexCoord* uv, std::size_t count,
-               AlphaAt alphaAt)
+template <typename SourceAt, typename AlphaAt>
+void OutputRun(SLODOutputVertex* out, SourceAt sourceAt, const SLODTexCoord* uv, std::size_t count, AlphaAt alphaAt)
 {
-    for (std::size_t i = 0; i < count; ++i) Output(out[i], v[slots[i]], alphaAt(i), uv[i]);
+    for (std::size_t i = 0; i < count; ++i) Output(out[i], sourceAt(i), alphaAt(i), uv[i]);
 }
 
 #ifdef RYO_LOD_VECTOR_OUTPUT
@@ -48,17 +65,19 @@ void OutputRun(SLODOutputVertex* out, const SLODVertex* v, const WORD* slots, co
 // words (position, normal, colour, displayed height) are reordered into the
 // output's first eight (the displayed height into y, the colour's fourth
 // byte cleared for the alpha), and the texture coordinates follow them.
-template <typename AlphaAt>
-__attribute__((target("avx2"))) void OutputRunVector(SLODOutputVertex* out, const SLODVertex* v, const WORD* slots,
-                                                     const SLODTexCoord* uv, std::size_t count, AlphaAt alphaAt)
+template <typename SourceAt, typename AlphaAt>
+__attribute__((target("avx2"))) void OutputRunVector(SLODOutputVertex* out, SourceAt sourceAt, const SLODTexCoord* uv,
+                                                     std::size_t count, AlphaAt alphaAt)
 {
     static_assert(sizeof(SLODVertex) == 32 && offsetof(SLODOutputVertex, u) == 28);
     const __m256i order = _mm256_setr_epi32(0, 7, 2, 3, 4, 5, 6, 7);
     const __m256i keep = _mm256_setr_epi32(-1, -1, -1, -1, -1, -1, 0x00FFFFFF, -1);
     const __m256i colourLane = _mm256_setr_epi32(0, 0, 0, 0, 0, 0, -1, 0);
     for (std::size_t i = 0; i < count; ++i) {
-        __m256i words = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(v + slots[i]));
-        words = _mm256_and_si256(_mm256_permutevar8x32_epi32(words, order), keep);
+        __m256i words = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(&sourceAt(i)));
+        words = _mm256_permutevar8x32_epi32(words, order);
+        // A full alpha sets the whole fourth byte: nothing to clear first.
+        if constexpr (!std::is_same_v<AlphaAt, SOpaque>) words = _mm256_and_si256(words, keep);
         const __m256i alpha = _mm256_and_si256(_mm256_set1_epi32(static_cast<int>(alphaAt(i))), colourLane);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_or_si256(words, alpha));
         // The eighth word written above is the coordinates' first.
@@ -67,24 +86,26 @@ __attribute__((target("avx2"))) void OutputRunVector(SLODOutputVertex* out, cons
 }
 #endif
 
-template <typename AlphaAt>
-void OutputRun(ELODVertexCode code, SLODOutputVertex* out, const SLODVertex* v, const WORD* slots,
-               const SLODTexCoord* uv, std::size_t count, AlphaAt alphaAt)
+template <typename SourceAt, typename AlphaAt>
+void OutputRun(ELODVertexCode code, SLODOutputVertex* out, SourceAt sourceAt, const SLODTexCoord* uv,
+               std::size_t count, AlphaAt alphaAt)
 {
 #ifdef RYO_LOD_VECTOR_OUTPUT
     if (code == ELODVertexCode::VECTOR) {
-        OutputRunVector(out, v, slots, uv, count, alphaAt);
+        OutputRunVector(out, sourceAt, uv, count, alphaAt);
         return;
     }
 #endif
     (void)code;
-    OutputRun(out, v, slots, uv, count, alphaAt);
+    OutputRun(out, sourceAt, uv, count, alphaAt);
 }
 
-// Every vertex at full alpha.
-struct SOpaque {
-    DWORD operator()(std::size_t) const { return AlphaBits(255); }
-};
+template <typename AlphaAt>
+void OutputRun(ELODVertexCode code, SLODOutputVertex* out, const SLODVertex* v, const WORD* slots,
+               const SLODTexCoord* uv, std::size_t count, AlphaAt alphaAt)
+{
+    OutputRun(code, out, SSlotSource{v, slots}, uv, count, alphaAt);
+}
 
 // Writes triangles of a grid with side s as indices base + row * s + column.
 class CTriangleWriter {
@@ -427,4 +448,95 @@ void CLODCell::WriteCornerLayerVertices(BYTE layer, WORD* indices, WORD base, SL
               [l](std::size_t k) { return AlphaBits(l ? l->GetAlpha(k) : 0); });
     CTriangleWriter w(indices, base, 2);
     w.Square(0, 0, m_byOrientation);
+}
+
+void CLODCell::AppendBaseSources(const CLODVertexPool* pool, const SLODVertex* mapVertices, WORD base,
+                                 std::vector<const SLODVertex*>& sources, std::vector<SLODTexCoord>& uv,
+                                 std::vector<WORD>& indices) const
+{
+    const std::size_t at = indices.size();
+    if (pool && IsActive()) {
+        const SLODVertex* v = pool->GetVertices();
+        for (std::size_t i = 0; i < m_grid.size(); ++i) {
+            sources.push_back(v + m_grid[i]);
+            uv.push_back(GetBaseUV(i));
+        }
+        DWORD count = 0;
+        const WORD* from = IndexPattern(PatternTable(), count);
+        indices.resize(at + count);
+        for (DWORD i = 0; i < count; ++i) indices[at + i] = static_cast<WORD>(base + from[i]);
+        return;
+    }
+    for (std::size_t k = 0; k < m_corners.size(); ++k) {
+        sources.push_back(mapVertices + m_corners[k]);
+        uv.push_back(m_cornerUV[k]);
+    }
+    indices.resize(at + 6);
+    CTriangleWriter w(indices.data() + at, base, 2);
+    w.Square(0, 0, m_byOrientation);
+}
+
+void CLODCell::WriteSourcedVertices(const SLODVertex* const* sources, const SLODTexCoord* uv, std::size_t count,
+                                    SLODOutputVertex* out, ELODVertexCode code)
+{
+    OutputRun(code, out, SAddressSource{sources}, uv, count, SOpaque{});
+}
+
+void CLODCell::WriteRebasedIndices(const WORD* from, std::size_t count, WORD base, WORD* out)
+{
+    for (std::size_t i = 0; i < count; ++i) out[i] = static_cast<WORD>(base + from[i]);
+}
+
+void CLODCell::AppendLayerSources(BYTE k, const CLODVertexPool* pool, const SLODVertex* mapVertices, WORD base,
+                                  std::vector<const SLODVertex*>& sources, std::vector<SLODTexCoord>& uv,
+                                  std::vector<DWORD>& alphaBits, std::vector<WORD>& indices) const
+{
+    const std::size_t at = indices.size();
+    if (pool && IsActive()) {
+        DWORD count = 0;
+        const WORD* from = IndexPattern(PatternTable(), count);
+        indices.resize(at + count);
+        for (DWORD i = 0; i < count; ++i) indices[at + i] = static_cast<WORD>(base + from[i]);
+        if (k >= m_byLayerCount) return;
+        // The vertices as WriteLayerVertices writes them.
+        const SLODLayer& layer = m_layers[k];
+        const SLODVertex* v = pool->GetVertices();
+        const std::size_t n = m_grid.size();
+        const std::size_t changes = m_byLevel >= 1 ? layer.alphaChange.size() : 0;
+        const BYTE* alphas = layer.alpha.empty() ? layer.cornerAlpha.data() : layer.alpha.data();
+        const std::size_t alphaCount = layer.alpha.empty() ? layer.cornerAlpha.size() : layer.alpha.size();
+        const SLODTexCoord* uvs = layer.uv.empty() ? layer.cornerUV.data() : layer.uv.data();
+        const std::size_t uvCount = layer.uv.empty() ? layer.cornerUV.size() : layer.uv.size();
+        const bool whole = alphaCount >= n && uvCount >= n && (changes == 0 || changes >= n);
+        for (std::size_t i = 0; i < n; ++i) {
+            sources.push_back(v + m_grid[i]);
+            if (whole) {
+                uv.push_back(uvs[i]);
+                alphaBits.push_back(changes ? AlphaBits(static_cast<BYTE>(
+                                                  static_cast<int>(alphas[i] + layer.alphaChange[i] * m_fMorph)))
+                                            : AlphaBits(alphas[i]));
+            } else {
+                BYTE alpha = layer.GetAlpha(i);
+                if (i < changes) alpha = static_cast<BYTE>(static_cast<int>(alpha + layer.alphaChange[i] * m_fMorph));
+                uv.push_back(layer.GetUV(i));
+                alphaBits.push_back(AlphaBits(alpha));
+            }
+        }
+        return;
+    }
+    const SLODLayer* l = k < m_byLayerCount ? &m_layers[k] : nullptr;
+    for (std::size_t c = 0; c < m_corners.size(); ++c) {
+        sources.push_back(mapVertices + m_corners[c]);
+        uv.push_back(l ? l->GetUV(c) : SLODTexCoord{});
+        alphaBits.push_back(AlphaBits(l ? l->GetAlpha(c) : 0));
+    }
+    indices.resize(at + 6);
+    CTriangleWriter w(indices.data() + at, base, 2);
+    w.Square(0, 0, m_byOrientation);
+}
+
+void CLODCell::WriteSourcedVertices(const SLODVertex* const* sources, const SLODTexCoord* uv, const DWORD* alphaBits,
+                                    std::size_t count, SLODOutputVertex* out, ELODVertexCode code)
+{
+    OutputRun(code, out, SAddressSource{sources}, uv, count, [alphaBits](std::size_t i) { return alphaBits[i]; });
 }

@@ -119,7 +119,7 @@ public:
 
     std::vector<SLODTextureEntry>& GetEntries()
     {
-        m_bOrderKnown = false;
+        ForgetDrawOrder();
         return m_entries;
     }
     const std::vector<SLODTextureEntry>& GetEntries() const { return m_entries; }
@@ -141,11 +141,41 @@ private:
         std::vector<DWORD> base, layers;
     };
     const SDrawOrder& DrawOrder() const;
+    // The base cells and the layer covers of every record as sources
+    // (CLODCell::AppendBaseSources, AppendLayerSources), one run after
+    // another, so that filling the buffers reads no cell: made once for the
+    // cover lists as they are, the pool's revision and where the vertices
+    // lie.
+    struct SRun {
+        DWORD firstVertex = 0, vertexCount = 0, firstIndex = 0, indexCount = 0;
+    };
+    struct SRuns {
+        std::vector<const SLODVertex*> sources;
+        std::vector<SLODTexCoord> uv;
+        std::vector<DWORD> alphaBits;  // the layers' only
+        std::vector<WORD> indices;     // from the run's first vertex
+        std::vector<SRun> runs;        // by record
+    };
+    struct SSources {
+        SRuns base, layers;
+        const CLODVertexPool* pool = nullptr;
+        const SLODVertex* poolVertices = nullptr;
+        const SLODVertex* mapVertices = nullptr;
+        DWORD revision = 0;
+    };
+    const SSources& Sources(const CLODVertexPool* pool) const;
+    void ForgetDrawOrder()
+    {
+        m_bOrderKnown = false;
+        m_bSourcesKnown = false;
+    }
 
     std::vector<SLODCoverLists> m_covers;
     std::vector<SLODTextureEntry> m_entries;
     mutable SDrawOrder m_order;
     mutable bool m_bOrderKnown = false;
+    mutable SSources m_sources;
+    mutable bool m_bSourcesKnown = false;
     DWORD m_dwHighest = 0;
     CLODMap* m_pOwner;
 };

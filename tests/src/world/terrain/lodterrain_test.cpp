@@ -45,9 +45,10 @@ protected:
         }
         return out;
     }
-    // What the cells of the cover lists write now, in the order the pass
-    // draws them (the base by grid texture over the maps, then each map's
-    // layers from the last texture entry), read the same way.
+    // What the cells of the cover lists write now, cell by cell, in the order
+    // the pass draws them (the base by grid texture over the maps and their
+    // texture entries, then each map's layers from the last texture entry),
+    // read the same way.
     static std::vector<BYTE> Written(CRyLODTerrain& terrain)
     {
         const CLODVertexPool* pool = &terrain.GetPool();
@@ -65,9 +66,12 @@ protected:
         for (const SLODGridTex& grid : terrain.GetGridTextures()) {
             DWORD vertexCount = 0, indexCount = 0;
             for (const CRyLODMap* map : terrain.GetMaps())
-                map->GetRenderer().EmitBaseByTexture(static_cast<DWORD>(grid.id), pool, vertices.data(), vertexCount,
-                                                     indices.data(), indexCount, vertexRoom - vertexCount,
-                                                     indexRoom - indexCount);
+                for (const SLODTextureEntry& entry : map->GetRenderer().GetEntries())
+                    if (entry.textureNumber == static_cast<DWORD>(grid.id))
+                        map->GetRenderer().EmitBaseCells(entry.recordNumber, pool, vertices.data(), vertexCount,
+                                                         indices.data(), indexCount);
+            EXPECT_LE(vertexCount, vertexRoom);
+            EXPECT_LE(indexCount, indexRoom);
             read(indexCount);
         }
         for (const CRyLODMap* map : terrain.GetMaps()) {
