@@ -332,7 +332,8 @@ public:
     static void WriteSourcedVertices(const SLODVertex* const* sources, const SLODTexCoord* uv, const DWORD* alphaBits,
                                      std::size_t count, SLODOutputVertex* out,
                                      ELODVertexCode code = LODVertexCodeForProcessor());
-    static void WriteRebasedIndices(const WORD* from, std::size_t count, WORD base, WORD* out);
+    static void WriteRebasedIndices(const WORD* from, std::size_t count, WORD base, WORD* out,
+                                    ELODVertexCode code = LODVertexCodeForProcessor());
 
     // Where the segment from start to end first meets the cell's surface
     // (active cells; vertices are the pool's).

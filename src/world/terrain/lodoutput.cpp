@@ -84,6 +84,35 @@ __attribute__((target("avx2"))) void OutputRunVector(SLODOutputVertex* out, Sour
         std::memcpy(&out[i].u, &uv[i], sizeof(SLODTexCoord));
     }
 }
+
+// Opaque vertices from addresses, two at a time: the pair's 72 bytes go out
+// as two full registers and the second's coordinates, so that fewer stores
+// cross cache lines and none writes what another has written. The first
+// register is the first vertex's eight words with its u last; the second
+// its v, then the second vertex's first seven words.
+__attribute__((target("avx2"))) void OutputOpaquePairs(SLODOutputVertex* out, const SLODVertex* const* at,
+                                                       const SLODTexCoord* uv, std::size_t count)
+{
+    static_assert(sizeof(SLODOutputVertex) == 36 && offsetof(SLODOutputVertex, color) == 24);
+    const __m256i firstOrder = _mm256_setr_epi32(0, 7, 2, 3, 4, 5, 6, 7);
+    const __m256i secondOrder = _mm256_setr_epi32(0, 0, 7, 2, 3, 4, 5, 6);
+    const __m256i firstAlpha = _mm256_setr_epi32(0, 0, 0, 0, 0, 0, static_cast<int>(AlphaBits(255)), 0);
+    const __m256i secondAlpha = _mm256_setr_epi32(0, 0, 0, 0, 0, 0, 0, static_cast<int>(AlphaBits(255)));
+    std::size_t i = 0;
+    for (; i + 2 <= count; i += 2) {
+        auto* to = reinterpret_cast<char*>(out + i);
+        __m256i first = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at[i])),
+                                                    firstOrder);
+        first = _mm256_blend_epi32(first, _mm256_castps_si256(_mm256_broadcast_ss(&uv[i].u)), 0x80);
+        __m256i second = _mm256_permutevar8x32_epi32(
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at[i + 1])), secondOrder);
+        second = _mm256_blend_epi32(second, _mm256_castps_si256(_mm256_broadcast_ss(&uv[i].v)), 0x01);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), _mm256_or_si256(first, firstAlpha));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + 32), _mm256_or_si256(second, secondAlpha));
+        std::memcpy(to + 64, &uv[i + 1], sizeof(SLODTexCoord));
+    }
+    if (i < count) OutputRunVector(out + i, SAddressSource{at + i}, uv + i, count - i, SOpaque{});
+}
 #endif
 
 template <typename SourceAt, typename AlphaAt>
@@ -479,11 +508,42 @@ void CLODCell::AppendBaseSources(const CLODVertexPool* pool, const SLODVertex* m
 void CLODCell::WriteSourcedVertices(const SLODVertex* const* sources, const SLODTexCoord* uv, std::size_t count,
                                     SLODOutputVertex* out, ELODVertexCode code)
 {
+#ifdef RYO_LOD_VECTOR_OUTPUT
+    if (code == ELODVertexCode::VECTOR) {
+        OutputOpaquePairs(out, sources, uv, count);
+        return;
+    }
+#endif
     OutputRun(code, out, SAddressSource{sources}, uv, count, SOpaque{});
 }
 
-void CLODCell::WriteRebasedIndices(const WORD* from, std::size_t count, WORD base, WORD* out)
+#ifdef RYO_LOD_VECTOR_OUTPUT
+namespace {
+
+// Sixteen indices a register, the rest one by one.
+__attribute__((target("avx2"))) void RebaseVector(const WORD* from, std::size_t count, WORD base, WORD* out)
 {
+    const __m256i add = _mm256_set1_epi16(static_cast<short>(base));
+    std::size_t i = 0;
+    for (; i + 16 <= count; i += 16) {
+        const __m256i words = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + i));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_add_epi16(words, add));
+    }
+    for (; i < count; ++i) out[i] = static_cast<WORD>(base + from[i]);
+}
+
+}  // namespace
+#endif
+
+void CLODCell::WriteRebasedIndices(const WORD* from, std::size_t count, WORD base, WORD* out, ELODVertexCode code)
+{
+#ifdef RYO_LOD_VECTOR_OUTPUT
+    if (code == ELODVertexCode::VECTOR) {
+        RebaseVector(from, count, base, out);
+        return;
+    }
+#endif
+    (void)code;
     for (std::size_t i = 0; i < count; ++i) out[i] = static_cast<WORD>(base + from[i]);
 }
 

@@ -269,12 +269,12 @@ const CLODMapRenderer::SSources& CLODMapRenderer::Sources(const CLODVertexPool* 
     s.revision = revision;
     s.mapVertices = mapVertices;
     m_bSourcesKnown = true;
+    ++m_dwSourcesMade;
     return s;
 }
 
-void CLODMapRenderer::EmitBaseByTexture(DWORD textureNumber, const CLODVertexPool* pool, SLODOutputVertex* vertices,
-                                        DWORD& vertexCount, WORD* indices, DWORD& indexCount, DWORD vertexRoom,
-                                        DWORD indexRoom, ELODVertexCode code) const
+void CLODMapRenderer::AppendBaseSlices(DWORD textureNumber, const CLODVertexPool* pool,
+                                       std::vector<SBaseSlice>& out) const
 {
     const SDrawOrder& order = DrawOrder();
     if (order.base.empty()) return;
@@ -283,17 +283,38 @@ void CLODMapRenderer::EmitBaseByTexture(DWORD textureNumber, const CLODVertexPoo
         const SLODTextureEntry& entry = m_entries[k];
         if (entry.textureNumber != textureNumber) continue;
         const SLODCoverLists& c = m_covers[entry.recordNumber];
-        if (c.baseVertices > vertexRoom || c.baseIndices > indexRoom) return;
-        vertexRoom -= c.baseVertices;
-        indexRoom -= c.baseIndices;
         const SRun& run = s.runs[entry.recordNumber];
-        CLODCell::WriteSourcedVertices(s.sources.data() + run.firstVertex, s.uv.data() + run.firstVertex,
-                                       run.vertexCount, vertices + vertexCount, code);
-        CLODCell::WriteRebasedIndices(s.indices.data() + run.firstIndex, run.indexCount,
-                                      static_cast<WORD>(vertexCount), indices + indexCount);
-        vertexCount += run.vertexCount;
-        indexCount += run.indexCount;
+        out.push_back({s.sources.data() + run.firstVertex, s.uv.data() + run.firstVertex,
+                       s.indices.data() + run.firstIndex, run.vertexCount, run.indexCount, c.baseVertices,
+                       c.baseIndices});
     }
+}
+
+void CLODMapRenderer::WriteBaseSlices(const SBaseSlice* slices, std::size_t count, SLODOutputVertex* vertices,
+                                      DWORD& vertexCount, WORD* indices, DWORD& indexCount, DWORD vertexRoom,
+                                      DWORD indexRoom, ELODVertexCode code)
+{
+    for (std::size_t k = 0; k < count; ++k) {
+        const SBaseSlice& slice = slices[k];
+        if (slice.vertexRoom > vertexRoom || slice.indexRoom > indexRoom) return;
+        vertexRoom -= slice.vertexRoom;
+        indexRoom -= slice.indexRoom;
+        CLODCell::WriteSourcedVertices(slice.sources, slice.uv, slice.vertexCount, vertices + vertexCount, code);
+        CLODCell::WriteRebasedIndices(slice.indices, slice.indexCount, static_cast<WORD>(vertexCount),
+                                      indices + indexCount, code);
+        vertexCount += slice.vertexCount;
+        indexCount += slice.indexCount;
+    }
+}
+
+void CLODMapRenderer::EmitBaseByTexture(DWORD textureNumber, const CLODVertexPool* pool, SLODOutputVertex* vertices,
+                                        DWORD& vertexCount, WORD* indices, DWORD& indexCount, DWORD vertexRoom,
+                                        DWORD indexRoom, ELODVertexCode code) const
+{
+    m_slices.clear();
+    AppendBaseSlices(textureNumber, pool, m_slices);
+    WriteBaseSlices(m_slices.data(), m_slices.size(), vertices, vertexCount, indices, indexCount, vertexRoom,
+                    indexRoom, code);
 }
 
 bool CLODMapRenderer::EmitLayers(C3DDevice* device, const CLODVertexPool* pool, CLODRenderBuffer& buffer,
@@ -311,7 +332,7 @@ bool CLODMapRenderer::EmitLayers(C3DDevice* device, const CLODVertexPool* pool, 
         const SRun& run = s.runs[entry.recordNumber];
         CLODCell::WriteSourcedVertices(s.sources.data() + run.firstVertex, s.uv.data() + run.firstVertex,
                                        s.alphaBits.data() + run.firstVertex, run.vertexCount, vertices, code);
-        CLODCell::WriteRebasedIndices(s.indices.data() + run.firstIndex, run.indexCount, 0, indices);
+        CLODCell::WriteRebasedIndices(s.indices.data() + run.firstIndex, run.indexCount, 0, indices, code);
         buffer.AppendAndDraw(device, run.vertexCount, run.indexCount, entry.texture);
     }
     return true;

@@ -117,6 +117,29 @@ public:
     bool EmitLayers(C3DDevice* device, const CLODVertexPool* pool, CLODRenderBuffer& buffer,
                     ELODVertexCode code = LODVertexCodeForProcessor()) const;
 
+    // What EmitBaseByTexture writes, taken apart: for each texture entry of
+    // the grid texture, in draw order, its vertex sources, coordinates and
+    // indices (from its first vertex) and the room its cover lists count.
+    // The slices hold while GetSourcesMade stays the same.
+    struct SBaseSlice {
+        const SLODVertex* const* sources = nullptr;
+        const SLODTexCoord* uv = nullptr;
+        const WORD* indices = nullptr;
+        DWORD vertexCount = 0, indexCount = 0, vertexRoom = 0, indexRoom = 0;
+    };
+    void AppendBaseSlices(DWORD textureNumber, const CLODVertexPool* pool, std::vector<SBaseSlice>& out) const;
+    // Writes slices as EmitBaseByTexture writes their entries.
+    static void WriteBaseSlices(const SBaseSlice* slices, std::size_t count, SLODOutputVertex* vertices,
+                                DWORD& vertexCount, WORD* indices, DWORD& indexCount, DWORD vertexRoom,
+                                DWORD indexRoom, ELODVertexCode code = LODVertexCodeForProcessor());
+    // How many times the sources were made (made again first if they no
+    // longer hold).
+    DWORD GetSourcesMade(const CLODVertexPool* pool) const
+    {
+        Sources(pool);
+        return m_dwSourcesMade;
+    }
+
     std::vector<SLODTextureEntry>& GetEntries()
     {
         ForgetDrawOrder();
@@ -176,6 +199,8 @@ private:
     mutable bool m_bOrderKnown = false;
     mutable SSources m_sources;
     mutable bool m_bSourcesKnown = false;
+    mutable DWORD m_dwSourcesMade = 0;
+    mutable std::vector<SBaseSlice> m_slices;  // EmitBaseByTexture's, with their room
     DWORD m_dwHighest = 0;
     CLODMap* m_pOwner;
 };

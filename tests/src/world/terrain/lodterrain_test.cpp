@@ -394,6 +394,14 @@ TEST_F(LODTerrainTest, AStillFrameDrawsItsBuffersAgainUnwrittenAndAChangedFrameW
         {"the camera turned in place", [&] { LookFrom(eye, D3DXVECTOR4(9.0f * kCell, 0.0f, 2.0f * kCell, 1.0f)); },
          true, true, false},
         {"a nearer far distance", [&] { terrain.SetFarDistance(1200000.0f); }, true, true, false},
+        // A drift too small to change levels or what is seen still sinks the
+        // far land by other depths.
+        {"the camera drifted by 10 along x",
+         [&] {
+             LookFrom(D3DXVECTOR4(eye.x + 10.0f, eye.y, eye.z, 1.0f),
+                      D3DXVECTOR4(9.0f * kCell + 10.0f, 0.0f, 2.0f * kCell, 1.0f));
+         },
+         true, true, false},
         {"the camera raised by 50",
          [&] {
              LookFrom(D3DXVECTOR4(eye.x, eye.y + 50.0f, eye.z, 1.0f),
