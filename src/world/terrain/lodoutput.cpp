@@ -101,11 +101,11 @@ __attribute__((target("avx2"))) void OutputOpaquePairs(SLODOutputVertex* out, co
     std::size_t i = 0;
     for (; i + 2 <= count; i += 2) {
         auto* to = reinterpret_cast<char*>(out + i);
-        __m256i first = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at[i])),
-                                                    firstOrder);
+        __m256i first =
+            _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at[i])), firstOrder);
         first = _mm256_blend_epi32(first, _mm256_castps_si256(_mm256_broadcast_ss(&uv[i].u)), 0x80);
-        __m256i second = _mm256_permutevar8x32_epi32(
-            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at[i + 1])), secondOrder);
+        __m256i second =
+            _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at[i + 1])), secondOrder);
         second = _mm256_blend_epi32(second, _mm256_castps_si256(_mm256_broadcast_ss(&uv[i].v)), 0x01);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), _mm256_or_si256(first, firstAlpha));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + 32), _mm256_or_si256(second, secondAlpha));
@@ -116,8 +116,8 @@ __attribute__((target("avx2"))) void OutputOpaquePairs(SLODOutputVertex* out, co
 #endif
 
 template <typename SourceAt, typename AlphaAt>
-void OutputRun(ELODVertexCode code, SLODOutputVertex* out, SourceAt sourceAt, const SLODTexCoord* uv,
-               std::size_t count, AlphaAt alphaAt)
+void OutputRun(ELODVertexCode code, SLODOutputVertex* out, SourceAt sourceAt, const SLODTexCoord* uv, std::size_t count,
+               AlphaAt alphaAt)
 {
 #ifdef RYO_LOD_VECTOR_OUTPUT
     if (code == ELODVertexCode::VECTOR) {

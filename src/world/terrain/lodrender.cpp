@@ -313,8 +313,8 @@ void CLODMapRenderer::EmitBaseByTexture(DWORD textureNumber, const CLODVertexPoo
 {
     m_slices.clear();
     AppendBaseSlices(textureNumber, pool, m_slices);
-    WriteBaseSlices(m_slices.data(), m_slices.size(), vertices, vertexCount, indices, indexCount, vertexRoom,
-                    indexRoom, code);
+    WriteBaseSlices(m_slices.data(), m_slices.size(), vertices, vertexCount, indices, indexCount, vertexRoom, indexRoom,
+                    code);
 }
 
 bool CLODMapRenderer::EmitLayers(C3DDevice* device, const CLODVertexPool* pool, CLODRenderBuffer& buffer,

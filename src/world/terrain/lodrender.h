@@ -130,8 +130,8 @@ public:
     void AppendBaseSlices(DWORD textureNumber, const CLODVertexPool* pool, std::vector<SBaseSlice>& out) const;
     // Writes slices as EmitBaseByTexture writes their entries.
     static void WriteBaseSlices(const SBaseSlice* slices, std::size_t count, SLODOutputVertex* vertices,
-                                DWORD& vertexCount, WORD* indices, DWORD& indexCount, DWORD vertexRoom,
-                                DWORD indexRoom, ELODVertexCode code = LODVertexCodeForProcessor());
+                                DWORD& vertexCount, WORD* indices, DWORD& indexCount, DWORD vertexRoom, DWORD indexRoom,
+                                ELODVertexCode code = LODVertexCodeForProcessor());
     // How many times the sources were made (made again first if they no
     // longer hold).
     DWORD GetSourcesMade(const CLODVertexPool* pool) const

@@ -116,7 +116,8 @@ bool CLODTerrainBase::IsFrameSettled(C3DDevice* device, const D3DXVECTOR3& camer
         for (int c = 0; c < 4; ++c)
             if (!(vp.m[r][c] == f.viewProjection.m[r][c])) return false;
     const DWORD revision = m_pool.GetRevision();
-    return std::all_of(m_maps.begin(), m_maps.end(), [revision](const CRyLODMap* map) { return map->IsSettled(revision); });
+    return std::all_of(m_maps.begin(), m_maps.end(),
+                       [revision](const CRyLODMap* map) { return map->IsSettled(revision); });
 }
 
 void CLODTerrainBase::UpdateVisibility(C3DDevice* device)
@@ -194,7 +195,8 @@ void CLODTerrainBase::DrawBase(C3DDevice* device)
 const CLODTerrainBase::SBasePlan& CLODTerrainBase::BasePlan(const CLODVertexPool* pool)
 {
     SBasePlan& p = m_basePlan;
-    bool holds = p.valid && p.pool == pool && p.renderers.size() == m_maps.size() && p.gridIds.size() == m_gridTextures.size();
+    bool holds =
+        p.valid && p.pool == pool && p.renderers.size() == m_maps.size() && p.gridIds.size() == m_gridTextures.size();
     if (holds) {
         auto id = p.gridIds.begin();
         for (const SLODGridTex& grid : m_gridTextures) holds = holds && *id++ == grid.id;
