@@ -340,7 +340,7 @@ bool CLODMap::UpdateLevels(const D3DXVECTOR3& camera, CLODVertexPool& pool, cons
         if (n == highest) morph = std::min(morph, 1.0f);
         if (!(cell.GetMorphFactor() == morph)) {
             cell.SetMorphFactor(morph);
-            pool.Touch();
+            pool.TouchMorph();
         }
         if (n > cell.GetLevel()) {
             if (!cell.Refine(pool, values)) ok = false;

@@ -562,26 +562,15 @@ void CLODCell::AppendLayerSources(BYTE k, const CLODVertexPool* pool, const SLOD
         const SLODLayer& layer = m_layers[k];
         const SLODVertex* v = pool->GetVertices();
         const std::size_t n = m_grid.size();
-        const std::size_t changes = m_byLevel >= 1 ? layer.alphaChange.size() : 0;
-        const BYTE* alphas = layer.alpha.empty() ? layer.cornerAlpha.data() : layer.alpha.data();
-        const std::size_t alphaCount = layer.alpha.empty() ? layer.cornerAlpha.size() : layer.alpha.size();
         const SLODTexCoord* uvs = layer.uv.empty() ? layer.cornerUV.data() : layer.uv.data();
         const std::size_t uvCount = layer.uv.empty() ? layer.cornerUV.size() : layer.uv.size();
-        const bool whole = alphaCount >= n && uvCount >= n && (changes == 0 || changes >= n);
         for (std::size_t i = 0; i < n; ++i) {
             sources.push_back(v + m_grid[i]);
-            if (whole) {
-                uv.push_back(uvs[i]);
-                alphaBits.push_back(changes ? AlphaBits(static_cast<BYTE>(
-                                                  static_cast<int>(alphas[i] + layer.alphaChange[i] * m_fMorph)))
-                                            : AlphaBits(alphas[i]));
-            } else {
-                BYTE alpha = layer.GetAlpha(i);
-                if (i < changes) alpha = static_cast<BYTE>(static_cast<int>(alpha + layer.alphaChange[i] * m_fMorph));
-                uv.push_back(layer.GetUV(i));
-                alphaBits.push_back(AlphaBits(alpha));
-            }
+            uv.push_back(uvCount >= n ? uvs[i] : layer.GetUV(i));
         }
+        const std::size_t first = alphaBits.size();
+        alphaBits.resize(first + n);
+        PutLayerAlphaBits(layer, alphaBits.data() + first);
         return;
     }
     const SLODLayer* l = k < m_byLayerCount ? &m_layers[k] : nullptr;
@@ -593,6 +582,37 @@ void CLODCell::AppendLayerSources(BYTE k, const CLODVertexPool* pool, const SLOD
     indices.resize(at + 6);
     CTriangleWriter w(indices.data() + at, base, 2);
     w.Square(0, 0, m_byOrientation);
+}
+
+void CLODCell::PutLayerAlphaBits(const SLODLayer& layer, DWORD* out) const
+{
+    const std::size_t n = m_grid.size();
+    const std::size_t changes = m_byLevel >= 1 ? layer.alphaChange.size() : 0;
+    const BYTE* alphas = layer.alpha.empty() ? layer.cornerAlpha.data() : layer.alpha.data();
+    const std::size_t alphaCount = layer.alpha.empty() ? layer.cornerAlpha.size() : layer.alpha.size();
+    if (alphaCount >= n && (changes == 0 || changes >= n)) {
+        if (changes == 0) {
+            for (std::size_t i = 0; i < n; ++i) out[i] = AlphaBits(alphas[i]);
+            return;
+        }
+        for (std::size_t i = 0; i < n; ++i)
+            out[i] = AlphaBits(static_cast<BYTE>(static_cast<int>(alphas[i] + layer.alphaChange[i] * m_fMorph)));
+        return;
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        BYTE alpha = layer.GetAlpha(i);
+        if (i < changes) alpha = static_cast<BYTE>(static_cast<int>(alpha + layer.alphaChange[i] * m_fMorph));
+        out[i] = AlphaBits(alpha);
+    }
+}
+
+std::size_t CLODCell::RefreshLayerAlphaBits(BYTE k, const CLODVertexPool* pool, DWORD* alphaBits) const
+{
+    if (!pool || !IsActive()) return m_corners.size();
+    if (k >= m_byLayerCount) return 0;
+    // Without alpha changes (level 0 or none held) the bits stay.
+    if (m_byLevel >= 1 && !m_layers[k].alphaChange.empty()) PutLayerAlphaBits(m_layers[k], alphaBits);
+    return m_grid.size();
 }
 
 void CLODCell::WriteSourcedVertices(const SLODVertex* const* sources, const SLODTexCoord* uv, const DWORD* alphaBits,

@@ -141,6 +141,8 @@ void CLODRenderBuffer::Redraw(C3DDevice* device, bool bindTextures)
 void CLODMapRenderer::Init(DWORD entryCount, DWORD highestRecord)
 {
     ForgetDrawOrder();
+    m_coverKeys.clear();
+    m_bCoversNew = true;
     m_entries.assign(entryCount, SLODTextureEntry{});
     m_dwHighest = highestRecord;
     m_covers.assign(std::size_t{highestRecord} + 1, SLODCoverLists{});
@@ -148,7 +150,9 @@ void CLODMapRenderer::Init(DWORD entryCount, DWORD highestRecord)
 
 void CLODMapRenderer::ResetCovers()
 {
-    ForgetDrawOrder();
+    m_bOrderKnown = false;
+    m_bCoversNew = true;
+    m_coverKeys.clear();
     for (SLODCoverLists& c : m_covers) {
         c.baseCells.clear();
         c.layerCovers.clear();
@@ -158,7 +162,10 @@ void CLODMapRenderer::ResetCovers()
 
 void CLODMapRenderer::AddCell(CLODCell* cell)
 {
-    ForgetDrawOrder();
+    m_bOrderKnown = false;
+    m_bCoversNew = true;
+    const std::vector<WORD>& grid = cell->GetIndexGrid();
+    m_coverKeys.push_back({cell, grid.data(), grid.size(), cell->GetLevel(), cell->GetStitchMask()});
     const BYTE level = cell->IsActive() ? cell->GetLevel() : 0;
     const DWORD v = CellVertexCount(level), i = CellIndexCount(level);
     const DWORD record = cell->GetTextureSlot();
@@ -228,10 +235,21 @@ const CLODMapRenderer::SSources& CLODMapRenderer::Sources(const CLODVertexPool* 
     SSources& s = m_sources;
     const SLODVertex* poolVertices = pool ? pool->GetVertices() : nullptr;
     const DWORD revision = pool ? pool->GetRevision() : 0;
+    const DWORD shape = pool ? pool->GetShapeRevision() : 0;
     const SLODVertex* mapVertices = m_pOwner->vertices.data();
-    if (m_bSourcesKnown && s.pool == pool && s.poolVertices == poolVertices && s.revision == revision &&
-        s.mapVertices == mapVertices)
+    if (m_bCoversNew) {
+        // Cover lists made again as they were keep the sources.
+        if (!(m_coverKeys == s.covers)) m_bSourcesKnown = false;
+        m_bCoversNew = false;
+    }
+    if (m_bSourcesKnown && s.pool == pool && s.poolVertices == poolVertices && s.shape == shape &&
+        s.mapVertices == mapVertices) {
+        if (s.revision != revision) {
+            RefreshLayerAlphas(pool);
+            s.revision = revision;
+        }
         return s;
+    }
     for (SRuns* r : {&s.base, &s.layers}) {
         r->sources.clear();
         r->uv.clear();
@@ -264,6 +282,8 @@ const CLODMapRenderer::SSources& CLODMapRenderer::Sources(const CLODVertexPool* 
                                            l.alphaBits, l.indices);
         finish(l, layer);
     }
+    s.covers = m_coverKeys;
+    s.shape = shape;
     s.pool = pool;
     s.poolVertices = poolVertices;
     s.revision = revision;
@@ -271,6 +291,16 @@ const CLODMapRenderer::SSources& CLODMapRenderer::Sources(const CLODVertexPool* 
     m_bSourcesKnown = true;
     ++m_dwSourcesMade;
     return s;
+}
+
+void CLODMapRenderer::RefreshLayerAlphas(const CLODVertexPool* pool) const
+{
+    SRuns& l = m_sources.layers;
+    for (std::size_t record = 0; record < m_covers.size(); ++record) {
+        std::size_t at = l.runs[record].firstVertex;
+        for (const SLODRenderCover& cover : m_covers[record].layerCovers)
+            at += cover.cell->RefreshLayerAlphaBits(cover.layer, pool, l.alphaBits.data() + at);
+    }
 }
 
 void CLODMapRenderer::AppendBaseSlices(DWORD textureNumber, const CLODVertexPool* pool,

@@ -168,7 +168,8 @@ private:
     // (CLODCell::AppendBaseSources, AppendLayerSources), one run after
     // another, so that filling the buffers reads no cell: made once for the
     // cover lists as they are, the pool's revision and where the vertices
-    // lie.
+    // lie. They hold for the same covers while the pool's shape revision
+    // stays; a morph alone writes the layers' alpha bits again.
     struct SRun {
         DWORD firstVertex = 0, vertexCount = 0, firstIndex = 0, indexCount = 0;
     };
@@ -179,14 +180,25 @@ private:
         std::vector<WORD> indices;     // from the run's first vertex
         std::vector<SRun> runs;        // by record
     };
+    // What a cell added to the cover lists was, as far as its sources go.
+    struct SCoverKey {
+        const CLODCell* cell = nullptr;
+        const WORD* grid = nullptr;
+        std::size_t gridSize = 0;
+        BYTE level = 0, mask = 0;
+        bool operator==(const SCoverKey&) const = default;
+    };
     struct SSources {
         SRuns base, layers;
+        std::vector<SCoverKey> covers;
+        DWORD shape = 0;
         const CLODVertexPool* pool = nullptr;
         const SLODVertex* poolVertices = nullptr;
         const SLODVertex* mapVertices = nullptr;
         DWORD revision = 0;
     };
     const SSources& Sources(const CLODVertexPool* pool) const;
+    void RefreshLayerAlphas(const CLODVertexPool* pool) const;
     void ForgetDrawOrder()
     {
         m_bOrderKnown = false;
@@ -199,6 +211,10 @@ private:
     mutable bool m_bOrderKnown = false;
     mutable SSources m_sources;
     mutable bool m_bSourcesKnown = false;
+    // The cells added since the last reset of the covers, and whether they
+    // are still to be held against those of the sources.
+    std::vector<SCoverKey> m_coverKeys;
+    mutable bool m_bCoversNew = true;
     mutable DWORD m_dwSourcesMade = 0;
     mutable std::vector<SBaseSlice> m_slices;  // EmitBaseByTexture's, with their room
     DWORD m_dwHighest = 0;

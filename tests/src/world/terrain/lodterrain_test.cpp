@@ -402,6 +402,26 @@ TEST_F(LODTerrainTest, AStillFrameDrawsItsBuffersAgainUnwrittenAndAChangedFrameW
                       D3DXVECTOR4(9.0f * kCell + 10.0f, 0.0f, 2.0f * kCell, 1.0f));
          },
          true, true, false},
+        // Where a drawn layer's alpha still morphs in, the same drift moves
+        // the morph and so the alpha written for it.
+        {"a drawn layer's alpha morphing, the camera drifted by 10",
+         [&] {
+             CLODCell* morphing = nullptr;
+             for (const CRyLODMap* map : terrain.GetMaps())
+                 for (DWORD k = 0; k < map->cellCount && !morphing; ++k) {
+                     CLODCell& cell = map->cells[k];
+                     if (cell.IsActive() && cell.IsVisible() && cell.GetLevel() >= 1 && cell.GetLayerCount() > 0 &&
+                         cell.GetMorphFactor() < 1.0f)
+                         morphing = &cell;
+                 }
+             ASSERT_NE(morphing, nullptr);
+             SLODLayer& layer = morphing->GetLayer(0);
+             std::fill(layer.alpha.begin(), layer.alpha.end(), BYTE{20});
+             layer.alphaChange.assign(layer.alpha.size(), 200.0f);
+             LookFrom(D3DXVECTOR4(eye.x + 20.0f, eye.y, eye.z, 1.0f),
+                      D3DXVECTOR4(9.0f * kCell + 20.0f, 0.0f, 2.0f * kCell, 1.0f));
+         },
+         true, true, false},
         {"the camera raised by 50",
          [&] {
              LookFrom(D3DXVECTOR4(eye.x, eye.y + 50.0f, eye.z, 1.0f),
