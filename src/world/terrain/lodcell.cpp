@@ -9,7 +9,7 @@
 bool CLODVertexPool::Create(DWORD capacity)
 {
     Free();
-    ++m_dwRevision;
+    Touch();
     if (capacity == 0) return false;
     m_dwCapacity = std::min(capacity, MAX_SLOTS);
     m_vertices.assign(m_dwCapacity, SLODVertex{});
@@ -48,7 +48,7 @@ DWORD CLODVertexPool::NextPass()
 
 void CLODVertexPool::Free()
 {
-    ++m_dwRevision;
+    Touch();
     m_vertices.clear();
     m_vertices.shrink_to_fit();
     m_used.clear();
@@ -66,7 +66,7 @@ DWORD CLODVertexPool::Allocate(DWORD start)
     // the earliest (cells ask from 0 again and again).
     for (DWORD slot = std::max(start, m_dwFirstFree); slot < m_dwCapacity; ++slot) {
         if (!m_used[slot]) {
-            ++m_dwRevision;
+            Touch();
             ++m_dwUsed;
             m_used[slot] = true;
             m_vertices[slot].y = 0.0f;
@@ -82,7 +82,7 @@ DWORD CLODVertexPool::Allocate(DWORD start)
 void CLODVertexPool::Release(DWORD slot)
 {
     if (slot >= m_dwCapacity || !m_used[slot]) return;
-    ++m_dwRevision;
+    Touch();
     m_used[slot] = false;
     m_vertices[slot].y = RELEASED_Y;
     --m_dwUsed;
@@ -91,7 +91,7 @@ void CLODVertexPool::Release(DWORD slot)
 
 void CLODVertexPool::SetMidpoint(DWORD slot, DWORD a, DWORD b)
 {
-    ++m_dwRevision;
+    Touch();
     const SLODVertex& p = m_vertices[a];
     const SLODVertex& q = m_vertices[b];
     SLODVertex& v = m_vertices[slot];
@@ -134,7 +134,7 @@ void CLODVertexPool::Interpolate(const SLODMorph* records, std::size_t count, fl
 
 void CLODVertexPool::ApplyTargets(const SLODMorph* records, std::size_t count)
 {
-    ++m_dwRevision;
+    Touch();
     for (std::size_t i = 0; i < count; ++i) {
         const SLODMorph& m = records[i];
         if (m.slot >= m_dwCapacity) continue;
@@ -153,7 +153,7 @@ void CLODVertexPool::ApplyTargets(const SLODMorph* records, std::size_t count)
 
 void CLODVertexPool::Translate(float dx, float dz)
 {
-    ++m_dwRevision;
+    Touch();
     for (DWORD slot = 0; slot < m_dwCapacity; ++slot) {
         if (!m_used[slot]) continue;
         m_vertices[slot].x += dx;

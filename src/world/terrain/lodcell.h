@@ -162,7 +162,16 @@ public:
     // factors), never going back: per-frame work whose inputs have not
     // changed since it last ran at a revision need not run again.
     DWORD GetRevision() const { return m_dwRevision; }
-    void Touch() { ++m_dwRevision; }
+    void Touch()
+    {
+        ++m_dwRevision;
+        ++m_dwShapeRevision;
+    }
+    // A change of a cell's morph factor alone: the revision grows, the
+    // shape revision (which slots and cells there are, their levels and
+    // places) stays.
+    void TouchMorph() { ++m_dwRevision; }
+    DWORD GetShapeRevision() const { return m_dwShapeRevision; }
     // A new mark for a pass over shared slots (never 0), and whether a slot
     // is first met in it (it is marked then).
     DWORD NextPass();
@@ -179,6 +188,7 @@ private:
     std::vector<DWORD> m_passes;
     DWORD m_dwPass = 0;
     DWORD m_dwRevision = 0;
+    DWORD m_dwShapeRevision = 0;
     DWORD m_dwCapacity = 0;
     DWORD m_dwReach = 0;      // one past the highest slot handed out
     DWORD m_dwFirstFree = 0;  // every slot below it is in use
@@ -317,6 +327,30 @@ public:
     void WriteCornerLayerVertices(BYTE layer, WORD* indices, WORD base, SLODOutputVertex* out,
                                   const SLODVertex* mapVertices,
                                   ELODVertexCode code = LODVertexCodeForProcessor()) const;
+    // What WriteBaseCells writes for this cell, as sources: the addresses
+    // of its vertices (in the pool or the map's vertices) and their texture
+    // coordinates, appended, and its indices from base, appended.
+    void AppendBaseSources(const CLODVertexPool* pool, const SLODVertex* mapVertices, WORD base,
+                           std::vector<const SLODVertex*>& sources, std::vector<SLODTexCoord>& uv,
+                           std::vector<WORD>& indices) const;
+    // The same for layer k of the cell as WriteIndices with WriteLayerVertices
+    // (with a pool, active) or WriteCornerLayerVertices write it, with the
+    // alpha bits of every vertex.
+    void AppendLayerSources(BYTE k, const CLODVertexPool* pool, const SLODVertex* mapVertices, WORD base,
+                            std::vector<const SLODVertex*>& sources, std::vector<SLODTexCoord>& uv,
+                            std::vector<DWORD>& alphaBits, std::vector<WORD>& indices) const;
+    // Writes again the alpha bits that AppendLayerSources appended for layer
+    // k (those a morph changes); the number of vertices it appended.
+    std::size_t RefreshLayerAlphaBits(BYTE k, const CLODVertexPool* pool, DWORD* alphaBits) const;
+    // Writes such sources as count vertices of the buffer format (opaque, or
+    // with alpha bits alphaBits[i]), and count indices with base added.
+    static void WriteSourcedVertices(const SLODVertex* const* sources, const SLODTexCoord* uv, std::size_t count,
+                                     SLODOutputVertex* out, ELODVertexCode code = LODVertexCodeForProcessor());
+    static void WriteSourcedVertices(const SLODVertex* const* sources, const SLODTexCoord* uv, const DWORD* alphaBits,
+                                     std::size_t count, SLODOutputVertex* out,
+                                     ELODVertexCode code = LODVertexCodeForProcessor());
+    static void WriteRebasedIndices(const WORD* from, std::size_t count, WORD base, WORD* out,
+                                    ELODVertexCode code = LODVertexCodeForProcessor());
 
     // Where the segment from start to end first meets the cell's surface
     // (active cells; vertices are the pool's).
@@ -361,6 +395,9 @@ private:
     DWORD PutBaseVertices(SLODOutputVertex* out, const CLODVertexPool& pool, ELODVertexCode code) const;
     // The same list as built once for all cells (from base 0).
     const WORD* IndexPattern(const WORD* table, DWORD& count) const;
+    // The alpha bits of the layer's grid vertices at the cell's morph (an
+    // active cell's, one per grid vertex).
+    void PutLayerAlphaBits(const SLODLayer& layer, DWORD* out) const;
     static const WORD* PatternTable();
     bool CanRefine(const CLODVertexPool& pool) const;
     void FinishMorph(CLODVertexPool& pool);

@@ -340,7 +340,7 @@ bool CLODMap::UpdateLevels(const D3DXVECTOR3& camera, CLODVertexPool& pool, cons
         if (n == highest) morph = std::min(morph, 1.0f);
         if (!(cell.GetMorphFactor() == morph)) {
             cell.SetMorphFactor(morph);
-            pool.Touch();
+            pool.TouchMorph();
         }
         if (n > cell.GetLevel()) {
             if (!cell.Refine(pool, values)) ok = false;
@@ -372,16 +372,21 @@ void CLODMap::UpdateMorph(CLODVertexPool& pool, const D3DXVECTOR3& camera, const
     m_dwMorphRevision = pool.GetRevision();
     if (!drop) return;
     m_bOutputChanged = true;
-    m_drawn.clear();
-    m_bCoversFromDrawn = false;
-    for (DWORD k = 0; k < cellCount; ++k) {
-        CLODCell& cell = cells[k];
-        if (!cell.IsActive()) continue;
-        if (morph) {
-            cell.ApplyMorph(pool);
-            cell.UpdateStitchMask();
+    // Without a morph and with the visibility as it was, the active cells
+    // and which of them are seen are those gathered last time (and the
+    // cover lists made from them still hold): only the drop runs again.
+    if (morph || m_bVisibilityChanged) {
+        m_drawn.clear();
+        m_bCoversFromDrawn = false;
+        for (DWORD k = 0; k < cellCount; ++k) {
+            CLODCell& cell = cells[k];
+            if (!cell.IsActive()) continue;
+            if (morph) {
+                cell.ApplyMorph(pool);
+                cell.UpdateStitchMask();
+            }
+            if (cell.IsVisible()) m_drawn.push_back(&cell);
         }
-        if (cell.IsVisible()) m_drawn.push_back(&cell);
     }
     const DWORD pass = pool.NextPass();
     for (CLODCell* cell : m_drawn) cell->ApplyHorizonDrop(pool, camera, values, pass);

@@ -57,6 +57,15 @@ public:
         m_bOutputChanged = false;
         return changed;
     }
+    // Whether the sweep, the morph, the drop, the cull and the cover lists
+    // each hold what they last ran on at the pool's revision and would not
+    // run again on the same inputs, with no change of output left untaken.
+    bool IsSettled(DWORD revision) const
+    {
+        return m_levels.valid && m_bMorphed && m_dwMorphRevision == revision && m_drop.valid &&
+               m_drop.revision == revision && !m_bVisibilityChanged && m_bCoversFromDrawn &&
+               m_dwCoversRevision == revision && !m_bOutputChanged && (m_bCulled || m_quad.empty() || cellsX == 0);
+    }
     void CollectCellsNear(const D3DXVECTOR3& point, float radius, std::vector<CLODCell*>& out) const;
     // The cover lists of the visible cells.
     void PrepareCovers(CLODVertexPool* pool, const D3DXVECTOR3& camera, const SLODTerrainValues& values);

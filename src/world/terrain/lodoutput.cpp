@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstring>
+#include <type_traits>
 
 #include "engine3d/core/processor.h"
 
@@ -34,13 +35,29 @@ void Output(SLODOutputVertex& out, const SLODVertex& v, DWORD alphaBits, const S
 
 constexpr DWORD AlphaBits(BYTE alpha) { return DWORD{alpha} << 24; }
 
-// Writes count vertices: vertex slots[i] of v with alpha bits alphaAt(i) and
+// Every vertex at full alpha.
+struct SOpaque {
+    DWORD operator()(std::size_t) const { return AlphaBits(255); }
+};
+
+// Where vertex i of a run is read: slot i of an array, or the address i of
+// a list.
+struct SSlotSource {
+    const SLODVertex* v;
+    const WORD* slots;
+    const SLODVertex& operator()(std::size_t i) const { return v[slots[i]]; }
+};
+struct SAddressSource {
+    const SLODVertex* const* at;
+    const SLODVertex& operator()(std::size_t i) const { return *at[i]; }
+};
+
+// Writes count vertices: vertex sourceAt(i) with alpha bits alphaAt(i) and
 // texture coordinates uv[i].
-template <typename AlphaAt>
-void OutputRun(SLODOutputVertex* out, const SLODVertex* v, const WORD* slots, const SLODTexCoord* uv, std::size_t count,
-               AlphaAt alphaAt)
+template <typename SourceAt, typename AlphaAt>
+void OutputRun(SLODOutputVertex* out, SourceAt sourceAt, const SLODTexCoord* uv, std::size_t count, AlphaAt alphaAt)
 {
-    for (std::size_t i = 0; i < count; ++i) Output(out[i], v[slots[i]], alphaAt(i), uv[i]);
+    for (std::size_t i = 0; i < count; ++i) Output(out[i], sourceAt(i), alphaAt(i), uv[i]);
 }
 
 #ifdef RYO_LOD_VECTOR_OUTPUT
@@ -48,43 +65,76 @@ void OutputRun(SLODOutputVertex* out, const SLODVertex* v, const WORD* slots, co
 // words (position, normal, colour, displayed height) are reordered into the
 // output's first eight (the displayed height into y, the colour's fourth
 // byte cleared for the alpha), and the texture coordinates follow them.
-template <typename AlphaAt>
-__attribute__((target("avx2"))) void OutputRunVector(SLODOutputVertex* out, const SLODVertex* v, const WORD* slots,
-                                                     const SLODTexCoord* uv, std::size_t count, AlphaAt alphaAt)
+template <typename SourceAt, typename AlphaAt>
+__attribute__((target("avx2"))) void OutputRunVector(SLODOutputVertex* out, SourceAt sourceAt, const SLODTexCoord* uv,
+                                                     std::size_t count, AlphaAt alphaAt)
 {
     static_assert(sizeof(SLODVertex) == 32 && offsetof(SLODOutputVertex, u) == 28);
     const __m256i order = _mm256_setr_epi32(0, 7, 2, 3, 4, 5, 6, 7);
     const __m256i keep = _mm256_setr_epi32(-1, -1, -1, -1, -1, -1, 0x00FFFFFF, -1);
     const __m256i colourLane = _mm256_setr_epi32(0, 0, 0, 0, 0, 0, -1, 0);
     for (std::size_t i = 0; i < count; ++i) {
-        __m256i words = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(v + slots[i]));
-        words = _mm256_and_si256(_mm256_permutevar8x32_epi32(words, order), keep);
+        __m256i words = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(&sourceAt(i)));
+        words = _mm256_permutevar8x32_epi32(words, order);
+        // A full alpha sets the whole fourth byte: nothing to clear first.
+        if constexpr (!std::is_same_v<AlphaAt, SOpaque>) words = _mm256_and_si256(words, keep);
         const __m256i alpha = _mm256_and_si256(_mm256_set1_epi32(static_cast<int>(alphaAt(i))), colourLane);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_or_si256(words, alpha));
         // The eighth word written above is the coordinates' first.
         std::memcpy(&out[i].u, &uv[i], sizeof(SLODTexCoord));
     }
 }
+
+// Opaque vertices from addresses, two at a time: the pair's 72 bytes go out
+// as two full registers and the second's coordinates, so that fewer stores
+// cross cache lines and none writes what another has written. The first
+// register is the first vertex's eight words with its u last; the second
+// its v, then the second vertex's first seven words.
+__attribute__((target("avx2"))) void OutputOpaquePairs(SLODOutputVertex* out, const SLODVertex* const* at,
+                                                       const SLODTexCoord* uv, std::size_t count)
+{
+    static_assert(sizeof(SLODOutputVertex) == 36 && offsetof(SLODOutputVertex, color) == 24);
+    const __m256i firstOrder = _mm256_setr_epi32(0, 7, 2, 3, 4, 5, 6, 7);
+    const __m256i secondOrder = _mm256_setr_epi32(0, 0, 7, 2, 3, 4, 5, 6);
+    const __m256i firstAlpha = _mm256_setr_epi32(0, 0, 0, 0, 0, 0, static_cast<int>(AlphaBits(255)), 0);
+    const __m256i secondAlpha = _mm256_setr_epi32(0, 0, 0, 0, 0, 0, 0, static_cast<int>(AlphaBits(255)));
+    std::size_t i = 0;
+    for (; i + 2 <= count; i += 2) {
+        auto* to = reinterpret_cast<char*>(out + i);
+        __m256i first =
+            _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at[i])), firstOrder);
+        first = _mm256_blend_epi32(first, _mm256_castps_si256(_mm256_broadcast_ss(&uv[i].u)), 0x80);
+        __m256i second =
+            _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at[i + 1])), secondOrder);
+        second = _mm256_blend_epi32(second, _mm256_castps_si256(_mm256_broadcast_ss(&uv[i].v)), 0x01);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), _mm256_or_si256(first, firstAlpha));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + 32), _mm256_or_si256(second, secondAlpha));
+        std::memcpy(to + 64, &uv[i + 1], sizeof(SLODTexCoord));
+    }
+    if (i < count) OutputRunVector(out + i, SAddressSource{at + i}, uv + i, count - i, SOpaque{});
+}
 #endif
+
+template <typename SourceAt, typename AlphaAt>
+void OutputRun(ELODVertexCode code, SLODOutputVertex* out, SourceAt sourceAt, const SLODTexCoord* uv, std::size_t count,
+               AlphaAt alphaAt)
+{
+#ifdef RYO_LOD_VECTOR_OUTPUT
+    if (code == ELODVertexCode::VECTOR) {
+        OutputRunVector(out, sourceAt, uv, count, alphaAt);
+        return;
+    }
+#endif
+    (void)code;
+    OutputRun(out, sourceAt, uv, count, alphaAt);
+}
 
 template <typename AlphaAt>
 void OutputRun(ELODVertexCode code, SLODOutputVertex* out, const SLODVertex* v, const WORD* slots,
                const SLODTexCoord* uv, std::size_t count, AlphaAt alphaAt)
 {
-#ifdef RYO_LOD_VECTOR_OUTPUT
-    if (code == ELODVertexCode::VECTOR) {
-        OutputRunVector(out, v, slots, uv, count, alphaAt);
-        return;
-    }
-#endif
-    (void)code;
-    OutputRun(out, v, slots, uv, count, alphaAt);
+    OutputRun(code, out, SSlotSource{v, slots}, uv, count, alphaAt);
 }
-
-// Every vertex at full alpha.
-struct SOpaque {
-    DWORD operator()(std::size_t) const { return AlphaBits(255); }
-};
 
 // Writes triangles of a grid with side s as indices base + row * s + column.
 class CTriangleWriter {
@@ -427,4 +477,146 @@ void CLODCell::WriteCornerLayerVertices(BYTE layer, WORD* indices, WORD base, SL
               [l](std::size_t k) { return AlphaBits(l ? l->GetAlpha(k) : 0); });
     CTriangleWriter w(indices, base, 2);
     w.Square(0, 0, m_byOrientation);
+}
+
+void CLODCell::AppendBaseSources(const CLODVertexPool* pool, const SLODVertex* mapVertices, WORD base,
+                                 std::vector<const SLODVertex*>& sources, std::vector<SLODTexCoord>& uv,
+                                 std::vector<WORD>& indices) const
+{
+    const std::size_t at = indices.size();
+    if (pool && IsActive()) {
+        const SLODVertex* v = pool->GetVertices();
+        for (std::size_t i = 0; i < m_grid.size(); ++i) {
+            sources.push_back(v + m_grid[i]);
+            uv.push_back(GetBaseUV(i));
+        }
+        DWORD count = 0;
+        const WORD* from = IndexPattern(PatternTable(), count);
+        indices.resize(at + count);
+        for (DWORD i = 0; i < count; ++i) indices[at + i] = static_cast<WORD>(base + from[i]);
+        return;
+    }
+    for (std::size_t k = 0; k < m_corners.size(); ++k) {
+        sources.push_back(mapVertices + m_corners[k]);
+        uv.push_back(m_cornerUV[k]);
+    }
+    indices.resize(at + 6);
+    CTriangleWriter w(indices.data() + at, base, 2);
+    w.Square(0, 0, m_byOrientation);
+}
+
+void CLODCell::WriteSourcedVertices(const SLODVertex* const* sources, const SLODTexCoord* uv, std::size_t count,
+                                    SLODOutputVertex* out, ELODVertexCode code)
+{
+#ifdef RYO_LOD_VECTOR_OUTPUT
+    if (code == ELODVertexCode::VECTOR) {
+        OutputOpaquePairs(out, sources, uv, count);
+        return;
+    }
+#endif
+    OutputRun(code, out, SAddressSource{sources}, uv, count, SOpaque{});
+}
+
+#ifdef RYO_LOD_VECTOR_OUTPUT
+namespace {
+
+// Sixteen indices a register, the rest one by one.
+__attribute__((target("avx2"))) void RebaseVector(const WORD* from, std::size_t count, WORD base, WORD* out)
+{
+    const __m256i add = _mm256_set1_epi16(static_cast<short>(base));
+    std::size_t i = 0;
+    for (; i + 16 <= count; i += 16) {
+        const __m256i words = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + i));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_add_epi16(words, add));
+    }
+    for (; i < count; ++i) out[i] = static_cast<WORD>(base + from[i]);
+}
+
+}  // namespace
+#endif
+
+void CLODCell::WriteRebasedIndices(const WORD* from, std::size_t count, WORD base, WORD* out, ELODVertexCode code)
+{
+#ifdef RYO_LOD_VECTOR_OUTPUT
+    if (code == ELODVertexCode::VECTOR) {
+        RebaseVector(from, count, base, out);
+        return;
+    }
+#endif
+    (void)code;
+    for (std::size_t i = 0; i < count; ++i) out[i] = static_cast<WORD>(base + from[i]);
+}
+
+void CLODCell::AppendLayerSources(BYTE k, const CLODVertexPool* pool, const SLODVertex* mapVertices, WORD base,
+                                  std::vector<const SLODVertex*>& sources, std::vector<SLODTexCoord>& uv,
+                                  std::vector<DWORD>& alphaBits, std::vector<WORD>& indices) const
+{
+    const std::size_t at = indices.size();
+    if (pool && IsActive()) {
+        DWORD count = 0;
+        const WORD* from = IndexPattern(PatternTable(), count);
+        indices.resize(at + count);
+        for (DWORD i = 0; i < count; ++i) indices[at + i] = static_cast<WORD>(base + from[i]);
+        if (k >= m_byLayerCount) return;
+        // The vertices as WriteLayerVertices writes them.
+        const SLODLayer& layer = m_layers[k];
+        const SLODVertex* v = pool->GetVertices();
+        const std::size_t n = m_grid.size();
+        const SLODTexCoord* uvs = layer.uv.empty() ? layer.cornerUV.data() : layer.uv.data();
+        const std::size_t uvCount = layer.uv.empty() ? layer.cornerUV.size() : layer.uv.size();
+        for (std::size_t i = 0; i < n; ++i) {
+            sources.push_back(v + m_grid[i]);
+            uv.push_back(uvCount >= n ? uvs[i] : layer.GetUV(i));
+        }
+        const std::size_t first = alphaBits.size();
+        alphaBits.resize(first + n);
+        PutLayerAlphaBits(layer, alphaBits.data() + first);
+        return;
+    }
+    const SLODLayer* l = k < m_byLayerCount ? &m_layers[k] : nullptr;
+    for (std::size_t c = 0; c < m_corners.size(); ++c) {
+        sources.push_back(mapVertices + m_corners[c]);
+        uv.push_back(l ? l->GetUV(c) : SLODTexCoord{});
+        alphaBits.push_back(AlphaBits(l ? l->GetAlpha(c) : 0));
+    }
+    indices.resize(at + 6);
+    CTriangleWriter w(indices.data() + at, base, 2);
+    w.Square(0, 0, m_byOrientation);
+}
+
+void CLODCell::PutLayerAlphaBits(const SLODLayer& layer, DWORD* out) const
+{
+    const std::size_t n = m_grid.size();
+    const std::size_t changes = m_byLevel >= 1 ? layer.alphaChange.size() : 0;
+    const BYTE* alphas = layer.alpha.empty() ? layer.cornerAlpha.data() : layer.alpha.data();
+    const std::size_t alphaCount = layer.alpha.empty() ? layer.cornerAlpha.size() : layer.alpha.size();
+    if (alphaCount >= n && (changes == 0 || changes >= n)) {
+        if (changes == 0) {
+            for (std::size_t i = 0; i < n; ++i) out[i] = AlphaBits(alphas[i]);
+            return;
+        }
+        for (std::size_t i = 0; i < n; ++i)
+            out[i] = AlphaBits(static_cast<BYTE>(static_cast<int>(alphas[i] + layer.alphaChange[i] * m_fMorph)));
+        return;
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        BYTE alpha = layer.GetAlpha(i);
+        if (i < changes) alpha = static_cast<BYTE>(static_cast<int>(alpha + layer.alphaChange[i] * m_fMorph));
+        out[i] = AlphaBits(alpha);
+    }
+}
+
+std::size_t CLODCell::RefreshLayerAlphaBits(BYTE k, const CLODVertexPool* pool, DWORD* alphaBits) const
+{
+    if (!pool || !IsActive()) return m_corners.size();
+    if (k >= m_byLayerCount) return 0;
+    // Without alpha changes (level 0 or none held) the bits stay.
+    if (m_byLevel >= 1 && !m_layers[k].alphaChange.empty()) PutLayerAlphaBits(m_layers[k], alphaBits);
+    return m_grid.size();
+}
+
+void CLODCell::WriteSourcedVertices(const SLODVertex* const* sources, const SLODTexCoord* uv, const DWORD* alphaBits,
+                                    std::size_t count, SLODOutputVertex* out, ELODVertexCode code)
+{
+    OutputRun(code, out, SAddressSource{sources}, uv, count, [alphaBits](std::size_t i) { return alphaBits[i]; });
 }

@@ -140,7 +140,9 @@ void CLODRenderBuffer::Redraw(C3DDevice* device, bool bindTextures)
 
 void CLODMapRenderer::Init(DWORD entryCount, DWORD highestRecord)
 {
-    m_bOrderKnown = false;
+    ForgetDrawOrder();
+    m_coverKeys.clear();
+    m_bCoversNew = true;
     m_entries.assign(entryCount, SLODTextureEntry{});
     m_dwHighest = highestRecord;
     m_covers.assign(std::size_t{highestRecord} + 1, SLODCoverLists{});
@@ -149,6 +151,8 @@ void CLODMapRenderer::Init(DWORD entryCount, DWORD highestRecord)
 void CLODMapRenderer::ResetCovers()
 {
     m_bOrderKnown = false;
+    m_bCoversNew = true;
+    m_coverKeys.clear();
     for (SLODCoverLists& c : m_covers) {
         c.baseCells.clear();
         c.layerCovers.clear();
@@ -159,6 +163,9 @@ void CLODMapRenderer::ResetCovers()
 void CLODMapRenderer::AddCell(CLODCell* cell)
 {
     m_bOrderKnown = false;
+    m_bCoversNew = true;
+    const std::vector<WORD>& grid = cell->GetIndexGrid();
+    m_coverKeys.push_back({cell, grid.data(), grid.size(), cell->GetLevel(), cell->GetStitchMask()});
     const BYTE level = cell->IsActive() ? cell->GetLevel() : 0;
     const DWORD v = CellVertexCount(level), i = CellIndexCount(level);
     const DWORD record = cell->GetTextureSlot();
@@ -223,33 +230,140 @@ const CLODMapRenderer::SDrawOrder& CLODMapRenderer::DrawOrder() const
     return m_order;
 }
 
+const CLODMapRenderer::SSources& CLODMapRenderer::Sources(const CLODVertexPool* pool) const
+{
+    SSources& s = m_sources;
+    const SLODVertex* poolVertices = pool ? pool->GetVertices() : nullptr;
+    const DWORD revision = pool ? pool->GetRevision() : 0;
+    const DWORD shape = pool ? pool->GetShapeRevision() : 0;
+    const SLODVertex* mapVertices = m_pOwner->vertices.data();
+    if (m_bCoversNew) {
+        // Cover lists made again as they were keep the sources.
+        if (!(m_coverKeys == s.covers)) m_bSourcesKnown = false;
+        m_bCoversNew = false;
+    }
+    if (m_bSourcesKnown && s.pool == pool && s.poolVertices == poolVertices && s.shape == shape &&
+        s.mapVertices == mapVertices) {
+        if (s.revision != revision) {
+            RefreshLayerAlphas(pool);
+            s.revision = revision;
+        }
+        return s;
+    }
+    for (SRuns* r : {&s.base, &s.layers}) {
+        r->sources.clear();
+        r->uv.clear();
+        r->alphaBits.clear();
+        r->indices.clear();
+        r->runs.assign(m_covers.size(), SRun{});
+    }
+    auto start = [](SRuns& r, std::size_t record) -> SRun& {
+        SRun& run = r.runs[record];
+        run.firstVertex = static_cast<DWORD>(r.sources.size());
+        run.firstIndex = static_cast<DWORD>(r.indices.size());
+        return run;
+    };
+    auto finish = [](SRuns& r, SRun& run) {
+        run.vertexCount = static_cast<DWORD>(r.sources.size()) - run.firstVertex;
+        run.indexCount = static_cast<DWORD>(r.indices.size()) - run.firstIndex;
+    };
+    for (std::size_t record = 0; record < m_covers.size(); ++record) {
+        SRuns& b = s.base;
+        SRun& base = start(b, record);
+        for (const CLODCell* cell : m_covers[record].baseCells)
+            cell->AppendBaseSources(pool, mapVertices, static_cast<WORD>(b.sources.size() - base.firstVertex),
+                                    b.sources, b.uv, b.indices);
+        finish(b, base);
+        SRuns& l = s.layers;
+        SRun& layer = start(l, record);
+        for (const SLODRenderCover& cover : m_covers[record].layerCovers)
+            cover.cell->AppendLayerSources(cover.layer, pool, mapVertices,
+                                           static_cast<WORD>(l.sources.size() - layer.firstVertex), l.sources, l.uv,
+                                           l.alphaBits, l.indices);
+        finish(l, layer);
+    }
+    s.covers = m_coverKeys;
+    s.shape = shape;
+    s.pool = pool;
+    s.poolVertices = poolVertices;
+    s.revision = revision;
+    s.mapVertices = mapVertices;
+    m_bSourcesKnown = true;
+    ++m_dwSourcesMade;
+    return s;
+}
+
+void CLODMapRenderer::RefreshLayerAlphas(const CLODVertexPool* pool) const
+{
+    SRuns& l = m_sources.layers;
+    for (std::size_t record = 0; record < m_covers.size(); ++record) {
+        std::size_t at = l.runs[record].firstVertex;
+        for (const SLODRenderCover& cover : m_covers[record].layerCovers)
+            at += cover.cell->RefreshLayerAlphaBits(cover.layer, pool, l.alphaBits.data() + at);
+    }
+}
+
+void CLODMapRenderer::AppendBaseSlices(DWORD textureNumber, const CLODVertexPool* pool,
+                                       std::vector<SBaseSlice>& out) const
+{
+    const SDrawOrder& order = DrawOrder();
+    if (order.base.empty()) return;
+    const SRuns& s = Sources(pool).base;
+    for (const DWORD k : order.base) {
+        const SLODTextureEntry& entry = m_entries[k];
+        if (entry.textureNumber != textureNumber) continue;
+        const SLODCoverLists& c = m_covers[entry.recordNumber];
+        const SRun& run = s.runs[entry.recordNumber];
+        out.push_back({s.sources.data() + run.firstVertex, s.uv.data() + run.firstVertex,
+                       s.indices.data() + run.firstIndex, run.vertexCount, run.indexCount, c.baseVertices,
+                       c.baseIndices});
+    }
+}
+
+void CLODMapRenderer::WriteBaseSlices(const SBaseSlice* slices, std::size_t count, SLODOutputVertex* vertices,
+                                      DWORD& vertexCount, WORD* indices, DWORD& indexCount, DWORD vertexRoom,
+                                      DWORD indexRoom, ELODVertexCode code)
+{
+    for (std::size_t k = 0; k < count; ++k) {
+        const SBaseSlice& slice = slices[k];
+        if (slice.vertexRoom > vertexRoom || slice.indexRoom > indexRoom) return;
+        vertexRoom -= slice.vertexRoom;
+        indexRoom -= slice.indexRoom;
+        CLODCell::WriteSourcedVertices(slice.sources, slice.uv, slice.vertexCount, vertices + vertexCount, code);
+        CLODCell::WriteRebasedIndices(slice.indices, slice.indexCount, static_cast<WORD>(vertexCount),
+                                      indices + indexCount, code);
+        vertexCount += slice.vertexCount;
+        indexCount += slice.indexCount;
+    }
+}
+
 void CLODMapRenderer::EmitBaseByTexture(DWORD textureNumber, const CLODVertexPool* pool, SLODOutputVertex* vertices,
                                         DWORD& vertexCount, WORD* indices, DWORD& indexCount, DWORD vertexRoom,
                                         DWORD indexRoom, ELODVertexCode code) const
 {
-    for (const DWORD k : DrawOrder().base) {
-        const SLODTextureEntry& entry = m_entries[k];
-        if (entry.textureNumber != textureNumber) continue;
-        const SLODCoverLists& c = m_covers[entry.recordNumber];
-        if (c.baseVertices > vertexRoom || c.baseIndices > indexRoom) return;
-        vertexRoom -= c.baseVertices;
-        indexRoom -= c.baseIndices;
-        EmitBaseCells(entry.recordNumber, pool, vertices, vertexCount, indices, indexCount, code);
-    }
+    m_slices.clear();
+    AppendBaseSlices(textureNumber, pool, m_slices);
+    WriteBaseSlices(m_slices.data(), m_slices.size(), vertices, vertexCount, indices, indexCount, vertexRoom, indexRoom,
+                    code);
 }
 
 bool CLODMapRenderer::EmitLayers(C3DDevice* device, const CLODVertexPool* pool, CLODRenderBuffer& buffer,
                                  ELODVertexCode code) const
 {
-    for (const DWORD k : DrawOrder().layers) {
+    const SDrawOrder& order = DrawOrder();
+    if (order.layers.empty()) return true;
+    const SRuns& s = Sources(pool).layers;
+    for (const DWORD k : order.layers) {
         const SLODTextureEntry& entry = m_entries[k];
         const SLODCoverLists& c = m_covers[entry.recordNumber];
         SLODOutputVertex* vertices = nullptr;
         WORD* indices = nullptr;
         if (!buffer.Reserve(&vertices, &indices, c.layerVertices, c.layerIndices)) return false;
-        DWORD vertexCount = 0, indexCount = 0;
-        EmitLayerCovers(entry.recordNumber, pool, vertices, vertexCount, indices, indexCount, code);
-        buffer.AppendAndDraw(device, vertexCount, indexCount, entry.texture);
+        const SRun& run = s.runs[entry.recordNumber];
+        CLODCell::WriteSourcedVertices(s.sources.data() + run.firstVertex, s.uv.data() + run.firstVertex,
+                                       s.alphaBits.data() + run.firstVertex, run.vertexCount, vertices, code);
+        CLODCell::WriteRebasedIndices(s.indices.data() + run.firstIndex, run.indexCount, 0, indices, code);
+        buffer.AppendAndDraw(device, run.vertexCount, run.indexCount, entry.texture);
     }
     return true;
 }

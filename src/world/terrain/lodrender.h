@@ -117,9 +117,32 @@ public:
     bool EmitLayers(C3DDevice* device, const CLODVertexPool* pool, CLODRenderBuffer& buffer,
                     ELODVertexCode code = LODVertexCodeForProcessor()) const;
 
+    // What EmitBaseByTexture writes, taken apart: for each texture entry of
+    // the grid texture, in draw order, its vertex sources, coordinates and
+    // indices (from its first vertex) and the room its cover lists count.
+    // The slices hold while GetSourcesMade stays the same.
+    struct SBaseSlice {
+        const SLODVertex* const* sources = nullptr;
+        const SLODTexCoord* uv = nullptr;
+        const WORD* indices = nullptr;
+        DWORD vertexCount = 0, indexCount = 0, vertexRoom = 0, indexRoom = 0;
+    };
+    void AppendBaseSlices(DWORD textureNumber, const CLODVertexPool* pool, std::vector<SBaseSlice>& out) const;
+    // Writes slices as EmitBaseByTexture writes their entries.
+    static void WriteBaseSlices(const SBaseSlice* slices, std::size_t count, SLODOutputVertex* vertices,
+                                DWORD& vertexCount, WORD* indices, DWORD& indexCount, DWORD vertexRoom, DWORD indexRoom,
+                                ELODVertexCode code = LODVertexCodeForProcessor());
+    // How many times the sources were made (made again first if they no
+    // longer hold).
+    DWORD GetSourcesMade(const CLODVertexPool* pool) const
+    {
+        Sources(pool);
+        return m_dwSourcesMade;
+    }
+
     std::vector<SLODTextureEntry>& GetEntries()
     {
-        m_bOrderKnown = false;
+        ForgetDrawOrder();
         return m_entries;
     }
     const std::vector<SLODTextureEntry>& GetEntries() const { return m_entries; }
@@ -141,11 +164,59 @@ private:
         std::vector<DWORD> base, layers;
     };
     const SDrawOrder& DrawOrder() const;
+    // The base cells and the layer covers of every record as sources
+    // (CLODCell::AppendBaseSources, AppendLayerSources), one run after
+    // another, so that filling the buffers reads no cell: made once for the
+    // cover lists as they are, the pool's revision and where the vertices
+    // lie. They hold for the same covers while the pool's shape revision
+    // stays; a morph alone writes the layers' alpha bits again.
+    struct SRun {
+        DWORD firstVertex = 0, vertexCount = 0, firstIndex = 0, indexCount = 0;
+    };
+    struct SRuns {
+        std::vector<const SLODVertex*> sources;
+        std::vector<SLODTexCoord> uv;
+        std::vector<DWORD> alphaBits;  // the layers' only
+        std::vector<WORD> indices;     // from the run's first vertex
+        std::vector<SRun> runs;        // by record
+    };
+    // What a cell added to the cover lists was, as far as its sources go.
+    struct SCoverKey {
+        const CLODCell* cell = nullptr;
+        const WORD* grid = nullptr;
+        std::size_t gridSize = 0;
+        BYTE level = 0, mask = 0;
+        bool operator==(const SCoverKey&) const = default;
+    };
+    struct SSources {
+        SRuns base, layers;
+        std::vector<SCoverKey> covers;
+        DWORD shape = 0;
+        const CLODVertexPool* pool = nullptr;
+        const SLODVertex* poolVertices = nullptr;
+        const SLODVertex* mapVertices = nullptr;
+        DWORD revision = 0;
+    };
+    const SSources& Sources(const CLODVertexPool* pool) const;
+    void RefreshLayerAlphas(const CLODVertexPool* pool) const;
+    void ForgetDrawOrder()
+    {
+        m_bOrderKnown = false;
+        m_bSourcesKnown = false;
+    }
 
     std::vector<SLODCoverLists> m_covers;
     std::vector<SLODTextureEntry> m_entries;
     mutable SDrawOrder m_order;
     mutable bool m_bOrderKnown = false;
+    mutable SSources m_sources;
+    mutable bool m_bSourcesKnown = false;
+    // The cells added since the last reset of the covers, and whether they
+    // are still to be held against those of the sources.
+    std::vector<SCoverKey> m_coverKeys;
+    mutable bool m_bCoversNew = true;
+    mutable DWORD m_dwSourcesMade = 0;
+    mutable std::vector<SBaseSlice> m_slices;  // EmitBaseByTexture's, with their room
     DWORD m_dwHighest = 0;
     CLODMap* m_pOwner;
 };

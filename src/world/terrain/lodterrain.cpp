@@ -76,20 +76,53 @@ void CLODTerrainBase::ReleaseAll()
     m_pool.Free();
     ReleaseBuffers();
     m_maps.clear();
+    m_basePlan.valid = false;
     ClearLandmarks();
 }
 
 void CLODTerrainBase::UpdateLandmarks(C3DDevice* device)
 {
     if (!m_bEnabled || m_maps.empty() || !device || !device->GetCamera()) return;
-    UpdateVisibility(device);
     const D3DXVECTOR4& eye = device->GetCamera()->GetEye();
-    UpdateLOD(D3DXVECTOR3(eye.x, eye.y, eye.z));
+    const D3DXVECTOR3 camera(eye.x, eye.y, eye.z);
+    if (IsFrameSettled(device, camera)) {
+        // Every map would find its steps done: the sweep counts as run and
+        // the buffers keep what they hold.
+        m_dwLastSweeps = 1;
+        for (CLODRenderBuffer* buffer : {&m_base, &m_layers})
+            if (buffer->IsDirty()) buffer->Reset();
+    } else {
+        UpdateVisibility(device);
+        UpdateLOD(camera);
+        m_frame.valid = true;
+        m_frame.viewProjection = device->GetViewProjection();
+        m_frame.camera = camera;
+        m_frame.values = m_values;
+        m_frame.revision = m_pool.GetRevision();
+        m_frame.maps = m_maps;
+    }
     CLODLandmarkRenderer::Update(device);
+}
+
+bool CLODTerrainBase::IsFrameSettled(C3DDevice* device, const D3DXVECTOR3& camera) const
+{
+    const SFrameKey& f = m_frame;
+    if (!f.valid || m_bFullPass || m_values.levelCount == 0 || m_pool.GetCapacity() == 0) return false;
+    if (!(f.camera.x == camera.x && f.camera.y == camera.y && f.camera.z == camera.z) || !(f.values == m_values) ||
+        f.revision != m_pool.GetRevision() || f.maps != m_maps)
+        return false;
+    const D3DXMATRIX& vp = device->GetViewProjection();
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            if (!(vp.m[r][c] == f.viewProjection.m[r][c])) return false;
+    const DWORD revision = m_pool.GetRevision();
+    return std::all_of(m_maps.begin(), m_maps.end(),
+                       [revision](const CRyLODMap* map) { return map->IsSettled(revision); });
 }
 
 void CLODTerrainBase::UpdateVisibility(C3DDevice* device)
 {
+    m_frame.valid = false;
     if (!m_bEnabled || m_maps.empty() || !device) return;
     // Row i of the transpose gives clip coordinate i.
     const D3DXMATRIX& vp = device->GetViewProjection();
@@ -101,6 +134,7 @@ void CLODTerrainBase::UpdateVisibility(C3DDevice* device)
 
 void CLODTerrainBase::UpdateLOD(const D3DXVECTOR3& camera)
 {
+    m_frame.valid = false;
     m_dwLastSweeps = 0;
     if (!m_bEnabled || m_maps.empty()) {
         BeginFrame();
@@ -135,20 +169,62 @@ void CLODTerrainBase::DrawBase(C3DDevice* device)
         m_base.Redraw(device, true);
         return;
     }
-    const CLODVertexPool* pool = m_pool.GetCapacity() ? &m_pool : nullptr;
+    const SBasePlan& plan = BasePlan(m_pool.GetCapacity() ? &m_pool : nullptr);
     m_base.BeginBatches();
+    const CLODMapRenderer::SBaseSlice* slices = plan.slices.data();
+    std::size_t at = 0, group = 0;
     for (const SLODGridTex& grid : m_gridTextures) {
         SLODOutputVertex* vertices = nullptr;
         WORD* indices = nullptr;
         if (!m_base.Lock(&vertices, &indices)) return;
         DWORD vertexCount = 0, indexCount = 0;
-        for (CRyLODMap* map : m_maps)
-            map->GetRenderer().EmitBaseByTexture(static_cast<DWORD>(grid.id), pool, vertices, vertexCount, indices,
-                                                 indexCount, m_base.GetVertexRoom() - vertexCount,
-                                                 m_base.GetIndexRoom() - indexCount, m_vertexCode);
+        // Map by map, each within the room left when it starts.
+        for (std::size_t m = 0; m < m_maps.size(); ++m, ++group) {
+            const std::size_t end = plan.groups[group];
+            if (end == at) continue;
+            CLODMapRenderer::WriteBaseSlices(slices + at, end - at, vertices, vertexCount, indices, indexCount,
+                                             m_base.GetVertexRoom() - vertexCount, m_base.GetIndexRoom() - indexCount,
+                                             m_vertexCode);
+            at = end;
+        }
         m_base.AppendAndDraw(device, vertexCount, indexCount, grid.texture);
     }
     m_base.SetFilled();
+}
+
+const CLODTerrainBase::SBasePlan& CLODTerrainBase::BasePlan(const CLODVertexPool* pool)
+{
+    SBasePlan& p = m_basePlan;
+    bool holds =
+        p.valid && p.pool == pool && p.renderers.size() == m_maps.size() && p.gridIds.size() == m_gridTextures.size();
+    if (holds) {
+        auto id = p.gridIds.begin();
+        for (const SLODGridTex& grid : m_gridTextures) holds = holds && *id++ == grid.id;
+        for (std::size_t m = 0; m < m_maps.size() && holds; ++m) {
+            const CLODMapRenderer* renderer = &m_maps[m]->GetRenderer();
+            holds = p.renderers[m] == renderer && p.made[m] == renderer->GetSourcesMade(pool);
+        }
+    }
+    if (holds) return p;
+    p.slices.clear();
+    p.groups.clear();
+    p.gridIds.clear();
+    p.renderers.clear();
+    p.made.clear();
+    for (const SLODGridTex& grid : m_gridTextures) {
+        p.gridIds.push_back(grid.id);
+        for (const CRyLODMap* map : m_maps) {
+            map->GetRenderer().AppendBaseSlices(static_cast<DWORD>(grid.id), pool, p.slices);
+            p.groups.push_back(p.slices.size());
+        }
+    }
+    for (const CRyLODMap* map : m_maps) {
+        p.renderers.push_back(&map->GetRenderer());
+        p.made.push_back(map->GetRenderer().GetSourcesMade(pool));
+    }
+    p.pool = pool;
+    p.valid = true;
+    return p;
 }
 
 void CLODTerrainBase::DrawLayers(C3DDevice* device)
@@ -304,6 +380,7 @@ bool CRyLODTerrain::MoveWindow(C3DDevice* device, int centreX, int centreZ)
 bool CRyLODTerrain::ScrollWindow(C3DDevice* device, int move)
 {
     m_maps.clear();
+    m_basePlan.valid = false;
     ClearLandmarks();
     bool ok = true;
     if (move & MOVE_FULL) {
@@ -349,6 +426,7 @@ bool CRyLODTerrain::ScrollWindow(C3DDevice* device, int move)
 void CRyLODTerrain::RebuildMapList()
 {
     m_maps.clear();
+    m_basePlan.valid = false;
     ClearLandmarks();
     for (auto& row : m_window)
         for (auto& map : row)

@@ -87,6 +87,33 @@ protected:
     SLODTerrainValues m_values;
     BOOL m_bEnabled = FALSE;
     DWORD m_dwLastSweeps = 0;
+    // What the last frame's update ran on (the view-projection, the camera,
+    // the values, the pool's revision, the maps): a frame on the same whose
+    // maps have all settled runs none of their steps.
+    struct SFrameKey {
+        bool valid = false;
+        D3DXMATRIX viewProjection;
+        D3DXVECTOR3 camera{0.0f, 0.0f, 0.0f};
+        SLODTerrainValues values;
+        DWORD revision = 0;
+        std::vector<CRyLODMap*> maps;
+    };
+    SFrameKey m_frame;
+    bool IsFrameSettled(C3DDevice* device, const D3DXVECTOR3& camera) const;
+    // The base pass taken apart: the maps' slices by grid texture, then by
+    // map (groups[g * maps + m] ends the slices of grid texture g and map
+    // m), kept while the grid textures, the maps and their sources stay.
+    struct SBasePlan {
+        std::vector<CLODMapRenderer::SBaseSlice> slices;
+        std::vector<std::size_t> groups;
+        std::vector<int> gridIds;
+        std::vector<const CLODMapRenderer*> renderers;
+        std::vector<DWORD> made;
+        const CLODVertexPool* pool = nullptr;
+        bool valid = false;  // cleared whenever the map list changes
+    };
+    SBasePlan m_basePlan;
+    const SBasePlan& BasePlan(const CLODVertexPool* pool);
     // How the buffers' vertices are converted, chosen for the processor.
     ELODVertexCode m_vertexCode = LODVertexCodeForProcessor();
 };

@@ -45,9 +45,10 @@ protected:
         }
         return out;
     }
-    // What the cells of the cover lists write now, in the order the pass
-    // draws them (the base by grid texture over the maps, then each map's
-    // layers from the last texture entry), read the same way.
+    // What the cells of the cover lists write now, cell by cell, in the order
+    // the pass draws them (the base by grid texture over the maps and their
+    // texture entries, then each map's layers from the last texture entry),
+    // read the same way.
     static std::vector<BYTE> Written(CRyLODTerrain& terrain)
     {
         const CLODVertexPool* pool = &terrain.GetPool();
@@ -65,9 +66,12 @@ protected:
         for (const SLODGridTex& grid : terrain.GetGridTextures()) {
             DWORD vertexCount = 0, indexCount = 0;
             for (const CRyLODMap* map : terrain.GetMaps())
-                map->GetRenderer().EmitBaseByTexture(static_cast<DWORD>(grid.id), pool, vertices.data(), vertexCount,
-                                                     indices.data(), indexCount, vertexRoom - vertexCount,
-                                                     indexRoom - indexCount);
+                for (const SLODTextureEntry& entry : map->GetRenderer().GetEntries())
+                    if (entry.textureNumber == static_cast<DWORD>(grid.id))
+                        map->GetRenderer().EmitBaseCells(entry.recordNumber, pool, vertices.data(), vertexCount,
+                                                         indices.data(), indexCount);
+            EXPECT_LE(vertexCount, vertexRoom);
+            EXPECT_LE(indexCount, indexRoom);
             read(indexCount);
         }
         for (const CRyLODMap* map : terrain.GetMaps()) {
@@ -390,6 +394,34 @@ TEST_F(LODTerrainTest, AStillFrameDrawsItsBuffersAgainUnwrittenAndAChangedFrameW
         {"the camera turned in place", [&] { LookFrom(eye, D3DXVECTOR4(9.0f * kCell, 0.0f, 2.0f * kCell, 1.0f)); },
          true, true, false},
         {"a nearer far distance", [&] { terrain.SetFarDistance(1200000.0f); }, true, true, false},
+        // A drift too small to change levels or what is seen still sinks the
+        // far land by other depths.
+        {"the camera drifted by 10 along x",
+         [&] {
+             LookFrom(D3DXVECTOR4(eye.x + 10.0f, eye.y, eye.z, 1.0f),
+                      D3DXVECTOR4(9.0f * kCell + 10.0f, 0.0f, 2.0f * kCell, 1.0f));
+         },
+         true, true, false},
+        // Where a drawn layer's alpha still morphs in, the same drift moves
+        // the morph and so the alpha written for it.
+        {"a drawn layer's alpha morphing, the camera drifted by 10",
+         [&] {
+             CLODCell* morphing = nullptr;
+             for (const CRyLODMap* map : terrain.GetMaps())
+                 for (DWORD k = 0; k < map->cellCount && !morphing; ++k) {
+                     CLODCell& cell = map->cells[k];
+                     if (cell.IsActive() && cell.IsVisible() && cell.GetLevel() >= 1 && cell.GetLayerCount() > 0 &&
+                         cell.GetMorphFactor() < 1.0f)
+                         morphing = &cell;
+                 }
+             ASSERT_NE(morphing, nullptr);
+             SLODLayer& layer = morphing->GetLayer(0);
+             std::fill(layer.alpha.begin(), layer.alpha.end(), BYTE{20});
+             layer.alphaChange.assign(layer.alpha.size(), 200.0f);
+             LookFrom(D3DXVECTOR4(eye.x + 20.0f, eye.y, eye.z, 1.0f),
+                      D3DXVECTOR4(9.0f * kCell + 20.0f, 0.0f, 2.0f * kCell, 1.0f));
+         },
+         true, true, false},
         {"the camera raised by 50",
          [&] {
              LookFrom(D3DXVECTOR4(eye.x, eye.y + 50.0f, eye.z, 1.0f),
