@@ -11,6 +11,7 @@
 function(ryo_library name)
   cmake_parse_arguments(A "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
   add_library(${name} STATIC ${A_SOURCES})
+  ryo_unity_batches(${name} LIBRARY ${A_SOURCES})
   ryo_expose_folder(${name} ${CMAKE_CURRENT_SOURCE_DIR})
   ryo_layer_library(${name} ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${A_DEPS} PRIVATE ${A_PRIVATE_DEPS})
@@ -90,21 +91,29 @@ function(ryo_test name)
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${_include_file})
 endfunction()
 
-# ryo_unity_batches(<target> <sources...>)
+# ryo_unity_batches(<target> [LIBRARY] <sources...>)
 # Compiles <target>'s files in unity batches of up to RYO_UNITY_BATCH files
-# that do not clash (tools/dev/unity_groups.py): a test file spends most of
-# its compile time parsing the headers of what it tests, and a batch parses
-# them once. A file that defines a macro or shares a file-scope name with the
-# others of its batch compiles alone. The batches are chosen when CMake runs:
-# after giving a test file a name another file of its folder has, run cmake
-# again (or configure with -DRYO_UNITY_BATCH=1, no batches).
-set(RYO_UNITY_BATCH 8 CACHE STRING "Test files per unity batch (1: no batches)")
+# that do not clash (tools/dev/unity_groups.py): a file spends most of its
+# compile time parsing the headers of what it uses, and a batch parses them
+# once. A file that defines a macro or shares a file-scope name with the
+# others of its batch compiles alone; a library's file also compiles apart
+# from every file that mentions a name it defines at file scope. The batches
+# are chosen when CMake runs: after giving a file a name another file of its
+# folder has, run cmake again (or configure with -DRYO_UNITY_BATCH=1, no
+# batches).
+set(RYO_UNITY_BATCH 8 CACHE STRING "Files per unity batch (1: no batches)")
 function(ryo_unity_batches name)
   if(RYO_UNITY_BATCH LESS 2)
     return()
   endif()
+  set(_mode "")
+  set(_files ${ARGN})
+  if(_files AND "${ARGV1}" STREQUAL "LIBRARY")
+    set(_mode --library)
+    list(REMOVE_AT _files 0)
+  endif()
   execute_process(
-    COMMAND ${RYO_PYTHON} ${PROJECT_SOURCE_DIR}/tools/dev/unity_groups.py ${RYO_UNITY_BATCH} ${ARGN}
+    COMMAND ${RYO_PYTHON} ${PROJECT_SOURCE_DIR}/tools/dev/unity_groups.py ${_mode} ${RYO_UNITY_BATCH} ${_files}
     WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
     OUTPUT_VARIABLE _batches
     RESULT_VARIABLE _result)
@@ -120,9 +129,9 @@ function(ryo_unity_batches name)
     set_property(SOURCE ${CMAKE_MATCH_2} PROPERTY UNITY_GROUP ${name}_${CMAKE_MATCH_1})
   endforeach()
   set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
-  # In a batch every test file is an included file, so GCC warns of each
-  # fixture that lives in an anonymous namespace; in a file of its own that
-  # is the usual way to keep a fixture private.
+  # In a batch every file is an included file, so GCC warns of each type
+  # that lives in an anonymous namespace; in a file of its own that is the
+  # usual way to keep a fixture or helper private.
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
   endif()
