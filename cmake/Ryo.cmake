@@ -151,6 +151,8 @@ function(ryo_fuzz name)
   add_library(${name}_corpus_obj OBJECT ${A_SOURCES})
   target_compile_definitions(${name}_corpus_obj PRIVATE LLVMFuzzerTestOneInput=ryo_corpus_${name})
   target_link_libraries(${name}_corpus_obj PRIVATE ${A_DEPS})
+  # The harnesses may use the header-only helpers of tests/support.
+  target_include_directories(${name}_corpus_obj PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
   set_property(GLOBAL APPEND PROPERTY RYO_FUZZ_CORPUS_TARGETS ${name})
   set_property(GLOBAL APPEND PROPERTY RYO_FUZZ_CORPUS_DEPS ${A_DEPS})
   set_property(GLOBAL APPEND_STRING PROPERTY RYO_FUZZ_TABLE
@@ -162,6 +164,7 @@ function(ryo_fuzz name)
     target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
     target_link_libraries(${name} PRIVATE ${A_DEPS})
+    target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
   endif()
 endfunction()
 

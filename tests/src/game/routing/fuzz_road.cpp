@@ -48,6 +48,7 @@
 #include "windows/shop/shopwindows.h"
 #include "windows/social/socialwindows.h"
 #include "world/battle/battlelog.h"
+#include "in_place.h"
 
 namespace {
 
@@ -346,24 +347,8 @@ void ResetApp(CRyOnlineApp& app)
     app.GetIgnoreList().Reset();
 }
 
-// Makes the object again where it lies, so that the routing and the
-// windows, which keep its address, find it new.
-template <class T, class... Args>
-void Renew(T& object, Args&&... args)
-{
-    object.T::~T();
-    std::construct_at(&object, std::forward<Args>(args)...);
-}
-
-// Room for an object that lives only while an input runs (the controller
-// is the current one while it lives, and between inputs the application's
-// or none must be).
-template <class T>
-union During {
-    During() {}
-    ~During() {}
-    T object;
-};
+using testsupport::During;
+using testsupport::Renew;
 
 // The command road, made once per process: the data-list dispatch registers
 // some hundreds of builders, which every input paid for. What an input

@@ -56,6 +56,7 @@
 #include "windows/shop/shopwindows.h"
 #include "windows/social/socialwindows.h"
 #include "world/field/rymap.h"
+#include "in_place.h"
 
 namespace {
 
@@ -189,24 +190,8 @@ public:
     void OnServerAnswer(SHORT, LONG) override {}
 };
 
-// Makes the object again where it lies, so that the factory's windows and
-// the routing, which keep its address, find it new.
-template <class T, class... Args>
-void Renew(T& object, Args&&... args)
-{
-    object.T::~T();
-    std::construct_at(&object, std::forward<Args>(args)...);
-}
-
-// Room for an object that lives only while an input runs (the controller
-// is the current one while it lives, and between inputs the application's
-// or none must be).
-template <class T>
-union During {
-    During() {}
-    ~During() {}
-    T object;
-};
+using testsupport::During;
+using testsupport::Renew;
 
 // The road, made once per process: registering the window families with
 // the factory and the data-list builders with the dispatch took a quarter

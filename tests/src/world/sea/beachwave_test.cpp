@@ -122,20 +122,31 @@ TEST(BeachWaves, NoMoreQuadsThanTheCapacity)
     EXPECT_EQ(quads, 0u);
 }
 
-class BeachWaveWorldTest : public terraintest::TerrainFixture {};
+class BeachWaveWorldTest : public terraintest::TerrainFixture {
+protected:
+    // The terrain seen from the west coast of the centre tile's island
+    // (map 4, topping near cell (9, 8); its coast lies about six cells
+    // out), with the surf made on the device.
+    CRyLODTerrain& AtTheCoast()
+    {
+        CRyLODTerrain& terrain = Make();
+        LookFrom(coast_, D3DXVECTOR4(coast_.x + 100000.0f, 0.0f, coast_.z, 1.0f));
+        terrain.Update(0, 0, &device_);
+        device_.AddDeviceMemory(&waves_);
+        EXPECT_TRUE(waves_.Create(&device_));
+        return terrain;
+    }
+
+    const D3DXVECTOR4 coast_{3.0f * kCell, 20000.0f, 8.0f * kCell, 1.0f};
+    const D3DXVECTOR3 atCoast{coast_.x, coast_.y, coast_.z};
+    CBeachWave waves_;
+};
 
 TEST_F(BeachWaveWorldTest, CellsNearTheCameraCarryWavesUntilTheyLeaveTheRadius)
 {
-    CRyLODTerrain& terrain = Make();
-    // The centre tile's island (map 4) tops near cell (9, 8); its west
-    // coast lies about six cells out.
-    const D3DXVECTOR4 coast(3.0f * kCell, 20000.0f, 8.0f * kCell, 1.0f);
-    LookFrom(coast, D3DXVECTOR4(coast.x + 100000.0f, 0.0f, coast.z, 1.0f));
-    terrain.Update(0, 0, &device_);
-    CBeachWave waves;
-    device_.AddDeviceMemory(&waves);
-    ASSERT_TRUE(waves.Create(&device_));
-    const D3DXVECTOR3 atCoast(coast.x, coast.y, coast.z);
+    CRyLODTerrain& terrain = AtTheCoast();
+    ASSERT_FALSE(HasFailure());
+    CBeachWave& waves = waves_;
     waves.AdvanceTime(0.1f);
     waves.UpdateAt(atCoast, &terrain, 0.0f, true);
     ASSERT_FALSE(waves.GetCells().empty());
@@ -176,14 +187,9 @@ TEST_F(BeachWaveWorldTest, CellsNearTheCameraCarryWavesUntilTheyLeaveTheRadius)
 TEST_F(BeachWaveWorldTest, NewSetsOfASteadyCoastAskNothingFromTheHeap)
 {
     if (!testheap::HeapWatch::Available()) GTEST_SKIP() << "no allocator hooks in this build";
-    CRyLODTerrain& terrain = Make();
-    const D3DXVECTOR4 coast(3.0f * kCell, 20000.0f, 8.0f * kCell, 1.0f);
-    LookFrom(coast, D3DXVECTOR4(coast.x + 100000.0f, 0.0f, coast.z, 1.0f));
-    terrain.Update(0, 0, &device_);
-    CBeachWave waves;
-    device_.AddDeviceMemory(&waves);
-    ASSERT_TRUE(waves.Create(&device_));
-    const D3DXVECTOR3 atCoast(coast.x, coast.y, coast.z);
+    CRyLODTerrain& terrain = AtTheCoast();
+    ASSERT_FALSE(HasFailure());
+    CBeachWave& waves = waves_;
     // A set every two seconds, each living five: after the first sets the
     // cells hold as many waves as they will.
     const auto spawnRound = [&] {
