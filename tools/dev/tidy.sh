@@ -32,16 +32,37 @@ if [ "$recent" -gt 0 ]; then
   mapfile -t candidates < <(git log -n "$recent" --format= --name-only -- "${folders[@]}" | sort -u)
 fi
 
-# Only files the build compiles have compile commands to check with.
-mapfile -t files < <(python3 - "$build/compile_commands.json" "$PWD" "$recent" "${folders[@]}" -- "${candidates[@]}" <<'PY'
-import json, os, sys
-commands, root, recent = sys.argv[1], sys.argv[2], int(sys.argv[3])
-rest = sys.argv[4:]
+# Only files the build compiles have compile commands to check with. A file
+# compiled in a unity batch has none of its own: it is checked with its
+# batch's command, in a copy of the compile commands that tidy reads.
+tidy_db="$(mktemp -d)"
+trap 'rm -rf "$tidy_db"' EXIT
+mapfile -t files < <(python3 - "$build/compile_commands.json" "$PWD" "$recent" "$tidy_db" "${folders[@]}" -- "${candidates[@]}" <<'PY'
+import json, os, re, sys
+commands, root, recent, out = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4]
+rest = sys.argv[5:]
 split = rest.index("--")
 folders, candidates = rest[:split], set(rest[split + 1:])
-seen = set()
+entries = []
 for c in json.load(open(commands)):
+    entries.append(c)
+    unity = os.path.join(c.get("directory", root), c["file"])
+    if "/Unity/unity_" not in unity or not os.path.isfile(unity):
+        continue
+    for source in re.findall(r'^#include "([^"]+)"', open(unity).read(), re.M):
+        member = dict(c)
+        member["file"] = source
+        if "command" in member:
+            member["command"] = member["command"].replace(c["file"], source)
+        if "arguments" in member:
+            member["arguments"] = [source if a == c["file"] else a for a in member["arguments"]]
+        entries.append(member)
+json.dump(entries, open(os.path.join(out, "compile_commands.json"), "w"))
+seen = set()
+for c in entries:
     rel = os.path.relpath(os.path.join(c.get("directory", root), c["file"]), root)
+    if "/Unity/unity_" in c["file"]:
+        continue
     if rel in seen or not any(rel == f or rel.startswith(f.rstrip("/") + "/") for f in folders):
         continue
     if recent and rel not in candidates:
@@ -55,9 +76,8 @@ if [ ${#files[@]} -eq 0 ]; then
   exit 0
 fi
 echo "clang-tidy over ${#files[@]} file(s)" >&2
-log="$(mktemp)"
-trap 'rm -f "$log"' EXIT
-printf '%s\n' "${files[@]}" | xargs -P "${RYO_TIDY_JOBS:-4}" -n 4 clang-tidy -p "$build" --quiet 2>/dev/null >"$log" || true
+log="$tidy_db/tidy.log"
+printf '%s\n' "${files[@]}" | xargs -P "${RYO_TIDY_JOBS:-4}" -n 4 clang-tidy -p "$tidy_db" --quiet 2>/dev/null >"$log" || true
 warnings="$(grep -E '^[^ ].*: (warning|error): ' "$log" | sort -u || true)"
 if [ -n "$warnings" ]; then
   echo "$warnings"
