@@ -90,6 +90,18 @@ struct SEncoder {
     }
 };
 
+// An MP2 sound encoder of the movies' rate and sample format, not opened yet.
+AVCodecContext* SoundEncoder(const AVCodec* codec, int channels, std::int64_t bitRate)
+{
+    AVCodecContext* sound = avcodec_alloc_context3(codec);
+    sound->sample_rate = kSoundRate;
+    sound->sample_fmt = AV_SAMPLE_FMT_S16;
+    sound->bit_rate = bitRate;
+    av_channel_layout_default(&sound->ch_layout, channels);
+    sound->time_base = AVRational{1, kSoundRate};
+    return sound;
+}
+
 }  // namespace
 
 std::uint32_t MovieColour(int dataFile, int halfSecond)
@@ -131,24 +143,14 @@ bool WriteGeneratedMovie(int dataFile, const std::filesystem::path& path, std::s
     e.video->global_quality = FF_QP2LAMBDA * 2;
     e.video->bit_rate = 4000000;
     e.video->rc_max_rate = 0;
-    e.sound = avcodec_alloc_context3(soundCodec);
-    e.sound->sample_rate = kSoundRate;
-    e.sound->sample_fmt = AV_SAMPLE_FMT_S16;
-    e.sound->bit_rate = 192000;
-    av_channel_layout_default(&e.sound->ch_layout, 2);
-    e.sound->time_base = AVRational{1, kSoundRate};
+    e.sound = SoundEncoder(soundCodec, 2, 192000);
     if (avcodec_open2(e.video, videoCodec, nullptr) < 0 || avcodec_open2(e.sound, soundCodec, nullptr) < 0) {
         error = "cannot open the encoders";
         return false;
     }
     AVFrame* monoTone = nullptr;
     if (sound == MovieSound::StereoThenMono) {
-        e.monoSound = avcodec_alloc_context3(soundCodec);
-        e.monoSound->sample_rate = kSoundRate;
-        e.monoSound->sample_fmt = AV_SAMPLE_FMT_S16;
-        e.monoSound->bit_rate = 96000;
-        av_channel_layout_default(&e.monoSound->ch_layout, 1);
-        e.monoSound->time_base = AVRational{1, kSoundRate};
+        e.monoSound = SoundEncoder(soundCodec, 1, 96000);
         if (avcodec_open2(e.monoSound, soundCodec, nullptr) < 0) {
             error = "cannot open the mono sound encoder";
             return false;
