@@ -728,28 +728,33 @@ void Placement(const SInitContext& c, int mode, const ParticlePlacement& pl)
     if (mode != base && S) *c.A<D3DXMATRIX>(ATTR_TRANSFORM) = Product(T, *S);
 }
 
+// The world value from the local one: through the parent's matrix alone
+// (parentOnly), or through the particle's transform and then, with
+// thenParent, the parent's matrix. Positions and matrices follow one rule.
+template <class V, class Apply>
+void PlaceInWorld(const SInitContext& c, int world, int local, const D3DXMATRIX* S, bool parentOnly, bool thenParent,
+                  Apply apply)
+{
+    V& w = *c.A<V>(world);
+    const V& l = *c.A<V>(local);
+    if (parentOnly) {
+        if (S) w = apply(l, *S);
+        return;
+    }
+    w = apply(l, *c.A<D3DXMATRIX>(ATTR_TRANSFORM));
+    if (thenParent && S) w = apply(w, *S);
+}
+
 void FinishPlacement(const SInitContext& c, int mode, const D3DXMATRIX* S)
 {
     if (mode == 0 || mode == 8) return;
     if (mode <= 7) {
-        D3DXVECTOR4& w = *c.A<D3DXVECTOR4>(ATTR_WORLD_POSITION);
-        const D3DXVECTOR4& l = *c.A<D3DXVECTOR4>(ATTR_LOCAL_POSITION);
-        if (mode == 1) {
-            if (S) w = Times(l, *S);
-            return;
-        }
-        w = Times(l, *c.A<D3DXMATRIX>(ATTR_TRANSFORM));
-        if (mode >= 5 && S) w = Times(w, *S);
+        PlaceInWorld<D3DXVECTOR4>(c, ATTR_WORLD_POSITION, ATTR_LOCAL_POSITION, S, mode == 1, mode >= 5,
+                                  [](const D3DXVECTOR4& v, const D3DXMATRIX& m) { return Times(v, m); });
         return;
     }
-    D3DXMATRIX& W = *c.A<D3DXMATRIX>(ATTR_WORLD_MATRIX);
-    const D3DXMATRIX& L = *c.A<D3DXMATRIX>(ATTR_LOCAL_MATRIX);
-    if (mode == 9) {
-        if (S) W = Product(L, *S);
-        return;
-    }
-    W = Product(L, *c.A<D3DXMATRIX>(ATTR_TRANSFORM));
-    if (mode >= 13 && S) W = Product(W, *S);
+    PlaceInWorld<D3DXMATRIX>(c, ATTR_WORLD_MATRIX, ATTR_LOCAL_MATRIX, S, mode == 9, mode >= 13,
+                             [](const D3DXMATRIX& a, const D3DXMATRIX& m) { return Product(a, m); });
 }
 
 // Operations 12 to 15: attribute a = inverse of its partner, or a copy of
