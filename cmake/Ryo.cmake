@@ -53,6 +53,10 @@ function(ryo_expose_folder name folder)
   target_include_directories(${name} PUBLIC ${_root})
 endfunction()
 
+# A ctest test runs whole test suites of a program in one process until it
+# has this many tests (cmake/RyoTestSuites.cmake).
+set(RYO_TEST_GROUP 16 CACHE STRING "Tests a ctest test runs at least (1: a ctest test per test suite)")
+
 # ryo_test(<target> LABEL <label> SOURCES ... [DEPS ...])
 # The target's files compile in unity batches (see ryo_unity_batches).
 function(ryo_test name)
@@ -61,10 +65,13 @@ function(ryo_test name)
   target_link_libraries(${name} PRIVATE ${A_DEPS} ryo_test_support GTest::gmock)
   ryo_unity_batches(${name} ${A_SOURCES})
   # Once built, the program's tests are listed and ctest gets one test per
-  # test suite (cmake/RyoTestSuites.cmake); tests named in the target's
+  # group of test suites (cmake/RyoTestSuites.cmake); tests named in the target's
   # RYO_SERIAL_TESTS property keep a test each and run alone. The tests share
   # one generated data tree per program (see tools/datagen): the first test
-  # of a program makes it, the others copy it.
+  # of a program makes it, the others copy it. They also share Mesa's shader
+  # cache in the build folder: the software rasteriser compiles each shader
+  # variant with LLVM, which costs a drawing test much of its time when every
+  # process compiles them again.
   set(_ctest_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake)
   add_custom_command(TARGET ${name} POST_BUILD
     COMMAND ${CMAKE_COMMAND}
@@ -72,9 +79,10 @@ function(ryo_test name)
       -D CTEST_FILE=${_ctest_file}
       -D WORKING_DIRECTORY=${CMAKE_CURRENT_BINARY_DIR}
       -D LABELS=${A_LABEL}
-      -D ENVIRONMENT=RYO_DATAGEN_CACHE=${CMAKE_BINARY_DIR}/datagen-trees
+      -D "ENVIRONMENT=RYO_DATAGEN_CACHE=${CMAKE_BINARY_DIR}/datagen-trees|MESA_SHADER_CACHE_DISABLE=false|MESA_SHADER_CACHE_DIR=${CMAKE_BINARY_DIR}/mesa-shader-cache"
       -D "SERIAL=$<JOIN:$<TARGET_PROPERTY:${name},RYO_SERIAL_TESTS>,|>"
       -D SUITE_TIMEOUT=1800
+      -D GROUP_TESTS=${RYO_TEST_GROUP}
       -P ${PROJECT_SOURCE_DIR}/cmake/RyoTestSuites.cmake
     BYPRODUCTS ${_ctest_file}
     VERBATIM)

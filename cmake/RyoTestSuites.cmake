@@ -1,13 +1,15 @@
 # Run after a test program is built: lists its tests and writes CTEST_FILE,
-# which gives ctest one test per test suite of the program, named
-# "<program>.<suite>". A suite's tests run in one process: a process start
-# under the sanitizers costs as much as many small tests. Tests named in
-# SERIAL keep a ctest test each (their own name) and run alone.
+# which gives ctest one test per group of test suites of the program, named
+# "<program>.<suite>,<suite>...": a group's tests run in one process, as a
+# process start under the sanitizers costs as much as many small tests. Tests
+# named in SERIAL keep a ctest test each (their own name) and run alone.
 #
 # -D TEST_EXECUTABLE=... -D CTEST_FILE=... -D WORKING_DIRECTORY=...
-# -D LABELS=... -D ENVIRONMENT=... -D SERIAL=name|name -D SUITE_TIMEOUT=seconds
+# -D LABELS=... -D ENVIRONMENT=NAME=value|NAME=value -D SERIAL=name|name
+# -D SUITE_TIMEOUT=seconds -D GROUP_TESTS=count
 cmake_minimum_required(VERSION 3.25)
 string(REPLACE "|" ";" SERIAL "${SERIAL}")
+string(REPLACE "|" ";" ENVIRONMENT "${ENVIRONMENT}")
 
 execute_process(
   COMMAND "${TEST_EXECUTABLE}" --gtest_list_tests
@@ -53,21 +55,51 @@ _ryo_bracket(_exe "${TEST_EXECUTABLE}")
 _ryo_bracket(_dir "${WORKING_DIRECTORY}")
 _ryo_bracket(_labels "${LABELS}")
 _ryo_bracket(_env "${ENVIRONMENT}")
+# Suites run together, in the order of the listing, until a process has
+# GROUP_TESTS tests or more: starting a test program under the sanitizers
+# costs most of a second (mapping it, registering its globals, the leak
+# check at its end), which a thousand processes paid again and again. A
+# group's test is named after its suites, so "ctest -R <suite>" finds it.
+if(NOT GROUP_TESTS)
+  set(GROUP_TESTS 1)
+endif()
+set(_group "")
+set(_group_tests 0)
+function(_ryo_flush_group)
+  if(NOT _group)
+    return()
+  endif()
+  set(_filters "")
+  set(_skip "")
+  foreach(_suite IN LISTS _group)
+    list(APPEND _filters "${_suite}.*")
+    list(APPEND _skip ${_serial_${_suite}})
+  endforeach()
+  string(REPLACE ";" ":" _filter "${_filters}")
+  if(_skip)
+    # The suites' other tests: all but the serial ones.
+    string(REPLACE ";" ":" _skip "${_skip}")
+    string(APPEND _filter "-${_skip}")
+  endif()
+  string(REPLACE ";" "," _names "${_group}")
+  _ryo_bracket(_name "${_program}.${_names}")
+  _ryo_bracket(_f "--gtest_filter=${_filter}")
+  string(APPEND _content
+    "add_test(${_name} ${_exe} ${_f})\n"
+    "set_tests_properties(${_name} PROPERTIES WORKING_DIRECTORY ${_dir} LABELS ${_labels} "
+    "ENVIRONMENT ${_env} TIMEOUT ${SUITE_TIMEOUT})\n")
+  set(_content "${_content}" PARENT_SCOPE)
+  set(_group "" PARENT_SCOPE)
+  set(_group_tests 0 PARENT_SCOPE)
+endfunction()
 foreach(_suite IN LISTS _suites)
   if(_tests_${_suite})
-    if(_serial_${_suite})
-      # The suite's other tests: all but the serial ones.
-      string(REPLACE ";" ":" _skip "${_serial_${_suite}}")
-      set(_filter "${_suite}.*-${_skip}")
-    else()
-      set(_filter "${_suite}.*")
+    list(APPEND _group "${_suite}")
+    list(LENGTH _tests_${_suite} _n)
+    math(EXPR _group_tests "${_group_tests} + ${_n}")
+    if(_group_tests GREATER_EQUAL GROUP_TESTS)
+      _ryo_flush_group()
     endif()
-    _ryo_bracket(_name "${_program}.${_suite}")
-    _ryo_bracket(_f "--gtest_filter=${_filter}")
-    string(APPEND _content
-      "add_test(${_name} ${_exe} ${_f})\n"
-      "set_tests_properties(${_name} PROPERTIES WORKING_DIRECTORY ${_dir} LABELS ${_labels} "
-      "ENVIRONMENT ${_env} TIMEOUT ${SUITE_TIMEOUT})\n")
   endif()
   foreach(_full IN LISTS _serial_${_suite})
     _ryo_bracket(_name "${_full}")
@@ -78,4 +110,5 @@ foreach(_suite IN LISTS _suites)
       "ENVIRONMENT ${_env} RUN_SERIAL TRUE)\n")
   endforeach()
 endforeach()
+_ryo_flush_group()
 file(WRITE "${CTEST_FILE}" "${_content}")

@@ -7,6 +7,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <mutex>
 
 #include "card_stills.h"
 #include "data/datapath.h"
@@ -156,7 +158,17 @@ std::vector<GraphicBlock> GeneratedBlocks(int set)
 
 Bytes MakeGeneratedGraphicSet(int set)
 {
-    return MakePackedFile(MakeGraphicSetContent(GeneratedSprites(set), GeneratedBlocks(set)));
+    // The window and scene tests write the same few sets into every test's
+    // tree; packing one costs a test under the sanitizers tens of
+    // milliseconds, so each set is packed once per process.
+    static std::mutex mutex;
+    static std::map<int, Bytes> packed;
+    const std::lock_guard<std::mutex> lock(mutex);
+    const auto found = packed.find(set);
+    if (found != packed.end()) return found->second;
+    Bytes file = MakePackedFile(MakeGraphicSetContent(GeneratedSprites(set), GeneratedBlocks(set)));
+    packed.emplace(set, file);
+    return file;
 }
 
 // ---------------------------------------------------------------------------

@@ -11,7 +11,6 @@ export SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"
 # still alive when a test program ends, now and then crash LeakSanitizer's
 # stop-the-world pass.
 export LP_NUM_THREADS="${LP_NUM_THREADS:-0}"
-# Its shader disk cache writes from a thread of its own, which may still be
-# writing when a program ends: the same crash. The tests also leave no cache
-# behind this way.
+# A program run by hand keeps no shader disk cache behind; ctest's tests set
+# one of their own in the build folder (cmake/Ryo.cmake).
 export MESA_SHADER_CACHE_DISABLE="${MESA_SHADER_CACHE_DISABLE:-true}"
