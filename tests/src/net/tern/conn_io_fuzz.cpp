@@ -198,12 +198,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             continue;
         }
         pos += std::size_t(sent);
-        for (int i = 0; i < 3 && pass(); ++i) {
-        }
+        for (int i = 0; i < 3 && pass(); ++i) {}
     }
     // Then until nothing more moves, and the end of the stream.
-    while (pass()) {
-    }
+    while (pass()) {}
     close(fd);
     if (open) pass();
     if (tern_conn_is_valid(c, serial)) tern_conn_free(c, 0, 0);
