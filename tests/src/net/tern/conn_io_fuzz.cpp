@@ -2,9 +2,9 @@
 // socket in pieces cut at points the input chooses, and the I/O pass reads
 // them, deciphers them, frames them and hands records to the callback, as the
 // heartbeat does; then the sender closes its end. The socket is one end of a
-// socket pair that the context takes as accepted: a loopback connect and
-// accept per input cost more than the rest of most inputs, and a pair hands
-// over what is sent at once. Input layout:
+// socket pair that the context takes as accepted: it costs a fraction of a
+// loopback connect and accept, and hands over what is sent at once, so the
+// first pass that moves nothing ends the input. Input layout:
 //   byte 0: bits 0-1 the cipher (0 none, 1 and 3 Blowfish, 2 Rijndael),
 //           bit 2 set: the rest is plain text that this harness enciphers
 //           into records cut at chosen points (else it goes out as it is),
