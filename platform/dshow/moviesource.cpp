@@ -58,6 +58,30 @@ struct SMemoryInput {
 
 constexpr int kInputBufferBytes = 32768;
 
+// The movies are MPEG system streams of MPEG video and MPEG audio: the source
+// reads them with that demuxer and these decoders only. Probing a file
+// against every container FFmpeg knows took longer than opening a movie,
+// and a damaged movie must not turn into some other kind of file.
+const AVInputFormat* MovieFormat() { return av_find_input_format("mpeg"); }
+constexpr const char* kMovieCodecs = "mpeg1video,mpeg2video,mp1,mp2,mp3";
+
+bool IsMovieCodec(AVCodecID id)
+{
+    return id == AV_CODEC_ID_MPEG1VIDEO || id == AV_CODEC_ID_MPEG2VIDEO || id == AV_CODEC_ID_MP1 ||
+           id == AV_CODEC_ID_MP2 || id == AV_CODEC_ID_MP3;
+}
+
+// Opens the container with the movie demuxer; the analysis of the streams
+// decodes with the movie decoders only.
+int OpenMovie(AVFormatContext** format, const char* path)
+{
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "codec_whitelist", kMovieCodecs, 0);
+    const int result = avformat_open_input(format, path, MovieFormat(), &options);
+    av_dict_free(&options);
+    return result;
+}
+
 }  // namespace
 
 struct CMovieSource::SImpl {
@@ -130,6 +154,7 @@ struct CMovieSource::SImpl {
 
     static AVCodecContext* OpenDecoder(AVStream* stream)
     {
+        if (!IsMovieCodec(stream->codecpar->codec_id)) return nullptr;
         const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
         if (!codec) return nullptr;
         AVCodecContext* context = avcodec_alloc_context3(codec);
@@ -221,7 +246,7 @@ bool CMovieSource::Open(const std::string& path)
     s.Close();
     // The decoders' complaints about a damaged file are not the player's.
     av_log_set_level(AV_LOG_QUIET);
-    if (avformat_open_input(&s.format, path.c_str(), nullptr, nullptr) < 0) return false;
+    if (OpenMovie(&s.format, path.c_str()) < 0) return false;
     return s.OpenStreams();
 }
 
@@ -247,7 +272,7 @@ bool CMovieSource::Open(const std::uint8_t* data, std::size_t size)
     }
     s.format->pb = s.io;
     // A failed open frees the format context (not the I/O context).
-    if (avformat_open_input(&s.format, nullptr, nullptr, nullptr) < 0) {
+    if (OpenMovie(&s.format, nullptr) < 0) {
         s.Close();
         return false;
     }

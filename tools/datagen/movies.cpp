@@ -116,13 +116,15 @@ std::uint32_t MovieColour(int dataFile, int halfSecond)
     return kColours[movie][halfSecond];
 }
 
-bool WriteGeneratedMovie(int dataFile, const std::filesystem::path& path, std::string& error, MovieSound sound)
+bool WriteGeneratedMovie(int dataFile, const std::filesystem::path& path, std::string& error, MovieSound sound,
+                         MovieContainer container)
 {
     std::filesystem::create_directories(path.parent_path());
     av_log_set_level(AV_LOG_ERROR);
     SEncoder e;
-    if (avformat_alloc_output_context2(&e.format, nullptr, "mpeg", path.c_str()) < 0 || !e.format) {
-        error = "no MPEG system stream muxer";
+    const char* muxer = container == MovieContainer::System ? "mpeg" : "mpegts";
+    if (avformat_alloc_output_context2(&e.format, nullptr, muxer, path.c_str()) < 0 || !e.format) {
+        error = std::string("no muxer ") + muxer;
         return false;
     }
     const AVCodec* videoCodec = avcodec_find_encoder(AV_CODEC_ID_MPEG1VIDEO);
@@ -232,14 +234,14 @@ bool WriteGeneratedMovie(int dataFile, const std::filesystem::path& path, std::s
     return true;
 }
 
-Bytes MakeGeneratedMovie(int dataFile, MovieSound sound)
+Bytes MakeGeneratedMovie(int dataFile, MovieSound sound, MovieContainer container)
 {
     const std::filesystem::path temp =
         std::filesystem::temp_directory_path() /
         ("ryo_movie_" + std::to_string(getpid()) + "_" + std::to_string(dataFile) + ".mpg");
     std::string error;
     Bytes out;
-    if (WriteGeneratedMovie(dataFile, temp, error, sound)) {
+    if (WriteGeneratedMovie(dataFile, temp, error, sound, container)) {
         std::ifstream in(temp, std::ios::binary);
         out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }

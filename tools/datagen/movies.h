@@ -29,11 +29,15 @@ inline int MovieHalfSecond(int frame) { return frame * 2 / kMovieFramesPerSecond
 // The sound of a movie: stereo throughout, or mono from the second second
 // on (a stream whose sound changes its channels on the way).
 enum class MovieSound { Stereo, StereoThenMono };
+// The container: an MPEG system stream as the data files hold, or the same
+// streams in an MPEG transport stream (a movie the client does not play).
+enum class MovieContainer { System, Transport };
 // Encodes the movie of a data file; false with the reason.
 bool WriteGeneratedMovie(int dataFile, const std::filesystem::path& path, std::string& error,
-                         MovieSound sound = MovieSound::Stereo);
+                         MovieSound sound = MovieSound::Stereo, MovieContainer container = MovieContainer::System);
 // The bytes of that movie (empty when it cannot be encoded).
-Bytes MakeGeneratedMovie(int dataFile, MovieSound sound = MovieSound::Stereo);
+Bytes MakeGeneratedMovie(int dataFile, MovieSound sound = MovieSound::Stereo,
+                         MovieContainer container = MovieContainer::System);
 // Seeds of the movie source's fuzz target: the three movies and two broken
 // ones.
 bool WriteMovieSeeds(const std::filesystem::path& folder, std::string& error);

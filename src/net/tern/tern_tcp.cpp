@@ -736,27 +736,32 @@ int tcpcontext_try_accept(tern_tcpcontext* ctx)
     sockaddr_in remote{};
     socklen_t len = sizeof remote;
     SOCKET fd = accept(ctx->listen_fd, reinterpret_cast<sockaddr*>(&remote), &len);
-    const int lport = ntohs(ctx->local_port);
     if (fd == INVALID_SOCKET) {
         const int e = WSAGetLastError();
         if (e == WSAEWOULDBLOCK || e == WSAEINTR || e == WSAECONNABORTED) return 0;
-        tern_log("Warning:4101 tcp: accept() error. os_err:%s port:%d\n", os_error(), lport);
+        tern_log("Warning:4101 tcp: accept() error. os_err:%s port:%d\n", os_error(), ntohs(ctx->local_port));
         return set_error(-38);
     }
+    return tcpcontext_take_accepted(ctx, fd, remote) ? 1 : 0;
+}
+
+tern_conn* tcpcontext_take_accepted(tern_tcpcontext* ctx, SOCKET fd, const sockaddr_in& remote)
+{
+    const int lport = ntohs(ctx->local_port);
     if (!ctx->accepting) {
         tern_log("Warning:4312 tcpcontext_try_accept: no more accept\n");
         closesocket(fd);
-        return 0;
+        return nullptr;
     }
     if (ctx->conns_in_use >= ctx->max_conn || fd >= FD_SETSIZE) {
         tern_log("Warning:4225 tern_tcpcontext_create: reached max connection num %d\n", ctx->max_conn);
         closesocket(fd);
-        return 0;
+        return nullptr;
     }
     const auto* peer = reinterpret_cast<const unsigned char*>(&remote.sin_addr);
     if (ipv4filter_check(ctx->ipv4filter, ctx->ipv4filter_count, peer, 4, "accept") != 0) {
         closesocket(fd);
-        return 0;
+        return nullptr;
     }
     set_nonblocking(fd);
     tern_refresh_clock();
@@ -766,7 +771,7 @@ int tcpcontext_try_accept(tern_tcpcontext* ctx)
         if (code == -2)
             tern_log("Warning:4102 tcp: conn_alloc fail no more accept. max:%d port:%d\n", ctx->max_conn, lport);
         closesocket(fd);
-        return 0;
+        return nullptr;
     }
     tern_log("Note:10200 new connection fd:%d I:%d sbuflen:%d\n", fd, c->index, ctx->send_size);
     if (ctx->nodelay) {
@@ -801,11 +806,11 @@ int tcpcontext_try_accept(tern_tcpcontext* ctx)
             else
                 tern_log("Warning:4103 tcp: acceptwatcher fail fd:%d\n", fd);
             tern_conn_free(c, 0, 0);
-            return 0;
+            return nullptr;
         }
     }
     tern_set_last_error(0);
-    return 1;
+    return c;
 }
 
 int ipv4filter_check(const tern_ipv4filter_entry* entries, int count, const unsigned char* address, int address_length,

@@ -118,6 +118,10 @@ tern_conn_handle tcpcontext_connect(tern_tcpcontext* ctx, const char* host, int 
 // Accepts one pending connection: 1 accepted, 0 nothing to accept or
 // refused, negative on error.
 int tcpcontext_try_accept(tern_tcpcontext* ctx);
+// The rest of an accept, on a socket that is already connected (accepted, or
+// one end of a socket pair): the connection made of it, or none when the
+// context refuses it, and then the socket is closed.
+tern_conn* tcpcontext_take_accepted(tern_tcpcontext* ctx, SOCKET fd, const sockaddr_in& remote);
 // 0 accept, 1 deny.
 int ipv4filter_check(const tern_ipv4filter_entry* entries, int count, const unsigned char* address, int address_length,
                      const char* label);

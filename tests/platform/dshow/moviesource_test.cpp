@@ -1,7 +1,7 @@
 // The movie source read from memory, on generated movies (data file 70:
 // 50 pictures of 320 x 240 numbered in their bottom band, and a tone): every
 // picture in order and the whole tone, a cut movie up to its cut, bytes that
-// are no movie refused, and a movie whose sound turns from stereo to mono
+// are no movie and the movie in a transport stream refused, and a movie whose sound turns from stereo to mono
 // on the way heard to its end in stereo.
 #include <gtest/gtest.h>
 
@@ -76,6 +76,9 @@ TEST(MovieSourceTest, MoviesInMemoryPlayInOrderToTheirEnd)
     ASSERT_GT(movie.size(), 10000u);
     const datagen::Bytes cut(movie.begin(), movie.begin() + static_cast<std::ptrdiff_t>(movie.size() / 3));
     const datagen::Bytes junk = {'R', 'Y', 'O', 0, 1, 2, 3};
+    const datagen::Bytes transport =
+        datagen::MakeGeneratedMovie(70, datagen::MovieSound::Stereo, datagen::MovieContainer::Transport);
+    ASSERT_GT(transport.size(), 10000u);
     struct Case {
         const char* name;
         const datagen::Bytes* bytes;
@@ -86,6 +89,9 @@ TEST(MovieSourceTest, MoviesInMemoryPlayInOrderToTheirEnd)
         {"whole", &movie, true, datagen::kMovieFrames, datagen::kMovieFrames},
         {"cut at a third", &cut, true, 1, datagen::kMovieFrames - 1},
         {"no movie", &junk, false, 0, 0},
+        // The movies are system streams: the same streams in another
+        // container are no movie of the client's.
+        {"transport stream", &transport, false, 0, 0},
     };
     for (const Case& t : cases) {
         SCOPED_TRACE(t.name);

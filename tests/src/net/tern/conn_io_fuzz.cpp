@@ -1,19 +1,22 @@
 // Fuzz target of a connection's whole receive path: bytes arrive on a real
-// loopback socket in pieces cut at points the input chooses, and the I/O pass
-// reads them, deciphers them, frames them and hands records to the callback,
-// as the heartbeat does. Input layout:
+// socket in pieces cut at points the input chooses, and the I/O pass reads
+// them, deciphers them, frames them and hands records to the callback, as the
+// heartbeat does; then the sender closes its end. The socket is one end of a
+// socket pair that the context takes as accepted: it costs a fraction of a
+// loopback connect and accept, and hands over what is sent at once, so the
+// first pass that moves nothing ends the input. Input layout:
 //   byte 0: bits 0-1 the cipher (0 none, 1 and 3 Blowfish, 2 Rijndael),
 //           bit 2 set: the rest is plain text that this harness enciphers
 //           into records cut at chosen points (else it goes out as it is),
 //           bits 3-4 the framing type, bits 5-7 the receive callback's answer
 //           to records starting with 0xEE (0: -1, else 0);
 //   bytes 1-16: the key; byte 17: seed of the cut points; then the stream.
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
-#include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -53,6 +56,7 @@ struct Harness {
 };
 
 std::uint8_t g_refuseAnswer = 0;
+int g_records = 0;  // handed to the callback
 
 int OnRecord(tern_conn* conn, int, unsigned char* record, int length)
 {
@@ -60,39 +64,22 @@ int OnRecord(tern_conn* conn, int, unsigned char* record, int length)
     int used = 0;
     linbuf_peek(&conn->plain_recv, &start, &used);
     Check(length >= 0 && record >= start && record + length <= start + used);
+    ++g_records;
     return (length > 0 && record[0] == 0xEE && g_refuseAnswer == 0) ? -1 : 0;
 }
 
-int RawConnect(int port)
+// A connection of the context on one end of a new socket pair; the other
+// end, where the harness writes, goes to *peer.
+tern_conn* Connected(tern_tcpcontext* ctx, int* peer)
 {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(static_cast<std::uint16_t>(port));
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-        close(fd);
-        return -1;
-    }
-    // Closed with a reset, so that thousands of inputs a second leave no
-    // connections waiting out their time and the ports never run out.
-    const linger reset{1, 0};
-    setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
-    return fd;
-}
-
-tern_conn* Accepted(tern_tcpcontext* ctx)
-{
-    for (int round = 0; round < 200; ++round) {
-        for (void* e = array_first(tern_conn_pool()); e; e = array_next(tern_conn_pool(), e)) {
-            auto* c = static_cast<tern_conn*>(e);
-            if (c->context == ctx && c->accepted && c->serial != 0) return c;
-        }
-        // The accept the heartbeat would make, without a pass over every
-        // connection; the heartbeat only when the connection is not there yet.
-        if (tcpcontext_try_accept(ctx) <= 0) tern_heartbeat();
-    }
-    return nullptr;
+    int ends[2];
+    Check(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) == 0);
+    sockaddr_in remote{};
+    remote.sin_family = AF_INET;
+    remote.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    tern_conn* c = tcpcontext_take_accepted(ctx, ends[0], remote);
+    *peer = ends[1];
+    return c;
 }
 
 // A small generator for the cut points.
@@ -164,9 +151,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     tern_tcpcontext* ctx = h->contexts[mode];
-    const int fd = RawConnect(tern_tcpcontext_get_local_port(ctx));
-    Check(fd >= 0);
-    tern_conn* c = Accepted(ctx);
+    int fd = -1;
+    tern_conn* c = Connected(ctx, &fd);
     Check(c != nullptr);
     const int serial = c->serial;
     // As after a finished key exchange, with the input's key.
@@ -187,29 +173,37 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     c->recv_callback = OnRecord;
 
+    // One pass; false once the connection is gone, or when the pass changed
+    // nothing: the pair hands over what was sent before the pass, so every
+    // later pass would find the same.
+    bool open = true;
     auto pass = [&] {
-        if (!tern_conn_is_valid(c, serial)) return false;
+        if (!tern_conn_is_valid(c, serial)) return open = false;
+        const int raw = linbuf_used(&c->raw_recv), plain = linbuf_used(&c->plain_recv), records = g_records;
         tern_conn_io(c, 1, 0);
-        if (!tern_conn_is_valid(c, serial)) return false;
+        if (!tern_conn_is_valid(c, serial)) return open = false;
         Check(linbuf_used(&c->plain_recv) <= c->plain_recv.capacity);
         Check(linbuf_used(&c->raw_recv) <= c->raw_recv.capacity);
-        return true;
+        return raw != linbuf_used(&c->raw_recv) || plain != linbuf_used(&c->plain_recv) || records != g_records;
     };
-    bool open = true;
     for (std::size_t pos = 0; pos < wire.size() && open;) {
         std::size_t n = std::size_t(cuts.Next(2 * TERN_IO_CHUNK));
         if (n > wire.size() - pos) n = wire.size() - pos;
-        Check(send(fd, wire.data() + pos, n, MSG_NOSIGNAL) == ssize_t(n));
-        pos += n;
-        for (int i = 0; i < 3 && open; ++i) open = pass();
+        const ssize_t sent = send(fd, wire.data() + pos, n, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (sent < 0) {
+            // The pair is full: it takes more once the connection reads; a
+            // connection that no longer reads has stopped for good.
+            Check(errno == EAGAIN);
+            if (!pass()) break;
+            continue;
+        }
+        pos += std::size_t(sent);
+        for (int i = 0; i < 3 && pass(); ++i) {}
     }
-    // Then until nothing more moves.
-    for (int i = 0; i < 400 && open; ++i) {
-        const int before = linbuf_used(&c->raw_recv) + linbuf_used(&c->plain_recv);
-        open = pass();
-        if (open && linbuf_used(&c->raw_recv) + linbuf_used(&c->plain_recv) == before && i > 8) break;
-    }
+    // Then until nothing more moves, and the end of the stream.
+    while (pass()) {}
     close(fd);
+    if (open) pass();
     if (tern_conn_is_valid(c, serial)) tern_conn_free(c, 0, 0);
     return 0;
 }

@@ -4,6 +4,9 @@
 
 #include <string>
 #include <sys/select.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include "net/tern/tern_marshal.h"
@@ -187,6 +190,47 @@ TEST_F(LoopbackTest, AcceptRefusals)
         close(b);
         close(c);
     }
+}
+
+// A socket that is already connected goes the rest of the accept's way: the
+// context's accept watcher sees it, its records arrive, and its end closes
+// it; a context that no longer accepts closes it at once.
+TEST_F(LoopbackTest, AConnectedSocketTakenAsAccepted)
+{
+    tern_tcpcontext* server = Listen();
+    ASSERT_NE(server, nullptr);
+    sockaddr_in remote{};
+    remote.sin_family = AF_INET;
+    remote.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+
+    int ends[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
+    tern_conn* c = tcpcontext_take_accepted(server, ends[0], remote);
+    ASSERT_NE(c, nullptr);
+    const int serial = c->serial;
+    EXPECT_EQ(events().accepts, std::vector<int>{serial});
+    EXPECT_EQ(server->conns_in_use, 1);
+    ASSERT_EQ(write(ends[1],
+                    "\x00\x03"
+                    "abc",
+                    5),
+              5);
+    ASSERT_TRUE(PumpUntil([] { return !events().records.empty(); }));
+    EXPECT_EQ(events().records[0].record, "abc");
+    close(ends[1]);
+    ASSERT_TRUE(PumpUntil([] { return !events().closes.empty(); }));
+    EXPECT_EQ(events().closes[0], std::make_pair(serial, int{TERN_CLOSE_EOF}));
+    EXPECT_EQ(server->conns_in_use, 0);
+
+    tern_tcpcontext_set_accepting(server, 0);
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0, ends), 0);
+    EXPECT_EQ(tcpcontext_take_accepted(server, ends[0], remote), nullptr);
+    EXPECT_TRUE(log_.Has("Warning:4312 tcpcontext_try_accept: no more accept\n"));
+    char ch;
+    EXPECT_EQ(recv(ends[1], &ch, 1, 0), 0) << "the refused socket is closed";
+    close(ends[1]);
+    EXPECT_EQ(server->conns_in_use, 0);
+    tern_tcpcontext_cleanup(server);
 }
 
 // select() cannot watch a descriptor at or above FD_SETSIZE: a context that
