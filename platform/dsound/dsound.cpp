@@ -467,8 +467,7 @@ private:
 
 class CSoundBuffer final : public com::SelfCounted<CSoundBuffer, IDirectSoundBuffer> {
 public:
-    CSoundBuffer(std::shared_ptr<DeviceCore> core, DWORD flags, const WAVEFORMATEX& format,
-                 SampleBlock samples)
+    CSoundBuffer(std::shared_ptr<DeviceCore> core, DWORD flags, const WAVEFORMATEX& format, SampleBlock samples)
         : core_(std::move(core)), flags_(flags), format_(format), samples_(std::move(samples))
     {
         // The primary buffer is never lost.
