@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -354,6 +355,13 @@ bool ValidBuffer3D(const DS3DBUFFER& b)
 
 class CSoundBuffer;
 
+// A buffer's samples, shared with its duplicates, in one allocation.
+struct SampleBlock {
+    std::shared_ptr<std::uint8_t[]> bytes;
+    std::size_t size = 0;
+    std::uint8_t* data() const { return bytes.get(); }
+};
+
 // The 3D side of a buffer: holds the buffer while it lives.
 class CSound3DBuffer final : public IDirectSound3DBuffer {
 public:
@@ -459,8 +467,7 @@ private:
 
 class CSoundBuffer final : public com::SelfCounted<CSoundBuffer, IDirectSoundBuffer> {
 public:
-    CSoundBuffer(std::shared_ptr<DeviceCore> core, DWORD flags, const WAVEFORMATEX& format,
-                 std::shared_ptr<std::vector<std::uint8_t>> samples)
+    CSoundBuffer(std::shared_ptr<DeviceCore> core, DWORD flags, const WAVEFORMATEX& format, SampleBlock samples)
         : core_(std::move(core)), flags_(flags), format_(format), samples_(std::move(samples))
     {
         // The primary buffer is never lost.
@@ -540,7 +547,7 @@ public:
     {
         if (!caps) return DSERR_INVALIDPARAM;
         caps->dwFlags = flags_;
-        caps->dwBufferBytes = Primary() ? 0 : static_cast<DWORD>(samples_->size());
+        caps->dwBufferBytes = Primary() ? 0 : static_cast<DWORD>(samples_.size);
         return DS_OK;
     }
     HRESULT GetCurrentPosition(DWORD* play, DWORD* write) override
@@ -582,14 +589,14 @@ public:
         if (Primary()) return DSERR_INVALIDCALL;
         if (!first || !firstBytes) return DSERR_INVALIDPARAM;
         if (lost_) return DSERR_BUFFERLOST;
-        const auto size = static_cast<DWORD>(samples_->size());
+        const auto size = static_cast<DWORD>(samples_.size);
         if (flags & DSBLOCK_FROMWRITECURSOR) offset = Position();
         if (flags & DSBLOCK_ENTIREBUFFER) bytes = size;
         if (offset >= size || bytes > size || bytes == 0) return DSERR_INVALIDPARAM;
         const DWORD head = std::min(bytes, size - offset);
-        *first = samples_->data() + offset;
+        *first = samples_.data() + offset;
         *firstBytes = head;
-        if (second) *second = head < bytes ? samples_->data() : nullptr;
+        if (second) *second = head < bytes ? samples_.data() : nullptr;
         if (secondBytes) *secondBytes = bytes - head;
         return DS_OK;
     }
@@ -615,7 +622,7 @@ public:
     HRESULT SetCurrentPosition(DWORD position) override
     {
         if (Primary()) return DSERR_INVALIDCALL;
-        if (position >= samples_->size()) return DSERR_INVALIDPARAM;
+        if (position >= samples_.size) return DSERR_INVALIDPARAM;
         position_ = position - position % std::max<WORD>(format_.nBlockAlign, 1);
         startPosition_ = position_;
         startTick_ = GetTickCount();
@@ -693,7 +700,7 @@ public:
     void Lose() { lost_ = true; }
     const WAVEFORMATEX& Format() const { return format_; }
     DWORD Flags() const { return flags_; }
-    const std::shared_ptr<std::vector<std::uint8_t>>& Samples() const { return samples_; }
+    const SampleBlock& Samples() const { return samples_; }
 
 private:
     friend class com::SelfCounted<CSoundBuffer, IDirectSoundBuffer>;
@@ -717,7 +724,7 @@ private:
     DWORD Position()
     {
         if (!playing_) return position_;
-        const auto size = static_cast<DWORD>(samples_->size());
+        const auto size = static_cast<DWORD>(samples_.size);
         if (core_->context && source_) {
             ContextScope scope(*core_);
             ALint offset = 0;
@@ -739,7 +746,7 @@ private:
             if (state != AL_PLAYING) playing_ = false;
             return playing_;
         }
-        if (!looping_ && Position() >= samples_->size()) {
+        if (!looping_ && Position() >= samples_.size) {
             playing_ = false;
             position_ = 0;
         }
@@ -757,7 +764,7 @@ private:
         const ALenum format = format_.wBitsPerSample == 8
                                   ? (format_.nChannels == 2 ? AL_FORMAT_STEREO8 : AL_FORMAT_MONO8)
                                   : (format_.nChannels == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16);
-        alBufferData(alBuffer_, format, samples_->data(), static_cast<ALsizei>(samples_->size()),
+        alBufferData(alBuffer_, format, samples_.data(), static_cast<ALsizei>(samples_.size),
                      static_cast<ALsizei>(format_.nSamplesPerSec));
         alSourcei(source_, AL_BUFFER, static_cast<ALint>(alBuffer_));
         dirty_ = false;
@@ -799,7 +806,7 @@ private:
     std::shared_ptr<DeviceCore> core_;
     DWORD flags_;
     WAVEFORMATEX format_;
-    std::shared_ptr<std::vector<std::uint8_t>> samples_;
+    SampleBlock samples_;
     LONG volume_ = 0;
     LONG pan_ = 0;
     DWORD frequency_ = 0;
@@ -1003,7 +1010,7 @@ public:
         if (desc->dwFlags & DSBCAPS_PRIMARYBUFFER) {
             if (desc->dwBufferBytes != 0 || desc->lpwfxFormat) return DSERR_INVALIDPARAM;
             WAVEFORMATEX primary{WAVE_FORMAT_PCM, 2, 22050, 22050 * 4, 4, 16, 0};
-            *buffer = new CSoundBuffer(core_, desc->dwFlags, primary, std::make_shared<std::vector<std::uint8_t>>());
+            *buffer = new CSoundBuffer(core_, desc->dwFlags, primary, SampleBlock{});
             return DS_OK;
         }
         const WAVEFORMATEX* f = desc->lpwfxFormat;
@@ -1025,8 +1032,8 @@ public:
             }
         }
         // Silence: 0x80 for 8-bit samples, 0 for 16-bit.
-        auto samples =
-            std::make_shared<std::vector<std::uint8_t>>(desc->dwBufferBytes, f->wBitsPerSample == 8 ? 0x80 : 0);
+        const std::uint8_t silence = f->wBitsPerSample == 8 ? 0x80 : 0;
+        SampleBlock samples{std::make_shared<std::uint8_t[]>(desc->dwBufferBytes, silence), desc->dwBufferBytes};
         *buffer = new CSoundBuffer(core_, desc->dwFlags, *f, std::move(samples));
         return DS_OK;
     }

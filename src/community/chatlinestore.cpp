@@ -20,13 +20,13 @@ constexpr WCHAR kFormFeed = 0x000C;
 // widths: a character the breaking leaves out (a carriage return, a blank
 // that would open a line) goes with the next character placed, and what
 // follows a zero unit with the last line, so the lengths always add up to the
-// paragraph's.
-std::vector<int> BreakParagraph(const CString& paragraph, int maxWidth)
+// paragraph's. The paragraph is its length of units, followed by a zero.
+void BreakParagraph(const WCHAR* paragraph, int paragraphLength, int maxWidth, std::vector<int>& lengths)
 {
     CReviseLineList lines(maxWidth, 0);
     lines.KeepWidthsOnly();
-    std::vector<int> lengths;
-    const WCHAR* const start = paragraph.GetString();
+    lengths.clear();
+    const WCHAR* const start = paragraph;
     const WCHAR* cursor = start;
     int length = 0;
     int leftOut = 0;
@@ -48,11 +48,10 @@ std::vector<int> BreakParagraph(const CString& paragraph, int maxWidth)
             leftOut += consumed;
         }
     }
-    length += leftOut + paragraph.GetLength() - static_cast<int>(cursor - start);
+    length += leftOut + paragraphLength - static_cast<int>(cursor - start);
     lengths.push_back(length);
     // A break the breaking put at the very end adds no characters.
     while (lengths.size() > 1 && lengths.back() == 0) lengths.pop_back();
-    return lengths;
 }
 
 }  // namespace
@@ -99,12 +98,14 @@ int CChatLineStore::AddChatLine(const CNoticeTextPair& message)
 {
     if (message.m_strText.IsEmpty() || !m_buffer) return 0;
 
-    CString stored = message.m_strName;
-    if (!message.m_strName.IsEmpty()) stored += CString(&kColon, 1);
+    CString stored;
+    stored.Preallocate(message.m_strName.GetLength() + 1 + message.m_strText.GetLength());
+    stored += message.m_strName;
+    if (!message.m_strName.IsEmpty()) stored.AppendChar(kColon);
     stored += message.m_strText;
     // A message longer than the whole buffer is cut to it: every older line
     // goes and nothing is written past the end.
-    if (stored.GetLength() > BUFFER_CHARS) stored = stored.Left(BUFFER_CHARS);
+    stored.Truncate(BUFFER_CHARS);
     const int n = stored.GetLength();
 
     const int used = GetUsedChars();
@@ -136,16 +137,24 @@ int CChatLineStore::AddChatLine(const CNoticeTextPair& message)
     // The text as stored (perhaps cut), its form feeds breaking like line
     // feeds; each paragraph's own line feed stays in the buffer between the
     // lines and belongs to none.
-    CString text = stored.Mid(info.m_nTotalLength);
+    CString text;
+    text.Preallocate(n - info.m_nTotalLength + 1);
+    text.Append(stored.GetString() + info.m_nTotalLength, n - info.m_nTotalLength);
     text.Replace(kFormFeed, kLineFeed);
-    text += CString(&kLineFeed, 1);
+    text.AppendChar(kLineFeed);
     const int wrapWidth = WRAP_WIDTH - labelWidth;
     int begin = 0;
     const int end = text.GetLength();
+    WCHAR* const units = text.GetBuffer();
+    std::vector<int> lengths;
     while (begin < end) {
         int stop = text.Find(kLineFeed, begin);
         if (stop < 0) stop = end;
-        for (const int length : BreakParagraph(text.Mid(begin, stop - begin), wrapWidth)) {
+        // The paragraph ends in a zero where its line feed was: it is broken
+        // where it lies.
+        units[stop] = 0;
+        BreakParagraph(units + begin, stop - begin, wrapWidth, lengths);
+        for (const int length : lengths) {
             info.m_nTotalLength += length;
             // The last paragraph of a cut message ends at the buffer's end.
             info.m_nTotalLength = std::min(info.m_nTotalLength, BUFFER_CHARS - info.m_nOffset);

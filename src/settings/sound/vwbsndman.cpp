@@ -362,7 +362,7 @@ bool CVwbSndMan::Play(const std::uint8_t* record, std::size_t length, bool posit
     SBankSlot& slot = m_slots[slotIndex];
     BYTE flags = 0, basePriority = 0;
     if (!wavebank::ReadBankHeader(slot.bank.header, flags, basePriority)) return false;
-    wavebank::SSound sound;
+    wavebank::SSound& sound = m_sound;
     if (!wavebank::ReadSound(slot.bank.header, slot.bank.samples, index, sound)) return false;
     const auto priority = static_cast<WORD>(basePriority + sound.priority + slot.priorityOffset);
 

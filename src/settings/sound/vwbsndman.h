@@ -184,4 +184,6 @@ private:
     std::size_t m_nUsed = 0;
     bool m_bMuted = false;
     int m_nMasterLevel = 0;
+    // The sound a play reads, kept so that its layers' room is reused.
+    wavebank::SSound m_sound;
 };

@@ -81,7 +81,9 @@ const std::array<BYTE, kNextStepEntries>& ImaNextStepTable()
 
 bool ReadSound(SBytes header, SBytes samples, int index, SSound& out)
 {
-    out = SSound{};
+    // Emptied, keeping the room of its layers: a sound is read on every play.
+    out.priority = 0;
+    out.layers.clear();
     if (!header.data || header.size < 8 || index < 0) return false;
     const std::size_t count = U16(header.data + 2);
     if (static_cast<std::size_t>(index) >= count) return false;
@@ -93,6 +95,7 @@ bool ReadSound(SBytes header, SBytes samples, int index, SSound& out)
     out.priority = entry[2];
     const std::size_t layers = entry[3];
     if (header.size - offset - 4 < layers * kLayerBytes) return false;
+    out.layers.reserve(layers);
     for (std::size_t l = 0; l < layers; ++l) {
         const std::uint8_t* r = entry + 4 + l * kLayerBytes;
         SLayer layer;

@@ -77,7 +77,7 @@ bool ReadBankHeader(SBytes header, BYTE& flags, BYTE& basePriority);
 // The sound at index of a bank (its header inside the directory, the rest of
 // the directory after it, and its sample block): false when the index has no
 // sound or any part of it lies outside its bytes. A sound without layers is
-// read with none.
+// read with none. The layers' room of out is kept.
 bool ReadSound(SBytes header, SBytes samples, int index, SSound& out);
 
 // The bytes IMA ADPCM data of frames frames takes in whole 4-byte groups

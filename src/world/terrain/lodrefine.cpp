@@ -197,8 +197,8 @@ bool CLODCell::Refine(CLODVertexPool& pool, const SLODTerrainValues& values)
     auto leftTriangle = [](const CLODCell& cell) { return cell.m_byOrientation == 1 ? 0 : 1; };
     auto rightTriangle = [](const CLODCell& cell) { return cell.m_byOrientation == 1 ? 1 : 0; };
 
-    const std::vector<WORD> oldGrid = m_grid;
-    auto oldSlot = [&](DWORD r, DWORD c) { return oldGrid[r * s + c]; };
+    // The grid before the subdivision (read only before it).
+    auto oldSlot = [this, s](DWORD r, DWORD c) { return m_grid[r * s + c]; };
 
     // The slot one old step beyond the border on a side, along old row or
     // column k (nothing when there is no neighbour).

@@ -19,10 +19,8 @@ namespace {
 
 // The indexes worth playing in a bank: those its header counts and one
 // more (refused), at most the 256 a sound id holds.
-int IndexesToPlay(const std::vector<std::uint8_t>& directory, int bank)
+int IndexesToPlay(const std::vector<std::uint8_t>& directory, const wavebank::SFileHeader& header, int bank)
 {
-    wavebank::SFileHeader header;
-    if (!wavebank::ReadFileHeader({directory.data(), directory.size()}, directory.size(), header)) return 0;
     const std::size_t at = header.offset[static_cast<std::size_t>(bank)];
     if (at >= directory.size() || directory.size() - at < 4) return 1;
     const int count = directory[at + 2] | directory[at + 3] << 8;
@@ -47,7 +45,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     platform::SetClockSource(&clock);
     CSoundEffectManager effects;
     std::vector<int> indexes(35);
-    for (int bank = 0; bank < 35; ++bank) indexes[static_cast<std::size_t>(bank)] = IndexesToPlay(directory, bank);
+    wavebank::SFileHeader header;
+    if (wavebank::ReadFileHeader({directory.data(), directory.size()}, directory.size(), header))
+        for (int bank = 0; bank < 35; ++bank)
+            indexes[static_cast<std::size_t>(bank)] = IndexesToPlay(directory, header, bank);
     if (SUCCEEDED(effects.Start(device, DSBCAPS_GLOBALFOCUS)) && effects.LoadDirectory(std::move(directory)) &&
         effects.OpenSampleFile(std::move(samples))) {
         const float at[3] = {1.0f, 2.0f, 3.0f};

@@ -1,10 +1,12 @@
 // IMA ADPCM of the wave banks: block sizes, the header's step index, a block
 // decoded by hand (the difference is one product, not the sum of shifted
-// steps), the arguments the decoder refuses and the generated tones.
+// steps), the arguments the decoder refuses and the generated tones; sound
+// entries read one after the other into the same sound.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "settings/sound/wavebank.h"
@@ -91,6 +93,58 @@ TEST(ImaAdpcm, TheGeneratorsToneComesBackWithinAFewSteps)
     for (std::size_t i = 32; i < tone.size(); ++i) error = std::max(error, std::fabs(double(back[i]) - tone[i]));
     EXPECT_LT(error, 1500.0);
     EXPECT_EQ(back[1017], tone[1017]);  // each block starts on its exact sample
+}
+
+// The engine reads the played sound into one kept object: what a sound
+// read before left there must not show in the next.
+TEST(WaveBankSounds, ASoundReadIntoAnotherHoldsOnlyItsOwnLayers)
+{
+    // Two sounds: the first of two layers (priority 7), the second of one
+    // (priority 3); index 2 is past the count.
+    std::vector<std::uint8_t> header(132, 0);
+    auto put32 = [&](std::size_t at, std::uint32_t v) { std::memcpy(&header[at], &v, 4); };
+    header[2] = 2;
+    put32(8, 16);
+    put32(12, 92);
+    header[16 + 2] = 7;
+    header[16 + 3] = 2;
+    header[92 + 2] = 3;
+    header[92 + 3] = 1;
+    auto layer = [&](std::size_t at, std::uint32_t format, std::uint32_t frames, std::uint32_t dataOffset) {
+        put32(at, format);
+        put32(at + 12, frames);
+        put32(at + 16, dataOffset);
+    };
+    layer(20, 22050u | 1u << 27, 100, 0);                      // mono, 8 bits: 100 bytes
+    layer(56, 11025u | 2u << 27 | wavebank::k16Bit, 10, 100);  // stereo, 16 bits: 40 bytes
+    layer(96, 8000u | 1u << 27, 50, 140);                      // mono, 8 bits: 50 bytes
+    const std::vector<std::uint8_t> samples(190, 0x80);
+
+    struct Read {
+        int index;
+        bool found;
+        int priority;
+        std::vector<DWORD> rates;
+        std::vector<std::size_t> dataAt;
+    };
+    const Read reads[] = {
+        {0, true, 7, {22050, 11025}, {0, 100}},
+        {1, true, 3, {8000}, {140}},
+        {0, true, 7, {22050, 11025}, {0, 100}},
+        {2, false, 0, {}, {}},
+    };
+    wavebank::SSound sound;
+    for (const Read& r : reads) {
+        EXPECT_EQ(wavebank::ReadSound({header.data(), header.size()}, {samples.data(), samples.size()}, r.index, sound),
+                  r.found)
+            << r.index;
+        EXPECT_EQ(sound.priority, r.priority) << r.index;
+        ASSERT_EQ(sound.layers.size(), r.rates.size()) << r.index;
+        for (std::size_t l = 0; l < r.rates.size(); ++l) {
+            EXPECT_EQ(sound.layers[l].rate, r.rates[l]) << r.index;
+            EXPECT_EQ(sound.layers[l].data, samples.data() + r.dataAt[l]) << r.index;
+        }
+    }
 }
 
 }  // namespace

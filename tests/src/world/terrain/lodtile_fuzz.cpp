@@ -46,9 +46,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (DWORD k = 0; k < map.cellCount; ++k) map.cells[k].Activate(pool, map.vertices.data());
     for (int sweep = 0; sweep < 3; ++sweep)
         for (DWORD k = 0; k < map.cellCount; k += 3) map.cells[k].Refine(pool, values);
-    std::vector<SLODOutputVertex> vertices(81);
-    std::vector<WORD> indices(std::size_t{3} * 128);
-    std::vector<SLODSegment> coast;
+    // The output room is kept too, as the terrain keeps its buffers.
+    static std::vector<SLODOutputVertex> vertices(81);
+    static std::vector<WORD> indices(std::size_t{3} * 128);
+    static std::vector<SLODSegment> coast;
+    coast.clear();
     SLODPointHit hit;
     for (DWORD k = 0; k < map.cellCount; ++k) {
         CLODCell& cell = map.cells[k];
