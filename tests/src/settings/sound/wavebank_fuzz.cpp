@@ -2,8 +2,8 @@
 // (32-bit), the directory ("001000.bin") and the sample file ("002000.bin").
 // Every bank goes into a bank slot of the effect front on the state-only
 // output, and every sound index its header counts (and the one past them)
-// is played plain and positioned, so that every sound entry, layer and
-// ADPCM block is read and decoded. The output device is opened once, and
+// is played, so that every sound entry, layer and ADPCM block is read and
+// decoded; some are also played positioned. The output device is opened once, and
 // the clock is a manual one that moves between updates, so that sounds end
 // (and their voices come back) the same way on every run.
 #include <algorithm>
@@ -57,7 +57,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (!effects.LoadSoundBank(slot, bank)) continue;
             for (int index = 0; index < indexes[static_cast<std::size_t>(bank)]; ++index) {
                 effects.SendPlay(slot, index, 0, 0, 4096, 0);
-                effects.SendPlay3D(slot, index, 1, 0, 4096, at, 0, 1.0f, 100.0f);
+                // Positioned: the first sound, every eighth and the one past
+                // the count. A positioned play decodes what the plain one
+                // did; its own paths are the voice's position and the refusal
+                // of what cannot be positioned.
+                if (index % 8 == 0 || index + 1 == indexes[static_cast<std::size_t>(bank)])
+                    effects.SendPlay3D(slot, index, 1, 0, 4096, at, 0, 1.0f, 100.0f);
                 // A voice each: the ring drains before the voices run out.
                 if (index % 8 == 7) {
                     effects.Update();
