@@ -221,9 +221,12 @@ std::any OpeningRecord(const char* windowClass)
 // The windows the deliveries look for, made once per process: the
 // controller of each input holds stand-ins that pass every call on to them,
 // and a window that an input reached is made again from its opening record
-// before the next input, so each input finds the windows as they were
+// at the end of that input, so each input finds the windows as they were
 // opened. Making the thirty windows for every input cost more than all the
-// rest of the road.
+// rest of the road. Making them again within the input that reached them
+// keeps its allocations balanced: an input that ends with more blocks than
+// it started with makes libFuzzer run it again and scan the heap for leaks,
+// which cost two thirds of the road's time.
 class WindowPool {
 public:
     explicit WindowPool(CCommandWindowFactory& factory) : factory_(factory)
@@ -232,18 +235,23 @@ public:
     }
 
     // Registers a stand-in of every window with the controller; windows
-    // touched by the last input are made again first.
+    // not made yet are made first.
     void Open(CCommandController& controller)
     {
-        for (Slot& slot : slots_) {
-            if (slot.touched) Remake(slot);
+        RemakeTouched();
+        for (Slot& slot : slots_)
             if (slot.window) controller.RegisterWindow(std::make_unique<Standin>(*this, slot));
-        }
         live_ = true;
     }
     // Closing the controller's windows after the input leaves the windows
     // themselves alone.
     void Close() { live_ = false; }
+    // Makes the windows the input reached again.
+    void RemakeTouched()
+    {
+        for (Slot& slot : slots_)
+            if (slot.touched) Remake(slot);
+    }
 
 private:
     struct Slot {
@@ -362,8 +370,12 @@ public:
         RegisterQuestBuilders(routing.GetDispatch(), quest);
         sink.handlers[16] = sink.handlers[108] = &trade;
         sink.handlers[17] = sink.handlers[109] = &routing;
+        AddCharacters();
     }
 
+    // After the input: the controller closes its windows and the state is
+    // made new; then the windows the input reached are made again on the
+    // new state, while the controller still lives.
     void Finish()
     {
         pool_.Close();
@@ -371,9 +383,11 @@ public:
         controller.Detach(reinterpret_cast<CMainScene*>(&sceneToken_));
         Renew(quest);
         Renew(recipes);
-        std::destroy_at(&controller);
         Renew(core);
         Renew(sock);
+        AddCharacters();
+        pool_.RemakeTouched();
+        std::destroy_at(&controller);
     }
 
     CRySocket sock;
@@ -395,8 +409,6 @@ public:
     void Start()
     {
         std::construct_at(&controller, &sock, &core);
-        core.GetMyCharacter()->SetId(int(kOwn));
-        core.FindOrCreateCharacter(int(kSailor));
         controller.SetHost(&host_);
         controller.Attach(reinterpret_cast<CMainScene*>(&sceneToken_));
         controller.BeginCommand({0, kSailor}, 19, 44, 3801);
@@ -405,6 +417,12 @@ public:
     }
 
 private:
+    void AddCharacters()
+    {
+        core.GetMyCharacter()->SetId(int(kOwn));
+        core.FindOrCreateCharacter(int(kSailor));
+    }
+
     FactoryHost& host_;
     WindowPool& pool_;
     char sceneToken_ = 0;

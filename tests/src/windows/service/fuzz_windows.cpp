@@ -197,8 +197,9 @@ using testsupport::Renew;
 // the factory and the data-list builders with the dispatch took a quarter
 // of every input. What an input can change (the socket, the game
 // core, the map, the lists, the recipes, the quest record, the party, the
-// controller, the discoveries and the mail) is made again after each input
-// at the same address, so every input starts from the same state.
+// controller, the discoveries, the mail and the company founding texts) is
+// made again after each input at the same address, so every input starts
+// from the same state.
 class WindowRoad {
 public:
     WindowRoad()
@@ -207,7 +208,7 @@ public:
         RegisterServiceWindows(host.factory, &core, &map);
         RegisterShopWindows(host.factory, &core, nullptr, &recipes, &sock, &map);
         RegisterSocialWindows(host.factory, {}, &core,
-                              SCompanyWindowServices{&lists, &sock, &core, &map, nullptr, nullptr});
+                              SCompanyWindowServices{&lists, &sock, &core, &map, nullptr, founding});
         RegisterHarbourWindows(host.factory);
         RegisterInfoWindows(host.factory, &core, nullptr, &sock, &map, {&quest, &party});
         RegisterQuestBuilders(routing.GetDispatch(), quest);
@@ -227,6 +228,7 @@ public:
         std::destroy_at(&controller);
         CDxWindowManager::GetInstance().DestroyAll();
         Renew(mail);
+        *founding = SCompanyFounding();
         Renew(party);
         Renew(quest);
         Renew(recipes);
@@ -244,6 +246,9 @@ public:
     CRecipeManager recipes;
     CQuestRecord quest;
     CRyParty party;
+    // The name and description the company windows keep for the rest of a
+    // run: each input starts without them, as the first did.
+    std::shared_ptr<SCompanyFounding> founding = std::make_shared<SCompanyFounding>();
 
 private:
     During<CCommandController> during_;
