@@ -112,12 +112,16 @@ bool CTextureSectionReader::ReadLevel(IFile& view, DWORD pixelFormat, UINT width
                                       std::vector<std::uint32_t>& out)
 {
     const std::size_t pixels = std::size_t(width) * height;
+    const std::size_t each = pixelFormat == kPixels32 ? 4 : (pixelFormat == kPixels24 ? 3 : 1);
+    // A level larger than what is left of the file is refused before any
+    // room is made for it: its sides come from the file.
+    const DWORD position = view.GetPosition(), size = view.GetSize();
+    if (position > size || pixels * each > size - position) return false;
     out.resize(pixels);
     if (pixelFormat == kPixels32) {
         const auto bytes = static_cast<DWORD>(pixels * 4);
         return view.Read(out.data(), bytes) == bytes;
     }
-    const std::size_t each = pixelFormat == kPixels24 ? 3 : 1;
     m_scratch.resize(pixels * each);
     const auto bytes = static_cast<DWORD>(m_scratch.size());
     if (view.Read(m_scratch.data(), bytes) != bytes) return false;

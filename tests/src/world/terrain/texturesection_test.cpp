@@ -218,6 +218,15 @@ TEST_F(TextureSectionTest, UnsoundTexturesFailWithoutReadingPastTheirData)
         {"more levels than the sides", one({21, 8, 8, 1, 5, Blocks}), 0, 0},
         {"more levels than the buffers", one({21, 1024, 1, 1, 11, Blocks}), 0, 0},
         {"more stored than full", one({21, 8, 8, 3, 2, Blocks}), 0, 0},
+        // Sides of 65535 in a section of a few hundred bytes: refused before
+        // room for 17 GB of pixels is asked for.
+        {"sides beyond the section",
+         [&] {
+             auto b = one({21, 8, 8, 1, 1, Blocks});
+             for (std::size_t at = 20; at < 24; ++at) b[at] = 0xFF;
+             return b;
+         }(),
+         0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
