@@ -11,7 +11,9 @@
 # is linked, while the next ones build. The runs take the niceness
 # RYO_FUZZ_NICE (default 0); the build keeps the caller's.
 #
-# Each run works in build/fuzz/fuzz-runs/<time>/<target>/: corpus/ (the seed
+# The build folder is RYO_FUZZ_BUILD_DIR (default build/fuzz), so that a
+# second run can build and fuzz beside one already running. Each run works
+# in <build folder>/fuzz-runs/<time>/<target>/: corpus/ (the seed
 # corpus copied, so the one in git never grows), artifacts/ (reproducers of
 # findings) and log. A target's dictionary is <its corpus folder>.dict; its
 # own libFuzzer flags, one a line ('#' starts a comment line), are
@@ -39,11 +41,13 @@ if [[ "${1:-}" =~ ^[0-9]+$ ]]; then
 fi
 wanted=("$@")
 
-cmake --preset fuzz >/dev/null
+build="${RYO_FUZZ_BUILD_DIR:-build/fuzz}"
+case "$build" in /*) ;; *) build="$root/$build" ;; esac
+cmake --preset fuzz -B "$build" >/dev/null
 
 # The targets, the folders their binaries are built in and their seed
 # corpora, as the configure step lists them.
-mapfile -t table < build/fuzz/fuzz_targets.txt
+mapfile -t table < "$build/fuzz_targets.txt"
 declare -A binary corpus
 names=()
 for row in "${table[@]}"; do
@@ -63,7 +67,7 @@ fi
 # The environment of the suite (./run-tests): the same sanitizer options.
 . tools/dev/testenv.sh
 
-runs="$root/build/fuzz/fuzz-runs/$(date -u +%Y%m%d-%H%M%S)"
+runs="$build/fuzz-runs/$(date -u +%Y%m%d-%H%M%S)"
 mkdir -p "$runs"
 
 run_one() {
@@ -87,7 +91,7 @@ echo "fuzzing ${#names[@]} target(s) for ${seconds} s each, ${parallel} at once;
 # leading ! when it failed to build); a run starts when a place is free.
 declare -A unbuilt
 exec 3< <(for name in "${names[@]}"; do
-              if cmake --build --preset fuzz -j "${RYO_FUZZ_BUILD_JOBS:-4}" --target "$name" \
+              if cmake --build "$build" -j "${RYO_FUZZ_BUILD_JOBS:-4}" --target "$name" \
                   >>"$runs/build.log" 2>&1; then
                   echo "$name"
               else
