@@ -35,6 +35,13 @@ UINT Bits(UINT x)
 
 UINT Side(UINT side, int level) { return std::max(side >> level, 1u); }
 
+// The bytes a stored pixel takes: 32 or 24 bits of colour, or 8 of alpha.
+std::size_t BytesPerPixel(DWORD pixelFormat)
+{
+    using Reader = CTextureSectionReader;
+    return pixelFormat == Reader::kPixels32 ? 4 : (pixelFormat == Reader::kPixels24 ? 3 : 1);
+}
+
 std::uint32_t Average(std::initializer_list<std::uint32_t> pixels)
 {
     std::uint32_t out = 0;
@@ -112,18 +119,15 @@ bool CTextureSectionReader::ReadLevel(IFile& view, DWORD pixelFormat, UINT width
                                       std::vector<std::uint32_t>& out)
 {
     const std::size_t pixels = std::size_t(width) * height;
-    const std::size_t each = pixelFormat == kPixels32 ? 4 : (pixelFormat == kPixels24 ? 3 : 1);
+    const std::size_t each = BytesPerPixel(pixelFormat);
     // A level larger than what is left of the file is refused before any
     // room is made for it: its sides come from the file.
     const DWORD position = view.GetPosition(), size = view.GetSize();
     if (position > size || pixels * each > size - position) return false;
+    const auto bytes = static_cast<DWORD>(pixels * each);
     out.resize(pixels);
-    if (pixelFormat == kPixels32) {
-        const auto bytes = static_cast<DWORD>(pixels * 4);
-        return view.Read(out.data(), bytes) == bytes;
-    }
-    m_scratch.resize(pixels * each);
-    const auto bytes = static_cast<DWORD>(m_scratch.size());
+    if (pixelFormat == kPixels32) return view.Read(out.data(), bytes) == bytes;
+    m_scratch.resize(bytes);
     if (view.Read(m_scratch.data(), bytes) != bytes) return false;
     for (std::size_t i = 0; i < pixels; ++i) {
         const BYTE* p = &m_scratch[i * each];
@@ -166,8 +170,7 @@ bool CTextureSectionReader::LoadTexture(IFile& view, IDirect3DTexture9** out)
     const int L = t + A;
     if (L > kMaxLevels || R > kMaxLevels || R > S) return false;
 
-    const DWORD bytesPerPixel = h.pixelFormat == kPixels32 ? 4 : (h.pixelFormat == kPixels24 ? 3 : 1);
-    if (s == 1 && !view.Skip(static_cast<LONG>(W * H * bytesPerPixel))) return false;
+    if (s == 1 && !view.Skip(static_cast<LONG>(std::size_t(W) * H * BytesPerPixel(h.pixelFormat)))) return false;
     for (int k = s; k < R; ++k)
         if (!ReadLevel(view, h.pixelFormat, Side(W, k), Side(H, k), m_levels[k])) return false;
 
