@@ -488,9 +488,16 @@ std::vector<std::string> ProfileStore::Sections() const
     std::vector<std::string> out;
     const std::string linuxPath = LinuxPath(path_);
     if (linuxPath.empty()) return out;
-    std::lock_guard<std::mutex> g(g_fileLock);
-    for (const auto& s : Load(linuxPath))
-        if (s.hasHeader) out.push_back(s.name);
+    std::string text;
+    {
+        std::lock_guard<std::mutex> g(g_fileLock);
+        if (!ReadAll(linuxPath, text)) return out;
+    }
+    // Read line by line as Parse reads the file: every header, in file order.
+    ForEachLine(text, [&out](const LineView& line) {
+        if (line.kind == LineView::Header) out.emplace_back(line.name);
+        return true;
+    });
     return out;
 }
 
@@ -499,14 +506,22 @@ std::vector<std::string> ProfileStore::Keys(std::string_view section) const
     std::vector<std::string> out;
     const std::string linuxPath = LinuxPath(path_);
     if (linuxPath.empty()) return out;
-    Document doc;
+    std::string text;
     {
         std::lock_guard<std::mutex> g(g_fileLock);
-        doc = Load(linuxPath);
+        if (!ReadAll(linuxPath, text)) return out;
     }
-    if (const Section* s = FindSection(doc, section))
-        for (const auto& l : s->lines)
-            if (l.kind == Line::Entry) out.push_back(l.key);
+    // As FindValue reads: only the first section of the name counts.
+    bool inSection = false;
+    ForEachLine(text, [&](const LineView& line) {
+        if (line.kind == LineView::Header) {
+            if (inSection) return false;
+            inSection = platform::EqualNoCaseAscii(line.name, section);
+        } else if (inSection && line.kind == LineView::Entry) {
+            out.emplace_back(line.name);
+        }
+        return true;
+    });
     return out;
 }
 

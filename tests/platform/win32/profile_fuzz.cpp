@@ -3,57 +3,70 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <string>
 
-#include <sys/stat.h>
-#include <unistd.h>
+#include <strings.h>
 
 #include "win32/profile.h"
 
+namespace {
+
+// The settings file, held in memory for the whole run: every reading takes
+// the input's text and the write goes back into it, so that an input opens
+// no file. Reading, parsing, changing and writing out the text are the same
+// as for a file on disk; only the disk's own steps (the lock, the temporary
+// file and its rename), the same for every input, are left to the unit tests.
+struct File {
+    const std::string path = "/nonexistent/ryo-profile-fuzz/fuzz.ini";
+    std::string text;
+    File()
+    {
+        platform::SetProfileReadSource([this](const std::string& file, std::string& out) {
+            if (file != path) return false;
+            out = text;
+            return true;
+        });
+        platform::SetProfileWriteSink([this](const std::string& file, const std::string& written) {
+            if (file != path) return false;
+            text = written;
+            return true;
+        });
+    }
+};
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    // On a memory file system where there is one: every input writes the
-    // file and flushes it, which a disk would make slow.
-    static const std::string path = [] {
-        struct stat st;
-        const char* folder = (::stat("/dev/shm", &st) == 0 && S_ISDIR(st.st_mode)) ? "/dev/shm" : "/tmp";
-        static const std::string file =
-            std::string(folder) + "/ryo-profile-fuzz-" + std::to_string(::getpid()) + ".ini";
-        std::atexit([] { ::unlink((file + ".lock").c_str()); });
-        return file;
-    }();
-    {
-        std::ofstream f(path, std::ios::binary | std::ios::trunc);
-        f.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-    }
+    static File file;
+    file.text.assign(reinterpret_cast<const char*>(data), size);
+    const char* path = file.path.c_str();
     char buf[256];
-    GetPrivateProfileStringA(nullptr, nullptr, "", buf, sizeof buf, path.c_str());
+    GetPrivateProfileStringA(nullptr, nullptr, "", buf, sizeof buf, path);
     // Read every listed section's keys and values.
     std::string sections(buf, sizeof buf);
     for (std::size_t pos = 0; pos < sections.size() && sections[pos];) {
         const std::string section(sections.c_str() + pos);
         char keys[256];
-        GetPrivateProfileStringA(section.c_str(), nullptr, "", keys, sizeof keys, path.c_str());
+        GetPrivateProfileStringA(section.c_str(), nullptr, "", keys, sizeof keys, path);
         for (const char* k = keys; *k; k += std::strlen(k) + 1) {
             char value[64];
-            GetPrivateProfileStringA(section.c_str(), k, "", value, sizeof value, path.c_str());
-            GetPrivateProfileIntA(section.c_str(), k, 0, path.c_str());
+            GetPrivateProfileStringA(section.c_str(), k, "", value, sizeof value, path);
+            GetPrivateProfileIntA(section.c_str(), k, 0, path);
         }
         pos += section.size() + 1;
     }
     const char* value = " written value ";
-    if (!WritePrivateProfileStringA("Fuzz", "Key", value, path.c_str())) std::abort();
-    GetPrivateProfileStringA("fuzz", "key", "", buf, sizeof buf, path.c_str());
+    if (!WritePrivateProfileStringA("Fuzz", "Key", value, path)) std::abort();
+    GetPrivateProfileStringA("fuzz", "key", "", buf, sizeof buf, path);
     if (std::strcmp(buf, value) != 0) {
         // Another "Fuzz" section or key earlier in the file wins, as on Windows;
         // only then may the value differ.
-        platform::ProfileStore store(path);
+        platform::ProfileStore store(file.path);
         const auto keys = store.Keys("Fuzz");
         int count = 0;
         for (const auto& key : keys) count += (key.size() == 3 && ::strncasecmp(key.c_str(), "key", 3) == 0);
         if (count < 2 && store.Sections().size() < 2) std::abort();
     }
-    ::unlink(path.c_str());
     return 0;
 }

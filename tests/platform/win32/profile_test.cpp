@@ -355,6 +355,44 @@ TEST_F(Profiles, TwoProcessesWritingOneFileKeepEveryKey)
     }
 }
 
+TEST_F(Profiles, ListsNameEveryHeaderAndTheKeysOfTheFirstSectionOfAName)
+{
+    dir_.Write("RyOnline.ini",
+               "lost=0\n"
+               "[Video]\n"
+               "Width=1\n"
+               "; Hidden=2\n"
+               "no equals sign\n"
+               "  Height = 3 \n"
+               "width=4\n"
+               "[ Sound ]\n"
+               "[video]\n"
+               "Late=5\n"
+               "[Open\n"
+               "k=6\n"
+               "[]\n"
+               "=7\n");
+    const platform::ProfileStore store(Ini());
+    EXPECT_EQ(store.Sections(), (std::vector<std::string>{"Video", "Sound", "video", "Open", ""}));
+    struct KeysCase {
+        const char* section;
+        std::vector<std::string> keys;
+    };
+    const KeysCase cases[] = {
+        {"VIDEO",
+         {"Width", "Height", "width"}},  // file order, equal keys kept; a later section of the name is not read
+        {"sound", {}},                   // a section without entries
+        {"open", {"k"}},                 // a header without its bracket
+        {"", {""}},                      // an empty name, and an empty key
+        {"lost", {}},                    // what comes before the first header is in no section
+        {"missing", {}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(store.Keys(c.section), c.keys) << c.section;
+    const platform::ProfileStore absent((dir_.path() / "absent.ini").string());
+    EXPECT_TRUE(absent.Sections().empty());
+    EXPECT_TRUE(absent.Keys("Video").empty());
+}
+
 TEST_F(Profiles, PrivateFilesAndListConventions)
 {
     const std::string file = "0000\\Ver.INI";  // a game path, made case-insensitively
