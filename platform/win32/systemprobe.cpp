@@ -1,11 +1,13 @@
 #include "win32/systemprobe.h"
 
+#include <fcntl.h>
 #include <sys/statvfs.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <set>
 #include <thread>
 
@@ -317,13 +319,25 @@ public:
     }
 
 private:
+    // The file's first limit bytes (fewer when it is shorter), read in
+    // pieces: the probed files are a few lines, and room for the whole limit
+    // (64 KiB for a listing) made and cleared on every read cost more than
+    // the reading.
     std::string Read(const std::string& path, std::size_t limit) const
     {
-        std::ifstream in(m_root + path, std::ios::binary);
-        if (!in) return {};
-        std::string text(limit, '\0');
-        in.read(text.data(), std::streamsize(limit));
-        text.resize(std::size_t(in.gcount()));
+        std::string text;
+        const int fd = ::open((m_root + path).c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return text;
+        char buffer[4096];
+        while (text.size() < limit) {
+            const ssize_t n = ::read(fd, buffer, std::min(sizeof buffer, limit - text.size()));
+            if (n > 0) {
+                text.append(buffer, std::size_t(n));
+            } else if (n == 0 || errno != EINTR) {
+                break;
+            }
+        }
+        ::close(fd);
         return text;
     }
 

@@ -90,7 +90,7 @@ TEST(SystemInfoNames, ProcessorsByVendorFamilyModelAndTheCeleronTests)
     std::memcpy(regs, brand, 48);
     branded.leaves.push_back({0x80000000, {0x80000004, 0, 0, 0}});
     std::rotate(branded.leaves.begin(), branded.leaves.end() - 1, branded.leaves.end());
-    for (int i = 0; i < 3; ++i)
+    for (std::size_t i = 0; i < 3; ++i)
         branded.leaves.push_back(
             {DWORD(0x80000002 + i), {regs[4 * i], regs[4 * i + 1], regs[4 * i + 2], regs[4 * i + 3]}});
     EXPECT_EQ(Lines(branded, CUserSystemInfo::SECTION_PROCESSOR),
@@ -230,6 +230,28 @@ TEST(SystemInfoProbe, TheGeneratedMachineThroughTheLinuxProbe)
         Lines(*empty, CUserSystemInfo::SECTION_OS | CUserSystemInfo::SECTION_MEMORY | CUserSystemInfo::SECTION_NETWORK |
                           CUserSystemInfo::SECTION_CDROM | CUserSystemInfo::SECTION_MODEL),
         (std::vector<std::string>{"", ""}));
+}
+
+TEST(SystemInfoProbe, AListingIsReadUpTo64KiB)
+{
+    testsupport::TempDir dir;
+    // One long line, then the total whose digits the 65536th byte cuts
+    // after "MemTotal: 20".
+    const std::string filler = std::string(65536 - 13, 'x') + "\n";
+    const struct {
+        std::string text;
+        ULONGLONG total;
+    } cases[] = {
+        {filler + "MemTotal: 2048 kB\n", 20},
+        {"MemTotal: 2048 kB\n" + filler, 2048u << 10},
+        {"MemTotal: 7", 7},
+    };
+    for (const auto& c : cases) {
+        dir.Write("proc/meminfo", c.text);
+        ULONGLONG total = 0, available = 0;
+        EXPECT_TRUE(MakeLinuxSystemProbe(dir.path().string())->GetMemory(total, available));
+        EXPECT_EQ(total, c.total) << c.text.size();
+    }
 }
 
 TEST(SystemInfoProbe, ListingsAndTheirDamagedForms)
