@@ -24,7 +24,12 @@ public:
     {
         C3DDevice* device = enginetest::FuzzDevice();
         static CEffectSpriteRenderer renderer;
-        static const int ready = renderer.Init(device, nullptr, nullptr);
+        static const int ready = [device] {
+            // Nothing reads the draws back: the device checks and counts
+            // them without keeping a copy of each (its vertices included).
+            d3d9sim::GetRecorder(device->GetDevice())->SetCommandsEnabled(false);
+            return renderer.Init(device, nullptr, nullptr);
+        }();
         if (ready && renderer.BeginFrame(camera)) {
             D3DXMATRIX turn;
             D3DXMatrixRotationZ(&turn, 0.7f);
