@@ -119,8 +119,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 // An update with nothing queued and nothing playing does
                 // nothing.
                 if (index % 8 == 7) {
-                    if (queued || effects.GetEngine().GetFreeVoices() < CSoundEffectManager::kVoices)
-                        effects.Update();
+                    if (queued || effects.GetEngine().GetFreeVoices() < CSoundEffectManager::kVoices) effects.Update();
                     queued = false;
                     clock.Advance(5);
                 }
