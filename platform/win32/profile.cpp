@@ -167,26 +167,42 @@ Document Load(const std::string& linuxPath)
     return Parse(text);
 }
 
-// The value of `key` in the first section named `section`, read from the
-// text line by line as Parse reads it, without building the document: a
-// look-up is the commonest use of a settings file, and the client makes
-// dozens of them in a row.
-std::optional<std::string> FindValue(std::string_view text, std::string_view section, std::string_view key)
+// Hands each entry of the first section named `section` to `take` until it
+// answers false, reading the text line by line as Parse reads it, without
+// building the document: a look-up is the commonest use of a settings file,
+// and the client makes dozens of them in a row.
+template <class Take>
+void ForEachEntryOf(std::string_view text, std::string_view section, Take take)
 {
     bool inSection = false;
-    std::optional<std::string> value;
     ForEachLine(text, [&](const LineView& line) {
         if (line.kind == LineView::Header) {
             // Only the first section of the name counts.
             if (inSection) return false;
             inSection = platform::EqualNoCaseAscii(line.name, section);
-        } else if (inSection && line.kind == LineView::Entry && platform::EqualNoCaseAscii(line.name, key)) {
-            value = Unquote(line.value);
-            return false;
+            return true;
         }
-        return true;
+        return !inSection || line.kind != LineView::Entry || take(line);
+    });
+}
+
+// The value of `key` in the first section named `section`.
+std::optional<std::string> FindValue(std::string_view text, std::string_view section, std::string_view key)
+{
+    std::optional<std::string> value;
+    ForEachEntryOf(text, section, [&](const LineView& line) {
+        if (!platform::EqualNoCaseAscii(line.name, key)) return true;
+        value = Unquote(line.value);
+        return false;
     });
     return value;
+}
+
+// The whole text of a settings file, read under the lock writers take.
+bool ReadLocked(const std::string& linuxPath, std::string& text)
+{
+    std::lock_guard<std::mutex> g(g_fileLock);
+    return ReadAll(linuxPath, text);
 }
 
 Section* FindSection(Document& doc, std::string_view name)
@@ -476,10 +492,7 @@ std::optional<std::string> ProfileStore::Get(std::string_view section, std::stri
     const std::string linuxPath = LinuxPath(path_);
     if (linuxPath.empty()) return std::nullopt;
     std::string text;
-    {
-        std::lock_guard<std::mutex> g(g_fileLock);
-        if (!ReadAll(linuxPath, text)) return std::nullopt;
-    }
+    if (!ReadLocked(linuxPath, text)) return std::nullopt;
     return FindValue(text, section, key);
 }
 
@@ -489,10 +502,7 @@ std::vector<std::string> ProfileStore::Sections() const
     const std::string linuxPath = LinuxPath(path_);
     if (linuxPath.empty()) return out;
     std::string text;
-    {
-        std::lock_guard<std::mutex> g(g_fileLock);
-        if (!ReadAll(linuxPath, text)) return out;
-    }
+    if (!ReadLocked(linuxPath, text)) return out;
     // Read line by line as Parse reads the file: every header, in file order.
     ForEachLine(text, [&out](const LineView& line) {
         if (line.kind == LineView::Header) out.emplace_back(line.name);
@@ -507,19 +517,9 @@ std::vector<std::string> ProfileStore::Keys(std::string_view section) const
     const std::string linuxPath = LinuxPath(path_);
     if (linuxPath.empty()) return out;
     std::string text;
-    {
-        std::lock_guard<std::mutex> g(g_fileLock);
-        if (!ReadAll(linuxPath, text)) return out;
-    }
-    // As FindValue reads: only the first section of the name counts.
-    bool inSection = false;
-    ForEachLine(text, [&](const LineView& line) {
-        if (line.kind == LineView::Header) {
-            if (inSection) return false;
-            inSection = platform::EqualNoCaseAscii(line.name, section);
-        } else if (inSection && line.kind == LineView::Entry) {
-            out.emplace_back(line.name);
-        }
+    if (!ReadLocked(linuxPath, text)) return out;
+    ForEachEntryOf(text, section, [&out](const LineView& line) {
+        out.emplace_back(line.name);
         return true;
     });
     return out;
@@ -575,19 +575,9 @@ ProfileSection::ProfileSection(const std::string& path, std::string_view section
     const std::string linuxPath = LinuxPath(path);
     if (linuxPath.empty()) return;
     std::string text;
-    {
-        std::lock_guard<std::mutex> g(g_fileLock);
-        if (!ReadAll(linuxPath, text)) return;
-    }
-    // As FindValue reads: only the first section of the name counts.
-    bool inSection = false;
-    ForEachLine(text, [&](const LineView& line) {
-        if (line.kind == LineView::Header) {
-            if (inSection) return false;
-            inSection = platform::EqualNoCaseAscii(line.name, section);
-        } else if (inSection && line.kind == LineView::Entry) {
-            entries_.emplace_back(std::string(line.name), std::string(line.value));
-        }
+    if (!ReadLocked(linuxPath, text)) return;
+    ForEachEntryOf(text, section, [this](const LineView& line) {
+        entries_.emplace_back(std::string(line.name), std::string(line.value));
         return true;
     });
 }
