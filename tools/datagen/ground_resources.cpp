@@ -257,7 +257,8 @@ GroundObjectDef BoxObject(std::uint8_t kind, std::uint8_t sway, float x, float z
 namespace {
 
 // A 24-bit chequer with one stored level of all, a 32-bit gradient with its
-// whole chain, an 8-bit alpha disc with two of all, at the given sides.
+// whole chain (stored 0: every level), an 8-bit alpha disc with two of all,
+// at the given sides.
 std::vector<SectionTextureDef> Textures(int chequerSide, int gradientSide, int discSide)
 {
     auto levels = [](int side) {
@@ -266,20 +267,25 @@ std::vector<SectionTextureDef> Textures(int chequerSide, int gradientSide, int d
         return n;
     };
     const int square = chequerSide / 8, step = 256 / gradientSide;
-    SectionTextureDef chequer{20, std::uint16_t(chequerSide), std::uint16_t(chequerSide), 1, levels(chequerSide),
-                              [square](int, int x, int y) {
-                                  return ((x / square + y / square) % 2) ? 0xFFC08040u : 0xFF604020u;
-                              }};
-    SectionTextureDef gradient{21, std::uint16_t(gradientSide), std::uint16_t(gradientSide), levels(gradientSide),
-                               levels(gradientSide), [step](int k, int x, int y) {
-                                   return 0xFF000000u | std::uint32_t((x << k) * step) << 16 |
-                                          std::uint32_t((y << k) * step) << 8 | 0x40u;
-                               }};
-    SectionTextureDef disc{0, std::uint16_t(discSide), std::uint16_t(discSide), 2, levels(discSide),
-                           [discSide](int k, int x, int y) {
-                               const int c = (discSide >> k) / 2, dx = x - c, dy = y - c;
-                               return (dx * dx + dy * dy < c * c ? 0xFFu : 0x00u) << 24;
-                           }};
+    auto texture = [&levels](std::uint32_t format, int side, int stored, auto pixel) {
+        SectionTextureDef t;
+        t.pixelFormat = format;
+        t.width = t.height = static_cast<std::uint16_t>(side);
+        t.full = levels(side);
+        t.stored = stored > 0 ? static_cast<std::uint8_t>(stored) : t.full;
+        t.pixel = pixel;
+        return t;
+    };
+    const SectionTextureDef chequer = texture(20, chequerSide, 1, [square](int, int x, int y) {
+        return ((x / square + y / square) % 2) ? 0xFFC08040u : 0xFF604020u;
+    });
+    const SectionTextureDef gradient = texture(21, gradientSide, 0, [step](int k, int x, int y) {
+        return 0xFF000000u | std::uint32_t((x << k) * step) << 16 | std::uint32_t((y << k) * step) << 8 | 0x40u;
+    });
+    const SectionTextureDef disc = texture(0, discSide, 2, [discSide](int k, int x, int y) {
+        const int c = (discSide >> k) / 2, dx = x - c, dy = y - c;
+        return (dx * dx + dy * dy < c * c ? 0xFFu : 0x00u) << 24;
+    });
     return {chequer, gradient, disc};
 }
 

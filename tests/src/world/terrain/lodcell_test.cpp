@@ -311,8 +311,8 @@ TEST(LODCell, NewVerticesAimAtTheNormalsOfTheCoarseTrianglesBesideThem)
         std::vector<float> expected;
     } centres[] = {{1, unit(-k, 1.0f + k, -k)}, {0, unit(-h, 2.0f * h, -h)}};
     for (const auto& tc : centres) {
-        CellField field(1, 1, 1000.0f, [](int c, int r) { return c == 1 && r == 1 ? 1000.0f : 0.0f; }, 0,
-                        tc.orientation);
+        CellField field(
+            1, 1, 1000.0f, [](int c, int r) { return c == 1 && r == 1 ? 1000.0f : 0.0f; }, 0, tc.orientation);
         CLODCell& cell = field.at(0, 0);
         cell.Activate(field.pool_, field.vertices_.data());
         ASSERT_TRUE(cell.Refine(field.pool_, values));
