@@ -270,11 +270,14 @@ bool CLODCell::Refine(CLODVertexPool& pool, const SLODTerrainValues& values)
 
     // This cell's face normals are taken from its grid as it is now, before
     // the subdivision lays it out anew.
-    std::array<D3DXVECTOR3, kMaxOldSquares * 2> own;
+    std::array<D3DXVECTOR3, std::size_t{kMaxOldSquares} * 2> own;
+    auto ownAt = [n](DWORD r, DWORD c, int triangle) {
+        return std::size_t{r * n + c} * 2 + static_cast<std::size_t>(triangle);
+    };
     for (DWORD r = 0; r < n; ++r)
         for (DWORD c = 0; c < n; ++c)
-            for (int t = 0; t < 2; ++t) own[(r * n + c) * 2 + t] = faceNormal(*this, 1, r, c, t);
-    auto ownNormal = [&own, n](DWORD r, DWORD c, int triangle) { return own[(r * n + c) * 2 + triangle]; };
+            for (int t = 0; t < 2; ++t) own[ownAt(r, c, t)] = faceNormal(*this, 1, r, c, t);
+    auto ownNormal = [&](DWORD r, DWORD c, int triangle) { return own[ownAt(r, c, triangle)]; };
 
     // The direction of a new position: the sum of the face normals of the
     // two old triangles on its edge (the neighbour's for a border edge).
