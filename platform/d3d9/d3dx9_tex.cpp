@@ -35,9 +35,9 @@ std::uint8_t* PixelAddress(std::uint8_t* base, const FormatInfo& info, UINT pitc
 // Scales sw x sh pixels to dw x dh with a D3DX filter (its low byte).
 std::vector<Rgba8> Resample(const std::vector<Rgba8>& in, UINT sw, UINT sh, UINT dw, UINT dh, DWORD filter)
 {
+    if (sw == dw && sh == dh) return in;
     std::vector<Rgba8> out(static_cast<std::size_t>(dw) * dh, Rgba8{0, 0, 0, 0});
     auto at = [&](UINT x, UINT y) { return in[static_cast<std::size_t>(y) * sw + x]; };
-    if (sw == dw && sh == dh) return in;
     if (filter == D3DX_FILTER_NONE) {
         // No scaling: the overlap is copied, the rest is transparent black.
         for (UINT y = 0; y < std::min(sh, dh); ++y)
@@ -105,7 +105,7 @@ HRESULT LoadPixels(const d3d9sim::internal::SurfaceAccess& dest, const PALETTEEN
             if (p == key) p = Rgba8{0, 0, 0, 0};
     }
     const UINT dw = static_cast<UINT>(dr.right - dr.left), dh = static_cast<UINT>(dr.bottom - dr.top);
-    pixels = Resample(pixels, sw, sh, dw, dh, kind);
+    if (sw != dw || sh != dh) pixels = Resample(pixels, sw, sh, dw, dh, kind);
 
     if (!di->blockBytes) {
         PixelRect to{dest.format, PixelAddress(dest.bits, *di, dest.pitch, dr.left, dr.top), dest.pitch, dw, dh,
@@ -119,6 +119,9 @@ HRESULT LoadPixels(const d3d9sim::internal::SurfaceAccess& dest, const PALETTEEN
     const LONG bb = std::min<LONG>((dr.bottom + 3) & ~3L, static_cast<LONG>(dest.height));
     const UINT bw = static_cast<UINT>(br - bl), bh = static_cast<UINT>(bb - bt);
     PixelRect blocks{dest.format, PixelAddress(dest.bits, *di, dest.pitch, bl, bt), dest.pitch, bw, bh, nullptr};
+    // A rectangle that covers its blocks whole leaves nothing of them to keep.
+    if (dr.left == bl && dr.top == bt && dr.right == br && dr.bottom == bb)
+        return EncodePixels(blocks, pixels) ? D3D_OK : D3DERR_INVALIDCALL;
     std::vector<Rgba8> merged;
     if (!DecodePixels(blocks, merged)) return D3DERR_INVALIDCALL;
     for (UINT y = 0; y < dh; ++y)

@@ -696,7 +696,10 @@ public:
     void Clear() override
     {
         completed_.clear();
-        current_ = Frame{};
+        // The current frame's lists keep their room for what comes next.
+        current_.commands.clear();
+        current_.draws.clear();
+        current_.stats = FrameStats{};
         current_.number = next_;
     }
 

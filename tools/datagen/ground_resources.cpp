@@ -254,23 +254,49 @@ GroundObjectDef BoxObject(std::uint8_t kind, std::uint8_t sway, float x, float z
     return o;
 }
 
-std::vector<SectionTextureDef> SampleTextures()
+namespace {
+
+// A 24-bit chequer with one stored level of all, a 32-bit gradient with its
+// whole chain (stored 0: every level), an 8-bit alpha disc with two of all,
+// at the given sides.
+std::vector<SectionTextureDef> Textures(int chequerSide, int gradientSide, int discSide)
 {
-    // A 24-bit chequer with one stored level of seven, a 32-bit gradient
-    // with its whole chain, an 8-bit alpha disc with two of five.
-    SectionTextureDef chequer{
-        20, 64, 64, 1, 7, [](int, int x, int y) {
-                                  return ((x / 8 + y / 8) % 2) ? 0xFFC08040u : 0xFF604020u; }};
-    SectionTextureDef gradient{21, 32, 32, 6, 6, [](int k, int x, int y) {
-                                   return 0xFF000000u | std::uint32_t((x << k) * 8) << 16 |
-                                          std::uint32_t((y << k) * 8) << 8 | 0x40u;
-                               }};
-    SectionTextureDef disc{0, 16, 16, 2, 5, [](int k, int x, int y) {
-                               const int c = (16 >> k) / 2, dx = x - c, dy = y - c;
-                               return (dx * dx + dy * dy < c * c ? 0xFFu : 0x00u) << 24;
-                           }};
+    auto levels = [](int side) {
+        std::uint8_t n = 0;
+        for (; side != 0; side >>= 1) ++n;
+        return n;
+    };
+    const int square = chequerSide / 8, step = 256 / gradientSide;
+    auto texture = [&levels](std::uint32_t format, int side, int stored, auto pixel) {
+        SectionTextureDef t;
+        t.pixelFormat = format;
+        t.width = t.height = static_cast<std::uint16_t>(side);
+        t.full = levels(side);
+        t.stored = stored > 0 ? static_cast<std::uint8_t>(stored) : t.full;
+        t.pixel = pixel;
+        return t;
+    };
+    const SectionTextureDef chequer = texture(20, chequerSide, 1, [square](int, int x, int y) {
+        return ((x / square + y / square) % 2) ? 0xFFC08040u : 0xFF604020u;
+    });
+    const SectionTextureDef gradient = texture(21, gradientSide, 0, [step](int k, int x, int y) {
+        return 0xFF000000u | std::uint32_t((x << k) * step) << 16 | std::uint32_t((y << k) * step) << 8 | 0x40u;
+    });
+    const SectionTextureDef disc = texture(0, discSide, 2, [discSide](int k, int x, int y) {
+        const int c = (discSide >> k) / 2, dx = x - c, dy = y - c;
+        return (dx * dx + dy * dy < c * c ? 0xFFu : 0x00u) << 24;
+    });
     return {chequer, gradient, disc};
 }
+
+// The textures of the generated resources; the seeds of the fuzz target take
+// the same kinds at a quarter or half of the side, which every reader step
+// treats alike.
+std::vector<SectionTextureDef> SampleTextures() { return Textures(64, 32, 16); }
+
+std::vector<SectionTextureDef> SeedTextures() { return Textures(16, 8, 8); }
+
+}  // namespace
 
 GroundResourceDef SampleResources(std::uint32_t id, float x0, float z0, bool ships)
 {
@@ -437,12 +463,14 @@ bool WriteGroundResourceSeeds(const std::filesystem::path& folder, std::string& 
         out.insert(out.end(), file.begin(), file.end());
         return out;
     };
-    const Bytes town = MakeGroundResourceFile(SampleTownResources());
-    const Bytes building = MakeGroundResourceFile(SampleBuildingResources());
+    GroundResourceDef townDef = SampleTownResources(), buildingDef = SampleBuildingResources();
+    townDef.textures = buildingDef.textures = SeedTextures();
+    const Bytes town = MakeGroundResourceFile(townDef);
+    const Bytes building = MakeGroundResourceFile(buildingDef);
     const std::uint32_t table = Get32(town, 12), tree = Get32(town, 20), textures = Get32(town, 28);
     const std::uint32_t object1 = Get32(town, table + 8);
     const std::uint32_t subsets1 = object1 + Get32(town, object1 + 84);
-    const Bytes section = MakeTextureSection(SampleTextures());
+    const Bytes section = MakeTextureSection(SeedTextures());
     const std::vector<std::pair<std::string, Bytes>> seeds = {
         {"town", input(1, town)},
         {"building_level2", input(2, building)},

@@ -279,9 +279,20 @@ std::vector<std::pair<std::string, Bytes>> TerrainWorldIndexSeeds()
     return seeds;
 }
 
+TerrainTileSpec SeedTerrainTile()
+{
+    TerrainTileSpec spec = SampleTerrainTile(0, kTerrainSeedTileCells);
+    // The smaller island sinks so that its rim lies under the water, and the
+    // cells around vertex (3, 3) are missing, so that it belongs to no cell.
+    for (float& h : spec.heights) h -= 15.0f;
+    for (std::uint32_t r = 2; r <= 3; ++r)
+        for (std::uint32_t c = 2; c <= 3; ++c) spec.cellRecords[r * spec.cells + c].exists = false;
+    return spec;
+}
+
 std::vector<std::pair<std::string, Bytes>> TerrainTileSeeds()
 {
-    const TerrainTileSpec spec = SampleTerrainTile(0);
+    const TerrainTileSpec spec = SeedTerrainTile();
     const Bytes good = MakeTerrainTile(spec);
     std::vector<std::pair<std::string, Bytes>> seeds = {{"tile", good}};
     // Section boundaries of the sample tile.

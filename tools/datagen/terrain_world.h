@@ -84,6 +84,10 @@ bool WriteTerrainWorld(const std::filesystem::path& programFolder, std::string& 
 // Seeds of the terrain fuzz targets: folder/lodworldindex, folder/lodtile and
 // folder/lodpackset, each the generated files and damaged copies.
 std::vector<std::pair<std::string, Bytes>> TerrainWorldIndexSeeds();
+// The tile seeds are of tiles of kTerrainSeedTileCells x kTerrainSeedTileCells
+// cells: the sample tile's kinds of cells, a quarter as many of them.
+inline constexpr std::uint32_t kTerrainSeedTileCells = 8;
+TerrainTileSpec SeedTerrainTile();
 std::vector<std::pair<std::string, Bytes>> TerrainTileSeeds();
 // A pack-set seed: u32 index length, the index, then one pack.
 std::vector<std::pair<std::string, Bytes>> TerrainPackSetSeeds();

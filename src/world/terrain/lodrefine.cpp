@@ -1,6 +1,7 @@
 // Refinement and coarsening of terrain cells, with the synthesis of the new
 // vertices' targets.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <type_traits>
 
@@ -28,6 +29,11 @@ D3DXVECTOR3 Unit(const D3DXVECTOR3& v)
     const float length = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
     return length > 0.0f ? v * (1.0f / length) : v;
 }
+
+// Below the highest level a grid has at most 4 x 4 squares; refined once
+// more, at most 9 x 9 vertices.
+constexpr DWORD kMaxOldSquares = (1u << (CLODCell::MAX_LEVEL - 1)) * (1u << (CLODCell::MAX_LEVEL - 1));
+constexpr DWORD kMaxGrid = ((2u << (CLODCell::MAX_LEVEL - 1)) + 1) * ((2u << (CLODCell::MAX_LEVEL - 1)) + 1);
 
 // The side of a border position of a grid with last index n, or -1 inside.
 int BorderSide(DWORD r, DWORD c, DWORD n)
@@ -216,9 +222,18 @@ bool CLODCell::Refine(CLODVertexPool& pool, const SLODTerrainValues& values)
         slot = nb->m_grid[r * ns + c];
         return true;
     };
-    // Smooth heights of the new positions (the four-point rule).
-    std::vector<float> smooth(std::size_t{fs} * fs, 0.0f);
-    for (DWORD r = 0; r < s; ++r)
+    // Smooth heights of the new positions (the four-point rule), worked out
+    // only when a record takes them: inside the cell with its own flags, on
+    // a side shared with a finer neighbour with the smaller flags byte.
+    bool smoothed = (m_byFlags & FLAG_SMOOTH) != 0;
+    for (int side = 0; side < SIDE_COUNT; ++side) {
+        const CLODCell* nb = m_pNeighbours[kSideNeighbour[side]];
+        if (nb && nb->IsActive() && nb->m_byLevel == level + 1 &&
+            (std::min(m_byFlags, nb->m_byFlags) & FLAG_SMOOTH) != 0)
+            smoothed = true;
+    }
+    std::array<float, kMaxGrid> smooth{};
+    for (DWORD r = 0; smoothed && r < s; ++r)
         for (DWORD c = 0; c < n; ++c) {  // old edge (r, c)-(r, c + 1)
             const float h1 = FinalHeight(pool, oldSlot(r, c)), h2 = FinalHeight(pool, oldSlot(r, c + 1));
             float h0 = h1, h3 = h2;
@@ -233,7 +248,7 @@ bool CLODCell::Refine(CLODVertexPool& pool, const SLODTerrainValues& values)
                 h3 = FinalHeight(pool, slot);
             smooth[2 * r * fs + 2 * c + 1] = (h1 + h2) * 0.5f + 0.1f * ((h1 - h0) + (h2 - h3));
         }
-    for (DWORD c = 0; c < s; ++c)
+    for (DWORD c = 0; smoothed && c < s; ++c)
         for (DWORD r = 0; r < n; ++r) {  // old edge (r, c)-(r + 1, c)
             const float h1 = FinalHeight(pool, oldSlot(r, c)), h2 = FinalHeight(pool, oldSlot(r + 1, c));
             float h0 = h1, h3 = h2;
@@ -248,21 +263,32 @@ bool CLODCell::Refine(CLODVertexPool& pool, const SLODTerrainValues& values)
                 h3 = FinalHeight(pool, slot);
             smooth[(2 * r + 1) * fs + 2 * c] = (h1 + h2) * 0.5f + 0.1f * ((h1 - h0) + (h2 - h3));
         }
-    for (DWORD r = 1; r < fs; r += 2)
+    for (DWORD r = 1; smoothed && r < fs; r += 2)
         for (DWORD c = 1; c < fs; c += 2)
             smooth[r * fs + c] = 0.25f * (smooth[(r - 1) * fs + c] + smooth[(r + 1) * fs + c] + smooth[r * fs + c - 1] +
                                           smooth[r * fs + c + 1]);
+
+    // This cell's face normals are taken from its grid as it is now, before
+    // the subdivision lays it out anew.
+    std::array<D3DXVECTOR3, std::size_t{kMaxOldSquares} * 2> own;
+    auto ownAt = [n](DWORD r, DWORD c, int triangle) {
+        return std::size_t{r * n + c} * 2 + static_cast<std::size_t>(triangle);
+    };
+    for (DWORD r = 0; r < n; ++r)
+        for (DWORD c = 0; c < n; ++c)
+            for (int t = 0; t < 2; ++t) own[ownAt(r, c, t)] = faceNormal(*this, 1, r, c, t);
+    auto ownNormal = [&](DWORD r, DWORD c, int triangle) { return own[ownAt(r, c, triangle)]; };
 
     // The direction of a new position: the sum of the face normals of the
     // two old triangles on its edge (the neighbour's for a border edge).
     auto direction = [&](DWORD R, DWORD C) {
         D3DXVECTOR3 sum(0.0f, 0.0f, 0.0f);
         if (R % 2 == 1 && C % 2 == 1) {
-            sum = faceNormal(*this, 1, R / 2, C / 2, 0) + faceNormal(*this, 1, R / 2, C / 2, 1);
+            sum = ownNormal(R / 2, C / 2, 0) + ownNormal(R / 2, C / 2, 1);
         } else if (R % 2 == 0) {  // horizontal edge at old row R / 2, column C / 2
             const DWORD r = R / 2, c = C / 2;
-            if (r > 0) sum += faceNormal(*this, 1, r - 1, c, 1);
-            if (r < n) sum += faceNormal(*this, 1, r, c, 0);
+            if (r > 0) sum += ownNormal(r - 1, c, 1);
+            if (r < n) sum += ownNormal(r, c, 0);
             const CLODCell* nb = r == 0 ? m_pNeighbours[ZM] : r == n ? m_pNeighbours[ZP] : nullptr;
             if (nb && nb->IsActive() && nb->m_byLevel > level) {
                 const DWORD step = 1u << (nb->m_byLevel - level);
@@ -270,8 +296,8 @@ bool CLODCell::Refine(CLODVertexPool& pool, const SLODTerrainValues& values)
             }
         } else {  // vertical edge at old column C / 2, row R / 2
             const DWORD r = R / 2, c = C / 2;
-            if (c > 0) sum += faceNormal(*this, 1, r, c - 1, rightTriangle(*this));
-            if (c < n) sum += faceNormal(*this, 1, r, c, leftTriangle(*this));
+            if (c > 0) sum += ownNormal(r, c - 1, rightTriangle(*this));
+            if (c < n) sum += ownNormal(r, c, leftTriangle(*this));
             const CLODCell* nb = c == 0 ? m_pNeighbours[XM] : c == n ? m_pNeighbours[XP] : nullptr;
             if (nb && nb->IsActive() && nb->m_byLevel > level) {
                 const DWORD step = 1u << (nb->m_byLevel - level);

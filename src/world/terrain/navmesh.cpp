@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 #include "engine3d/core/geometry.h"
@@ -70,6 +71,10 @@ CPosition2D BoxCentre(const SNavBoxNode& n) { return {(n.min1 + n.max1) * 0.5f, 
 template <class T>
 bool ReadArray(IFile& file, std::vector<T>& out, std::size_t count)
 {
+    // Counts come from the file: an array longer than what is left of it is
+    // refused before room is made for it.
+    const DWORD size = file.GetSize(), at = file.GetPosition();
+    if (std::uint64_t(count) * sizeof(T) > std::uint64_t(at <= size ? size - at : 0)) return false;
     out.resize(count);
     if (count == 0) return true;
     const DWORD bytes = static_cast<DWORD>(count * sizeof(T));

@@ -289,6 +289,58 @@ TEST(LODCell, RefiningWithoutSynthesisPutsTheCentreOnTheDiagonal)
     }
 }
 
+// A new vertex aims at the unit sum of the normals of the two coarse
+// triangles beside the edge it halves (for a square's centre, the square's
+// two triangles), whatever the grid becomes once refined.
+TEST(LODCell, NewVerticesAimAtTheNormalsOfTheCoarseTrianglesBesideThem)
+{
+    const SLODTerrainValues values = WorldValues();
+    const float k = 1.0f / std::sqrt(3.0f), h = 1.0f / std::sqrt(2.0f);
+    auto unit = [](float x, float y, float z) {
+        const float l = std::sqrt(x * x + y * y + z * z);
+        return std::vector<float>{x / l, y / l, z / l};
+    };
+    // One cell of side 1000 with only its bottom-right corner raised by 1000.
+    // Orientation 1: the flat triangle (0, 1, 0) and the tilted one through
+    // (1000, 0, 0), (0, 0, 1000), (1000, 1000, 1000), whose normal is
+    // (-1, 1, -1) / sqrt 3. Orientation 0: the triangles through the raised
+    // corner and the top-right or the bottom-left one, (0, 1, -1) / sqrt 2
+    // and (-1, 1, 0) / sqrt 2.
+    const struct {
+        BYTE orientation;
+        std::vector<float> expected;
+    } centres[] = {{1, unit(-k, 1.0f + k, -k)}, {0, unit(-h, 2.0f * h, -h)}};
+    for (const auto& tc : centres) {
+        CellField field(
+            1, 1, 1000.0f, [](int c, int r) { return c == 1 && r == 1 ? 1000.0f : 0.0f; }, 0, tc.orientation);
+        CLODCell& cell = field.at(0, 0);
+        cell.Activate(field.pool_, field.vertices_.data());
+        ASSERT_TRUE(cell.Refine(field.pool_, values));
+        ASSERT_EQ(cell.GetInteriorMorphs().size(), 1u);
+        const SLODMorph& m = cell.GetInteriorMorphs()[0];
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(m.targetNormal[i], tc.expected[static_cast<std::size_t>(i)], 1e-5f)
+                << int(tc.orientation) << " " << i;
+    }
+
+    // Two cells side by side, the right one's top-right corner raised by
+    // 1000. The left cell refines first; the right one then gives the shared
+    // midpoint its target: its own triangle beside that edge has the normal
+    // (-1, 1, 0) / sqrt 2, the left cell's flat one (0, 1, 0), so the
+    // direction leans 22.5 degrees towards x-.
+    CellField pair(2, 1, 1000.0f, [](int c, int r) { return c == 2 && r == 0 ? 1000.0f : 0.0f; });
+    pair.ActivateAll();
+    ASSERT_TRUE(pair.at(0, 0).Refine(pair.pool_, values));
+    ASSERT_TRUE(pair.at(1, 0).Refine(pair.pool_, values));
+    const LODMorphArray* edge = pair.at(1, 0).GetEdgeMorphs(CLODCell::SIDE_XM);
+    ASSERT_NE(edge, nullptr);
+    ASSERT_EQ(edge->size(), 1u);
+    const float lean = 22.5f * 3.14159265f / 180.0f;
+    EXPECT_NEAR((*edge)[0].targetNormal[0], -std::sin(lean), 1e-5f);
+    EXPECT_NEAR((*edge)[0].targetNormal[1], std::cos(lean), 1e-5f);
+    EXPECT_NEAR((*edge)[0].targetNormal[2], 0.0f, 1e-5f);
+}
+
 TEST(LODNoise, IsPeriodicWithTheWorldAndMatchesTheGenerator)
 {
     const SLODTerrainValues values = WorldValues();

@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes as a tile stream (tile header, terrain header and
 // its five sections, then the landmark chunk) to the tile loader and the
-// landmark set with the generated world's tile geometry, builds the map's
+// landmark set, for tiles of 8 x 8 cells of the generated world's cell size
+// (the seeds' tiles: a quarter of a world tile's cells), builds the map's
 // quadtree and asks its height and segment queries, then puts every loaded
 // cell through activation, refinement, output, segment tests, coastlines,
 // coarsening and deactivation. The vertex pool is made once (as the terrain
@@ -13,13 +14,19 @@
 #include "world/terrain/lodtile.h"
 #include "world/terrain/resourcepackset.h"
 
+namespace {
+
+constexpr DWORD kCells = 8;
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     if (size > 0x7FFFFFFF) return 0;
     CModelPackSet models;
     CLODTileLoader loader;
     SLODWorldHeader header;
-    header.cellsX = header.cellsZ = 16;
+    header.cellsX = header.cellsZ = kCells;
     header.cellSizeX = header.cellSizeZ = 256.0f;
     loader.SetHeader(header, &models);
     CMemoryBlockFile file(data, static_cast<DWORD>(size));
@@ -29,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     map.GetLandmarks().Load(file, map.originX, map.originZ);
     map.BuildQuadtree();
     float height = 0.0f;
-    const float side = 16.0f * 25600.0f;
+    const float side = static_cast<float>(kCells) * 25600.0f;
     for (float f : {0.0f, 0.37f, 1.0f}) map.GetHeight(f * side, f * side, height, nullptr);
     SLODHit mapHit;
     map.HitTest(mapHit, nullptr, {{0.0f, 1e6f, 0.0f}, {side, -1e6f, side}});

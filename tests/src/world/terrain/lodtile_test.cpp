@@ -276,10 +276,10 @@ TEST(LODWorldIndex, AGridWithoutRowsOrColumnsHoldsNoTile)
 }
 
 struct TileFixture {
-    TileFixture()
+    explicit TileFixture(DWORD cells = 16)
     {
         SLODWorldHeader header;
-        header.cellsX = header.cellsZ = 16;
+        header.cellsX = header.cellsZ = cells;
         header.cellSizeX = header.cellSizeZ = 256.0f;
         loader.SetHeader(header, &models);
     }
@@ -430,7 +430,7 @@ TEST(LODTileLoader, EveryDamagedTileFailsAndLeavesNoMap)
     // The landmark chunk is read by the map's landmark set, not the loader.
     const std::set<std::string> good = {"tile", "cut_landmarks"};
     for (const auto& [name, bytes] : datagen::TerrainTileSeeds()) {
-        TileFixture f;
+        TileFixture f(datagen::kTerrainSeedTileCells);
         const bool ok = f.Load(bytes);
         EXPECT_EQ(ok, good.count(name) == 1) << name;
         if (!ok) {
