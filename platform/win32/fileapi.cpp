@@ -184,6 +184,12 @@ std::string ResolvePath(std::string_view gamePath)
         }
     }
     std::string out = isSep0 ? std::string("/") : ProgramFolder();
+    // A path that exists as written is the answer: each of its folders then
+    // exists as written too. One look-up instead of one per element, for
+    // the commonest case.
+    std::string exactPath = out;
+    for (std::string_view e : elements) exactPath = Join(exactPath, e);
+    if (!elements.empty() && Exists(exactPath)) return exactPath;
     bool searching = true;
     for (std::string_view e : elements) {
         std::string exact = Join(out, e);

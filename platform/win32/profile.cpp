@@ -85,9 +85,10 @@ LineView ReadLine(std::string_view raw)
     return {LineView::Entry, Trim(line.substr(0, eq)), Trim(line.substr(eq + 1))};
 }
 
-// Hands each line of the text to `take` until it answers false.
+// Hands each line of the text, as it stands, to `take` until it answers
+// false.
 template <class Take>
-void ForEachLine(std::string_view text, Take take)
+void ForEachRawLine(std::string_view text, Take take)
 {
     std::size_t pos = 0;
     while (pos < text.size()) {
@@ -95,8 +96,15 @@ void ForEachLine(std::string_view text, Take take)
         if (end == std::string_view::npos) end = text.size();
         const std::string_view raw = text.substr(pos, end - pos);
         pos = end + 1;
-        if (!take(ReadLine(raw))) return;
+        if (!take(raw)) return;
     }
+}
+
+// Hands each line of the text, read, to `take` until it answers false.
+template <class Take>
+void ForEachLine(std::string_view text, Take take)
+{
+    ForEachRawLine(text, [&take](std::string_view raw) { return take(ReadLine(raw)); });
 }
 
 Document Parse(const std::string& text)
@@ -175,7 +183,15 @@ template <class Take>
 void ForEachEntryOf(std::string_view text, std::string_view section, Take take)
 {
     bool inSection = false;
-    ForEachLine(text, [&](const LineView& line) {
+    ForEachRawLine(text, [&](std::string_view raw) {
+        // Outside the section only a header matters, and a line is one when
+        // its first character past the blanks is '[': the others need no
+        // reading.
+        if (!inSection) {
+            const std::size_t first = raw.find_first_not_of(" \t\r");
+            if (first == std::string_view::npos || raw[first] != '[') return true;
+        }
+        const LineView line = ReadLine(raw);
         if (line.kind == LineView::Header) {
             // Only the first section of the name counts.
             if (inSection) return false;

@@ -343,7 +343,11 @@ int tern_conn_io(tern_conn* c, int readable, int writable)
     }
 
     if (readable) {
-        const int room = linbuf_compact(&c->raw_recv);
+        // The unread bytes move to the front only when the free end cannot
+        // take a whole chunk: a read is the same either way, and moving them
+        // on every pass cost about as much as deciphering them.
+        int room = c->raw_recv.capacity - c->raw_recv.write_pos;
+        if (room < TERN_IO_CHUNK) room = linbuf_compact(&c->raw_recv);
         if (room > 0) {
             const int want = room < TERN_IO_CHUNK ? room : TERN_IO_CHUNK;
             unsigned char* dst = c->raw_recv.data + c->raw_recv.write_pos;

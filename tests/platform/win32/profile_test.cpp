@@ -55,8 +55,11 @@ TEST_F(Profiles, ReadsWhatTheFileSaysIgnoringCase)
                "\n"
                "[login]\n"
                "prof=ABCDEF\n"
+               "menu=[Indented]\n"
                "[WINDOW]\n"
                "late=3\n"
+               " \t\r[Indented] \r\n"
+               "v=6\n"
                "[Broken\n"
                "; k=5\n"
                "k=4\n");
@@ -74,10 +77,12 @@ TEST_F(Profiles, ReadsWhatTheFileSaysIgnoringCase)
         {"Window", "missing", 7, 7},     {"nosection", "width", -3, 0xFFFFFFFDu},
         {"Window", "late", 7, 7},  // only the first section of a name is read
         {"Broken", "k", 7, 4},     // a header without its bracket names the rest of the line; ';' a comment
+        {"Indented", "v", 7, 6},   // blanks before a header; a value that looks like one is none
     };
     for (const auto& c : ints)
         EXPECT_EQ(GetProfileIntA(c.section, c.key, c.def), c.expected) << c.section << "/" << c.key;
     EXPECT_EQ(GetProfileStringA("LOGIN", "Prof", ""), "ABCDEF");
+    EXPECT_EQ(GetProfileStringA("login", "menu", ""), "[Indented]");
     EXPECT_EQ(GetProfileStringA("window", "quoted", ""), "  padded  ");
     EXPECT_EQ(GetProfileStringA("login", "none", "dflt"), "dflt");
 }

@@ -7,9 +7,11 @@
 // class library's text file), the SWP server list and the id codes.
 // Input: up to three parts, each ending at a zero byte: the profile file,
 // the registry file, the operator file. The profile and the registry are
-// read from memory (the settings files' read source); the operator file,
-// which the class library's text file reads, lives on a memory file system
-// where there is one, so each input stays quick.
+// read from memory and written there (the settings files' read source and
+// write sink); the operator file, which the class library's text file
+// reads, lives on a memory file system where there is one and is rewritten
+// only when an input's differs from the last one's, so each input stays
+// quick.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -17,6 +19,7 @@
 #include <cstring>
 #include <strings.h>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <fcntl.h>
@@ -43,6 +46,8 @@ struct Harness {
     std::string folder;
     std::string profile, registry, operators;
     std::string profileText, registryText;  // what the input puts in the first two
+    std::string operatorsText;              // what the operator file holds
+    bool operatorsWritten = false;
     CFuzzApp* app = nullptr;
     Harness()
     {
@@ -64,6 +69,19 @@ struct Harness {
                 return false;
             return true;
         });
+        // And written back there: a key the registry lacks is made (a
+        // write) when the application's key is opened. On disk that cost a
+        // locked rewrite of the file each time, and the next reading took
+        // the text from memory all the same.
+        platform::SetProfileWriteSink([this](const std::string& path, const std::string& text) {
+            if (path == profile)
+                profileText = text;
+            else if (path == registry)
+                registryText = text;
+            else
+                return false;
+            return true;
+        });
         app = new CFuzzApp;
         app->SetProfileName(profile.c_str());
         platform::SetRegistryFile(registry);
@@ -74,17 +92,18 @@ struct Harness {
 };
 
 // Plain calls: a stream's buffer and locale per file cost more than the
-// writing.
-void Write(const std::string& path, const std::uint8_t* data, std::size_t size)
+// writing. True when all of it was written.
+bool Write(const std::string& path, const std::uint8_t* data, std::size_t size)
 {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) return;
-    for (std::size_t done = 0; done < size;) {
+    if (fd < 0) return false;
+    std::size_t done = 0;
+    while (done < size) {
         const ssize_t n = ::write(fd, data + done, size - done);
         if (n <= 0) break;
         done += std::size_t(n);
     }
-    ::close(fd);
+    return ::close(fd) == 0 && done == size;
 }
 
 // The next part of the input, up to a zero byte or the end.
@@ -106,13 +125,13 @@ std::string WithFirstEntry(std::string text, const std::string& section, const s
     for (std::size_t pos = 0; pos < text.size();) {
         std::size_t end = text.find('\n', pos);
         if (end == std::string::npos) end = text.size();
-        std::string line = text.substr(pos, end - pos);
+        std::string_view line = std::string_view(text).substr(pos, end - pos);
         const std::size_t first = line.find_first_not_of(" \t\r");
-        line = first == std::string::npos ? std::string() : line.substr(first);
+        line = first == std::string_view::npos ? std::string_view() : line.substr(first);
         if (line.size() >= section.size() + 2 && line[0] == '[' &&
-            strncasecmp(line.c_str() + 1, section.c_str(), section.size()) == 0) {
+            strncasecmp(line.data() + 1, section.c_str(), section.size()) == 0) {
             const std::size_t close = line.find(']');
-            std::string name = line.substr(1, close == std::string::npos ? std::string::npos : close - 1);
+            std::string name(line.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1));
             name.erase(name.find_last_not_of(" \t\r") + 1);
             name.erase(0, name.find_first_not_of(" \t"));
             if (strcasecmp(name.c_str(), section.c_str()) == 0) {
@@ -174,7 +193,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // set it but in the text written once (not a locked rewrite per input).
     h->profileText = WithSwpList(std::string(reinterpret_cast<const char*>(profile), profileSize), h->operators);
     h->registryText = WithApplicationKey(std::string(reinterpret_cast<const char*>(registry), registrySize));
-    Write(h->operators, operators, operatorsSize);
+    // The operator file is written again only when this input's differs:
+    // most inputs grow from one with the same.
+    if (!h->operatorsWritten || h->operatorsText.size() != operatorsSize ||
+        std::memcmp(h->operatorsText.data(), operators, operatorsSize) != 0) {
+        h->operatorsText.assign(reinterpret_cast<const char*>(operators), operatorsSize);
+        h->operatorsWritten = Write(h->operators, operators, operatorsSize);
+    }
 
     // The saved login site and the saved login profile.
     CLoginSite site;

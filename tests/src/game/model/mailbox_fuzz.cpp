@@ -25,32 +25,40 @@ bool SameFields(const CMailMessage& a, const CMailMessage& b)
 std::vector<CMailMessage> Snapshot(const CMailBox& box)
 {
     std::vector<CMailMessage> out;
+    out.reserve(static_cast<std::size_t>(box.GetCount()));
     for (int i = 0; i < box.GetCount(); ++i) out.push_back(*box.GetAt(i));
     return out;
 }
 
-// The box file of this run, removed at the end.
+// The box file of this run, removed at the end. It stays open here for the
+// whole run: the box rewrites the file in place, never replaces it, so each
+// input is written over the same file without looking its path up again.
 struct BoxFile {
     std::string path;
+    int fd = -1;
     BoxFile()
     {
         struct stat st;
         const std::string folder = ::stat("/dev/shm", &st) == 0 && S_ISDIR(st.st_mode) ? "/dev/shm" : "/tmp";
         path = folder + "/ryo-mailbox-fuzz-" + std::to_string(::getpid()) + ".txt";
+        fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (fd < 0) __builtin_trap();
     }
-    ~BoxFile() { std::remove(path.c_str()); }
+    ~BoxFile()
+    {
+        ::close(fd);
+        std::remove(path.c_str());
+    }
     BoxFile(const BoxFile&) = delete;
     BoxFile& operator=(const BoxFile&) = delete;
     void Write(const std::uint8_t* data, std::size_t size) const
     {
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        if (fd < 0) __builtin_trap();
         for (std::size_t done = 0; done < size;) {
-            const ssize_t n = ::write(fd, data + done, size - done);
+            const ssize_t n = ::pwrite(fd, data + done, size - done, static_cast<off_t>(done));
             if (n <= 0) __builtin_trap();
             done += static_cast<std::size_t>(n);
         }
-        ::close(fd);
+        if (::ftruncate(fd, static_cast<off_t>(size)) != 0) __builtin_trap();
     }
 };
 

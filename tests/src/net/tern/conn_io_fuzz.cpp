@@ -58,6 +58,23 @@ struct Harness {
 std::uint8_t g_refuseAnswer = 0;
 int g_records = 0;  // handed to the callback
 
+// The connection's own decoder, called through Decoder below, which notes
+// how many bytes the raw receive buffer held when the pass first decoded:
+// nothing but the socket's read changes that buffer before it, so the pass
+// tells how much the connection took from the socket.
+tern_coder_fn g_decoder = nullptr;
+bool g_decoded = false;
+int g_rawAtDecode = 0;
+
+int Decoder(tern_conn* conn)
+{
+    if (!g_decoded) {
+        g_decoded = true;
+        g_rawAtDecode = linbuf_used(&conn->raw_recv);
+    }
+    return g_decoder(conn);
+}
+
 int OnRecord(tern_conn* conn, int, unsigned char* record, int length)
 {
     unsigned char* start = nullptr;
@@ -172,19 +189,37 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
     c->recv_callback = OnRecord;
+    g_decoder = c->decoder;
+    c->decoder = Decoder;
 
-    // One pass; false once the connection is gone, or when the pass changed
-    // nothing: the pair hands over what was sent before the pass, so every
-    // later pass would find the same.
+    // One pass, with the socket readable as a poll would find it: while it
+    // holds bytes the connection has not read (or once the end of the
+    // stream waits there). A pass on an empty socket would only meet a read
+    // that would block, so only the pass that ends a run of passes reads
+    // then: a pass that changed nothing ends the run, since the pair hands
+    // over what was sent before the pass and every later pass would find
+    // the same. False once the connection is gone, or when nothing moved.
     bool open = true;
-    auto pass = [&] {
+    std::size_t unread = 0;  // sent, not yet read by the connection
+    bool ended = false;      // the sender has closed its end
+    auto once = [&](bool readable) {
         if (!tern_conn_is_valid(c, serial)) return open = false;
         const int raw = linbuf_used(&c->raw_recv), plain = linbuf_used(&c->plain_recv), records = g_records;
-        tern_conn_io(c, 1, 0);
+        g_decoded = false;
+        tern_conn_io(c, readable ? 1 : 0, 0);
         if (!tern_conn_is_valid(c, serial)) return open = false;
         Check(linbuf_used(&c->plain_recv) <= c->plain_recv.capacity);
         Check(linbuf_used(&c->raw_recv) <= c->raw_recv.capacity);
+        if (readable) {
+            const int read = (g_decoded ? g_rawAtDecode : linbuf_used(&c->raw_recv)) - raw;
+            Check(read >= 0 && std::size_t(read) <= unread);
+            unread -= std::size_t(read);
+        }
         return raw != linbuf_used(&c->raw_recv) || plain != linbuf_used(&c->plain_recv) || records != g_records;
+    };
+    auto pass = [&] {
+        if (unread > 0 || ended) return once(true);
+        return once(false) || (open && once(true));
     };
     for (std::size_t pos = 0; pos < wire.size() && open;) {
         std::size_t n = std::size_t(cuts.Next(2 * TERN_IO_CHUNK));
@@ -198,11 +233,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             continue;
         }
         pos += std::size_t(sent);
+        unread += std::size_t(sent);
         for (int i = 0; i < 3 && pass(); ++i) {}
     }
     // Then until nothing more moves, and the end of the stream.
     while (pass()) {}
     close(fd);
+    ended = true;
     if (open) pass();
     if (tern_conn_is_valid(c, serial)) tern_conn_free(c, 0, 0);
     return 0;
