@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -39,21 +40,23 @@ void RgbToYuv(std::uint32_t argb, std::uint8_t& y, std::uint8_t& u, std::uint8_t
     v = Clamp8(128 + 0.439 * r - 0.368 * g - 0.071 * b);
 }
 
-void FillPicture(AVFrame* f, int dataFile, int frame)
+void FillPicture(AVFrame* f, int dataFile, int frame, const MovieShape& shape)
 {
     std::uint8_t y, u, v;
     RgbToYuv(MovieColour(dataFile, MovieHalfSecond(frame)), y, u, v);
-    for (int row = 0; row < kMovieHeight; ++row) {
+    const int bandTop = shape.height - (kMovieHeight - kMovieBandTop);
+    const int block = std::max(1, shape.width / 8);
+    for (int row = 0; row < shape.height; ++row) {
         std::uint8_t* line = f->data[0] + static_cast<std::ptrdiff_t>(row) * f->linesize[0];
-        for (int x = 0; x < kMovieWidth; ++x) {
+        for (int x = 0; x < shape.width; ++x) {
             std::uint8_t luma = y;
-            if (row >= kMovieBandTop) luma = (frame >> (7 - x / 40) & 1) ? 235 : 16;
+            if (row >= bandTop) luma = (frame >> (7 - std::min(7, x / block)) & 1) ? 235 : 16;
             line[x] = luma;
         }
     }
-    for (int row = 0; row < kMovieHeight / 2; ++row) {
-        const bool band = row * 2 >= kMovieBandTop;
-        for (int x = 0; x < kMovieWidth / 2; ++x) {
+    for (int row = 0; row < shape.height / 2; ++row) {
+        const bool band = row * 2 >= bandTop;
+        for (int x = 0; x < shape.width / 2; ++x) {
             f->data[1][row * f->linesize[1] + x] = band ? 128 : u;
             f->data[2][row * f->linesize[2] + x] = band ? 128 : v;
         }
@@ -117,7 +120,7 @@ std::uint32_t MovieColour(int dataFile, int halfSecond)
 }
 
 bool WriteGeneratedMovie(int dataFile, const std::filesystem::path& path, std::string& error, MovieSound sound,
-                         MovieContainer container)
+                         MovieContainer container, MovieShape shape)
 {
     std::filesystem::create_directories(path.parent_path());
     av_log_set_level(AV_LOG_ERROR);
@@ -134,8 +137,8 @@ bool WriteGeneratedMovie(int dataFile, const std::filesystem::path& path, std::s
         return false;
     }
     e.video = avcodec_alloc_context3(videoCodec);
-    e.video->width = kMovieWidth;
-    e.video->height = kMovieHeight;
+    e.video->width = shape.width;
+    e.video->height = shape.height;
     e.video->time_base = AVRational{1, kMovieFramesPerSecond};
     e.video->framerate = AVRational{kMovieFramesPerSecond, 1};
     e.video->pix_fmt = AV_PIX_FMT_YUV420P;
@@ -176,8 +179,8 @@ bool WriteGeneratedMovie(int dataFile, const std::filesystem::path& path, std::s
     AVFrame* picture = av_frame_alloc();
     AVFrame* tone = av_frame_alloc();
     picture->format = AV_PIX_FMT_YUV420P;
-    picture->width = kMovieWidth;
-    picture->height = kMovieHeight;
+    picture->width = shape.width;
+    picture->height = shape.height;
     av_frame_get_buffer(picture, 0);
     const int toneSamples = e.sound->frame_size > 0 ? e.sound->frame_size : 1152;
     tone->format = AV_SAMPLE_FMT_S16;
@@ -195,10 +198,10 @@ bool WriteGeneratedMovie(int dataFile, const std::filesystem::path& path, std::s
     }
     bool ok = true;
     std::int64_t soundPts = 0;
-    const std::int64_t soundEnd = static_cast<std::int64_t>(kMovieFrames) * kSoundRate / kMovieFramesPerSecond;
-    for (int frame = 0; ok && frame < kMovieFrames; ++frame) {
+    const std::int64_t soundEnd = static_cast<std::int64_t>(shape.frames) * kSoundRate / kMovieFramesPerSecond;
+    for (int frame = 0; ok && frame < shape.frames; ++frame) {
         av_frame_make_writable(picture);
-        FillPicture(picture, dataFile, frame);
+        FillPicture(picture, dataFile, frame, shape);
         picture->pts = frame;
         ok = avcodec_send_frame(e.video, picture) >= 0 && e.Drain(e.video, e.videoStream);
         // The tone up to the end of this picture.
@@ -234,14 +237,14 @@ bool WriteGeneratedMovie(int dataFile, const std::filesystem::path& path, std::s
     return true;
 }
 
-Bytes MakeGeneratedMovie(int dataFile, MovieSound sound, MovieContainer container)
+Bytes MakeGeneratedMovie(int dataFile, MovieSound sound, MovieContainer container, MovieShape shape)
 {
     const std::filesystem::path temp =
         std::filesystem::temp_directory_path() /
         ("ryo_movie_" + std::to_string(getpid()) + "_" + std::to_string(dataFile) + ".mpg");
     std::string error;
     Bytes out;
-    if (WriteGeneratedMovie(dataFile, temp, error, sound, container)) {
+    if (WriteGeneratedMovie(dataFile, temp, error, sound, container, shape)) {
         std::ifstream in(temp, std::ios::binary);
         out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
@@ -252,21 +255,25 @@ Bytes MakeGeneratedMovie(int dataFile, MovieSound sound, MovieContainer containe
 
 bool WriteMovieSeeds(const std::filesystem::path& folder, std::string& error)
 {
-    for (int file = 70; file <= 72; ++file) {
-        const Bytes movie = MakeGeneratedMovie(file);
-        if (movie.empty()) {
-            error = "cannot encode movie " + std::to_string(file);
-            return false;
-        }
-        Bytes cut(movie.begin(), movie.begin() + static_cast<std::ptrdiff_t>(movie.size() / 3));
-        if (!WriteFileBytes(folder / "moviesource" / ("movie" + std::to_string(file) + ".mpg"), movie) ||
-            (file == 70 && !WriteFileBytes(folder / "moviesource" / "cut.mpg", cut))) {
-            error = "cannot write the movie seeds";
-            return false;
-        }
+    // A one-picture movie ends (and drains its decoders) within the units the
+    // target takes; the whole-length one is larger than the reading buffer
+    // (reads and seeks over it); its cut copy stops inside a packet. Small
+    // pictures keep each input cheap.
+    const Bytes tiny = MakeGeneratedMovie(70, MovieSound::Stereo, MovieContainer::System, MovieShape{16, 16, 1});
+    const Bytes whole = MakeGeneratedMovie(71, MovieSound::Stereo, MovieContainer::System, MovieShape{32, 32});
+    if (tiny.empty() || whole.empty()) {
+        error = "cannot encode the movie seeds";
+        return false;
     }
-    return WriteFileBytes(folder / "moviesource" / "not_a_movie.mpg", Bytes{'R', 'Y', 'O', 0, 1, 2, 3}) ||
-           (error = "cannot write the movie seeds", false);
+    const Bytes cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(whole.size() / 3));
+    const std::filesystem::path seeds = folder / "moviesource";
+    if (!WriteFileBytes(seeds / "one_picture.mpg", tiny) || !WriteFileBytes(seeds / "two_seconds.mpg", whole) ||
+        !WriteFileBytes(seeds / "cut.mpg", cut) ||
+        !WriteFileBytes(seeds / "not_a_movie.mpg", Bytes{'R', 'Y', 'O', 0, 1, 2, 3})) {
+        error = "cannot write the movie seeds";
+        return false;
+    }
+    return true;
 }
 
 namespace {

@@ -32,14 +32,22 @@ enum class MovieSound { Stereo, StereoThenMono };
 // The container: an MPEG system stream as the data files hold, or the same
 // streams in an MPEG transport stream (a movie the client does not play).
 enum class MovieContainer { System, Transport };
+// The picture size (even) and length of a movie: the data files' by default.
+// The band keeps the bottom 16 rows and 8 blocks of a width's eighth.
+struct MovieShape {
+    int width = kMovieWidth;
+    int height = kMovieHeight;
+    int frames = kMovieFrames;
+};
 // Encodes the movie of a data file; false with the reason.
 bool WriteGeneratedMovie(int dataFile, const std::filesystem::path& path, std::string& error,
-                         MovieSound sound = MovieSound::Stereo, MovieContainer container = MovieContainer::System);
+                         MovieSound sound = MovieSound::Stereo, MovieContainer container = MovieContainer::System,
+                         MovieShape shape = {});
 // The bytes of that movie (empty when it cannot be encoded).
 Bytes MakeGeneratedMovie(int dataFile, MovieSound sound = MovieSound::Stereo,
-                         MovieContainer container = MovieContainer::System);
-// Seeds of the movie source's fuzz target: the three movies and two broken
-// ones.
+                         MovieContainer container = MovieContainer::System, MovieShape shape = {});
+// Seeds of the movie source's fuzz target: tiny movies of the same streams
+// (a picture a unit is the cost of an input), a cut one and a broken one.
 bool WriteMovieSeeds(const std::filesystem::path& folder, std::string& error);
 
 }  // namespace datagen
