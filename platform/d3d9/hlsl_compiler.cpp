@@ -45,6 +45,8 @@ std::string VaryingFor(std::string semantic)
     return {};
 }
 
+}  // namespace
+
 // The first name that the text's global scope declares twice (after the
 // preprocessor), empty when none is. HLSL refuses such a redefinition, and
 // glslang's front end, given an object (a sampler, a texture) and then a
@@ -203,6 +205,56 @@ bool HasUnbalancedBraces(const std::string& text)
     return !open.empty();
 }
 
+namespace {
+
+// What the front end is told to read: HLSL in its Direct3D 9 compatible
+// mode, to SPIR-V.
+constexpr auto kMessages =
+    static_cast<EShMessages>(EShMsgSpvRules | EShMsgReadHlsl | EShMsgHlslDX9Compatible | EShMsgHlslLegalization);
+
+std::string Preamble(const std::vector<ShaderMacro>& macros)
+{
+    std::string preamble;
+    for (const auto& m : macros) preamble += "#define " + m.name + " " + m.value + "\n";
+    return preamble;
+}
+
+}  // namespace
+
+bool PreprocessPixelShaderText(const std::string& text, const std::vector<ShaderMacro>& macros,
+                               const std::string& entry, std::string& expanded, std::string& messages)
+{
+    InitialiseOnce();
+    const std::string preamble = Preamble(macros);
+    const char* source = text.c_str();
+    const int length = static_cast<int>(text.size());
+    glslang::TShader preprocessed(EShLangFragment);
+    preprocessed.setStringsWithLengths(&source, &length, 1);
+    preprocessed.setPreamble(preamble.c_str());
+    preprocessed.setEntryPoint(entry.c_str());
+    preprocessed.setEnvInput(glslang::EShSourceHlsl, EShLangFragment, glslang::EShClientOpenGL, 100);
+    glslang::TShader::ForbidIncluder includer;
+    expanded.clear();
+    if (!preprocessed.preprocess(GetDefaultResources(), 100, ENoProfile, false, false, kMessages, &expanded,
+                                 includer)) {
+        messages = preprocessed.getInfoLog();
+        if (messages.empty()) messages = "error: the shader does not compile\n";
+        return false;
+    }
+    return true;
+}
+
+std::string RefusalOfPreprocessedText(const std::string& expanded)
+{
+    const std::string twice = FirstGlobalRedeclaration(expanded);
+    if (!twice.empty()) return "error: redefinition of '" + twice + "'\n";
+    if (HasUnbalancedBraces(expanded)) return "error: a '{' or '(' without its closing '}' or ')'\n";
+    if (HasUnfinishedArraySize(expanded)) return "error: an array size or index without its closing ']'\n";
+    return {};
+}
+
+namespace {
+
 // How long one shader may take to compile.
 constexpr std::chrono::milliseconds kCompileTimeLimit{10000};
 
@@ -218,8 +270,7 @@ CompiledPixelShader CompileHere(const std::string& text, const std::vector<Shade
 {
     InitialiseOnce();
     CompiledPixelShader out;
-    std::string preamble;
-    for (const auto& m : macros) preamble += "#define " + m.name + " " + m.value + "\n";
+    const std::string preamble = Preamble(macros);
 
     glslang::TShader shader(EShLangFragment);
     const char* source = text.c_str();
@@ -235,37 +286,14 @@ CompiledPixelShader CompileHere(const std::string& text, const std::vector<Shade
     shader.setHlslIoMapping(true);
     shader.setAutoMapBindings(true);
     shader.setAutoMapLocations(true);
-    const auto messages =
-        static_cast<EShMessages>(EShMsgSpvRules | EShMsgReadHlsl | EShMsgHlslDX9Compatible | EShMsgHlslLegalization);
+    const auto messages = kMessages;
     {
-        glslang::TShader preprocessed(EShLangFragment);
-        preprocessed.setStringsWithLengths(&source, &length, 1);
-        preprocessed.setPreamble(preamble.c_str());
-        preprocessed.setEntryPoint(entry.c_str());
-        preprocessed.setEnvInput(glslang::EShSourceHlsl, EShLangFragment, glslang::EShClientOpenGL, 100);
-        std::string expanded;
-        glslang::TShader::ForbidIncluder includer;
         // Text the preprocessor refuses would not parse either: its messages
         // come back without the parse.
-        if (!preprocessed.preprocess(GetDefaultResources(), 100, ENoProfile, false, false, messages, &expanded,
-                                     includer)) {
-            out.messages = preprocessed.getInfoLog();
-            if (out.messages.empty()) out.messages = "error: the shader does not compile\n";
-            return out;
-        }
-        const std::string twice = FirstGlobalRedeclaration(expanded);
-        if (!twice.empty()) {
-            out.messages = "error: redefinition of '" + twice + "'\n";
-            return out;
-        }
-        if (HasUnbalancedBraces(expanded)) {
-            out.messages = "error: a '{' or '(' without its closing '}' or ')'\n";
-            return out;
-        }
-        if (HasUnfinishedArraySize(expanded)) {
-            out.messages = "error: an array size or index without its closing ']'\n";
-            return out;
-        }
+        std::string expanded;
+        if (!PreprocessPixelShaderText(text, macros, entry, expanded, out.messages)) return out;
+        out.messages = RefusalOfPreprocessedText(expanded);
+        if (!out.messages.empty()) return out;
     }
     if (!shader.parse(GetDefaultResources(), 100, false, messages)) {
         out.messages = shader.getInfoLog();

@@ -22,4 +22,23 @@ struct CompiledPixelShader {
 CompiledPixelShader CompilePixelShaderText(const std::string& text, const std::vector<ShaderMacro>& macros,
                                            const std::string& entry);
 
+// The steps of a compile that read the text before the front end parses it,
+// in this process. The compile runs them in its child; they are here so that
+// the fuzz target can run them with coverage.
+
+// Runs the preprocessor over `text` with `macros` defined into `expanded`;
+// false with the preprocessor's messages in `messages` when it refuses the
+// text.
+bool PreprocessPixelShaderText(const std::string& text, const std::vector<ShaderMacro>& macros,
+                               const std::string& entry, std::string& expanded, std::string& messages);
+
+// The error the compile gives preprocessed text that it refuses before the
+// front end sees it (a name declared twice, a brace, parenthesis or array
+// size left open), empty for text that goes on to the front end.
+std::string RefusalOfPreprocessedText(const std::string& expanded);
+
+std::string FirstGlobalRedeclaration(const std::string& text);
+bool HasUnfinishedArraySize(const std::string& text);
+bool HasUnbalancedBraces(const std::string& text);
+
 }  // namespace d3d9sim::internal

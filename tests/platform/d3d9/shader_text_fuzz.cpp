@@ -1,5 +1,6 @@
-// Fuzz target: shader resources (assembly and HLSL text) through the D3DX
-// front ends, and shader code of any shape through the device's reader.
+// Fuzz target: assembly shader text through the D3DX assembler, and shader
+// code of any shape through the device's reader. High-level text has a
+// target of its own (hlsl_text_fuzz.cpp).
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -13,18 +14,15 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     if (size < 1) return 0;
-    const std::uint8_t mode = data[0] % 3;
+    const bool assembly = (data[0] & 1) == 0;
     ++data;
     --size;
-    const std::string text(reinterpret_cast<const char*>(data), size);
     ID3DXBuffer* code = nullptr;
     ID3DXBuffer* errors = nullptr;
-    const D3DXMACRO defines[] = {{"A", "1"}, {nullptr, nullptr}};
-    if (mode == 0) {
+    if (assembly) {
+        const std::string text(reinterpret_cast<const char*>(data), size);
+        const D3DXMACRO defines[] = {{"A", "1"}, {nullptr, nullptr}};
         D3DXAssembleShader(text.data(), static_cast<UINT>(text.size()), defines, nullptr, 0, &code, &errors);
-    } else if (mode == 1) {
-        D3DXCompileShader(text.data(), static_cast<UINT>(text.size()), defines, nullptr, "main", "ps_2_0", 0, &code,
-                          &errors, nullptr);
     } else {
         std::vector<DWORD> tokens(size / 4);
         if (!tokens.empty()) std::memcpy(tokens.data(), data, tokens.size() * 4);
@@ -37,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
     if (code) {
-        // What the front ends return always reads back whole.
+        // What the assembler returns always reads back whole.
         d3d9sim::internal::ParsedShader parsed;
         const auto* tokens = static_cast<const DWORD*>(code->GetBufferPointer());
         if (!d3d9sim::internal::ParseShaderCode(tokens, code->GetBufferSize() / 4, parsed)) __builtin_trap();

@@ -1,0 +1,66 @@
+// Fuzz target: high-level pixel shader text. The compile runs in a child
+// process, where nothing it does is seen by the fuzzer; the steps that read
+// the text before the front end (the preprocessor and the checks that keep
+// the front end from text it crashes on) run here too, with coverage. Text
+// they let through is compiled whole through D3DXCompileShader; of the text
+// they refuse, one input in 16 (by a hash of the text, so that a replay does
+// the same) is compiled too, and must be refused with the same message.
+//
+// The compiler keeps its answers by request: a replayed input may be
+// answered without the child, with the answer the child gave the first time,
+// and the checks below hold either way.
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "d3d9/d3d9_sim.h"
+#include "d3d9/d3dx9.h"
+#include "d3d9/hlsl_compiler.h"
+#include "d3d9/shader_code.h"
+#include "d3d9/sim_internal.h"
+
+namespace {
+
+std::uint32_t Hash(const std::string& text)
+{
+    std::uint32_t h = 2166136261u;
+    for (const char c : text) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+    return h;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    // The text as D3DXCompileShader reads it: up to its first zero byte.
+    const auto* chars = reinterpret_cast<const char*>(data);
+    const std::string text(chars, strnlen(chars, size));
+    const std::vector<d3d9sim::internal::ShaderMacro> macros{{"A", "1"}};
+    std::string expanded;
+    std::string refusal;
+    if (d3d9sim::internal::PreprocessPixelShaderText(text, macros, "main", expanded, refusal)) {
+        refusal = d3d9sim::internal::RefusalOfPreprocessedText(expanded);
+    }
+    if (!refusal.empty()) {
+        if (Hash(text) % 16 != 0) return 0;
+        const auto compiled = d3d9sim::internal::CompilePixelShaderText(text, macros, "main");
+        if (compiled.ok || compiled.messages != refusal) __builtin_trap();
+        return 0;
+    }
+    ID3DXBuffer* code = nullptr;
+    ID3DXBuffer* errors = nullptr;
+    const D3DXMACRO defines[] = {{"A", "1"}, {nullptr, nullptr}};
+    D3DXCompileShader(text.data(), static_cast<UINT>(text.size()), defines, nullptr, "main", "ps_2_0", 0, &code,
+                      &errors, nullptr);
+    if (code) {
+        // What the compiler returns always reads back whole.
+        d3d9sim::internal::ParsedShader parsed;
+        const auto* tokens = static_cast<const DWORD*>(code->GetBufferPointer());
+        if (!d3d9sim::internal::ParseShaderCode(tokens, code->GetBufferSize() / 4, parsed)) __builtin_trap();
+        if (!d3d9sim::internal::TranslateShaderCode(tokens, parsed.tokenCount).ok) __builtin_trap();
+        code->Release();
+    }
+    if (errors) errors->Release();
+    return 0;
+}
