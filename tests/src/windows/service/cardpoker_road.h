@@ -21,10 +21,10 @@ namespace cardpokerroad {
 
 // The clocks of the process stand still but for the road's frames: every
 // input starts at the same time and each frame step of the window manager
-// comes one frame of the client (16 ms) after the last, so an input
-// replays the same.
+// comes a millisecond after the last (the road's frames follow each other
+// about that fast), so an input replays the same.
 constexpr DWORD kInputStartMs = 1000;
-constexpr DWORD kFrameMs = 16;
+constexpr DWORD kFrameMs = 1;
 inline platform::ManualClock& Clock()
 {
     static platform::ManualClock* clock = [] {
