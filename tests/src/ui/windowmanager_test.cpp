@@ -27,7 +27,8 @@ TEST_F(WindowManagerTest, QueuedCommandsMergeKeepOrderAndVanishWithTheirWindow)
     gone->PostCommand(1, 0, 0);
     gone->Destroy();
     EXPECT_TRUE(log.empty());  // nothing is delivered while posting
-    EXPECT_EQ(windows.GetQueuedCount(), 3);  // the destroyed window's notice is dropped at once
+    // The destroyed window's notice is dropped at once.
+    EXPECT_EQ(windows.GetQueuedCount(), 3);
     windows.Update();
     EXPECT_EQ(log, (UiLog{"p: command 5 0 0", "p: command 5 0 1", "p: command 7 0 0", "p: command 8 0 0"}));
     EXPECT_EQ(windows.GetQueuedCount(), 0);
