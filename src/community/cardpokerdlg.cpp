@@ -413,7 +413,9 @@ void CCardPokerGameChild::BetButtons(BOOL* call, BOOL* fold, BOOL* raise)
     if (state.pendingBet != CCardPokerState::PENDING_NONE) return;
     *fold = TRUE;
     const SCardPokerSeat* own = state.FindSeat(state.OwnId());
-    const LONG cost = state.currentBet - (own ? own->bet : 0);
+    // The server's bets may be any 32-bit values: the difference is taken
+    // in 64 bits.
+    const LONGLONG cost = LONGLONG(state.currentBet) - (own ? own->bet : 0);
     if (cost < 0) return;
     const LONGLONG left = LONGLONG(state.OwnGold()) - cost;
     *call = left >= 0;
@@ -566,7 +568,7 @@ void CCardPokerGameChild::DrawRow(int row, const SCardPokerSeat& seat, int y, BO
         list->AddText(text, 214, y + 26, 1, kWhite, -1);
     }
     D3DCOLOR betColour = seat.bet < state.currentBet ? kWhite : kMatched;
-    if (own && state.OwnGold() < state.currentBet - seat.bet) betColour = kRed;
+    if (own && LONGLONG(state.OwnGold()) < LONGLONG(state.currentBet) - seat.bet) betColour = kRed;
     const SIconGoldRow bet{int(seat.bet), kBetIcon, ID_ROW, USER_BET, betColour};
     AddIconGoldRowRight(*list, bet, 208, y + 44, 1);
     if (own) {

@@ -302,13 +302,13 @@ CDrawPrimitiveLink::CDrawPrimitiveLink(UINT layers) : m_nLayers(layers < 1 ? 1 :
 
 CDrawPrimitiveLink::~CDrawPrimitiveLink()
 {
-    delete[] m_pSentinels;
+    if (m_pSentinels != m_inlineSentinels) delete[] m_pSentinels;
     m_pSentinels = nullptr;
 }
 
 void CDrawPrimitiveLink::Reset()
 {
-    if (!m_pSentinels) m_pSentinels = new CDrawPrimitive[m_nLayers];
+    if (!m_pSentinels) m_pSentinels = m_nLayers <= kInlineLayers ? m_inlineSentinels : new CDrawPrimitive[m_nLayers];
     for (UINT i = 0; i < m_nLayers; ++i) {
         CDrawPrimitive& s = m_pSentinels[i];
         s.m_pPrev = i == 0 ? nullptr : &m_pSentinels[i - 1];

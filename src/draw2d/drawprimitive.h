@@ -238,6 +238,10 @@ private:
     template <class Fn>
     void ForEach(Fn fn) const;
 
+    // The layers' sentinels of a list of up to 16 layers (every window's
+    // list) lie in the list itself; more layers take an array of their own.
+    static constexpr UINT kInlineLayers = 16;
+
     int m_nRef = 0;
     int m_nPrimitives = 0;
     UINT m_nLayers;
@@ -246,6 +250,7 @@ private:
     POINT m_origin{};
     CDrawPrimitive* m_pSentinels = nullptr;
     CDrawPrimitive m_end;
+    CDrawPrimitive m_inlineSentinels[kInlineLayers];
 };
 
 // Knows every live draw list; one, a member of the application object.

@@ -1,6 +1,7 @@
 #include "ui/dxwindow.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -133,12 +134,25 @@ CDxWindow* GetTopLevelParent(const CDxWindow* window)
     return nullptr;
 }
 
+namespace {
+
+// Room for the descendants of a window is made once for most windows, at
+// the first one found, instead of growing one by one.
+constexpr std::size_t kDescendantRoom = 16;
+void CollectChild(std::vector<CDxWindow*>& list, CDxWindow* child)
+{
+    if (list.empty()) list.reserve(kDescendantRoom);
+    list.push_back(child);
+}
+
+}  // namespace
+
 std::vector<CDxWindow*> GetChildWindows(CDxWindow* window)
 {
     std::vector<CDxWindow*> list;
     window->ForEachChild(
         [](CDxWindow* child, void* data) {
-            static_cast<std::vector<CDxWindow*>*>(data)->push_back(child);
+            CollectChild(*static_cast<std::vector<CDxWindow*>*>(data), child);
             return 1;
         },
         &list);
@@ -531,7 +545,7 @@ int CDxWindow::ShowWindow(int code)
                 [](CDxWindow* child, void* data) {
                     if (child->m_dwState & STATE_SHOWN) {
                         child->m_dwState |= STATE_VISIBLE;
-                        static_cast<std::vector<CDxWindow*>*>(data)->push_back(child);
+                        CollectChild(*static_cast<std::vector<CDxWindow*>*>(data), child);
                         return 1;
                     }
                     child->m_dwState &= ~STATE_VISIBLE;

@@ -172,8 +172,16 @@ void CDxWindowManager::Register(CDxWindow* window)
 
 void CDxWindowManager::DestroyWindow(CDxWindow* window)
 {
-    // 1.
+    // 1. The notices still queued for the window go with it: the handle
+    // they name may be given again once the counter wraps.
     if (window->m_nHandle != 0) {
+        for (POSITION pos = m_queue.GetHeadPosition(); pos;) {
+            POSITION here = pos;
+            CDxMessage* queued = m_queue.GetNext(pos);
+            if (queued->handle != window->m_nHandle) continue;
+            m_queue.RemoveAt(here);
+            delete queued;
+        }
         m_handles.RemoveKey(window->m_nHandle);
         window->m_nHandle = 0;
     }

@@ -58,8 +58,10 @@ int CCommandController::BuildMenuButtons()
 {
     if (!m_pScene) return 0;
     const CDataCommandTable* table = CommandTable();
+    if (!m_menuButtons.IsEmpty()) return 0;
     const int push = CCommandButtonInfo::MODE_PUSH;
     std::vector<CCommandButtonInfo> infos;
+    infos.reserve(8);
     if ((m_dwStateFlags & STATE_FIELD_FLAG) && !(m_dwStateFlags & STATE_BATTLE))
         infos.emplace_back(table, 7, CCommandButtonInfo::MODE_RELEASE, 8);
     if (m_dwStateFlags & STATE_NEW_MAIL) infos.emplace_back(table, kCommandMail, CCommandButtonInfo::MODE_RELEASE, 8);
@@ -69,7 +71,6 @@ int CCommandController::BuildMenuButtons()
     infos.emplace_back(table, 4, push, 0);
     infos.emplace_back(table, 5, push, 0);
     infos.emplace_back(table, 6, push, 8);
-    if (!m_menuButtons.IsEmpty()) return 0;
     BuildButtonRow(infos);
     ApplyStateToButtons();
     return 1;

@@ -312,6 +312,16 @@ TEST_F(CardPokerDialogTest, BetButtonsByPhaseGoldAndPendingBet)
         EXPECT_EQ(Enabled(game, G::ID_CALL), c.call);
         EXPECT_EQ(Enabled(game, G::ID_RAISE) && Shown(game, G::ID_RAISE), c.raise);
     }
+    // Bets from the server that lie further apart than a 32-bit value holds:
+    // four thousand million to pay is more than the purse.
+    SetPurse(1000);
+    state_.currentBet = 2000000000;
+    Deal(3);
+    state_.SetSeatBet(kOwn, -2000000000);
+    game.Refresh();
+    EXPECT_TRUE(Enabled(game, G::ID_FOLD));
+    EXPECT_FALSE(Enabled(game, G::ID_CALL));
+    EXPECT_FALSE(Enabled(game, G::ID_RAISE));
 
     // The calculator's range: the smaller of the minimum raise and the upper
     // bound to the smaller of the maximum raise and the own gold.

@@ -1,6 +1,8 @@
 // The window manager: the notification queue, handles, the mouse and key
 // routing (modal windows, Esc, right click, Tab, tracking), hover, screen
 // size and windows that leave the screen.
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "ui_fixture.h"
@@ -25,6 +27,8 @@ TEST_F(WindowManagerTest, QueuedCommandsMergeKeepOrderAndVanishWithTheirWindow)
     gone->PostCommand(1, 0, 0);
     gone->Destroy();
     EXPECT_TRUE(log.empty());  // nothing is delivered while posting
+    // The destroyed window's notice is dropped at once.
+    EXPECT_EQ(windows.GetQueuedCount(), 3);
     windows.Update();
     EXPECT_EQ(log, (UiLog{"p: command 5 0 0", "p: command 5 0 1", "p: command 7 0 0", "p: command 8 0 0"}));
     EXPECT_EQ(windows.GetQueuedCount(), 0);
@@ -51,6 +55,23 @@ TEST_F(WindowManagerTest, HandlesWrapToOneAndNeverZero)
     a->Destroy();
     EXPECT_EQ(a->GetHandle(), 0u);
     EXPECT_EQ(windows.FromHandle(0xFFFFFFFF), nullptr);
+}
+
+TEST_F(WindowManagerTest, ANoticeOfADestroyedWindowNeverReachesTheNextWindowOfItsHandle)
+{
+    windows.SetHandleCounter(41);
+    CLogWindow* gone = Make("gone", {0, 0, 10, 10});
+    ASSERT_EQ(gone->GetHandle(), 42u);
+    gone->PostCommand(1, 0, 0);
+    gone->Destroy();
+    // The counter came round again (as after a wrap).
+    windows.SetHandleCounter(41);
+    CLogWindow* next = Make("next", {0, 0, 10, 10});
+    ASSERT_EQ(next->GetHandle(), 42u);
+    log.clear();
+    windows.Update();
+    EXPECT_EQ(std::count(log.begin(), log.end(), "next: command 1 0 0"), 0);
+    EXPECT_EQ(windows.GetQueuedCount(), 0);
 }
 
 TEST_F(WindowManagerTest, PullWindowsIntoScreenTable)

@@ -42,6 +42,8 @@
 #include "game/routing/traderouting.h"
 #include "net/protocol/rysocket.h"
 #include "net/tern/tern_log.h"
+#include "scenes/magicmanager.h"
+#include "win32/timeapi.h"
 #include "windows/harbour/harbourwindows.h"
 #include "windows/info/infowindows.h"
 #include "windows/service/servicewindows.h"
@@ -55,12 +57,25 @@ namespace {
 constexpr DWORD kOwn = 0x01000001;
 constexpr DWORD kSailor = 0x01000002;
 
+// The clocks of the process: each input starts at the same time, so what
+// reads the time does the same on replay.
+platform::ManualClock& Clock()
+{
+    static platform::ManualClock* clock = [] {
+        auto* manual = new platform::ManualClock;
+        platform::SetClockSource(manual);
+        return manual;
+    }();
+    return *clock;
+}
+
 // The application once per process: its user-notice handler and the
 // affair queue its notices go to.
 CRyOnlineApp& App()
 {
     static CRyOnlineApp* app = [] {
         tern_set_log_sink([](void*, const char*, int) {}, nullptr);
+        Clock();
         return new CRyOnlineApp;
     }();
     return *app;
@@ -338,11 +353,15 @@ public:
     }
 };
 
-// The application's queue, lists, party, rooms, mail and ignore list do not
-// grow across inputs (the invitations stop at eight).
+// The application's queue, lists, party, rooms, mail, ignore list and
+// pending invitations do not grow across inputs: they start again as they
+// do when the player logs out.
 void ResetApp(CRyOnlineApp& app)
 {
     GetAffairStack().Clear();
+    app.GetCommands().ClearReplyElements();
+    // Characters an event placed leave with the area.
+    app.GetGameCore().ClearCharacters();
     SMirroredLists& lists = app.GetMirroredLists();
     lists.companies.Reset();
     lists.members.Reset();
@@ -441,6 +460,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         category == 13 || category == 18 || category == 22 || category == 106 || category == 114 || category == 116;
     if (category != 16 && category != 17 && category != 108 && category != 109 && !appCategory && !battle) return 0;
     CRyOnlineApp& app = App();
+    Clock().Set(1000);
     if (battle) {
         CGameCore& appCore = app.GetGameCore();
         appCore.GetMyCharacter()->SetId(int(kOwn));
@@ -471,6 +491,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         app.GetCardPokerState().CloseTable();
         GetBattleLog().Reset();
         GetAffairStack().Clear();
+        // The spells' scripts end with the scene, as when the battle leaves
+        // it, and the fighters with the area.
+        GetMagicManager().RemoveAll();
+        appCore.ClearCharacters();
         return 0;
     }
 

@@ -15,8 +15,30 @@
 #include "data/gamecore.h"
 #include "net/protocol/rysocket.h"
 #include "ui/windowmanager.h"
+#include "win32/timeapi.h"
 
 namespace cardpokerroad {
+
+// The clocks of the process stand still but for the road's frames: every
+// input starts at the same time and each frame step of the window manager
+// comes a millisecond after the last (the road's frames follow each other
+// about that fast), so an input replays the same.
+constexpr DWORD kInputStartMs = 1000;
+constexpr DWORD kFrameMs = 1;
+inline platform::ManualClock& Clock()
+{
+    static platform::ManualClock* clock = [] {
+        auto* manual = new platform::ManualClock(kInputStartMs);
+        platform::SetClockSource(manual);
+        return manual;
+    }();
+    return *clock;
+}
+inline void Frame(CDxWindowManager& windows)
+{
+    Clock().Advance(kFrameMs);
+    windows.Update();
+}
 
 constexpr LONG kOwn = 0x01000001;
 constexpr LONG kDealer = 0x01000002;
@@ -89,19 +111,19 @@ inline int Run(const std::vector<BYTE>& message, const std::uint8_t* event, std:
         state.OnTableCreated(7, kOwn, 100, 500, 50);
         const LONG ids[2] = {kDealer, kOwn};
         state.SetMembers(2, ids);
-        windows.Update();
+        Frame(windows);
         state.StartGame(2, ids);
         const BYTE cards[5] = {0x0C, 0x1B, 0x2A, 0x39, 0x08};
         state.SetSeatCards(kOwn, cards);
         state.SetTurn(kOwn);
-        windows.Update();
+        Frame(windows);
         CPokerSink sink;
         sink.handler = &handlers;
         sock.SetNotifySink(&sink);
         std::vector<BYTE> bytes = message;
         sock.OnGameMessage(bytes.data(), int(bytes.size()));
         sock.SetNotifySink(nullptr);
-        windows.Update();
+        Frame(windows);
         for (std::size_t i = 0; i < events; ++i, event += 3) {
             auto* dialog = dynamic_cast<CCardPokerDlg*>(host.FindWindow(CCardPokerDlg::WINDOW_ID));
             CDxWindow* window = Target(dialog, event[0] >> 2);
@@ -116,11 +138,13 @@ inline int Run(const std::vector<BYTE>& message, const std::uint8_t* event, std:
                 if (dialog) dialog->GetGameChild().OnTimer(DWORD(event[1]) * 10);
                 break;
             }
-            windows.Update();
+            Frame(windows);
         }
         sock.SetCardPokerState(nullptr);
         host.CloseCardWindows();
     }
+    // The window manager takes the time of its next frame step from here.
+    Clock().Set(kInputStartMs);
     windows.DestroyAll();
     return 0;
 }

@@ -226,6 +226,8 @@ public:
         controller.Detach(reinterpret_cast<CMainScene*>(&sceneToken_));
         Renew(discoveries, &controller);
         std::destroy_at(&controller);
+        // The window manager takes the time of its next frame step from here.
+        cardpokerroad::Clock().Set(cardpokerroad::kInputStartMs);
         CDxWindowManager::GetInstance().DestroyAll();
         Renew(mail);
         *founding = SCompanyFounding();
@@ -295,6 +297,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size < 1 + 3 * events + 2) return 0;
     const std::uint8_t* event = data + 1;
     std::vector<BYTE> message(data + 1 + 3 * events, data + size);
+    cardpokerroad::Clock().Set(cardpokerroad::kInputStartMs);
     // The card table: poker answers (22) and notices (116) into its dialog.
     if (message[0] == 22 || message[0] == 116) return cardpokerroad::Run(message, event, events);
     if (message[0] != 10 && message[0] != 17 && message[0] != 109 && message[0] != 20 && message[0] != 21) return 0;
@@ -305,11 +308,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CCommandController& controller = road.controller;
     OpenCompanyWindowFor(controller, message);
     OpenRecipeWindowFor(controller, message);
-    windows.Update();
+    cardpokerroad::Frame(windows);
     road.sock.SetNotifySink(&road.sink);
     road.sock.OnGameMessage(message.data(), int(message.size()));
     road.sock.SetNotifySink(nullptr);
-    windows.Update();
+    cardpokerroad::Frame(windows);
     for (std::size_t i = 0; i < events; ++i, event += 3) {
         CDxWindow* window = OpenWindow(controller);
         switch (event[0] % 4) {
@@ -328,7 +331,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
             break;
         }
-        windows.Update();
+        cardpokerroad::Frame(windows);
     }
     road.Finish();
     return 0;
