@@ -19,6 +19,7 @@
 #include "d3d9/hlsl_compiler.h"
 #include "d3d9/shader_code.h"
 #include "d3d9/sim_internal.h"
+#include "returned_shader_code.h"
 
 namespace {
 
@@ -53,14 +54,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const D3DXMACRO defines[] = {{"A", "1"}, {nullptr, nullptr}};
     D3DXCompileShader(text.data(), static_cast<UINT>(text.size()), defines, nullptr, "main", "ps_2_0", 0, &code,
                       &errors, nullptr);
-    if (code) {
-        // What the compiler returns always reads back whole.
-        d3d9sim::internal::ParsedShader parsed;
-        const auto* tokens = static_cast<const DWORD*>(code->GetBufferPointer());
-        if (!d3d9sim::internal::ParseShaderCode(tokens, code->GetBufferSize() / 4, parsed)) __builtin_trap();
-        if (!d3d9sim::internal::TranslateShaderCode(tokens, parsed.tokenCount).ok) __builtin_trap();
-        code->Release();
-    }
-    if (errors) errors->Release();
+    fuzzshader::CheckAndRelease(code, errors);
     return 0;
 }

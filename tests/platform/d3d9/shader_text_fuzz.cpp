@@ -10,6 +10,7 @@
 #include "d3d9/d3dx9.h"
 #include "d3d9/shader_code.h"
 #include "d3d9/sim_internal.h"
+#include "returned_shader_code.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -34,14 +35,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             d3d9sim::internal::TranslateShaderCode(tokens.data(), parsed.tokenCount);
         }
     }
-    if (code) {
-        // What the assembler returns always reads back whole.
-        d3d9sim::internal::ParsedShader parsed;
-        const auto* tokens = static_cast<const DWORD*>(code->GetBufferPointer());
-        if (!d3d9sim::internal::ParseShaderCode(tokens, code->GetBufferSize() / 4, parsed)) __builtin_trap();
-        if (!d3d9sim::internal::TranslateShaderCode(tokens, parsed.tokenCount).ok) __builtin_trap();
-        code->Release();
-    }
-    if (errors) errors->Release();
+    fuzzshader::CheckAndRelease(code, errors);
     return 0;
 }

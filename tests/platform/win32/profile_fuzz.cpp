@@ -7,31 +7,16 @@
 
 #include <strings.h>
 
+#include "memory_settings_files.h"
 #include "win32/profile.h"
 
 namespace {
 
-// The settings file, held in memory for the whole run: every reading takes
-// the input's text and the write goes back into it, so that an input opens
-// no file. Reading, parsing, changing and writing out the text are the same
-// as for a file on disk; only the disk's own steps (the lock, the temporary
-// file and its rename), the same for every input, are left to the unit tests.
+// The settings file, in memory for the whole run.
 struct File {
     const std::string path = "/nonexistent/ryo-profile-fuzz/fuzz.ini";
-    std::string text;
-    File()
-    {
-        platform::SetProfileReadSource([this](const std::string& file, std::string& out) {
-            if (file != path) return false;
-            out = text;
-            return true;
-        });
-        platform::SetProfileWriteSink([this](const std::string& file, const std::string& written) {
-            if (file != path) return false;
-            text = written;
-            return true;
-        });
-    }
+    testsupport::MemorySettingsFiles files;
+    std::string& text = files.Add(path);
 };
 
 }  // namespace

@@ -32,6 +32,7 @@
 #include "app/services/versionrecord.h"
 #include "app/worldlist.h"
 #include "net/tern/loginsite.h"
+#include "memory_settings_files.h"
 #include "win32/profile.h"
 #include "win32/winreg.h"
 
@@ -45,8 +46,13 @@ public:
 struct Harness {
     std::string folder;
     std::string profile, registry, operators;
-    std::string profileText, registryText;  // what the input puts in the first two
-    std::string operatorsText;              // what the operator file holds
+    // The first two are held in memory: what the input puts in them, and
+    // what the readers write back (a key the registry lacks is made, a
+    // write, when the application's key is opened).
+    testsupport::MemorySettingsFiles files;
+    std::string* profileText = nullptr;
+    std::string* registryText = nullptr;
+    std::string operatorsText;  // what the operator file holds
     bool operatorsWritten = false;
     CFuzzApp* app = nullptr;
     Harness()
@@ -60,28 +66,8 @@ struct Harness {
         profile = folder + "/client.ini";
         registry = folder + "/registry.ini";
         operators = folder + "/swp.txt";
-        platform::SetProfileReadSource([this](const std::string& path, std::string& text) {
-            if (path == profile)
-                text = profileText;
-            else if (path == registry)
-                text = registryText;
-            else
-                return false;
-            return true;
-        });
-        // And written back there: a key the registry lacks is made (a
-        // write) when the application's key is opened. On disk that cost a
-        // locked rewrite of the file each time, and the next reading took
-        // the text from memory all the same.
-        platform::SetProfileWriteSink([this](const std::string& path, const std::string& text) {
-            if (path == profile)
-                profileText = text;
-            else if (path == registry)
-                registryText = text;
-            else
-                return false;
-            return true;
-        });
+        profileText = &files.Add(profile);
+        registryText = &files.Add(registry);
         app = new CFuzzApp;
         app->SetProfileName(profile.c_str());
         platform::SetRegistryFile(registry);
@@ -191,8 +177,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto [operators, operatorsSize] = Part(data, size);
     // The SWP list names the operator file, set as the settings writer would
     // set it but in the text written once (not a locked rewrite per input).
-    h->profileText = WithSwpList(std::string(reinterpret_cast<const char*>(profile), profileSize), h->operators);
-    h->registryText = WithApplicationKey(std::string(reinterpret_cast<const char*>(registry), registrySize));
+    *h->profileText = WithSwpList(std::string(reinterpret_cast<const char*>(profile), profileSize), h->operators);
+    *h->registryText = WithApplicationKey(std::string(reinterpret_cast<const char*>(registry), registrySize));
     // The operator file is written again only when this input's differs:
     // most inputs grow from one with the same.
     if (!h->operatorsWritten || h->operatorsText.size() != operatorsSize ||

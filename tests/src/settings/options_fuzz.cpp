@@ -9,6 +9,7 @@
 #include <string>
 
 #include "framework/gameframe.h"
+#include "memory_settings_files.h"
 #include "settings/options.h"
 #include "win32/profile.h"
 
@@ -17,21 +18,9 @@ namespace {
 // The profile file, held in memory for the whole run.
 struct Profile {
     const std::string path = "/nonexistent/ryo-options-fuzz/RyOnline.ini";
-    std::string text;
-    Profile()
-    {
-        platform::SetProfileFile(path);
-        platform::SetProfileReadSource([this](const std::string& file, std::string& out) {
-            if (file != path) return false;
-            out = text;
-            return true;
-        });
-        platform::SetProfileWriteSink([this](const std::string& file, const std::string& written) {
-            if (file != path) return false;
-            text = written;
-            return true;
-        });
-    }
+    testsupport::MemorySettingsFiles files;
+    std::string& text = files.Add(path);
+    Profile() { platform::SetProfileFile(path); }
 };
 
 }  // namespace
