@@ -244,6 +244,17 @@ HRESULT D3DXAssembleShader(LPCSTR srcData, UINT srcDataLen, const D3DXMACRO* def
         SetError(errorMsgs, messages.empty() ? std::string("error: the text does not assemble\n") : messages);
         return D3DXERR_INVALIDDATA;
     }
+    // Text that assembles into code the device cannot translate (an output
+    // register read as a source, say) is refused here with the translator's
+    // words, as the assembler refuses a register its model has not.
+    const d3d9sim::internal::GlslShader translated =
+        d3d9sim::internal::TranslateShaderCode(assembled.data(), assembled.size());
+    if (!translated.ok) {
+        std::string words = translated.error;
+        if (words.empty() || words.back() != '\n') words = "error: " + words + "\n";
+        SetError(errorMsgs, words);
+        return D3DXERR_INVALIDDATA;
+    }
     std::vector<ShaderSection> sections{{d3d9sim::internal::kTagSource, text}};
     const std::string macros = MacroText(defines);
     if (!macros.empty()) sections.push_back({d3d9sim::internal::kTagMacros, macros});

@@ -147,6 +147,8 @@ TEST_F(ShaderTest, AssemblerErrorsComeBackWithTheirMessages)
         {"vs_1_1\nmov oPos, r99\n", "r99"},
         {"vs_1_1\ndcl_position v0\nfrobnicate oPos, v0\n", "frobnicate"},
         {"ps_2_0\nmov oC0, c0\nmov oC0,\n", "error"},
+        // Assembles, but reads an output register: the device could not run it.
+        {"vs_1_1\ndcl_position v0\nm4x4 oPos, v0, c0\nmul oD0, v0, oC0\n", "error"},
     };
     for (const auto& c : cases) {
         ID3DXBuffer* code = nullptr;
