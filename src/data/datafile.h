@@ -36,6 +36,13 @@ public:
     {
         return position <= 0x7FFFFFFFu && Seek(static_cast<LONG>(position), FILE_BEGIN) ? 1 : 0;
     }
+    // The bytes from the position to the end: what a count read from the
+    // file may ask for at most.
+    DWORD GetRemaining() const
+    {
+        const DWORD size = GetSize(), at = GetPosition();
+        return at < size ? size - at : 0;
+    }
 };
 
 // Read-only file on disk, through the system's file handles (the file's

@@ -24,8 +24,7 @@ bool ReadGrid(IFile& file, std::int32_t offset, std::size_t size, std::vector<st
 {
     out.clear();
     if (!file.SeekTo(static_cast<DWORD>(offset))) return false;
-    const DWORD remaining = file.GetSize() - file.GetPosition();
-    if (size > remaining) return false;
+    if (size > file.GetRemaining()) return false;
     out.resize(size);
     if (size > 0 && file.Read(out.data(), static_cast<DWORD>(size)) != size) {
         out.clear();

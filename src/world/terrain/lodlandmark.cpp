@@ -75,8 +75,7 @@ bool CLODLandmarkSet::Load(IFile& stream, float originX, float originZ)
     BYTE header[12];
     if (stream.Read(header, sizeof header) != sizeof header) return false;
     const DWORD count = U32(header + 8);
-    const DWORD left = stream.GetSize() - std::min(stream.GetPosition(), stream.GetSize());
-    if (count > left / LOD_LANDMARK_RECORD_SIZE) return false;
+    if (count > stream.GetRemaining() / LOD_LANDMARK_RECORD_SIZE) return false;
     std::vector<BYTE> records(std::size_t{count} * LOD_LANDMARK_RECORD_SIZE);
     if (count > 0 && stream.Read(records.data(), static_cast<DWORD>(records.size())) != records.size()) return false;
     for (DWORD k = 0; k < count; ++k) {

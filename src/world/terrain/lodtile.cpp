@@ -27,8 +27,7 @@ bool IsPowerOfTwo(DWORD v) { return v != 0 && (v & (v - 1)) == 0; }
 bool ReadSection(IFile& stream, ULONGLONG count, DWORD size, std::vector<BYTE>& out)
 {
     const ULONGLONG bytes = count * size;
-    const DWORD left = stream.GetSize() - std::min(stream.GetPosition(), stream.GetSize());
-    if (bytes > left) return false;
+    if (bytes > stream.GetRemaining()) return false;
     out.resize(static_cast<std::size_t>(bytes));
     return bytes == 0 || stream.Read(out.data(), static_cast<DWORD>(bytes)) == bytes;
 }

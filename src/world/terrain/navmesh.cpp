@@ -73,8 +73,7 @@ bool ReadArray(IFile& file, std::vector<T>& out, std::size_t count)
 {
     // Counts come from the file: an array longer than what is left of it is
     // refused before room is made for it.
-    const DWORD size = file.GetSize(), at = file.GetPosition();
-    if (std::uint64_t(count) * sizeof(T) > std::uint64_t(at <= size ? size - at : 0)) return false;
+    if (std::uint64_t(count) * sizeof(T) > file.GetRemaining()) return false;
     out.resize(count);
     if (count == 0) return true;
     const DWORD bytes = static_cast<DWORD>(count * sizeof(T));

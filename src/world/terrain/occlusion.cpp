@@ -131,8 +131,7 @@ bool COcclusionSet::Load(const BYTE* header, IFile& file)
     const auto nodeCount = static_cast<std::uint32_t>(Word(header, 76));
     if (at == kAbsent || count == 0) return true;
     const std::uint64_t bytes = std::uint64_t(count) * 36 + std::uint64_t(nodeCount) * sizeof(SOcclusionNode);
-    if (nodeCount == 0 || nodeCount > 0xFFFF || !file.SeekTo(static_cast<DWORD>(at)) ||
-        bytes > file.GetSize() - std::min(file.GetSize(), file.GetPosition()))
+    if (nodeCount == 0 || nodeCount > 0xFFFF || !file.SeekTo(static_cast<DWORD>(at)) || bytes > file.GetRemaining())
         return false;
     std::vector<float> corners(std::size_t(count) * 9);
     m_nodes.resize(nodeCount);

@@ -52,7 +52,7 @@ bool CResourcePackIndex::OpenPacks(IFile& file, const ResourcePackOpener& openPa
         if (file.Read(countBytes, 4) != 4) return false;
         const DWORD count = ReadU32(countBytes);
         // The table must lie in the file before it is allocated.
-        if (ULONGLONG{count} * 4 > file.GetSize() - file.GetPosition()) return false;
+        if (ULONGLONG{count} * 4 > file.GetRemaining()) return false;
         std::vector<BYTE> table(std::size_t{count} * 4);
         if (count != 0 && file.Read(table.data(), count * 4) != count * 4) return false;
         values->resize(count);

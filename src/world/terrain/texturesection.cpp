@@ -122,8 +122,7 @@ bool CTextureSectionReader::ReadLevel(IFile& view, DWORD pixelFormat, UINT width
     const std::size_t each = BytesPerPixel(pixelFormat);
     // A level larger than what is left of the file is refused before any
     // room is made for it: its sides come from the file.
-    const DWORD position = view.GetPosition(), size = view.GetSize();
-    if (position > size || pixels * each > size - position) return false;
+    if (pixels * each > view.GetRemaining()) return false;
     const auto bytes = static_cast<DWORD>(pixels * each);
     out.resize(pixels);
     if (pixelFormat == kPixels32) return view.Read(out.data(), bytes) == bytes;
