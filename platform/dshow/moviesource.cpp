@@ -58,6 +58,12 @@ struct SMemoryInput {
 
 constexpr int kInputBufferBytes = 32768;
 
+// The scaler converts a row in blocks of 16 pixels: a picture narrower than
+// a block, or of an odd width in a two-pixel format, gets up to 15 pixels
+// (60 bytes in RGB32) written past the end of its last row. The buffer has
+// room for twice that.
+constexpr std::size_t kScalerOvershoot = 128;
+
 // The movies are MPEG system streams of MPEG video and MPEG audio: the source
 // reads them with that demuxer and these decoders only. Probing a file
 // against every container FFmpeg knows took longer than opening a movie,
@@ -191,10 +197,13 @@ struct CMovieSource::SImpl {
             unit.kind = SMovieUnit::Picture;
             unit.seconds = Seconds(videoIndex, frame->best_effort_timestamp);
             const int bytesPerPixel = target == AV_PIX_FMT_BGRA ? 4 : 2;
-            unit.bytes.resize(static_cast<std::size_t>(w) * h * bytesPerPixel);
+            const std::size_t size = static_cast<std::size_t>(w) * h * bytesPerPixel;
+            // The scaler writes the last row on past its end (see kScalerOvershoot).
+            unit.bytes.resize(size + kScalerOvershoot);
             std::uint8_t* planes[4] = {unit.bytes.data(), nullptr, nullptr, nullptr};
             int strides[4] = {w * bytesPerPixel, 0, 0, 0};
             sws_scale(scaler, frame->data, frame->linesize, 0, h, planes, strides);
+            unit.bytes.resize(size);
             ready.push_back(std::move(unit));
             av_frame_unref(frame);
         }

@@ -257,18 +257,20 @@ bool WriteMovieSeeds(const std::filesystem::path& folder, std::string& error)
 {
     // A one-picture movie ends (and drains its decoders) within the units the
     // target takes; the whole-length one is larger than the reading buffer
-    // (reads and seeks over it); its cut copy stops inside a packet. Small
+    // (reads and seeks over it); its cut copy stops inside a packet; pictures
+    // two pixels wide are narrower than the picture converter's blocks. Small
     // pictures keep each input cheap.
     const Bytes tiny = MakeGeneratedMovie(70, MovieSound::Stereo, MovieContainer::System, MovieShape{16, 16, 1});
     const Bytes whole = MakeGeneratedMovie(71, MovieSound::Stereo, MovieContainer::System, MovieShape{32, 32});
-    if (tiny.empty() || whole.empty()) {
+    const Bytes narrow = MakeGeneratedMovie(72, MovieSound::Stereo, MovieContainer::System, MovieShape{2, 16, 2});
+    if (tiny.empty() || whole.empty() || narrow.empty()) {
         error = "cannot encode the movie seeds";
         return false;
     }
     const Bytes cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(whole.size() / 3));
     const std::filesystem::path seeds = folder / "moviesource";
     if (!WriteFileBytes(seeds / "one_picture.mpg", tiny) || !WriteFileBytes(seeds / "two_seconds.mpg", whole) ||
-        !WriteFileBytes(seeds / "cut.mpg", cut) ||
+        !WriteFileBytes(seeds / "cut.mpg", cut) || !WriteFileBytes(seeds / "two_pixels_wide.mpg", narrow) ||
         !WriteFileBytes(seeds / "not_a_movie.mpg", Bytes{'R', 'Y', 'O', 0, 1, 2, 3})) {
         error = "cannot write the movie seeds";
         return false;

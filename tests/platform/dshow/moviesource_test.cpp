@@ -1,20 +1,80 @@
 // The movie source read from memory, on generated movies (data file 70:
 // 50 pictures of 320 x 240 numbered in their bottom band, and a tone): every
 // picture in order and the whole tone, a cut movie up to its cut, bytes that
-// are no movie and the movie in a transport stream refused, and a movie whose sound turns from stereo to mono
-// on the way heard to its end in stereo.
+// are no movie and the movie in a transport stream refused, a movie whose sound turns from stereo to mono
+// on the way heard to its end in stereo, and pictures narrower than the
+// picture converter's blocks in every subtype.
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdlib>
 #include <cstdint>
+#include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "dshow/moviesource.h"
 #include "movies.h"
+
+// Lets a test put each block the code under test takes with new at the end
+// of pages of its own, an inaccessible page after it: a write past the end
+// of a block stops the program at once (the uninstrumented libraries'
+// writes go unseen by the sanitizers). The guarded blocks come from one
+// reserved range, are never reused and become inaccessible when deleted.
+namespace {
+bool g_guardBlocks = false;
+std::uint8_t* g_guardBase = nullptr;
+std::size_t g_guardUsed = 0;
+constexpr std::size_t kGuardRange = std::size_t{256} << 20;
+
+std::size_t PageBytes() { return static_cast<std::size_t>(sysconf(_SC_PAGESIZE)); }
+
+void* GuardedBlock(std::size_t size)
+{
+    const std::size_t page = PageBytes();
+    if (!g_guardBase) {
+        void* range = mmap(nullptr, kGuardRange, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (range == MAP_FAILED) return nullptr;
+        g_guardBase = static_cast<std::uint8_t*>(range);
+    }
+    const std::size_t rounded = (std::max<std::size_t>(size, 1) + 15) / 16 * 16;
+    const std::size_t pages = (rounded + page - 1) / page * page;
+    if (g_guardUsed + pages + page > kGuardRange) return nullptr;
+    std::uint8_t* start = g_guardBase + g_guardUsed;
+    g_guardUsed += pages + page;
+    if (mprotect(start, pages, PROT_READ | PROT_WRITE) != 0) return nullptr;
+    return start + pages - rounded;
+}
+
+bool IsGuarded(const void* p)
+{
+    const auto* b = static_cast<const std::uint8_t*>(p);
+    return g_guardBase && b >= g_guardBase && b < g_guardBase + kGuardRange;
+}
+}  // namespace
+
+void* operator new(std::size_t size)
+{
+    void* p = g_guardBlocks ? GuardedBlock(size) : std::malloc(size ? size : 1);
+    if (!p) throw std::bad_alloc();
+    return p;
+}
+void operator delete(void* p) noexcept
+{
+    if (!IsGuarded(p)) {
+        std::free(p);
+        return;
+    }
+    const std::size_t page = PageBytes();
+    auto* start = reinterpret_cast<std::uint8_t*>(reinterpret_cast<std::uintptr_t>(p) / page * page);
+    mprotect(start, page, PROT_NONE);
+}
+void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
 
 namespace {
 
@@ -147,6 +207,69 @@ TEST(MovieSourceTest, SoundThatTurnsMonoIsHeardToItsEndInStereo)
     EXPECT_TRUE(played.lateChannelsAlike);
     EXPECT_NEAR(played.latePeak, datagen::kMovieToneAmplitude * M_SQRT1_2, datagen::kMovieToneAmplitude * 0.1);
     EXPECT_NEAR(static_cast<double>(played.soundBytes) / (44100.0 * 4), 2.0, 0.1);
+}
+
+// Pictures two and one pixels wide: the picture converter writes whole
+// blocks of 16 pixels, most of them past the end of a row (and of the last
+// row). Every picture comes whole in each subtype, of the colour of its half
+// second, and the writes past its end stay inside the unit's own block
+// (guarded while the source takes the next unit).
+TEST(MovieSourceTest, PicturesNarrowerThanTheConverterComeWholeInEverySubtype)
+{
+    constexpr int kHeight = 32, kFrames = 25;
+    const datagen::Bytes movie = datagen::MakeGeneratedMovie(
+        70, datagen::MovieSound::Stereo, datagen::MovieContainer::System, datagen::MovieShape{2, kHeight, kFrames});
+    ASSERT_FALSE(movie.empty());
+    // The same movie with the width of its sequence headers (the 12 bits
+    // after the start code 00 00 01 B3) set to 1.
+    datagen::Bytes onePixel = movie;
+    for (std::size_t at = 0; at + 7 <= onePixel.size(); ++at) {
+        if (onePixel[at] != 0 || onePixel[at + 1] != 0 || onePixel[at + 2] != 1 || onePixel[at + 3] != 0xB3) continue;
+        onePixel[at + 4] = 0;
+        onePixel[at + 5] = static_cast<std::uint8_t>(0x10 | (onePixel[at + 5] & 0x0F));
+    }
+    struct Subtype {
+        const char* name;
+        const GUID* subtype;
+        std::size_t bytesPerPixel;
+        std::size_t luma;  // the offset of the first pixel's luma (RGB32: none)
+    };
+    const Subtype subtypes[] = {
+        {"YUY2", &MEDIASUBTYPE_YUY2, 2, 0},
+        {"UYVY", &MEDIASUBTYPE_UYVY, 2, 1},
+        {"RGB32", &MEDIASUBTYPE_RGB32, 4, 0},
+    };
+    const std::pair<const datagen::Bytes*, int> movies[] = {{&movie, 2}, {&onePixel, 1}};
+    for (const auto& [bytes, width] : movies) {
+        for (const Subtype& t : subtypes) {
+            SCOPED_TRACE(std::string(t.name) + ", " + std::to_string(width) + " pixels wide");
+            dshow::CMovieSource source;
+            ASSERT_TRUE(source.Open(bytes->data(), bytes->size()));
+            ASSERT_EQ(source.GetWidth(), width);
+            ASSERT_TRUE(source.SetPictureSubtype(*t.subtype));
+            int pictures = 0;
+            for (int step = 0; step < 1000; ++step) {
+                g_guardBlocks = true;
+                const dshow::SMovieUnit unit = source.Next();
+                g_guardBlocks = false;
+                if (unit.kind == dshow::SMovieUnit::Sound) continue;
+                if (unit.kind != dshow::SMovieUnit::Picture) break;
+                ASSERT_EQ(unit.bytes.size(), static_cast<std::size_t>(width) * kHeight * t.bytesPerPixel);
+                const std::uint32_t colour = datagen::MovieColour(70, datagen::MovieHalfSecond(pictures));
+                const double r = colour >> 16 & 0xFF, g = colour >> 8 & 0xFF, b = colour & 0xFF;
+                if (t.bytesPerPixel == 4) {
+                    EXPECT_NEAR(unit.bytes[0], b, 40) << "picture " << pictures;
+                    EXPECT_NEAR(unit.bytes[1], g, 40) << "picture " << pictures;
+                    EXPECT_NEAR(unit.bytes[2], r, 40) << "picture " << pictures;
+                } else {
+                    EXPECT_NEAR(unit.bytes[t.luma], 16 + 0.257 * r + 0.504 * g + 0.098 * b, 24)
+                        << "picture " << pictures;
+                }
+                ++pictures;
+            }
+            EXPECT_EQ(pictures, kFrames);
+        }
+    }
 }
 
 }  // namespace
