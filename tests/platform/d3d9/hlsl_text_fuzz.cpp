@@ -42,10 +42,10 @@ std::uint32_t Hash(const std::string& text)
 // pools, tables of names). Under ASan's default quarantine of 256 MB, every
 // block a call takes is one no call has touched for thousands of calls: cold
 // in the caches, and, after each fork of the compiler's child, a page to copy
-// before it is written. 16 MB holds the blocks freed by some hundred inputs,
-// far more than one input frees, so a use after free within an input is
-// caught as before.
-extern "C" const char* __asan_default_options() { return "quarantine_size_mb=16"; }  // NOLINT
+// before it is written. 4 MB holds the blocks freed by some thirty inputs,
+// more than ten times what one input frees, so a use after free within an
+// input is caught as before.
+extern "C" const char* __asan_default_options() { return "quarantine_size_mb=4"; }  // NOLINT
 #endif
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
