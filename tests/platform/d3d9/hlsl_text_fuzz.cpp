@@ -6,10 +6,10 @@
 // text, so that a replay does the same) is compiled whole through
 // D3DXCompileShader; of the text they refuse, one in 16 is compiled too, and
 // must be refused with the same message. A compile costs a round trip to the
-// child and the front end's whole work, ten times the steps here: compiling
-// a share keeps the number of compiles a minute where it was when every
-// accepted text was compiled, while the steps here run on five times as many
-// inputs.
+// child and the front end's whole work, several times the steps here: with a
+// share compiled, the target makes about as many compiles a minute as when
+// it compiled every accepted text, while the steps here run on many times
+// more inputs. The seeds that compile are in the share.
 //
 // The compiler keeps its answers by request: a replayed input may be
 // answered without the child, with the answer the child gave the first time,
