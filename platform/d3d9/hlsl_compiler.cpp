@@ -270,6 +270,14 @@ CompiledPixelShader CompileHere(const std::string& text, const std::vector<Shade
 {
     InitialiseOnce();
     CompiledPixelShader out;
+    {
+        // Text the preprocessor refuses would not parse either: its messages
+        // come back without the parse, and without the front end's set-up.
+        std::string expanded;
+        if (!PreprocessPixelShaderText(text, macros, entry, expanded, out.messages)) return out;
+        out.messages = RefusalOfPreprocessedText(expanded);
+        if (!out.messages.empty()) return out;
+    }
     const std::string preamble = Preamble(macros);
 
     glslang::TShader shader(EShLangFragment);
@@ -287,14 +295,6 @@ CompiledPixelShader CompileHere(const std::string& text, const std::vector<Shade
     shader.setAutoMapBindings(true);
     shader.setAutoMapLocations(true);
     const auto messages = kMessages;
-    {
-        // Text the preprocessor refuses would not parse either: its messages
-        // come back without the parse.
-        std::string expanded;
-        if (!PreprocessPixelShaderText(text, macros, entry, expanded, out.messages)) return out;
-        out.messages = RefusalOfPreprocessedText(expanded);
-        if (!out.messages.empty()) return out;
-    }
     if (!shader.parse(GetDefaultResources(), 100, false, messages)) {
         out.messages = shader.getInfoLog();
         if (out.messages.empty()) out.messages = "error: the shader does not compile\n";

@@ -1,10 +1,15 @@
 // Fuzz target: high-level pixel shader text. The compile runs in a child
 // process, where nothing it does is seen by the fuzzer; the steps that read
 // the text before the front end (the preprocessor and the checks that keep
-// the front end from text it crashes on) run here too, with coverage. Text
-// they let through is compiled whole through D3DXCompileShader; of the text
-// they refuse, one input in 16 (by a hash of the text, so that a replay does
-// the same) is compiled too, and must be refused with the same message.
+// the front end from text it crashes on) run here on every input, with
+// coverage. Of the text they let through, one input in 8 (by a hash of the
+// text, so that a replay does the same) is compiled whole through
+// D3DXCompileShader; of the text they refuse, one in 16 is compiled too, and
+// must be refused with the same message. A compile costs a round trip to the
+// child and the front end's whole work, several times the steps here: with a
+// share compiled, the target makes about as many compiles a minute as when
+// it compiled every accepted text, while the steps here run on many times
+// more inputs. The seeds that compile are in the share.
 //
 // The compiler keeps its answers by request: a replayed input may be
 // answered without the child, with the answer the child gave the first time,
@@ -32,6 +37,17 @@ std::uint32_t Hash(const std::string& text)
 
 }  // namespace
 
+#ifndef LLVMFuzzerTestOneInput  // the libFuzzer binary; the suite's corpus runner keeps its own
+// The front end's set-up allocates some 130 KB on every call (its memory
+// pools, tables of names). Under ASan's default quarantine of 256 MB, every
+// block a call takes is one no call has touched for thousands of calls: cold
+// in the caches, and, after each fork of the compiler's child, a page to copy
+// before it is written. 4 MB holds the blocks freed by some thirty inputs,
+// more than ten times what one input frees, so a use after free within an
+// input is caught as before.
+extern "C" const char* __asan_default_options() { return "quarantine_size_mb=4"; }  // NOLINT
+#endif
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     // The text as D3DXCompileShader reads it: up to its first zero byte.
@@ -43,12 +59,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (d3d9sim::internal::PreprocessPixelShaderText(text, macros, "main", expanded, refusal)) {
         refusal = d3d9sim::internal::RefusalOfPreprocessedText(expanded);
     }
+    const std::uint32_t hash = Hash(text);
     if (!refusal.empty()) {
-        if (Hash(text) % 16 != 0) return 0;
+        if (hash % 16 != 0) return 0;
         const auto compiled = d3d9sim::internal::CompilePixelShaderText(text, macros, "main");
         if (compiled.ok || compiled.messages != refusal) __builtin_trap();
         return 0;
     }
+    if (hash % 8 != 0) return 0;
     ID3DXBuffer* code = nullptr;
     ID3DXBuffer* errors = nullptr;
     const D3DXMACRO defines[] = {{"A", "1"}, {nullptr, nullptr}};
