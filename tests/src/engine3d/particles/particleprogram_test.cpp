@@ -258,6 +258,52 @@ TEST_F(ParticleProgramTest, MalformedProgramsAreRefusedAndTheirEffectIsNotCreate
     }
 }
 
+// Objects the run writes may not lie over other objects: a write would
+// change, after the checks, what the group runs (its record, its
+// initialisation program).
+TEST_F(ParticleProgramTest, ObjectsTheRunWritesOverAnotherObjectAreRefused)
+{
+    datagen::ProgramWriter w;
+    std::vector<std::uint32_t> lists[4];
+    SampleGroup g = Quads();
+    g.motion = true;
+    g.operators = 2;
+    const DWORD group = datagen::AddGroup(w, g);
+    lists[2].push_back(group);
+    const DWORD emitter = datagen::AddEmitter(w, lists, group, 1.0f);
+    const Bytes block = w.Finish(lists);
+    const DWORD selector = group + U32(block, group + kSelector);
+    const DWORD motion = group + U32(block, group + kMotion);
+    auto put = [](Bytes& b, DWORD at, DWORD value) { std::memcpy(b.data() + at, &value, 4); };
+    struct Case {
+        const char* name;
+        std::vector<std::pair<DWORD, DWORD>> words;  // (offset, value) written into the block
+    };
+    const Case cases[] = {
+        // A point shape in the record's spare words 24 to 35: the shape's
+        // bind and its placement messages write over the init reference
+        // and the attribute table.
+        {"the emitter's working shape over the group record",
+         {{group + 24, 80},
+          {group + 28, 10},
+          {emitter + emitter_layout::kShape, group + 24 - emitter},
+          {emitter + emitter_layout::kStoredShape, 0}}},
+        // An empty program at the selector's row word: binding the selector
+        // makes it two operations that nothing checked.
+        {"the initialisation program over the selector's row word", {{group + kInitProgram, selector + 4 - group}}},
+        // The motion module's bind writes its row over the first pair.
+        {"the initialisation program over the motion module's row word",
+         {{group + kInitProgram, motion + kModulePrepared - group}}},
+        {"the spawner list over the spawner", {{emitter + emitter_layout::kSpawners, lists[1][0] + 112 - emitter}}},
+    };
+    ASSERT_EQ(Load(block), 1);
+    for (const Case& c : cases) {
+        Bytes bad = block;
+        for (const auto& [at, value] : c.words) put(bad, at, value);
+        EXPECT_EQ(Load(bad), 0) << c.name;
+    }
+}
+
 TEST_F(ParticleProgramTest, AParticleDiesInTheUpdateWhereItsAgeReachesItsLife)
 {
     for (auto [step, alive] : {std::pair{0.4999995f, false}, {0.49f, true}}) {
