@@ -596,6 +596,36 @@ TEST_F(ParticleProgramTest, TheConditionKillsOutsideItsShapeOnFramesItsMaskAllow
     }
 }
 
+// A sub-system record's slot count is a word of the record: a placement
+// whose world position lies over it (checked to fit the record) makes it a
+// float's bits before the record starts. Only the slots the record holds
+// start.
+TEST_F(ParticleProgramTest, ASubSystemRecordStartsOnlyTheSlotsItHolds)
+{
+    datagen::ProgramWriter w;
+    std::vector<std::uint32_t> lists[4];
+    const std::uint32_t sub = datagen::AddGroup(w, Quads({{0, 0}, {1, 0}, {4, 0}}, GROUP_KILL_AT_END));
+    const DWORD g = datagen::AddSubSystemGroup(w, sub);
+    lists[2].push_back(g);
+    datagen::AddEmitter(w, lists, g, 0.0f);
+    Bytes block = w.Finish(lists);
+    auto put = [&](DWORD at, DWORD value) { std::memcpy(block.data() + at, &value, 4); };
+    put(g + kAttributes + 4 * ATTR_WORLD_POSITION, kSubSlotCount - 12);
+    // Placement 0 (the world position, w 1.0 over the count), then the start.
+    const DWORD init = g + U32(block, g + kInitProgram);
+    put(init + 4, 1);
+    put(init + 8, 2 << 16);
+    ASSERT_EQ(Load(block), 1);
+    BYTE* record = Spawn();
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(U32(Bytes(record + kSubSlotCount, record + kSubSlotCount + 4), 0), 0x3F800000u);
+    EXPECT_EQ(*reinterpret_cast<float*>(record + kSubSlots + 4), 5.0f);
+    // (The position's y and z fall on the age and life: the record dies at
+    // once, and the next spawn takes a record again.)
+    EXPECT_NE(Spawn(), nullptr);
+    program_.Update(0.1f);
+}
+
 TEST_F(ParticleProgramTest, SubSystemRecordsTakeTheirSubParticlesWithThemWhenTheyDie)
 {
     datagen::ProgramWriter w;
