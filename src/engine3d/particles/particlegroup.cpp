@@ -250,8 +250,15 @@ void CParticleGroup::UpdateSubSystem(BYTE* record, float seconds)
     }
     RunOperators(record, step);
     RunMotion(record, step);
-    // The record's frame copies its world matrix.
-    At<CEffectFrame>(record, kSubTransform)->Update(nullptr, step);
+    // The record's frame copies its world matrix. Its words are words of
+    // the record, which the record's own operations and motion may have
+    // written: it copies from the record's world matrix again (nothing of
+    // its own when there is none), never from where its source word points.
+    auto* frame = At<CEffectFrame>(record, kSubTransform);
+    const int worldAt = Attribute(ATTR_WORLD_MATRIX);
+    frame->kind = FRAME_COPY;
+    frame->SetSource(worldAt != -1 ? At<D3DXMATRIX>(record, static_cast<DWORD>(worldAt)) : nullptr);
+    frame->Update(nullptr, step);
     if (GroupField(&SGroupFields::condition)) {
         TestCondition(record);
         if (!Head(record)->state) return;

@@ -626,6 +626,29 @@ TEST_F(ParticleProgramTest, ASubSystemRecordStartsOnlyTheSlotsItHolds)
     program_.Update(0.1f);
 }
 
+// The same for the record's frame: a world matrix whose last row lies over
+// the frame's source word writes the position's x there. The frame still
+// copies the record's world matrix.
+TEST_F(ParticleProgramTest, ASubSystemRecordsFrameCopiesItsWorldMatrixWhateverItsSourceWordHolds)
+{
+    datagen::ProgramWriter w;
+    std::vector<std::uint32_t> lists[4];
+    const std::uint32_t sub = datagen::AddGroup(w, Quads({{0, 0}, {1, 0}, {4, 0}}, GROUP_KILL_AT_END));
+    const DWORD g = datagen::AddSubSystemGroup(w, sub);
+    lists[2].push_back(g);
+    datagen::AddEmitter(w, lists, g, 0.0f);
+    Bytes block = w.Finish(lists);
+    const DWORD world = kSubTransform + 160;  // row 3 at the frame's source word (byte 208 of the frame)
+    std::memcpy(block.data() + g + kAttributes + 4 * ATTR_WORLD_MATRIX, &world, 4);
+    ASSERT_EQ(Load(block), 1);
+    BYTE* record = Spawn(D3DXVECTOR4(5, 0, 0, 1));
+    ASSERT_NE(record, nullptr);
+    const auto* frame = reinterpret_cast<const CEffectFrame*>(record + kSubTransform);
+    EXPECT_EQ(reinterpret_cast<const BYTE*>(frame->GetSource()), record + world);
+    Group().Tick(0.1f);
+    EXPECT_EQ(reinterpret_cast<const BYTE*>(frame->GetSource()), record + world);
+}
+
 TEST_F(ParticleProgramTest, SubSystemRecordsTakeTheirSubParticlesWithThemWhenTheyDie)
 {
     datagen::ProgramWriter w;
