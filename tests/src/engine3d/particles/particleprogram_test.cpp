@@ -128,7 +128,7 @@ TEST_F(ParticleProgramTest, TheMotionGroupsTurnTheirParticlesAndKeepThemFinite)
                 auto finite = [&](DWORD at, int n) {
                     for (int i = 0; i < n; ++i) {
                         float f;
-                        std::memcpy(&f, b + at + 4 * i, 4);
+                        std::memcpy(&f, b + at + std::size_t{4} * static_cast<std::size_t>(i), 4);
                         if (!std::isfinite(f)) return false;
                     }
                     return true;
@@ -639,7 +639,7 @@ TEST_F(ParticleProgramTest, ASubSystemRecordsFrameCopiesItsWorldMatrixWhateverIt
     datagen::AddEmitter(w, lists, g, 0.0f);
     Bytes block = w.Finish(lists);
     const DWORD world = kSubTransform + 160;  // row 3 at the frame's source word (byte 208 of the frame)
-    std::memcpy(block.data() + g + kAttributes + 4 * ATTR_WORLD_MATRIX, &world, 4);
+    std::memcpy(block.data() + g + kAttributes + std::size_t{4} * ATTR_WORLD_MATRIX, &world, 4);
     ASSERT_EQ(Load(block), 1);
     BYTE* record = Spawn(D3DXVECTOR4(5, 0, 0, 1));
     ASSERT_NE(record, nullptr);
