@@ -1270,96 +1270,124 @@ bool WriteEffectSeeds(const std::filesystem::path& folder, std::string& error)
 
 bool WriteParticleImageSeeds(const std::filesystem::path& folder, std::string& error)
 {
-    ProgramWriter w;
-    std::vector<std::uint32_t> lists[4];
-    BuildSampleProgram(w, lists, 2);
-    const Bytes image = w.Finish(lists);
-    const std::uint32_t emitter = lists[0][0], spawner = lists[1][0], point = lists[3][0], group = lists[3].back();
-    const std::uint32_t weight = point + ReadLe32(image, point + 28);
+    // The sample program in pieces of a few groups each (with two emitters
+    // and the shapes of their emitters apart): between them they reach what
+    // the whole one (some 50 KB) reaches, and each input stays small.
+    struct Piece {
+        Bytes image;
+        std::vector<std::uint32_t> lists[4];
+    };
+    auto piece = [](const SampleProgramPieces& pieces, std::uint32_t emitters = 2, bool controlled = false) {
+        ProgramWriter w;
+        Piece p;
+        BuildSampleProgram(w, p.lists, emitters, pieces);
+        if (controlled) AddSampleControllers(w, p.lists);
+        p.image = w.Finish(p.lists);
+        return p;
+    };
+    const Piece plain = piece({0x3, false, false, 0, 0, 2});
+    const Piece subPiece = piece({0, true, false, 0, 0, 6});
+    const Piece trailPiece = piece({0, false, true, 0, 0, 8});
+    const Piece motions0 = piece({0, false, false, 0, 2, 10});
+    const Piece motions4 = piece({0, false, false, 4, 3, 3});
+    const Piece controlledPiece = piece({0, false, false, 9, 2, 7}, 2, true);
+    const Bytes& image = plain.image;
+    const std::uint32_t emitter = plain.lists[0][0], spawner = plain.lists[1][0];
     const std::uint32_t shape = emitter + ReadLe32(image, emitter + 92);
+    // The fields come with the motion groups: the point attractor with its
+    // weight, and the group last.
+    const Bytes& fielded = motions0.image;
+    const std::uint32_t point = motions0.lists[3][0], group = motions0.lists[3].back();
+    const std::uint32_t weight = point + ReadLe32(fielded, point + 28);
     // The sub-system group's first sub-emitter, the ribbon and line trails
     // with the line's template and its initialisation program's last pair.
-    const std::uint32_t subSystem = lists[2][4], ribbon = lists[2][5], line = lists[2][6];
-    const std::uint32_t subEmitters = subSystem + ReadLe32(image, subSystem + 308);
-    const std::uint32_t subEmitter = subSystem + ReadLe32(image, subEmitters);
-    const std::uint32_t lineTemplate = line + ReadLe32(image, line + 20);
-    const std::uint32_t lineInit = line + ReadLe32(image, line + 56);
-    const std::uint32_t lastPair = lineInit + 4 * ReadLe32(image, lineInit);
+    const std::uint32_t subSystem = subPiece.lists[2][0];
+    const std::uint32_t subEmitters = subSystem + ReadLe32(subPiece.image, subSystem + 308);
+    const std::uint32_t subEmitter = subSystem + ReadLe32(subPiece.image, subEmitters);
+    const std::uint32_t ribbon = trailPiece.lists[2][0], line = trailPiece.lists[2][1];
+    const std::uint32_t lineTemplate = line + ReadLe32(trailPiece.image, line + 20);
+    const std::uint32_t lineInit = line + ReadLe32(trailPiece.image, line + 56);
+    const std::uint32_t lastPair = lineInit + 4 * ReadLe32(trailPiece.image, lineInit);
     // The motion groups: the first (rows 10, 9, the integrator at 48 and its
     // rigid motion), the second (rows 7, 9, 1 over a list source at 64),
     // the one turning toward the velocity (row 9 and rigid row 6).
-    const std::uint32_t turning = lists[2][8], listed = lists[2][9], toward = lists[2][14];
-    const std::uint32_t m0 = turning + ReadLe32(image, turning + 276), m1 = listed + ReadLe32(image, listed + 276),
-                        m2 = toward + ReadLe32(image, toward + 276);
-    const std::uint32_t firstForce = m0 + 48 + ReadLe32(image, m0 + 48 + 20), rigid = m2 + ReadLe32(image, m2 + 16);
+    const std::uint32_t turning = motions0.lists[2][0], listed = motions0.lists[2][1], toward = motions4.lists[2][2];
+    const std::uint32_t m0 = turning + ReadLe32(fielded, turning + 276), m1 = listed + ReadLe32(fielded, listed + 276),
+                        m2 = toward + ReadLe32(motions4.image, toward + 276);
+    const std::uint32_t firstForce = m0 + 48 + ReadLe32(fielded, m0 + 48 + 20),
+                        rigid = m2 + ReadLe32(motions4.image, m2 + 16);
     // The class-1 group's first operator (a curve writing a float).
-    const std::uint32_t coloured = lists[2][1];
+    const std::uint32_t coloured = plain.lists[2][1];
     const std::uint32_t firstOperator = coloured + ReadLe32(image, coloured + ReadLe32(image, coloured + 284));
-    auto with = [&](std::initializer_list<std::pair<std::uint32_t, std::uint32_t>> changes) {
-        Bytes b = image;
+    using Changes = std::initializer_list<std::pair<std::uint32_t, std::uint32_t>>;
+    auto with = [](const Piece& p, Changes changes) {
+        Bytes b = p.image;
         for (const auto& [at, value] : changes) PutU32(b, at, value);
         return b;
     };
     const std::uint32_t none = 0;
-    // The same image with controllers; the first emitter's rate controller.
-    ProgramWriter cw;
-    std::vector<std::uint32_t> clists[4];
-    BuildSampleProgram(cw, clists, 2);
-    AddSampleControllers(cw, clists);
-    const Bytes controlled = cw.Finish(clists);
-    const std::uint32_t ce = clists[0][0];
+    // The first emitter's rate controller.
+    const Bytes& controlled = controlledPiece.image;
+    const std::uint32_t ce = controlledPiece.lists[0][0];
     const std::uint32_t rateController = ce + ReadLe32(controlled, ce + ReadLe32(controlled, ce + 132));
-    auto controlledWith = [&](std::uint32_t at, std::uint32_t value) {
-        Bytes b = controlled;
-        PutU32(b, at, value);
-        return b;
-    };
     const std::vector<std::pair<std::string, Bytes>> seeds = {
-        {"generated_2", image},
-        {"generated_11", MakeParticleProgram(11)},
-        {"generated_controlled", controlled},
-        {"controller_writes_the_spawner_count", controlledWith(rateController + 8, 116)},
-        {"controller_reads_past_its_emitter", controlledWith(rateController + 16, 0x7FFFFFF0)},
-        {"header_count_huge", with({{8, 0x40000000}})},
-        {"emitter_shape_past_end", with({{emitter + 92, 0x7FFFFFF0}})},
-        {"emitter_spawner_count_huge", with({{emitter + 116, 0x40000000}})},
-        {"emitter_frame_kind_9", with({{emitter + 144 + 4, 9}})},
-        {"emitter_root_elsewhere", with({{emitter + 136, 4}})},
+        {"generated_groups_0_1", plain.image},
+        {"generated_groups_2_3", piece({0xC, false, false, 0, 0, 4}).image},
+        // The four plain groups together: their pages interleave in the
+        // particle memory.
+        {"generated_groups_0_3", piece({0xF, false, false, 0, 0, 0}).image},
+        {"generated_sub_system", subPiece.image},
+        {"generated_trails", trailPiece.image},
+        {"generated_motion_0", motions0.image},
+        {"generated_motion_2", piece({0, false, false, 2, 2, 1}).image},
+        {"generated_motion_4", motions4.image},
+        {"generated_motion_7", piece({0, false, false, 7, 2, 5}).image},
+        {"generated_motion_9_controlled", controlled},
+        // Eleven emitters over one group: one of each shape.
+        {"generated_11_emitters", piece({0x1, false, false, 0, 0, 0}, 11).image},
+        {"controller_writes_the_spawner_count", with(controlledPiece, {{rateController + 8, 116}})},
+        {"controller_reads_past_its_emitter", with(controlledPiece, {{rateController + 16, 0x7FFFFFF0}})},
+        {"header_count_huge", with(plain, {{8, 0x40000000}})},
+        {"emitter_shape_past_end", with(plain, {{emitter + 92, 0x7FFFFFF0}})},
+        {"emitter_spawner_count_huge", with(plain, {{emitter + 116, 0x40000000}})},
+        {"emitter_frame_kind_9", with(plain, {{emitter + 144 + 4, 9}})},
+        {"emitter_root_elsewhere", with(plain, {{emitter + 136, 4}})},
         {"stored_shape_of_another_size",
-         with({{emitter + 96, spawner + 24 - emitter + ReadLe32(image, spawner + 24)}})},
-        {"shape_over_the_spawner", with({{emitter + 92, spawner - emitter}})},
-        {"shape_kind_11", with({{shape + 4, 11}})},
-        {"shape_size_huge", with({{shape, 0xFFFFFFF0}})},
-        {"spawner_system_is_an_emitter", with({{spawner + 8, emitter - spawner}})},
-        {"spawner_count_outside", with({{spawner + 16, 0x7FFFFF00}})},
-        {"spawner_without_count", with({{spawner + 16, none}})},
-        {"spawner_integers_wrap", with({{spawner + 84, 0x7FFFFFF0},
-                                        {spawner + 88, 0xFFFFFFF0},
-                                        {spawner + 100, 0x7FFFFFF0},
-                                        {spawner + 104, 0xFFFFFFFF}})},
-        {"field_group_members_huge", with({{group + 44, 0x40000000}})},
-        {"field_kind_20", with({{point + 4, 20}})},
-        {"weight_member_itself", with({{weight + 4, 0}, {weight + 16, 1}, {weight + 20, 0}})},
-        {"weight_members_huge", with({{weight + 4, 3}, {weight + 16, 0x40000000}})},
-        {"falloff_expression_unknown", with({{weight + 24, 5}, {weight + 48, 99}})},
-        {"trail_history_1", with({{ribbon + 304, 0x00010001}})},
-        {"trail_interval_0", with({{ribbon + 308, 0}})},
-        {"trail_without_second_selector", with({{ribbon + 316, 0}})},
+         with(plain, {{emitter + 96, spawner + 24 - emitter + ReadLe32(image, spawner + 24)}})},
+        {"shape_over_the_spawner", with(plain, {{emitter + 92, spawner - emitter}})},
+        {"shape_kind_11", with(plain, {{shape + 4, 11}})},
+        {"shape_size_huge", with(plain, {{shape, 0xFFFFFFF0}})},
+        {"spawner_system_is_an_emitter", with(plain, {{spawner + 8, emitter - spawner}})},
+        {"spawner_count_outside", with(plain, {{spawner + 16, 0x7FFFFF00}})},
+        {"spawner_without_count", with(plain, {{spawner + 16, none}})},
+        {"spawner_integers_wrap", with(plain, {{spawner + 84, 0x7FFFFFF0},
+                                               {spawner + 88, 0xFFFFFFF0},
+                                               {spawner + 100, 0x7FFFFFF0},
+                                               {spawner + 104, 0xFFFFFFFF}})},
+        {"field_group_members_huge", with(motions0, {{group + 44, 0x40000000}})},
+        {"field_kind_20", with(motions0, {{point + 4, 20}})},
+        {"weight_member_itself", with(motions0, {{weight + 4, 0}, {weight + 16, 1}, {weight + 20, 0}})},
+        {"weight_members_huge", with(motions0, {{weight + 4, 3}, {weight + 16, 0x40000000}})},
+        {"falloff_expression_unknown", with(motions0, {{weight + 24, 5}, {weight + 48, 99}})},
+        {"trail_history_1", with(trailPiece, {{ribbon + 304, 0x00010001}})},
+        {"trail_interval_0", with(trailPiece, {{ribbon + 308, 0}})},
+        {"trail_without_second_selector", with(trailPiece, {{ribbon + 316, 0}})},
         // Ring indices from the template that nothing starts again.
-        {"trail_ring_outside", with({{lineTemplate + 44, 0xFFFFFFFF}, {lastPair, 0x00010005}})},
-        {"sub_emitter_slot_outside", with({{subEmitter + 32, 0x7FFFFFFF}})},
-        {"sub_emitter_rate_mode_2", with({{subEmitter + 12, 0x00010102}})},
-        {"sub_emitter_emits_a_group", with({{subEmitter + ReadLe32(image, subEmitter + 20), ribbon - subEmitter}})},
+        {"trail_ring_outside", with(trailPiece, {{lineTemplate + 44, 0xFFFFFFFF}, {lastPair, 0x00010005}})},
+        {"sub_emitter_slot_outside", with(subPiece, {{subEmitter + 32, 0x7FFFFFFF}})},
+        {"sub_emitter_rate_mode_2", with(subPiece, {{subEmitter + 12, 0x00010102}})},
+        {"sub_emitter_emits_a_group",
+         with(subPiece, {{subEmitter + ReadLe32(subPiece.image, subEmitter + 20), subSystem - subEmitter}})},
         {"cut", Cut(image, image.size() / 2)},
-        {"motion_rigid_reference_outside", with({{m0 + 32, 0x7FFFFFF0}})},
-        {"motion_rigid_reference_none", with({{m0 + 32, 0}})},
-        {"motion_force_type_17", with({{firstForce + 4, 17}})},
-        {"motion_without_noise_input", with({{turning + 64 + 4 * 3, 0xFFFFFFFF}})},
-        {"motion_list_source_count_huge", with({{m1 + 64 + 24, 0x40000000}})},
-        {"motion_list_source_field_elsewhere", with({{m1 + 64 + 28, 4}})},
-        {"rigid_row_index_9", with({{rigid + 16, 9}})},
-        {"rigid_motion_type_16", with({{rigid + 4, 16}})},
-        {"operator_output_between_floats", with({{firstOperator + 8, ReadLe32(image, firstOperator + 8) + 1}})},
+        {"motion_rigid_reference_outside", with(motions0, {{m0 + 32, 0x7FFFFFF0}})},
+        {"motion_rigid_reference_none", with(motions0, {{m0 + 32, 0}})},
+        {"motion_force_type_17", with(motions0, {{firstForce + 4, 17}})},
+        {"motion_without_noise_input", with(motions0, {{turning + 64 + 4 * 3, 0xFFFFFFFF}})},
+        {"motion_list_source_count_huge", with(motions0, {{m1 + 64 + 24, 0x40000000}})},
+        {"motion_list_source_field_elsewhere", with(motions0, {{m1 + 64 + 28, 4}})},
+        {"rigid_row_index_9", with(motions4, {{rigid + 16, 9}})},
+        {"rigid_motion_type_16", with(motions4, {{rigid + 4, 16}})},
+        {"operator_output_between_floats", with(plain, {{firstOperator + 8, ReadLe32(image, firstOperator + 8) + 1}})},
     };
     for (const auto& [name, bytes] : seeds) {
         if (!WriteFileBytes(folder / name, bytes)) {

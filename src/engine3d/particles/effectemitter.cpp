@@ -639,10 +639,14 @@ void ResetStreakParticle(BYTE* p)
     Put<float>(p, 204, Take<float>(p, 108));
 }
 
-void ResetFramedParticle(BYTE* record, DWORD frameAt, DWORD matrixAt)
+void ResetFramedParticle(BYTE* record, DWORD recordSize, DWORD frameAt, DWORD matrixAt)
 {
     Put<DWORD>(record, 304, 0);
-    const DWORD n = Take<DWORD>(record, 312);
+    // The count is a word of the record, which the record's own operations
+    // may have written: slots past the record's end are none.
+    const DWORD room = recordSize > 316 ? (recordSize - 316) / 12 : 0;
+    const DWORD count = Take<DWORD>(record, 312);
+    const DWORD n = count < room ? count : room;
     for (DWORD k = 0; k < n; ++k) {
         BYTE* slot = record + 316 + std::size_t{12} * k;
         std::memcpy(slot + 4, slot, 4);

@@ -464,6 +464,7 @@ void RemoveComponent(const D3DXVECTOR4& a, const D3DXVECTOR4& u, D3DXVECTOR4* ou
 // Start states of point, streak and framed particle records.
 void ResetPointParticle(BYTE* particle);
 void ResetStreakParticle(BYTE* particle);
-// A framed record: its counter, sub-emitter slots, and the frame at frameAt
-// bound to the matrix at matrixAt as its source.
-void ResetFramedParticle(BYTE* record, DWORD frameAt, DWORD matrixAt);
+// A framed record of recordSize bytes: its counter, sub-emitter slots (those
+// of its slot count that the record holds), and the frame at frameAt bound to
+// the matrix at matrixAt as its source.
+void ResetFramedParticle(BYTE* record, DWORD recordSize, DWORD frameAt, DWORD matrixAt);

@@ -203,8 +203,9 @@ void CParticleGroup::UpdateSubSystems(float seconds)
     if (flags & GROUP_KILL_SPENT)
         WalkLive([&](BYTE* record) {
             if (*At<DWORD>(record, kSubTransform + 8) > 1) return;
-            const DWORD slots = *At<DWORD>(record, kSubSlotCount);
-            for (DWORD k = 0; k < slots; ++k)
+            // Slots past the record's end are none (see EmitForRecord).
+            const DWORD count = *At<DWORD>(record, kSubSlotCount), room = (GetRecordSize() - kSubSlots) / 12;
+            for (DWORD k = 0; k < count && k < room; ++k)
                 if (*At<float>(record, kSubSlots + 12 * k + 4) > 0.0f) return;
             Kill(record);
         });
@@ -249,8 +250,15 @@ void CParticleGroup::UpdateSubSystem(BYTE* record, float seconds)
     }
     RunOperators(record, step);
     RunMotion(record, step);
-    // The record's frame copies its world matrix.
-    At<CEffectFrame>(record, kSubTransform)->Update(nullptr, step);
+    // The record's frame copies its world matrix. Its words are words of
+    // the record, which the record's own operations and motion may have
+    // written: it copies from the record's world matrix again (nothing of
+    // its own when there is none), never from where its source word points.
+    auto* frame = At<CEffectFrame>(record, kSubTransform);
+    const int worldAt = Attribute(ATTR_WORLD_MATRIX);
+    frame->kind = FRAME_COPY;
+    frame->SetSource(worldAt != -1 ? At<D3DXMATRIX>(record, static_cast<DWORD>(worldAt)) : nullptr);
+    frame->Update(nullptr, step);
     if (GroupField(&SGroupFields::condition)) {
         TestCondition(record);
         if (!Head(record)->state) return;
@@ -625,15 +633,15 @@ namespace {
 
 // Age 0, every sub-emitter slot at its start rate with nothing carried, the
 // frame copying the record's world matrix (when it has one).
-void StartSubSystem(BYTE* record, int worldAt)
+void StartSubSystem(BYTE* record, DWORD recordSize, int worldAt)
 {
     auto* frame = At<CEffectFrame>(record, kSubTransform);
     frame->kind = FRAME_COPY;
     if (worldAt != -1) {
-        ResetFramedParticle(record, kSubTransform, static_cast<DWORD>(worldAt));
+        ResetFramedParticle(record, recordSize, kSubTransform, static_cast<DWORD>(worldAt));
         return;
     }
-    ResetFramedParticle(record, kSubTransform, kSubTransform);
+    ResetFramedParticle(record, recordSize, kSubTransform, kSubTransform);
     frame->BindSource(nullptr);
 }
 
@@ -822,7 +830,7 @@ void CParticleGroup::RunInitProgram(BYTE* record, const ParticlePlacement& pl)
         switch (op) {
         case 0: {
             if (arg == 2) {
-                StartSubSystem(record, Attribute(ATTR_WORLD_MATRIX));
+                StartSubSystem(record, GetRecordSize(), Attribute(ATTR_WORLD_MATRIX));
                 break;
             }
             if (arg >= 3) {
@@ -908,7 +916,7 @@ void CParticleGroup::RunInitProgramReverse(BYTE* record)
         switch (op) {
         case 0: {
             if (arg == 2) {
-                StartSubSystem(record, Attribute(ATTR_WORLD_MATRIX));
+                StartSubSystem(record, GetRecordSize(), Attribute(ATTR_WORLD_MATRIX));
                 break;
             }
             // A trail starts again; a line trail's age goes on.

@@ -143,6 +143,19 @@ bool CheckParticleOperator(const SParticleProgramView& v, DWORD op, DWORD record
     return CheckOperator(v, op, SOperatorBounds{recordSize, 16, nullptr, 0, true}, true, depth);
 }
 
+DWORD ParticleOperatorBytes(const SParticleProgramView& v, DWORD op, int depth)
+{
+    const DWORD type = v.Get<DWORD>(op + kOperatorType);
+    if (IsCurve(type)) return kCurveOperatorSize;
+    if (IsExpression(type)) return kExpression + 4;
+    if (IsKeyList(type)) {
+        const DWORD n = v.Get<DWORD>(op + kKeyCount);
+        return n <= (v.size - kKeys) / 8 ? kKeys + 8 * n : kKeys;
+    }
+    if (IsInner(type) && depth < kMaxInnerDepth) return kInner + ParticleOperatorBytes(v, op + kInner, depth + 1);
+    return kOperatorSize;
+}
+
 void BindParticleOperator(SParticleProgramView& v, DWORD op)
 {
     const DWORD type = v.Get<DWORD>(op + kOperatorType);

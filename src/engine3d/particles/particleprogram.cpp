@@ -1,9 +1,12 @@
 #include "engine3d/particles/particleprogram.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "engine3d/particles/effectcode.h"
+#include "engine3d/particles/effectdata.h"
 #include "engine3d/particles/effectprogram.h"
 #include "engine3d/core/math3d.h"
 #include "engine3d/core/random.h"
@@ -21,7 +24,9 @@ T SParticleProgramView::Get(DWORD at) const
 template <class T>
 void SParticleProgramView::Set(DWORD at, T value)
 {
-    if (Has(at, sizeof(T))) std::memcpy(base + at, &value, sizeof(T));
+    if (!Has(at, sizeof(T))) return;
+    std::memcpy(base + at, &value, sizeof(T));
+    if (writes) writes->push_back(SRecordSpan{at, at + static_cast<DWORD>(sizeof(T))});
 }
 
 template DWORD SParticleProgramView::Get<DWORD>(DWORD) const;
@@ -591,6 +596,224 @@ bool CheckSpawner(const SParticleProgramView& v, DWORD s, const std::vector<DWOR
     return CheckShapeRef(v, s, kVelocityShape) && CheckShapeRef(v, s, kSpinAxis) && CheckShapeRef(v, s, kVectorShape);
 }
 
+// What the objects of a checked program occupy. The run writes into most
+// of them (rows, flags, times, rates, matrices, records of templates) and
+// trusts what the checks saw of the rest (offsets, counts, types, record
+// sizes, operations). A byte one object writes may belong to no other
+// object: otherwise the write of one would change, while the program runs,
+// what was checked of the other. Expressions, shapes and module trees are
+// taken again at every use; they claim what they write.
+enum EClaimKind : std::uint64_t {
+    CLAIM_HEADER,
+    CLAIM_GROUP,
+    CLAIM_TEMPLATE,
+    CLAIM_INIT,
+    CLAIM_SELECTOR,
+    CLAIM_CONDITION,
+    CLAIM_MOTION,
+    CLAIM_OPERATOR,
+    CLAIM_ARRAY,
+    CLAIM_SUB_EMITTER,
+    CLAIM_LIST_OBJECT,
+    CLAIM_EMITTER,
+    CLAIM_SHAPE,
+    CLAIM_SPAWNER,
+    CLAIM_FIELD,
+    CLAIM_FRAME,
+    CLAIM_WEIGHT,
+};
+
+class CProgramClaims {
+public:
+    explicit CProgramClaims(SParticleProgramView& v) : m_view(v) {}
+
+    // Bytes [at, at + bytes) of the object of the kind at offset object;
+    // written when the run writes them. One object may claim several spans.
+    void Add(EClaimKind kind, DWORD object, DWORD at, DWORD bytes, bool written)
+    {
+        if (bytes == 0 || at >= m_view.size) return;
+        const DWORD to = bytes <= m_view.size - at ? at + bytes : m_view.size;
+        m_claims.push_back(SClaim{at, to, static_cast<std::uint64_t>(kind) << 32 | object, written});
+    }
+    void AddArray(DWORD holder, DWORD countField, DWORD arrayField)
+    {
+        const DWORD n = m_view.Get<DWORD>(holder + countField);
+        if (const DWORD array = n ? m_view.Ref(holder, arrayField, 4 * n) : 0)
+            Add(CLAIM_ARRAY, array, array, 4 * n, false);
+    }
+    void AddShape(DWORD at)
+    {
+        if (const CEffectShape* shape = ShapeAt(m_view, at)) Add(CLAIM_SHAPE, at, at, shape->size, true);
+    }
+    void AddOperator(DWORD op) { Add(CLAIM_OPERATOR, op, op, ParticleOperatorBytes(m_view, op), true); }
+    // The controllers of a node: their array and each controller record.
+    void AddControllers(DWORD holder, DWORD countField, DWORD arrayField)
+    {
+        AddArray(holder, countField, arrayField);
+        for (DWORD k = 0, n = EffectControllerCount(m_view, holder, countField); k < n; ++k)
+            if (const DWORD c = EffectControllerAt(m_view, holder, countField, arrayField, k)) AddOperator(c);
+    }
+    // A module tree claims the words its binding writes.
+    void AddMotion(DWORD m)
+    {
+        std::vector<SRecordSpan> writes;
+        m_view.writes = &writes;
+        BindParticleMotion(m_view, m);
+        m_view.writes = nullptr;
+        for (const SRecordSpan& w : writes) Add(CLAIM_MOTION, m, w.from, w.to - w.from, true);
+    }
+
+    // Whether no written span shares a byte with a span of another object.
+    bool Disjoint()
+    {
+        std::sort(m_claims.begin(), m_claims.end(), [](const SClaim& a, const SClaim& b) { return a.from < b.from; });
+        // The furthest end reached so far, and the furthest of the other
+        // objects than that one's: of all spans, and of the written ones.
+        SFurthest all, written;
+        for (const SClaim& c : m_claims) {
+            if ((c.written && all.Reaches(c)) || written.Reaches(c)) return false;
+            all.Take(c);
+            if (c.written) written.Take(c);
+        }
+        return true;
+    }
+
+private:
+    struct SClaim {
+        DWORD from, to;
+        std::uint64_t object;
+        bool written;
+    };
+    struct SFurthest {
+        DWORD end = 0, otherEnd = 0;
+        std::uint64_t object = ~std::uint64_t{0};
+        // Whether a span of another object than c's, starting no later
+        // than c, ends after c's start.
+        bool Reaches(const SClaim& c) const { return (c.object != object ? end : otherEnd) > c.from; }
+        void Take(const SClaim& c)
+        {
+            if (c.object == object) {
+                if (c.to > end) end = c.to;
+            } else if (c.to > end) {
+                otherEnd = end;
+                end = c.to;
+                object = c.object;
+            } else if (c.to > otherEnd) {
+                otherEnd = c.to;
+            }
+        }
+    };
+
+    SParticleProgramView& m_view;
+    std::vector<SClaim> m_claims;
+};
+
+// A checked group: its record, template, initialisation program, selectors,
+// motion tree, condition, operators and, for class 3, its sub-emitters,
+// list objects and sub-groups.
+void ClaimGroup(CProgramClaims& claims, const SParticleProgramView& v, DWORD g)
+{
+    const int cls = v.Get<SHORT>(g + kClass);
+    const SGroupFields f = GroupFields(cls);
+    claims.Add(CLAIM_GROUP, g, g, cls == 3 ? kSubGroupSize : IsTrailClass(cls) ? kTrailGroupSize : kGroupSize, true);
+    const DWORD tmpl = v.Ref(g, kTemplate, 4);
+    claims.Add(CLAIM_TEMPLATE, tmpl, tmpl, v.Get<DWORD>(tmpl), true);
+    if (const DWORD ip = v.Ref(g, kInitProgram)) claims.Add(CLAIM_INIT, ip, ip, 4 + 4 * v.Get<DWORD>(ip), false);
+    for (DWORD field : {f.selector, IsTrailClass(cls) ? kTrailSecondSelector : 0})
+        if (const DWORD s = field ? v.Ref(g, field) : 0) claims.Add(CLAIM_SELECTOR, s, s, kSelectorRects, true);
+    if (const DWORD m = v.Ref(g, f.motion)) claims.AddMotion(m);
+    if (const DWORD c = v.Ref(g, f.condition)) {
+        const CEffectShape* shape = ShapeAt(v, c + kConditionShape);
+        claims.Add(CLAIM_CONDITION, c, c, kConditionShape + (shape ? shape->size : kEffectShapeHeadSize), true);
+    }
+    claims.AddArray(g, f.operatorCount, f.operators);
+    if (const DWORD n = v.Get<DWORD>(g + f.operatorCount)) {
+        const DWORD array = v.Ref(g, f.operators, 4 * n);
+        for (DWORD k = 0; k < n; ++k)
+            if (const DWORD entry = v.Get<DWORD>(array + 4 * k)) claims.AddOperator(g + entry);
+    }
+    if (cls != 3) {
+        claims.AddArray(g, kExtraCount, kExtras);
+        return;
+    }
+    for (DWORD list = 0; list < 4; ++list) {
+        claims.AddArray(g, kSubCounts + 4 * list, kSubArrays + 4 * list);
+        const DWORD n = v.Get<DWORD>(g + kSubCounts + 4 * list);
+        const DWORD array = n ? v.Ref(g, kSubArrays + 4 * list, 4 * n) : 0;
+        for (DWORD k = 0; k < n; ++k) {
+            const DWORD e = v.Get<DWORD>(array + 4 * k);
+            if (!e) continue;
+            if (list == 0) {
+                claims.Add(CLAIM_SUB_EMITTER, g + e, g + e, kSubEmitterSize, true);
+                claims.AddShape(v.Ref(g + e, kSubEmitterShape, kEffectShapeHeadSize));
+                claims.AddArray(g + e, kSubEmitterCount, kSubEmitterArray);
+            } else if (list == 2) {
+                ClaimGroup(claims, v, g + e);
+            } else {
+                claims.Add(CLAIM_LIST_OBJECT, g + e, g + e, kListObjectSize, true);
+            }
+        }
+    }
+}
+
+void ClaimWeight(CProgramClaims& claims, const SParticleProgramView& v, DWORD w, int depth, int& budget)
+{
+    if (depth > kMaxNest || --budget < 0) return;
+    claims.Add(CLAIM_WEIGHT, w, w, v.Get<DWORD>(w), true);
+    if (v.Get<DWORD>(w + 4) > 3) return;
+    for (DWORD k = 0, n = v.Get<DWORD>(w + 16); k < n; ++k)
+        if (const DWORD m = v.Ref(w, 20 + 4 * k, 16); m && m != w) ClaimWeight(claims, v, m, depth + 1, budget);
+}
+
+void ClaimField(CProgramClaims& claims, const SParticleProgramView& v, DWORD f, int depth, int& budget)
+{
+    if (depth > kMaxNest || --budget < 0) return;
+    claims.Add(CLAIM_FIELD, f, f, v.Get<DWORD>(f), true);
+    claims.AddControllers(f, kEffectFieldControllers, kEffectFieldControllers + 4);
+    const DWORD kind = v.Get<DWORD>(f + 4);
+    if (kind >= 10)
+        if (const DWORD w = v.Ref(f, kEffectFieldWeight, 16)) ClaimWeight(claims, v, w, 0, budget);
+    if (kind % 10 != 0) return;
+    if (const DWORD frame = v.Ref(f, 32, kEffectFrameSize))
+        claims.Add(CLAIM_FRAME, frame, frame, kEffectFrameSize, true);
+    for (DWORD k = 0, n = v.Get<DWORD>(f + 44); k < n; ++k)
+        if (const DWORD m = v.Ref(f, 48 + 4 * k, kEffectFieldData); m && m != f)
+            ClaimField(claims, v, m, depth + 1, budget);
+}
+
+// Every object of a checked program claims its bytes; false when two of
+// them share a byte that one of them writes.
+bool ClaimsDisjoint(CEffectProgram& program)
+{
+    SParticleProgramView& v = program.GetView();
+    CProgramClaims claims(v);
+    // The header's fade fields and relocation word.
+    claims.Add(CLAIM_HEADER, 0, 0, kEffectProgramHeaderSize, true);
+    for (DWORD g : program.GetObjects(PROGRAM_GROUPS))
+        if (g) ClaimGroup(claims, v, g);
+    for (DWORD e : program.GetObjects(PROGRAM_EMITTERS)) {
+        using namespace emitter_layout;
+        if (!e) continue;
+        claims.Add(CLAIM_EMITTER, e, e, kEffectEmitterSize, true);
+        claims.AddShape(v.Ref(e, kShape, kEffectShapeHeadSize));
+        claims.AddShape(v.Ref(e, kStoredShape, kEffectShapeHeadSize));
+        claims.AddArray(e, kSpawnerCount, kSpawners);
+        claims.AddControllers(e, kControllerCount, kControllers);
+    }
+    for (DWORD s : program.GetObjects(PROGRAM_SPAWNERS)) {
+        using namespace spawner_layout;
+        if (!s) continue;
+        claims.Add(CLAIM_SPAWNER, s, s, kEffectSpawnerSize, true);
+        for (DWORD field : {kVelocityShape, kSpinAxis, kVectorShape})
+            claims.AddShape(v.Ref(s, field, kEffectShapeHeadSize));
+    }
+    for (DWORD f : program.GetObjects(PROGRAM_FIELDS)) {
+        int budget = kNestBudget;
+        if (f) ClaimField(claims, v, f, 0, budget);
+    }
+    return claims.Disjoint();
+}
+
 }  // namespace
 
 bool PrepareParticleProgram(CEffectProgram& program)
@@ -618,6 +841,7 @@ bool PrepareParticleProgram(CEffectProgram& program)
         int budget = kNestBudget;
         if (f && !CheckField(v, f, 0, budget)) return false;
     }
+    if (!ClaimsDisjoint(program)) return false;
     // Emitters, spawners, the groups, the fields last.
     for (DWORD k = 0; k < groups.size(); ++k) program.GetGroup(k)->Bind(&program, groups[k]);
     program.BindEmitterSide();

@@ -162,6 +162,9 @@ struct SParticleRecord;
 struct SParticleProgramView {
     BYTE* base = nullptr;
     DWORD size = 0;
+    // While set, every Set adds the bytes it writes (the preparation learns
+    // so what binding an object writes).
+    std::vector<SRecordSpan>* writes = nullptr;
 
     bool Has(DWORD at, DWORD bytes) const { return base && at <= size && bytes <= size - at; }
     template <class T>
@@ -483,6 +486,9 @@ bool CheckParticleOperator(const SParticleProgramView& view, DWORD op, DWORD rec
 void BindParticleOperator(SParticleProgramView& view, DWORD op);
 void ReleaseParticleOperator(SParticleProgramView& view, DWORD op);
 void ApplyParticleOperator(const CParticleGroup& group, DWORD op, BYTE* record, DWORD recordSize, float seconds);
+// The bytes of a checked operator record from op on: its header, own fields
+// and inner operators (an expression's code excluded).
+DWORD ParticleOperatorBytes(const SParticleProgramView& view, DWORD op, int depth = 0);
 // 1 while the operator can still change its output for the record.
 int IsParticleOperatorActive(const SParticleProgramView& view, DWORD op, const BYTE* record);
 

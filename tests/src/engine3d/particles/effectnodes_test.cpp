@@ -834,7 +834,7 @@ TEST_F(EffectImageTest, TheLoadRefusesDamagedImagesAndTakesTheGeneratedOnes)
         }
         ++seen;
     }
-    EXPECT_EQ(seen, 40);
+    EXPECT_EQ(seen, 48);
 }
 
 TEST_F(EffectImageTest, SubEmittersSpawnFromTheirParticlesFrame)

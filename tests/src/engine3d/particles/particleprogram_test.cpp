@@ -128,7 +128,7 @@ TEST_F(ParticleProgramTest, TheMotionGroupsTurnTheirParticlesAndKeepThemFinite)
                 auto finite = [&](DWORD at, int n) {
                     for (int i = 0; i < n; ++i) {
                         float f;
-                        std::memcpy(&f, b + at + 4 * i, 4);
+                        std::memcpy(&f, b + at + std::size_t{4} * static_cast<std::size_t>(i), 4);
                         if (!std::isfinite(f)) return false;
                     }
                     return true;
@@ -255,6 +255,52 @@ TEST_F(ParticleProgramTest, MalformedProgramsAreRefusedAndTheirEffectIsNotCreate
         bad[lists[1][0] + spawner_layout::kSystem] = 4;
         EXPECT_EQ(Load(bad), 0);
         EXPECT_EQ(Load(block), 1);
+    }
+}
+
+// Objects the run writes may not lie over other objects: a write would
+// change, after the checks, what the group runs (its record, its
+// initialisation program).
+TEST_F(ParticleProgramTest, ObjectsTheRunWritesOverAnotherObjectAreRefused)
+{
+    datagen::ProgramWriter w;
+    std::vector<std::uint32_t> lists[4];
+    SampleGroup g = Quads();
+    g.motion = true;
+    g.operators = 2;
+    const DWORD group = datagen::AddGroup(w, g);
+    lists[2].push_back(group);
+    const DWORD emitter = datagen::AddEmitter(w, lists, group, 1.0f);
+    const Bytes block = w.Finish(lists);
+    const DWORD selector = group + U32(block, group + kSelector);
+    const DWORD motion = group + U32(block, group + kMotion);
+    auto put = [](Bytes& b, DWORD at, DWORD value) { std::memcpy(b.data() + at, &value, 4); };
+    struct Case {
+        const char* name;
+        std::vector<std::pair<DWORD, DWORD>> words;  // (offset, value) written into the block
+    };
+    const Case cases[] = {
+        // A point shape in the record's spare words 24 to 35: the shape's
+        // bind and its placement messages write over the init reference
+        // and the attribute table.
+        {"the emitter's working shape over the group record",
+         {{group + 24, 80},
+          {group + 28, 10},
+          {emitter + emitter_layout::kShape, group + 24 - emitter},
+          {emitter + emitter_layout::kStoredShape, 0}}},
+        // An empty program at the selector's row word: binding the selector
+        // makes it two operations that nothing checked.
+        {"the initialisation program over the selector's row word", {{group + kInitProgram, selector + 4 - group}}},
+        // The motion module's bind writes its row over the first pair.
+        {"the initialisation program over the motion module's row word",
+         {{group + kInitProgram, motion + kModulePrepared - group}}},
+        {"the spawner list over the spawner", {{emitter + emitter_layout::kSpawners, lists[1][0] + 112 - emitter}}},
+    };
+    ASSERT_EQ(Load(block), 1);
+    for (const Case& c : cases) {
+        Bytes bad = block;
+        for (const auto& [at, value] : c.words) put(bad, at, value);
+        EXPECT_EQ(Load(bad), 0) << c.name;
     }
 }
 
@@ -548,6 +594,59 @@ TEST_F(ParticleProgramTest, TheConditionKillsOutsideItsShapeOnFramesItsMaskAllow
         EXPECT_EQ(Group().CountLive(), 1u);
         EXPECT_EQ(Attr<DWORD>(inside, ATTR_COUNTER), 4u);
     }
+}
+
+// A sub-system record's slot count is a word of the record: a placement
+// whose world position lies over it (checked to fit the record) makes it a
+// float's bits before the record starts. Only the slots the record holds
+// start.
+TEST_F(ParticleProgramTest, ASubSystemRecordStartsOnlyTheSlotsItHolds)
+{
+    datagen::ProgramWriter w;
+    std::vector<std::uint32_t> lists[4];
+    const std::uint32_t sub = datagen::AddGroup(w, Quads({{0, 0}, {1, 0}, {4, 0}}, GROUP_KILL_AT_END));
+    const DWORD g = datagen::AddSubSystemGroup(w, sub);
+    lists[2].push_back(g);
+    datagen::AddEmitter(w, lists, g, 0.0f);
+    Bytes block = w.Finish(lists);
+    auto put = [&](DWORD at, DWORD value) { std::memcpy(block.data() + at, &value, 4); };
+    put(g + kAttributes + 4 * ATTR_WORLD_POSITION, kSubSlotCount - 12);
+    // Placement 0 (the world position, w 1.0 over the count), then the start.
+    const DWORD init = g + U32(block, g + kInitProgram);
+    put(init + 4, 1);
+    put(init + 8, 2 << 16);
+    ASSERT_EQ(Load(block), 1);
+    BYTE* record = Spawn();
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(U32(Bytes(record + kSubSlotCount, record + kSubSlotCount + 4), 0), 0x3F800000u);
+    EXPECT_EQ(*reinterpret_cast<float*>(record + kSubSlots + 4), 5.0f);
+    // (The position's y and z fall on the age and life: the record dies at
+    // once, and the next spawn takes a record again.)
+    EXPECT_NE(Spawn(), nullptr);
+    program_.Update(0.1f);
+}
+
+// The same for the record's frame: a world matrix whose last row lies over
+// the frame's source word writes the position's x there. The frame still
+// copies the record's world matrix.
+TEST_F(ParticleProgramTest, ASubSystemRecordsFrameCopiesItsWorldMatrixWhateverItsSourceWordHolds)
+{
+    datagen::ProgramWriter w;
+    std::vector<std::uint32_t> lists[4];
+    const std::uint32_t sub = datagen::AddGroup(w, Quads({{0, 0}, {1, 0}, {4, 0}}, GROUP_KILL_AT_END));
+    const DWORD g = datagen::AddSubSystemGroup(w, sub);
+    lists[2].push_back(g);
+    datagen::AddEmitter(w, lists, g, 0.0f);
+    Bytes block = w.Finish(lists);
+    const DWORD world = kSubTransform + 160;  // row 3 at the frame's source word (byte 208 of the frame)
+    std::memcpy(block.data() + g + kAttributes + std::size_t{4} * ATTR_WORLD_MATRIX, &world, 4);
+    ASSERT_EQ(Load(block), 1);
+    BYTE* record = Spawn(D3DXVECTOR4(5, 0, 0, 1));
+    ASSERT_NE(record, nullptr);
+    const auto* frame = reinterpret_cast<const CEffectFrame*>(record + kSubTransform);
+    EXPECT_EQ(reinterpret_cast<const BYTE*>(frame->GetSource()), record + world);
+    Group().Tick(0.1f);
+    EXPECT_EQ(reinterpret_cast<const BYTE*>(frame->GetSource()), record + world);
 }
 
 TEST_F(ParticleProgramTest, SubSystemRecordsTakeTheirSubParticlesWithThemWhenTheyDie)
