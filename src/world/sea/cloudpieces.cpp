@@ -28,9 +28,11 @@ D3DXVECTOR4 Normalised3(float x, float y, float z)
     return {x / length, y / length, z / length, 0.0f};
 }
 
+// 0..1 as a byte; what is not above 0 (NaN too, from a light direction that
+// a sky record with an infinite sun component leaves undefined) is 0.
 DWORD Byte01(float v)
 {
-    const float c = std::min(std::max(v, 0.0f), 1.0f);
+    const float c = v > 0.0f ? std::min(v, 1.0f) : 0.0f;
     return static_cast<DWORD>(c * 255.0f) & 0xFFu;
 }
 

@@ -4,12 +4,15 @@
 // cloud plane made from the bytes and asked for the opacity along segments
 // read from them; 3 a cloud record and a far cloud record (112 + 16 bytes)
 // whose counts size the pieces, which are scattered, moved and written.
+// Every input starts the run-time generator from the same seed, so that it
+// replays alike.
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
 #include "engine3d/core/camera.h"
 #include "fuzz_input_file.h"
+#include "win32/crt_rand.h"
 #include "world/sea/cloudlighting.h"
 #include "world/sea/cloudpieces.h"
 #include "world/sea/cloudplane.h"
@@ -64,6 +67,12 @@ void Plane(const std::uint8_t* data, std::size_t size)
     }
 }
 
+// A piece count up to the limit is cut to below 256: the fuzzer sees a loop
+// run 128 times and more as one and the same, so a larger count only costs
+// time (counts in the thousands took three quarters of the run). A count
+// over the limit still goes in as it is, to be refused.
+DWORD FewerPieces(DWORD count) { return count > MAX_CLOUD_PIECES ? count : count % 256; }
+
 void Records(const std::uint8_t* data, std::size_t size)
 {
     SCloudRecord clouds = Take<SCloudRecord>(data, size);
@@ -75,7 +84,7 @@ void Records(const std::uint8_t* data, std::size_t size)
     CCloudPiecesOperatorRenderer renderer;
     CCloudPiecesOperator op;
     const float farDistance = clouds.fogParameters[1];
-    if (op.CreateAround(clouds.pieceCount, 0.3f, farDistance, &renderer)) {
+    if (op.CreateAround(FewerPieces(clouds.pieceCount), 0.3f, farDistance, &renderer)) {
         op.SetCoverage(clouds.brightness);
         op.Scatter(nullptr, nullptr);
         CCamera camera;
@@ -99,6 +108,7 @@ void Records(const std::uint8_t* data, std::size_t size)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     if (size < 1 || size > 0x7FFFFFFF) return 0;
+    crt_srand(1);
     const int kind = data[0] % 4;
     ++data;
     --size;

@@ -156,6 +156,29 @@ TEST(CloudPieces, PiecesBeyondTheAreaAndPiecesWithoutAlphaWriteNoQuad)
     EXPECT_FALSE(op.WritePiece(piece, D3DXVECTOR2(0, 0), 0.0f, beyond, lighting, 0, out));
 }
 
+TEST(CloudPieces, ALitPieceUnderAnUndefinedSunKeepsItsAlphaAndGetsNoLightTurnNorLift)
+{
+    CCloudPiecesOperatorRenderer renderer;
+    CCloudPiecesOperator op;
+    ASSERT_TRUE(op.CreateAround(1, 0.3f, 1000.0f, &renderer));
+    SCloudPiece& piece = op.GetPieces()[0];
+    piece.SetSize(100.0f, 0.0f);
+    piece.first = 10.0f;
+    piece.ShowAtOnce();
+    // An infinite sun component makes the light direction NaN. The specular
+    // bytes: alpha 255 (shown, near the eye); no sideways turn, (0 + 1) / 2
+    // x 255 = 0x7F in both; the lift, NaN, 0.
+    SCloudLighting lighting;
+    lighting.Set(D3DXVECTOR4(INFINITY, 0.0f, 0.0f, 0.0f), {0.5f, 0.5f, 0.5f, 1.0f}, {0.5f, 0.5f, 0.5f, 1.0f}, 1.0f,
+                 1.0f, 0.5f);
+    ASSERT_TRUE(std::isnan(lighting.direction.x));
+    for (int mode : {CCloudPiecesRenderer::MODE_THREE_STAGES, CCloudPiecesRenderer::MODE_MULTIPLY_ADD}) {
+        CCloudPiecesRenderer::SLitVertex out[6];
+        ASSERT_TRUE(op.WritePiece(piece, D3DXVECTOR2(0, 0), 0.0f, Inside(), lighting, mode, out)) << mode;
+        for (const CCloudPiecesRenderer::SLitVertex& v : out) EXPECT_EQ(v.specular, 0xFF7F7F00u) << mode;
+    }
+}
+
 TEST(CloudPieces, WithoutAnOwnCharacterTheLayerRisesFromHeightZero)
 {
     CCloudPiecesOperatorRenderer renderer;
