@@ -57,13 +57,15 @@ endfunction()
 # has this many tests (cmake/RyoTestSuites.cmake).
 set(RYO_TEST_GROUP 16 CACHE STRING "Tests a ctest test runs at least (1: a ctest test per test suite)")
 
-# ryo_test(<target> LABEL <label> SOURCES ... [DEPS ...])
-# The target's files compile in unity batches (see ryo_unity_batches).
+# ryo_test(<target> LABEL <label> SOURCES ... [DEPS ...] [PCH <header>...])
+# The target's files compile in unity batches (see ryo_unity_batches) with
+# precompiled headers (see ryo_test_pch).
 function(ryo_test name)
-  cmake_parse_arguments(A "" "LABEL" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(A "" "LABEL" "SOURCES;DEPS;PCH" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE ${A_DEPS} ryo_test_support GTest::gmock)
   ryo_unity_batches(${name} ${A_SOURCES})
+  ryo_test_pch(${name} ${A_PCH})
   # Once built, the program's tests are listed and ctest gets one test per
   # group of test suites (cmake/RyoTestSuites.cmake); tests named in the target's
   # RYO_SERIAL_TESTS property keep a test each and run alone. The tests share
@@ -97,6 +99,41 @@ function(ryo_test name)
     "  add_test(${name}_NOT_BUILT ${name}_NOT_BUILT)\n"
     "endif()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${_include_file})
+endfunction()
+
+# The header every test program precompiles. GoogleMock (one test file uses
+# it) and a set of standard headers made the precompiled header 121 MB instead
+# of 88 MB, slower to load than what a file saved by not parsing them.
+set(RYO_TEST_PCH_HEADERS <gtest/gtest.h>)
+
+# ryo_test_pch(<target> [<header>...])
+# With RYO_PCH, <target>'s files compile with precompiled headers: most of a
+# test file's parse is headers it shares with the others. A target that names
+# no headers of its own reuses the one precompiled header of the test
+# programs (ryo_test_pch_host, tests/CMakeLists.txt: made once, 88 MB under
+# the sanitizers); one that names some (e.g. the application's
+# whole header tree) gets its own, made of those and the shared set. GCC
+# takes a precompiled header only if it was made with the same code
+# generation options (-Winvalid-pch, an error under -Werror, says when not).
+# The precompiled header comes first in every file, so a test file must not
+# depend on a macro it defines before its includes for any header of the set.
+function(ryo_test_pch name)
+  if(NOT RYO_PCH)
+    return()
+  endif()
+  if(ARGN)
+    target_precompile_headers(${name} PRIVATE ${RYO_TEST_PCH_HEADERS} ${ARGN})
+  else()
+    target_precompile_headers(${name} REUSE_FROM ryo_test_pch_host)
+  endif()
+  if(CCACHE_PROGRAM)
+    # The compiler cache hashes the precompiled header instead of the text it
+    # stands for (it runs the preprocessor only when it misses).
+    set_property(TARGET ${name} PROPERTY CXX_COMPILER_LAUNCHER ${RYO_PCH_LAUNCHER})
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      target_compile_options(${name} PRIVATE -fpch-preprocess)
+    endif()
+  endif()
 endfunction()
 
 # ryo_unity_batches(<target> [LIBRARY] <sources...>)
@@ -224,15 +261,15 @@ function(ryo_subsystem name)
   ryo_library(${name} SOURCES ${_srcs} ${A_EXTRA_SOURCES} DEPS ${A_DEPS} PRIVATE_DEPS ${A_PRIVATE_DEPS})
 endfunction()
 
-# ryo_test_folder(<target> LABEL <label> [DEPS ...])
+# ryo_test_folder(<target> LABEL <label> [DEPS ...] [PCH <header>...])
 # One test program made of every *_test.cpp in the calling folder.
 function(ryo_test_folder name)
-  cmake_parse_arguments(A "" "LABEL" "DEPS;EXTRA_SOURCES" ${ARGN})
+  cmake_parse_arguments(A "" "LABEL" "DEPS;EXTRA_SOURCES;PCH" ${ARGN})
   file(GLOB _srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
   if(NOT _srcs AND NOT A_EXTRA_SOURCES)
     return()
   endif()
-  ryo_test(${name} LABEL ${A_LABEL} SOURCES ${_srcs} ${A_EXTRA_SOURCES} DEPS ${A_DEPS})
+  ryo_test(${name} LABEL ${A_LABEL} SOURCES ${_srcs} ${A_EXTRA_SOURCES} DEPS ${A_DEPS} PCH ${A_PCH})
 endfunction()
 
 # add_subdirectory for each listed folder that has a CMakeLists.txt yet.
