@@ -94,6 +94,19 @@ SampleGroup Quads(std::vector<std::pair<int, int>> init = {{0, 0}, {1, 0}}, std:
                        datagen::SampleSelector(1, datagen::FloatWord(8.0f), 4), datagen::InitProgram(init)};
 }
 
+// A program of one sub-system group (its offset in *group) whose records
+// carry quads that die at their end, and an emitter of it.
+Bytes SubSystemProgram(DWORD* group)
+{
+    datagen::ProgramWriter w;
+    std::vector<std::uint32_t> lists[4];
+    const std::uint32_t sub = datagen::AddGroup(w, Quads({{0, 0}, {1, 0}, {4, 0}}, GROUP_KILL_AT_END));
+    *group = datagen::AddSubSystemGroup(w, sub);
+    lists[2].push_back(*group);
+    datagen::AddEmitter(w, lists, *group, 0.0f);
+    return w.Finish(lists);
+}
+
 TEST_F(ParticleProgramTest, TheGeneratedProgramSpawnsIntoEveryGroup)
 {
     ASSERT_EQ(Load(datagen::MakeParticleProgram(2)), 1);
@@ -602,13 +615,8 @@ TEST_F(ParticleProgramTest, TheConditionKillsOutsideItsShapeOnFramesItsMaskAllow
 // start.
 TEST_F(ParticleProgramTest, ASubSystemRecordStartsOnlyTheSlotsItHolds)
 {
-    datagen::ProgramWriter w;
-    std::vector<std::uint32_t> lists[4];
-    const std::uint32_t sub = datagen::AddGroup(w, Quads({{0, 0}, {1, 0}, {4, 0}}, GROUP_KILL_AT_END));
-    const DWORD g = datagen::AddSubSystemGroup(w, sub);
-    lists[2].push_back(g);
-    datagen::AddEmitter(w, lists, g, 0.0f);
-    Bytes block = w.Finish(lists);
+    DWORD g = 0;
+    Bytes block = SubSystemProgram(&g);
     auto put = [&](DWORD at, DWORD value) { std::memcpy(block.data() + at, &value, 4); };
     put(g + kAttributes + 4 * ATTR_WORLD_POSITION, kSubSlotCount - 12);
     // Placement 0 (the world position, w 1.0 over the count), then the start.
@@ -631,13 +639,8 @@ TEST_F(ParticleProgramTest, ASubSystemRecordStartsOnlyTheSlotsItHolds)
 // copies the record's world matrix.
 TEST_F(ParticleProgramTest, ASubSystemRecordsFrameCopiesItsWorldMatrixWhateverItsSourceWordHolds)
 {
-    datagen::ProgramWriter w;
-    std::vector<std::uint32_t> lists[4];
-    const std::uint32_t sub = datagen::AddGroup(w, Quads({{0, 0}, {1, 0}, {4, 0}}, GROUP_KILL_AT_END));
-    const DWORD g = datagen::AddSubSystemGroup(w, sub);
-    lists[2].push_back(g);
-    datagen::AddEmitter(w, lists, g, 0.0f);
-    Bytes block = w.Finish(lists);
+    DWORD g = 0;
+    Bytes block = SubSystemProgram(&g);
     const DWORD world = kSubTransform + 160;  // row 3 at the frame's source word (byte 208 of the frame)
     std::memcpy(block.data() + g + kAttributes + std::size_t{4} * ATTR_WORLD_MATRIX, &world, 4);
     ASSERT_EQ(Load(block), 1);
@@ -651,12 +654,8 @@ TEST_F(ParticleProgramTest, ASubSystemRecordsFrameCopiesItsWorldMatrixWhateverIt
 
 TEST_F(ParticleProgramTest, SubSystemRecordsTakeTheirSubParticlesWithThemWhenTheyDie)
 {
-    datagen::ProgramWriter w;
-    std::vector<std::uint32_t> lists[4];
-    const std::uint32_t sub = datagen::AddGroup(w, Quads({{0, 0}, {1, 0}, {4, 0}}, GROUP_KILL_AT_END));
-    lists[2].push_back(datagen::AddSubSystemGroup(w, sub));
-    datagen::AddEmitter(w, lists, lists[2][0], 0.0f);
-    ASSERT_EQ(Load(w.Finish(lists)), 1);
+    DWORD g = 0;
+    ASSERT_EQ(Load(SubSystemProgram(&g)), 1);
     ASSERT_EQ(Group().GetClass(), 3);
     CParticleGroup* subGroup = Group().GetSubGroup(0);
     ASSERT_NE(subGroup, nullptr);
