@@ -24,6 +24,7 @@
 #include "d3d9/hlsl_compiler.h"
 #include "d3d9/shader_code.h"
 #include "d3d9/sim_internal.h"
+#include "fuzz_quarantine.h"
 #include "returned_shader_code.h"
 
 namespace {
@@ -37,16 +38,12 @@ std::uint32_t Hash(const std::string& text)
 
 }  // namespace
 
-#ifndef LLVMFuzzerTestOneInput  // the libFuzzer binary; the suite's corpus runner keeps its own
 // The front end's set-up allocates some 130 KB on every call (its memory
-// pools, tables of names). Under ASan's default quarantine of 256 MB, every
-// block a call takes is one no call has touched for thousands of calls: cold
-// in the caches, and, after each fork of the compiler's child, a page to copy
-// before it is written. 4 MB holds the blocks freed by some thirty inputs,
-// more than ten times what one input frees, so a use after free within an
-// input is caught as before.
-extern "C" const char* __asan_default_options() { return "quarantine_size_mb=4"; }  // NOLINT
-#endif
+// pools, tables of names), and each fork of the compiler's child makes the
+// quarantine's cold pages copies to make before they are written. 4 MB
+// holds the blocks freed by some thirty inputs, more than ten times what
+// one input frees.
+RYO_FUZZ_QUARANTINE_MB(4)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -5,6 +5,11 @@
 #include <cstdint>
 
 #include "dshow/moviesource.h"
+#include "fuzz_quarantine.h"
+
+// An input opens the decoders and the converter (some 450 KB) and takes
+// pictures of up to megabytes: 32 MB holds what tens of inputs free.
+RYO_FUZZ_QUARANTINE_MB(32)
 
 // The units taken from a movie: a picture and a sound go through every step
 // of the decoding; a whole movie per input would take a second. Short

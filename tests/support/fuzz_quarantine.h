@@ -1,0 +1,17 @@
+// The ASan quarantine of a libFuzzer binary, in MB: included once by a
+// target whose inputs allocate and free large blocks. Under the default
+// quarantine of 256 MB every block an input takes is one no input has
+// touched for thousands of inputs: cold in the caches and a page fault
+// when first written. A quarantine that still holds what many inputs free
+// catches a use after free within an input as before. The suite's corpus
+// runner defines LLVMFuzzerTestOneInput to a name of its own and keeps the
+// default.
+#pragma once
+
+#ifndef LLVMFuzzerTestOneInput
+#define RYO_FUZZ_QUARANTINE_TEXT(mb) "quarantine_size_mb=" #mb
+#define RYO_FUZZ_QUARANTINE_MB(mb) \
+    extern "C" const char* __asan_default_options() { return RYO_FUZZ_QUARANTINE_TEXT(mb); }  // NOLINT
+#else
+#define RYO_FUZZ_QUARANTINE_MB(mb)
+#endif
