@@ -642,11 +642,7 @@ void ResetStreakParticle(BYTE* p)
 void ResetFramedParticle(BYTE* record, DWORD recordSize, DWORD frameAt, DWORD matrixAt)
 {
     Put<DWORD>(record, 304, 0);
-    // The count is a word of the record, which the record's own operations
-    // may have written: slots past the record's end are none.
-    const DWORD room = recordSize > 316 ? (recordSize - 316) / 12 : 0;
-    const DWORD count = Take<DWORD>(record, 312);
-    const DWORD n = count < room ? count : room;
+    const DWORD n = particle_layout::HeldSubSlots(Take<DWORD>(record, 312), recordSize);
     for (DWORD k = 0; k < n; ++k) {
         BYTE* slot = record + 316 + std::size_t{12} * k;
         std::memcpy(slot + 4, slot, 4);

@@ -203,9 +203,8 @@ void CParticleGroup::UpdateSubSystems(float seconds)
     if (flags & GROUP_KILL_SPENT)
         WalkLive([&](BYTE* record) {
             if (*At<DWORD>(record, kSubTransform + 8) > 1) return;
-            // Slots past the record's end are none (see EmitForRecord).
-            const DWORD count = *At<DWORD>(record, kSubSlotCount), room = (GetRecordSize() - kSubSlots) / 12;
-            for (DWORD k = 0; k < count && k < room; ++k)
+            const DWORD held = HeldSubSlots(*At<DWORD>(record, kSubSlotCount), GetRecordSize());
+            for (DWORD k = 0; k < held; ++k)
                 if (*At<float>(record, kSubSlots + 12 * k + 4) > 0.0f) return;
             Kill(record);
         });

@@ -226,6 +226,14 @@ inline constexpr DWORD kSubMotion = 272, kSubOperatorCount = 276, kSubOperators 
                        kSubCondition = 288, kSubCounts = 292, kSubArrays = 308, kSubGroupSize = 324;
 // Class-3 records: a transform at 80, age, life, the sub-emitter slots.
 inline constexpr DWORD kSubTransform = 80, kSubAge = 304, kSubLife = 308, kSubSlotCount = 312, kSubSlots = 316;
+// The slots a class-3 record of recordSize bytes holds of the count in its
+// slot-count word: the word is a word of the record, which the record's own
+// operations may have written, and slots past the record's end are none.
+inline DWORD HeldSubSlots(DWORD count, DWORD recordSize)
+{
+    const DWORD room = recordSize > kSubSlots ? (recordSize - kSubSlots) / 12 : 0;
+    return count < room ? count : room;
+}
 // The fields of a group record that move with its class (selector 0: none).
 struct SGroupFields {
     DWORD selector, motion, operatorCount, operators, flags, condition;

@@ -23,7 +23,7 @@ void CSubEmitter::EmitForRecord(BYTE* record, DWORD recordSize, float dt)
     DWORD slots;
     std::memcpy(&slots, record + kSubSlotCount, 4);
     // A slot the record does not hold emits nothing.
-    if (slot >= slots || slot >= (recordSize - kSubSlots) / 12) return;
+    if (slot >= HeldSubSlots(slots, recordSize)) return;
     BYTE* s = record + kSubSlots + std::size_t{12} * slot;
     float r, carried;
     std::memcpy(&r, s + 4, 4);
