@@ -1,11 +1,13 @@
 #include "dsound/musicdecoder.h"
 
+#include <ogg/ogg.h>
 #include <sndfile.h>
+#include <vorbis/codec.h>
 
 #include <algorithm>
-#include <array>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 namespace platform::dsound {
 
@@ -47,58 +49,69 @@ bool CMusicDecoder::Open(const std::string& path)
     return OpenMemory(owned_.data(), owned_.size());
 }
 
-namespace {
-
-// The Ogg page checksum: CRC-32 with the polynomial 0x04C11DB7, most
-// significant bit first, starting from 0, over the page with its checksum
-// field (bytes 22 to 25) taken as zero.
-std::uint32_t OggPageChecksum(const std::uint8_t* page, std::size_t size)
-{
-    static const auto table = [] {
-        std::array<std::uint32_t, 256> t{};
-        for (std::uint32_t i = 0; i < 256; ++i) {
-            std::uint32_t r = i << 24;
-            for (int bit = 0; bit < 8; ++bit) r = (r & 0x80000000u) ? (r << 1) ^ 0x04C11DB7u : r << 1;
-            t[i] = r;
-        }
-        return t;
-    }();
-    std::uint32_t crc = 0;
-    for (std::size_t i = 0; i < size; ++i) {
-        const std::uint8_t byte = i >= 22 && i < 26 ? 0 : page[i];
-        crc = (crc << 8) ^ table[((crc >> 24) ^ byte) & 0xFF];
-    }
-    return crc;
-}
-
-}  // namespace
-
-bool CMusicDecoder::OggHeadersComplete(const std::uint8_t* data, std::size_t size)
+bool CMusicDecoder::OggHeadersDecode(const std::uint8_t* data, std::size_t size)
 {
     if (size < 4 || std::memcmp(data, "OggS", 4) != 0) return true;
-    // Walks the pages of the first stream, counting the packets that end.
-    std::size_t at = 0;
-    int packets = 0;
-    while (packets < 3) {
-        if (size - at < 27 || std::memcmp(data + at, "OggS", 4) != 0) return false;
-        const std::size_t segments = data[at + 26];
-        if (size - at - 27 < segments) return false;
-        const std::uint8_t* lacing = data + at + 27;
-        std::size_t body = 0;
-        for (std::size_t i = 0; i < segments; ++i) {
-            body += lacing[i];
-            if (lacing[i] < 255) ++packets;
+    // The first logical stream's pages in order (libogg skips a page whose
+    // checksum fails, and the pages of other streams are passed over) until
+    // its three Vorbis header packets have been read as libvorbis reads them.
+    ogg_sync_state sync;
+    ogg_sync_init(&sync);
+    ogg_stream_state stream{};
+    bool streamOpen = false;
+    vorbis_info info;
+    vorbis_comment comment;
+    vorbis_info_init(&info);
+    vorbis_comment_init(&comment);
+    bool sound = true;
+    int headers = 0;
+    if (size > static_cast<std::size_t>(std::numeric_limits<long>::max())) {
+        sound = false;
+    } else {
+        char* buffer = ogg_sync_buffer(&sync, static_cast<long>(size));
+        if (!buffer) {
+            sound = false;
+        } else {
+            std::memcpy(buffer, data, size);
+            ogg_sync_wrote(&sync, static_cast<long>(size));
         }
-        if (size - at - 27 - segments < body) return false;
-        // A page whose checksum fails is skipped by the stream reader, which
-        // then misses a header.
-        const std::size_t length = 27 + segments + body;
-        const std::uint32_t stored = data[at + 22] | (data[at + 23] << 8) | (data[at + 24] << 16) |
-                                     (static_cast<std::uint32_t>(data[at + 25]) << 24);
-        if (OggPageChecksum(data + at, length) != stored) return false;
-        at += length;
     }
-    return true;
+    while (sound && headers < 3) {
+        ogg_page page;
+        const int found = ogg_sync_pageout(&sync, &page);
+        if (found < 0) continue;  // bytes skipped up to the next page
+        if (found == 0) {
+            sound = false;  // the data ends before the headers do
+            break;
+        }
+        if (!streamOpen) {
+            // The stream's first page opens it.
+            if (!ogg_page_bos(&page) || ogg_stream_init(&stream, ogg_page_serialno(&page)) != 0) {
+                sound = false;
+                break;
+            }
+            streamOpen = true;
+        }
+        if (ogg_page_serialno(&page) != stream.serialno) continue;
+        if (ogg_stream_pagein(&stream, &page) != 0) {
+            sound = false;
+            break;
+        }
+        ogg_packet packet;
+        while (sound && headers < 3) {
+            const int got = ogg_stream_packetout(&stream, &packet);
+            if (got == 0) break;
+            if (got < 0 || vorbis_synthesis_headerin(&info, &comment, &packet) != 0)
+                sound = false;
+            else
+                ++headers;
+        }
+    }
+    vorbis_comment_clear(&comment);
+    vorbis_info_clear(&info);
+    if (streamOpen) ogg_stream_clear(&stream);
+    ogg_sync_clear(&sync);
+    return sound && headers == 3;
 }
 
 bool CMusicDecoder::OpenMemory(const std::uint8_t* data, std::size_t size)
@@ -110,7 +123,7 @@ bool CMusicDecoder::OpenMemory(const std::uint8_t* data, std::size_t size)
         sf_close(static_cast<SNDFILE*>(file_));
         file_ = nullptr;
     }
-    if (!data || !OggHeadersComplete(data, size)) return false;
+    if (!data || !OggHeadersDecode(data, size)) return false;
     memory_ = data;
     memorySize_ = size;
     memoryAt_ = 0;

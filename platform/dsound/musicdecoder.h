@@ -1,5 +1,6 @@
-// Music files read with libsndfile (Ogg Vorbis, WAV PCM and what else the
-// library reads) as 16-bit PCM of one or two channels.
+// Music files read with libsndfile (Ogg Vorbis, WAV PCM and the other
+// formats of the library but Ogg with another codec) as 16-bit PCM of one or
+// two channels.
 #pragma once
 
 #include <cstddef>
@@ -21,10 +22,12 @@ public:
     bool Open(const std::string& path);
     // The same for bytes in memory, which must outlive the decoder.
     bool OpenMemory(const std::uint8_t* data, std::size_t size);
-    // False for an Ogg stream whose three Vorbis header packets are not
-    // all there on pages with sound checksums (the library's decoder leaks
-    // on those); true for anything else.
-    static bool OggHeadersComplete(const std::uint8_t* data, std::size_t size);
+    // False for an Ogg stream whose first logical stream does not begin with
+    // three Vorbis header packets that libvorbis reads (an identification,
+    // a comment and a setup header, on pages with sound checksums): the
+    // library's Ogg reader leaks on some of those. True for anything that
+    // is not Ogg.
+    static bool OggHeadersDecode(const std::uint8_t* data, std::size_t size);
     void Close();
     bool IsOpen() const { return file_ != nullptr; }
     unsigned Rate() const { return rate_; }

@@ -12,7 +12,7 @@ packages=(
   glslang-dev glslang-tools libspirv-cross-c-shared-dev libfontconfig-dev fonts-unifont
   libx11-dev xvfb x11-apps
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
-  libopenal-dev libsndfile1-dev
+  libopenal-dev libsndfile1-dev libvorbis-dev libogg-dev
 )
 
 missing=()
