@@ -49,9 +49,10 @@ bool CMusicDecoder::Open(const std::string& path)
     return OpenMemory(owned_.data(), owned_.size());
 }
 
-bool CMusicDecoder::OggHeadersDecode(const std::uint8_t* data, std::size_t size)
+bool CMusicDecoder::MusicHeadersRead(const std::uint8_t* data, std::size_t size)
 {
-    if (size < 4 || std::memcmp(data, "OggS", 4) != 0) return true;
+    if (size >= 12 && std::memcmp(data, "RIFF", 4) == 0 && std::memcmp(data + 8, "WAVE", 4) == 0) return true;
+    if (size < 4 || std::memcmp(data, "OggS", 4) != 0) return false;
     // The first logical stream's pages in order (libogg skips a page whose
     // checksum fails, and the pages of other streams are passed over) until
     // its three Vorbis header packets have been read as libvorbis reads them.
@@ -123,7 +124,7 @@ bool CMusicDecoder::OpenMemory(const std::uint8_t* data, std::size_t size)
         sf_close(static_cast<SNDFILE*>(file_));
         file_ = nullptr;
     }
-    if (!data || !OggHeadersDecode(data, size)) return false;
+    if (!data || !MusicHeadersRead(data, size)) return false;
     memory_ = data;
     memorySize_ = size;
     memoryAt_ = 0;

@@ -1,6 +1,5 @@
-// Music files read with libsndfile (Ogg Vorbis, WAV PCM and the other
-// formats of the library but Ogg with another codec) as 16-bit PCM of one or
-// two channels.
+// Music files (Ogg Vorbis or WAV) read with libsndfile as 16-bit PCM of one
+// or two channels.
 #pragma once
 
 #include <cstddef>
@@ -22,12 +21,13 @@ public:
     bool Open(const std::string& path);
     // The same for bytes in memory, which must outlive the decoder.
     bool OpenMemory(const std::uint8_t* data, std::size_t size);
-    // False for an Ogg stream whose first logical stream does not begin with
-    // three Vorbis header packets that libvorbis reads (an identification,
-    // a comment and a setup header, on pages with sound checksums): the
-    // library's Ogg reader leaks on some of those. True for anything that
-    // is not Ogg.
-    static bool OggHeadersDecode(const std::uint8_t* data, std::size_t size);
+    // True when the bytes begin as a WAV file (RIFF, WAVE) or as an Ogg
+    // stream whose first logical stream begins with three Vorbis header
+    // packets that libvorbis reads (an identification, a comment and a setup
+    // header, on pages with sound checksums). Nothing else reaches the
+    // library: its Ogg reader leaks on some damaged Vorbis headers, and the
+    // readers of its other formats are no use to music in these two.
+    static bool MusicHeadersRead(const std::uint8_t* data, std::size_t size);
     void Close();
     bool IsOpen() const { return file_ != nullptr; }
     unsigned Rate() const { return rate_; }

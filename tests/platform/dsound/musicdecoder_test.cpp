@@ -6,13 +6,18 @@
 #include "dsound/musicdecoder.h"
 
 #include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include <cmath>
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <utility>
 #include <vector>
 
 #include "music.h"
+#include "test_support.h"
 
 namespace {
 
@@ -92,7 +97,7 @@ TEST(MusicDecoder, AStreamWhoseVorbisHeadersDoNotReadIsRefused)
         cases.emplace_back("other codec", codec);
     }
     for (const auto& [what, bytes] : cases) {
-        EXPECT_FALSE(platform::dsound::CMusicDecoder::OggHeadersDecode(bytes.data(), bytes.size())) << what;
+        EXPECT_FALSE(platform::dsound::CMusicDecoder::MusicHeadersRead(bytes.data(), bytes.size())) << what;
         platform::dsound::CMusicDecoder decoder;
         EXPECT_FALSE(decoder.OpenMemory(bytes.data(), bytes.size())) << what;
         EXPECT_FALSE(decoder.IsOpen()) << what;
@@ -104,8 +109,48 @@ TEST(MusicDecoder, AStreamWhoseVorbisHeadersDoNotReadIsRefused)
     SealPage(second, 0);
     later.insert(later.begin() + static_cast<std::ptrdiff_t>(first.size()), second.begin(), second.end());
     platform::dsound::CMusicDecoder decoder;
-    EXPECT_TRUE(platform::dsound::CMusicDecoder::OggHeadersDecode(later.data(), later.size()));
+    EXPECT_TRUE(platform::dsound::CMusicDecoder::MusicHeadersRead(later.data(), later.size()));
     EXPECT_TRUE(decoder.OpenMemory(later.data(), later.size()));
+}
+
+// About a tenth of a second of a tone in a format libsndfile writes, read back.
+datagen::Bytes Tone(int format)
+{
+    const testsupport::TempDir dir;
+    const std::filesystem::path path = dir / "tone";
+    SF_INFO info{};
+    info.samplerate = 24000;  // one Opus takes
+    info.channels = 2;
+    info.format = format;
+    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+    if (!file) return {};
+    constexpr std::size_t kFrames = 2400;
+    std::vector<short> samples(2 * kFrames);
+    for (std::size_t i = 0; i < kFrames; ++i)
+        samples[2 * i] = samples[2 * i + 1] = static_cast<short>(8000 * std::sin(static_cast<double>(i) * 0.1));
+    sf_writef_short(file, samples.data(), kFrames);
+    sf_close(file);
+    return testsupport::ReadFileBytes(path);
+}
+
+TEST(MusicDecoder, OnlyWavAndOggVorbisOpen)
+{
+    const struct {
+        const char* what;
+        int format;
+        bool opens;
+    } cases[] = {
+        {"WAV", SF_FORMAT_WAV | SF_FORMAT_PCM_16, true},       {"Ogg Vorbis", SF_FORMAT_OGG | SF_FORMAT_VORBIS, true},
+        {"FLAC", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, false},    {"AIFF", SF_FORMAT_AIFF | SF_FORMAT_PCM_16, false},
+        {"Sun audio", SF_FORMAT_AU | SF_FORMAT_PCM_16, false}, {"Ogg Opus", SF_FORMAT_OGG | SF_FORMAT_OPUS, false},
+    };
+    for (const auto& c : cases) {
+        const datagen::Bytes bytes = Tone(c.format);
+        ASSERT_FALSE(bytes.empty()) << c.what;
+        platform::dsound::CMusicDecoder decoder;
+        EXPECT_EQ(decoder.OpenMemory(bytes.data(), bytes.size()), c.opens) << c.what;
+        EXPECT_EQ(decoder.Channels(), c.opens ? 2u : 0u) << c.what;
+    }
 }
 
 TEST(MusicDecoder, AHeaderPageWhoseChecksumFailsIsRefusedAndASoundPageIsNot)
@@ -129,7 +174,7 @@ TEST(MusicDecoder, AHeaderPageWhoseChecksumFailsIsRefusedAndASoundPageIsNot)
         // The last byte of the page's body.
         const std::size_t end = c.page + 1 < pages.size() ? pages[c.page + 1] : damaged.size();
         damaged[end - 1] ^= 0x5A;
-        EXPECT_EQ(platform::dsound::CMusicDecoder::OggHeadersDecode(damaged.data(), damaged.size()), c.opens) << c.page;
+        EXPECT_EQ(platform::dsound::CMusicDecoder::MusicHeadersRead(damaged.data(), damaged.size()), c.opens) << c.page;
         platform::dsound::CMusicDecoder decoder;
         EXPECT_EQ(decoder.OpenMemory(damaged.data(), damaged.size()), c.opens) << c.page;
     }
