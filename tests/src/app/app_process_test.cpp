@@ -34,7 +34,7 @@ protected:
     {
         std::string error;
         ASSERT_TRUE(datagen::WriteDataTree(dir.path(), error)) << error;
-        fs::copy_file(RYO_CLIENT_PROGRAM, dir / "RyOnline");
+        apptest::PlaceProgram(RYO_CLIENT_PROGRAM, dir.path());
         fs::create_directory(dir / "run");
         fs::permissions(dir / "run", fs::perms::owner_all);
     }
@@ -43,7 +43,10 @@ protected:
 
 TEST_F(ClientProcessTest, RunsHeadlessOnTheGeneratedTreeUntilClosedAndRefusesASecondInstance)
 {
-    Client first(dir.path(), "first");
+    // The first's script presses a key after ten frames and logs the step,
+    // which tells the test that frames were stepped.
+    dir.Write("frames.txt", "wait-frames 10\nkey Left Shift\n");
+    Client first(dir.path(), "first", {"RYO_INPUT_SCRIPT=" + (dir / "frames.txt").string()});
     ASSERT_TRUE(first.Started());
     ASSERT_TRUE(first.WaitFor("scene 1 (CLogoMovieScene) started")) << first.Log();
 
@@ -57,7 +60,7 @@ TEST_F(ClientProcessTest, RunsHeadlessOnTheGeneratedTreeUntilClosedAndRefusesASe
 
     // The first keeps stepping frames until asked to close. A sanitized build
     // on a loaded machine steps slowly, so ask only for a handful of frames.
-    std::this_thread::sleep_for(3000ms);
+    EXPECT_TRUE(first.WaitFor("input script: step 2 done")) << first.Log();
     EXPECT_FALSE(first.HasExited());
     first.Terminate();
     EXPECT_EQ(first.WaitExit(), 0) << first.Log();

@@ -32,6 +32,18 @@ inline std::string ReadText(const fs::path& p)
     return s.str();
 }
 
+// Puts the client program into the folder a test starts it from, as a hard
+// link where the folder is on the program's file system: the sanitized
+// program is some 300 MB, which a copy per test writes again. Nothing writes
+// to the program file, and the client finds its data beside the path it was
+// started by.
+inline void PlaceProgram(const fs::path& program, const fs::path& folder)
+{
+    std::error_code error;
+    fs::create_hard_link(program, folder / "RyOnline", error);
+    if (error) fs::copy_file(program, folder / "RyOnline");
+}
+
 // One client process with its standard error in a file. It runs headless
 // (SDL's offscreen driver) unless `environment` names a display and driver;
 // settings of the caller's environment for SDL, the display and the drawing

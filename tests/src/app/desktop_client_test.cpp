@@ -14,6 +14,7 @@
 #include <ostream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "client_process.h"
 #include "datagen.h"
@@ -43,7 +44,7 @@ protected:
         if (!server.Running()) GTEST_SKIP() << "no X server can be started here: " << server.Error();
         std::string error;
         ASSERT_TRUE(datagen::WriteDataTree(dir.path(), error)) << error;
-        fs::copy_file(RYO_CLIENT_PROGRAM, dir / "RyOnline");
+        apptest::PlaceProgram(RYO_CLIENT_PROGRAM, dir.path());
         fs::create_directory(dir / "run");
         fs::permissions(dir / "run", fs::perms::owner_all);
         // A window of 800 x 600: without the entry the client starts full screen.
@@ -216,7 +217,12 @@ TEST_P(DesktopClientTest, WithoutAWindowEntryItStartsFullScreenOverTheWholeScree
     // and the picture is scaled to it; the entry written at the end is the
     // mode the client ran in.
     fs::remove(dir / "RyOnline.ini");
-    Client client(dir.path(), "client", ClientEnvironment());
+    // The opening movie is left by a key: the scaled picture is checked in
+    // the movies and after them.
+    dir.Write("opening.txt", "wait-scene 2\nwait-log scene 2 (COpeningMovieScene) started\nwait-frames 5\nkey Space\n");
+    std::vector<std::string> environment = ClientEnvironment();
+    environment.push_back("RYO_INPUT_SCRIPT=" + (dir / "opening.txt").string());
+    Client client(dir.path(), "client", environment);
     ASSERT_TRUE(client.Started());
     ASSERT_TRUE(client.WaitFor("scene 1 (CLogoMovieScene) started")) << client.Log();
     const unsigned long window = WaitForWindow(client);
