@@ -66,7 +66,9 @@ void AppendU16(Bytes& out, std::uint16_t v)
 
 void AppendU32(Bytes& out, std::uint32_t v)
 {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+    const std::uint8_t bytes[4] = {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8),
+                                   static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 24)};
+    out.insert(out.end(), bytes, bytes + 4);
 }
 
 void AppendLengthPrefix(Bytes& out, std::uint32_t n, bool force7)

@@ -1113,7 +1113,12 @@ Bytes TwoPartEffect(const std::function<Bytes(std::uint32_t, const Words&)>& pro
 
 }  // namespace
 
-Bytes GeneratedEffectFile() { return TwoPartEffect(MakeParticleProgram); }
+Bytes GeneratedEffectFile()
+{
+    // The same file for some 170 rows of every tree written: made once.
+    static const Bytes file = TwoPartEffect(MakeParticleProgram);
+    return file;
+}
 
 Bytes AreaRingEffectFile() { return TwoPartEffect(MakeControlledParticleProgram); }
 
