@@ -11,7 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "fuzz_quarantine.h"
 #include "game/model/mailstore.h"
+
+// An input takes two streams of the C library (4 KB each) and a string or
+// two per line; under the default quarantine of 256 MB every one is cold
+// memory, often a fresh page. 16 MB holds what hundreds of inputs free.
+RYO_FUZZ_QUARANTINE_MB(16)
 
 namespace {
 
