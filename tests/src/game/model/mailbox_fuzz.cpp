@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -68,10 +69,16 @@ struct BoxFile {
     }
 };
 
+// Without TZ the C library looks at /etc/localtime again on every date the
+// box converts (a file system call each); the same zone named in TZ is read
+// once. A TZ already set stays as it is.
+bool NameTheLocalZone() { return ::setenv("TZ", ":/etc/localtime", 0) == 0; }
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    [[maybe_unused]] static const bool zoneNamed = NameTheLocalZone();
     static const BoxFile file;
     static const CString name(file.path.c_str());
     file.Write(data, size);
