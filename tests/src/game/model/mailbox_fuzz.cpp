@@ -22,11 +22,12 @@ RYO_FUZZ_QUARANTINE_MB(16)
 
 namespace {
 
-bool SameFields(const CMailMessage& a, const CMailMessage& b)
+// Every field the same; the reread message's local id, which is its own, is
+// set to the first one's for the comparison.
+bool SameFields(const CMailMessage& a, CMailMessage& reread)
 {
-    CMailMessage other(b);
-    other.m_nLocalId = a.m_nLocalId;
-    return a.IsEqual(other) != FALSE;
+    reread.m_nLocalId = a.m_nLocalId;
+    return a.IsEqual(reread) != FALSE;
 }
 
 std::vector<CMailMessage> Snapshot(const CMailBox& box)
@@ -89,15 +90,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         first = Snapshot(box);
         box.Save();
     }
+    // The reread box is compared where it stands, without a copy.
     CMailBox again;
     if (!again.Load(name)) __builtin_trap();
-    const std::vector<CMailMessage> second = Snapshot(again);
-    again.Clear();
-    if (first.size() != second.size()) __builtin_trap();
+    if (first.size() != static_cast<std::size_t>(again.GetCount())) __builtin_trap();
     for (std::size_t i = 0; i < first.size(); ++i) {
-        if (!SameFields(first[i], second[i])) __builtin_trap();
+        if (!SameFields(first[i], *again.GetAt(static_cast<int>(i)))) __builtin_trap();
         if (first[i].m_strSubject.GetLength() > CMailMessage::SUBJECT_CHARS) __builtin_trap();
         if (first[i].m_strBody.GetLength() > CMailMessage::BODY_CHARS) __builtin_trap();
     }
+    again.Clear();
     return 0;
 }
