@@ -1031,9 +1031,12 @@ public:
                 core_->RequestHrtf(want == 1);
             }
         }
-        // Silence: 0x80 for 8-bit samples, 0 for 16-bit.
+        // Silence: 0x80 for 8-bit samples, 0 for 16-bit. The block is made
+        // for overwriting, so that its release frees it at once instead of
+        // destroying each byte of it in turn.
         const std::uint8_t silence = f->wBitsPerSample == 8 ? 0x80 : 0;
-        SampleBlock samples{std::make_shared<std::uint8_t[]>(desc->dwBufferBytes, silence), desc->dwBufferBytes};
+        SampleBlock samples{std::make_shared_for_overwrite<std::uint8_t[]>(desc->dwBufferBytes), desc->dwBufferBytes};
+        std::memset(samples.data(), silence, samples.size);
         *buffer = new CSoundBuffer(core_, desc->dwFlags, *f, std::move(samples));
         return DS_OK;
     }

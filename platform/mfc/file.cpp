@@ -294,6 +294,19 @@ void CFile::Remove(LPCWSTR lpszFileName)
 
 // ---- CStdioFile ------------------------------------------------------------
 
+namespace {
+
+// A line read without its "\n", and in text mode without the "\r" before it.
+void StripLineEnd(std::string& line, bool text)
+{
+    if (!line.empty() && line.back() == '\n') {
+        line.pop_back();
+        if (text && !line.empty() && line.back() == '\r') line.pop_back();
+    }
+}
+
+}  // namespace
+
 CStdioFile::CStdioFile(LPCWSTR lpszFileName, UINT nOpenFlags)
 {
     CFileException e;
@@ -358,20 +371,22 @@ BOOL CStdioFile::ReadString(CStringA& rString)
         rString.Empty();
         return FALSE;
     }
-    if (!line.empty() && line.back() == '\n') {
-        line.pop_back();
-        if (m_bText && !line.empty() && line.back() == '\r') line.pop_back();
-    }
+    StripLineEnd(line, m_bText);
     rString = CStringA(line.data(), static_cast<int>(line.size()));
     return TRUE;
 }
 
 BOOL CStdioFile::ReadString(CString& rString)
 {
-    CStringA narrow;
-    BOOL ok = ReadString(narrow);
-    rString = CString(narrow);
-    return ok;
+    // Converted straight from the line read, without a narrow copy between.
+    std::string line;
+    if (!ReadLine(line)) {
+        rString.Empty();
+        return FALSE;
+    }
+    StripLineEnd(line, m_bText);
+    rString = CString(line.data(), static_cast<int>(line.size()));
+    return TRUE;
 }
 
 LPSTR CStdioFile::ReadString(LPSTR lpsz, UINT nMax)

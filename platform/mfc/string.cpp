@@ -23,10 +23,16 @@ std::u16string AnsiToWide(const char* s, std::size_t n)
     if (!s || n == 0) return out;
     if (n > static_cast<std::size_t>(INT32_MAX)) n = INT32_MAX;
     int len = static_cast<int>(n);
-    int need = MultiByteToWideChar(CP_ACP, 0, s, len, nullptr, 0);
-    if (need <= 0) return out;
-    out.resize(static_cast<std::size_t>(need));
-    int got = MultiByteToWideChar(CP_ACP, 0, s, len, out.data(), need);
+    // No code page of the platform makes more UTF-16 units than bytes: one
+    // conversion into that room, instead of one to measure and one to fill.
+    out.resize(n);
+    int got = MultiByteToWideChar(CP_ACP, 0, s, len, out.data(), len);
+    if (got <= 0) {
+        int need = MultiByteToWideChar(CP_ACP, 0, s, len, nullptr, 0);
+        if (need <= 0) return std::u16string();
+        out.resize(static_cast<std::size_t>(need));
+        got = MultiByteToWideChar(CP_ACP, 0, s, len, out.data(), need);
+    }
     out.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
     return out;
 }
@@ -37,10 +43,19 @@ std::string WideToAnsi(const char16_t* s, std::size_t n)
     if (!s || n == 0) return out;
     if (n > static_cast<std::size_t>(INT32_MAX)) n = INT32_MAX;
     int len = static_cast<int>(n);
-    int need = WideCharToMultiByte(CP_ACP, 0, s, len, nullptr, 0, nullptr, nullptr);
-    if (need <= 0) return out;
-    out.resize(static_cast<std::size_t>(need));
-    int got = WideCharToMultiByte(CP_ACP, 0, s, len, out.data(), need, nullptr, nullptr);
+    // A UTF-16 unit takes at most 3 bytes in any code page of the platform
+    // (its replacement character included): one conversion into that room.
+    int got = 0;
+    if (n <= static_cast<std::size_t>(INT32_MAX / 3)) {
+        out.resize(n * 3);
+        got = WideCharToMultiByte(CP_ACP, 0, s, len, out.data(), len * 3, nullptr, nullptr);
+    }
+    if (got <= 0) {
+        int need = WideCharToMultiByte(CP_ACP, 0, s, len, nullptr, 0, nullptr, nullptr);
+        if (need <= 0) return std::string();
+        out.resize(static_cast<std::size_t>(need));
+        got = WideCharToMultiByte(CP_ACP, 0, s, len, out.data(), need, nullptr, nullptr);
+    }
     out.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
     return out;
 }

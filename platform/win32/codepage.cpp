@@ -98,10 +98,11 @@ Result ToWide(UINT cp, const char* in, std::size_t n, bool strict, std::u16strin
 {
     out.clear();
     if (cp == 1252) {
-        out.reserve(n);
+        out.resize(n);
+        char16_t* to = out.data();
         for (std::size_t i = 0; i < n; ++i) {
             const unsigned char b = static_cast<unsigned char>(in[i]);
-            out.push_back(b >= 0x80 && b < 0xA0 ? k1252High[b - 0x80] : char16_t{b});
+            to[i] = b >= 0x80 && b < 0xA0 ? k1252High[b - 0x80] : char16_t{b};
         }
         return Result::Ok;
     }

@@ -174,6 +174,7 @@ const TreeWriterRegistration kWaveBankWriter("wave banks", WriteWaveBanks);
 
 int WaveBankSounds(int bank, const WaveBankShape& shape)
 {
+    if (bank >= shape.soundBanks) return 0;
     if (!shape.full) return shape.sounds;
     return bank == 0 || bank == 1 || bank == 14 || bank == 18 ? 24 : shape.sounds;
 }
@@ -249,9 +250,9 @@ WaveBankFiles MakeWaveBankFiles(const WaveBankShape& shape)
 {
     // Made once per process for the full shape: tests write the tree often.
     static std::mutex lock;
-    static std::map<std::tuple<int, int, bool>, WaveBankFiles> made;
+    static std::map<std::tuple<int, int, bool, int>, WaveBankFiles> made;
     std::lock_guard<std::mutex> g(lock);
-    const auto key = std::make_tuple(shape.frames, shape.sounds, shape.full);
+    const auto key = std::make_tuple(shape.frames, shape.sounds, shape.full, shape.soundBanks);
     auto it = made.find(key);
     if (it == made.end()) it = made.emplace(key, Build(shape)).first;
     return it->second;
@@ -268,7 +269,11 @@ bool WriteWaveBankSeeds(const std::filesystem::path& folder, std::string& error)
         out.insert(out.end(), f.samples.begin(), f.samples.end());
         return out;
     };
-    const WaveBankFiles small = MakeWaveBankFiles({64, 3, false});
+    // Sounds in one bank per slot of the effect front (15): the banks after
+    // them load into the same slots again and are refused for want of
+    // samples. Sounds in every bank took twice the time of an input and
+    // reached nothing more.
+    const WaveBankFiles small = MakeWaveBankFiles({64, 3, false, 15});
     WaveBankFiles cut = small;
     cut.samples.resize(cut.samples.size() / 2);
     // The ring target's input: records as the effect front sends them.

@@ -25,6 +25,7 @@ struct WaveBankShape {
     int frames = kWaveBankRate / 5;  // 0.2 s: whole cycles of every tone
     int sounds = 12;                 // 24 in banks 0, 1, 14 and 18
     bool full = true;                // false: every bank has `sounds` sounds
+    int soundBanks = kWaveBanks;     // banks from 0 that hold sounds; the others none
 };
 
 // Sound index of bank b: 300 + 10 (24 b + index) Hz.

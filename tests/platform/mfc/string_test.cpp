@@ -165,10 +165,16 @@ TEST(CString, EightBitTextConvertsThroughTheAnsiCodePage)
         std::u16string wide;
     };
     const Case cases[] = {
-        {1252, "abc", u"abc"},        {1252, "\xE9t\xE9", u"\u00E9t\u00E9"},
-        {1252, "\x80", u"\u20AC"},    {932, "\x82\xA0x", u"\u3042x"},
+        {1252, "abc", u"abc"},
+        {1252, "\xE9t\xE9", u"\u00E9t\u00E9"},
+        {1252, "\x80", u"\u20AC"},
+        {932, "\x82\xA0x", u"\u3042x"},
         {932, "a\x82", u"a\uFFFD"},  // a lead byte at the end
         {949, "\xB0\xA1", u"\uAC00"},
+        // Three bytes for every unit, and four for a pair of units: the most
+        // a unit takes in any code page.
+        {CP_UTF8, "\xE3\x81\x82\xE3\x81\x84", u"\u3042\u3044"},
+        {CP_UTF8, "\xF0\x9F\x98\x80", u"\U0001F600"},
     };
     for (const auto& c : cases) {
         CodePage cp(c.codePage);
@@ -178,6 +184,11 @@ TEST(CString, EightBitTextConvertsThroughTheAnsiCodePage)
             CStringA back(w);
             EXPECT_STREQ(back, c.narrow);
         }
+    }
+    {
+        // A lone surrogate becomes the replacement character's three bytes.
+        CodePage utf8(CP_UTF8);
+        EXPECT_STREQ(CStringA(CString(u"a\xD800\xD800")), "a\xEF\xBF\xBD\xEF\xBF\xBD");
     }
     CodePage cp(932);
     CString fmt;

@@ -8,18 +8,26 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "fuzz_quarantine.h"
 #include "game/model/mailstore.h"
+
+// An input takes two streams of the C library (4 KB each) and a string or
+// two per line; under the default quarantine of 256 MB every one is cold
+// memory, often a fresh page. 16 MB holds what hundreds of inputs free.
+RYO_FUZZ_QUARANTINE_MB(16)
 
 namespace {
 
-bool SameFields(const CMailMessage& a, const CMailMessage& b)
+// Every field the same; the reread message's local id, which is its own, is
+// set to the first one's for the comparison.
+bool SameFields(const CMailMessage& a, CMailMessage& reread)
 {
-    CMailMessage other(b);
-    other.m_nLocalId = a.m_nLocalId;
-    return a.IsEqual(other) != FALSE;
+    reread.m_nLocalId = a.m_nLocalId;
+    return a.IsEqual(reread) != FALSE;
 }
 
 std::vector<CMailMessage> Snapshot(const CMailBox& box)
@@ -62,10 +70,16 @@ struct BoxFile {
     }
 };
 
+// Without TZ the C library looks at /etc/localtime again on every date the
+// box converts (a file system call each); the same zone named in TZ is read
+// once. A TZ already set stays as it is.
+bool NameTheLocalZone() { return ::setenv("TZ", ":/etc/localtime", 0) == 0; }
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    [[maybe_unused]] static const bool zoneNamed = NameTheLocalZone();
     static const BoxFile file;
     static const CString name(file.path.c_str());
     file.Write(data, size);
@@ -76,15 +90,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         first = Snapshot(box);
         box.Save();
     }
+    // The reread box is compared where it stands, without a copy.
     CMailBox again;
     if (!again.Load(name)) __builtin_trap();
-    const std::vector<CMailMessage> second = Snapshot(again);
-    again.Clear();
-    if (first.size() != second.size()) __builtin_trap();
+    if (first.size() != static_cast<std::size_t>(again.GetCount())) __builtin_trap();
     for (std::size_t i = 0; i < first.size(); ++i) {
-        if (!SameFields(first[i], second[i])) __builtin_trap();
+        if (!SameFields(first[i], *again.GetAt(static_cast<int>(i)))) __builtin_trap();
         if (first[i].m_strSubject.GetLength() > CMailMessage::SUBJECT_CHARS) __builtin_trap();
         if (first[i].m_strBody.GetLength() > CMailMessage::BODY_CHARS) __builtin_trap();
     }
+    again.Clear();
     return 0;
 }

@@ -15,9 +15,16 @@
 #include <cstring>
 #include <vector>
 
+#include "fuzz_quarantine.h"
 #include "settings/sound/soundeffects.h"
 #include "settings/sound/wavebank.h"
 #include "win32/timeapi.h"
+
+// An input makes and frees some 70 KB on average (the effect front, its
+// voices and their sample blocks); under the default quarantine of 256 MB
+// all of it is cold memory, often a fresh page. 16 MB holds what hundreds of
+// inputs free.
+RYO_FUZZ_QUARANTINE_MB(16)
 
 namespace {
 
