@@ -20,8 +20,19 @@ namespace {
 
 constexpr int kSoundRate = 44100;
 // Pictures larger than this are refused (a bad header must not allocate
-// gigabytes).
+// gigabytes); the source's decoders are told so before they allocate for a
+// picture of a later sequence.
 constexpr int kMaxSide = 4096;
+constexpr std::int64_t kMaxPixels = std::int64_t{kMaxSide} * kMaxSide;
+
+// A picture's buffers, refused for a picture larger than a side allows (the
+// decoders' own limit is on the area only, and a picture two pixels wide and
+// many thousand high costs as much as a large one).
+int GetPictureBuffer(AVCodecContext* context, AVFrame* frame, int flags)
+{
+    if (frame->width > kMaxSide || frame->height > kMaxSide) return AVERROR(EINVAL);
+    return avcodec_default_get_buffer2(context, frame, flags);
+}
 
 // A movie in memory read through FFmpeg's I/O callbacks.
 struct SMemoryInput {
@@ -166,6 +177,8 @@ struct CMovieSource::SImpl {
         AVCodecContext* context = avcodec_alloc_context3(codec);
         if (!context) return nullptr;
         context->thread_count = 1;
+        context->max_pixels = kMaxPixels;
+        if (context->codec_type == AVMEDIA_TYPE_VIDEO) context->get_buffer2 = GetPictureBuffer;
         if (avcodec_parameters_to_context(context, stream->codecpar) < 0 || avcodec_open2(context, codec, nullptr) < 0)
             avcodec_free_context(&context);
         return context;
