@@ -75,6 +75,10 @@ constexpr int kInputBufferBytes = 32768;
 // room for twice that.
 constexpr std::size_t kScalerOvershoot = 128;
 
+// The picture blocks given back and kept for the next pictures: the ones a
+// renderer has in hand at a time.
+constexpr std::size_t kMostSpares = 4;
+
 // The movies are MPEG system streams of MPEG video and MPEG audio: the source
 // reads them with that demuxer and these decoders only. Probing a file
 // against every container FFmpeg knows took longer than opening a movie,
@@ -120,6 +124,9 @@ struct CMovieSource::SImpl {
     AVPixelFormat target = AV_PIX_FMT_YUYV422;
     bool draining = false;
     std::deque<SMovieUnit> ready;
+    // Blocks of pictures given back, each with room for exactly one picture
+    // and the scaler's overshoot (a block of another size is not kept).
+    std::vector<std::vector<std::uint8_t>> spares;
 
     ~SImpl() { Close(); }
 
@@ -142,6 +149,7 @@ struct CMovieSource::SImpl {
         videoIndex = soundIndex = -1;
         draining = false;
         ready.clear();
+        spares.clear();
     }
 
     // After the container opened: its streams, the video decoder and the
@@ -212,10 +220,18 @@ struct CMovieSource::SImpl {
             const int bytesPerPixel = target == AV_PIX_FMT_BGRA ? 4 : 2;
             const std::size_t size = static_cast<std::size_t>(w) * h * bytesPerPixel;
             // The scaler writes the last row on past its end (see kScalerOvershoot).
+            // A block given back has exactly that room, so that a write past
+            // it still meets the end of the block; every byte of the picture
+            // is written over.
+            if (!spares.empty() && spares.back().capacity() == size + kScalerOvershoot) {
+                unit.bytes = std::move(spares.back());
+                spares.pop_back();
+            }
             unit.bytes.resize(size + kScalerOvershoot);
             std::uint8_t* planes[4] = {unit.bytes.data(), nullptr, nullptr, nullptr};
             int strides[4] = {w * bytesPerPixel, 0, 0, 0};
-            sws_scale(scaler, frame->data, frame->linesize, 0, h, planes, strides);
+            if (sws_scale(scaler, frame->data, frame->linesize, 0, h, planes, strides) != h)
+                std::fill(unit.bytes.begin(), unit.bytes.end(), std::uint8_t{0});
             unit.bytes.resize(size);
             ready.push_back(std::move(unit));
             av_frame_unref(frame);
@@ -355,6 +371,18 @@ SMovieUnit CMovieSource::Next()
     SMovieUnit unit = std::move(s.ready.front());
     s.ready.pop_front();
     return unit;
+}
+
+void CMovieSource::Recycle(std::vector<std::uint8_t>&& bytes)
+{
+    std::vector<std::vector<std::uint8_t>>& spares = m_impl->spares;
+    const std::size_t room = bytes.capacity();
+    if (room > kScalerOvershoot) {
+        // The blocks kept are of the latest size only.
+        if (!spares.empty() && spares.front().capacity() != room) spares.clear();
+        if (spares.size() < kMostSpares) spares.push_back(std::move(bytes));
+    }
+    bytes = std::vector<std::uint8_t>();
 }
 
 bool CMovieSource::Rewind()
