@@ -610,8 +610,11 @@ private:
                     sample.bytes = std::move(next.bytes);
                     sample.time = static_cast<REFERENCE_TIME>(next.seconds * 1e7);
                     m_pRenderer->Receive(&sample);
+                    next.bytes = std::move(sample.bytes);
                 }
             }
+            // The picture's block makes a later picture.
+            source.Recycle(std::move(next.bytes));
             held.pop_front();
         }
     }

@@ -20,8 +20,19 @@ namespace {
 
 constexpr int kSoundRate = 44100;
 // Pictures larger than this are refused (a bad header must not allocate
-// gigabytes).
+// gigabytes); the source's decoders are told so before they allocate for a
+// picture of a later sequence.
 constexpr int kMaxSide = 4096;
+constexpr std::int64_t kMaxPixels = std::int64_t{kMaxSide} * kMaxSide;
+
+// A picture's buffers, refused for a picture larger than a side allows (the
+// decoders' own limit is on the area only, and a picture two pixels wide and
+// many thousand high costs as much as a large one).
+int GetPictureBuffer(AVCodecContext* context, AVFrame* frame, int flags)
+{
+    if (frame->width > kMaxSide || frame->height > kMaxSide) return AVERROR(EINVAL);
+    return avcodec_default_get_buffer2(context, frame, flags);
+}
 
 // A movie in memory read through FFmpeg's I/O callbacks.
 struct SMemoryInput {
@@ -63,6 +74,10 @@ constexpr int kInputBufferBytes = 32768;
 // (60 bytes in RGB32) written past the end of its last row. The buffer has
 // room for twice that.
 constexpr std::size_t kScalerOvershoot = 128;
+
+// The picture blocks given back and kept for the next pictures: the ones a
+// renderer has in hand at a time.
+constexpr std::size_t kMostSpares = 4;
 
 // The movies are MPEG system streams of MPEG video and MPEG audio: the source
 // reads them with that demuxer and these decoders only. Probing a file
@@ -109,6 +124,9 @@ struct CMovieSource::SImpl {
     AVPixelFormat target = AV_PIX_FMT_YUYV422;
     bool draining = false;
     std::deque<SMovieUnit> ready;
+    // Blocks of pictures given back, each with room for exactly one picture
+    // and the scaler's overshoot (a block of another size is not kept).
+    std::vector<std::vector<std::uint8_t>> spares;
 
     ~SImpl() { Close(); }
 
@@ -131,6 +149,7 @@ struct CMovieSource::SImpl {
         videoIndex = soundIndex = -1;
         draining = false;
         ready.clear();
+        spares.clear();
     }
 
     // After the container opened: its streams, the video decoder and the
@@ -166,6 +185,8 @@ struct CMovieSource::SImpl {
         AVCodecContext* context = avcodec_alloc_context3(codec);
         if (!context) return nullptr;
         context->thread_count = 1;
+        context->max_pixels = kMaxPixels;
+        if (context->codec_type == AVMEDIA_TYPE_VIDEO) context->get_buffer2 = GetPictureBuffer;
         if (avcodec_parameters_to_context(context, stream->codecpar) < 0 || avcodec_open2(context, codec, nullptr) < 0)
             avcodec_free_context(&context);
         return context;
@@ -199,10 +220,18 @@ struct CMovieSource::SImpl {
             const int bytesPerPixel = target == AV_PIX_FMT_BGRA ? 4 : 2;
             const std::size_t size = static_cast<std::size_t>(w) * h * bytesPerPixel;
             // The scaler writes the last row on past its end (see kScalerOvershoot).
+            // A block given back has exactly that room, so that a write past
+            // it still meets the end of the block; every byte of the picture
+            // is written over.
+            if (!spares.empty() && spares.back().capacity() == size + kScalerOvershoot) {
+                unit.bytes = std::move(spares.back());
+                spares.pop_back();
+            }
             unit.bytes.resize(size + kScalerOvershoot);
             std::uint8_t* planes[4] = {unit.bytes.data(), nullptr, nullptr, nullptr};
             int strides[4] = {w * bytesPerPixel, 0, 0, 0};
-            sws_scale(scaler, frame->data, frame->linesize, 0, h, planes, strides);
+            if (sws_scale(scaler, frame->data, frame->linesize, 0, h, planes, strides) != h)
+                std::fill(unit.bytes.begin(), unit.bytes.end(), std::uint8_t{0});
             unit.bytes.resize(size);
             ready.push_back(std::move(unit));
             av_frame_unref(frame);
@@ -342,6 +371,18 @@ SMovieUnit CMovieSource::Next()
     SMovieUnit unit = std::move(s.ready.front());
     s.ready.pop_front();
     return unit;
+}
+
+void CMovieSource::Recycle(std::vector<std::uint8_t>&& bytes)
+{
+    std::vector<std::vector<std::uint8_t>>& spares = m_impl->spares;
+    const std::size_t room = bytes.capacity();
+    if (room > kScalerOvershoot) {
+        // The blocks kept are of the latest size only.
+        if (!spares.empty() && spares.front().capacity() != room) spares.clear();
+        if (spares.size() < kMostSpares) spares.push_back(std::move(bytes));
+    }
+    bytes = std::vector<std::uint8_t>();
 }
 
 bool CMovieSource::Rewind()

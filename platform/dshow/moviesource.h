@@ -68,6 +68,9 @@ public:
     // the end of the file (once the decoders are drained), Error when the
     // container fails.
     SMovieUnit Next();
+    // Gives back the bytes of a picture that was shown or dropped: a later
+    // picture of the same size is made in them instead of in a new block.
+    void Recycle(std::vector<std::uint8_t>&& bytes);
     // Back to the start; false when the container cannot seek.
     bool Rewind();
 

@@ -3,6 +3,7 @@
 // without leaks.
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 
 #include "dshow/moviesource.h"
 #include "fuzz_quarantine.h"
@@ -26,12 +27,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Bounded: a stream of junk packets ends with the bytes or the count.
     std::size_t taken = 0;
     for (int i = 0; i < kMostUnits && taken < kMostBytes; ++i) {
-        const dshow::SMovieUnit unit = source.Next();
+        dshow::SMovieUnit unit = source.Next();
         if (unit.kind == dshow::SMovieUnit::End || unit.kind == dshow::SMovieUnit::Error) break;
-        if (unit.kind == dshow::SMovieUnit::Picture &&
-            unit.bytes.size() != static_cast<std::size_t>(source.GetWidth()) * source.GetHeight() * 2)
-            __builtin_trap();
         taken += unit.bytes.size();
+        if (unit.kind != dshow::SMovieUnit::Picture) continue;
+        if (unit.bytes.size() != static_cast<std::size_t>(source.GetWidth()) * source.GetHeight() * 2) __builtin_trap();
+        // Given back as the filter graph does: the next picture is made in it.
+        source.Recycle(std::move(unit.bytes));
     }
     source.Rewind();
     source.Next();

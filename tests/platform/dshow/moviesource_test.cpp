@@ -2,8 +2,9 @@
 // 50 pictures of 320 x 240 numbered in their bottom band, and a tone): every
 // picture in order and the whole tone, a cut movie up to its cut, bytes that
 // are no movie and the movie in a transport stream refused, a movie whose sound turns from stereo to mono
-// on the way heard to its end in stereo, and pictures narrower than the
-// picture converter's blocks in every subtype.
+// on the way heard to its end in stereo, pictures narrower than the
+// picture converter's blocks in every subtype, and pictures made in the
+// blocks of pictures given back.
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -100,6 +101,30 @@ struct SPlayed {
     bool lateChannelsAlike = true;
     int latePeak = 0;
     dshow::SMovieUnit::Kind last = dshow::SMovieUnit::None;
+};
+
+// A movie with the width of its sequence headers (the 12 bits after the
+// start code 00 00 01 B3) set to `width`.
+datagen::Bytes WithWidth(datagen::Bytes movie, int width)
+{
+    for (std::size_t at = 0; at + 7 <= movie.size(); ++at) {
+        if (movie[at] != 0 || movie[at + 1] != 0 || movie[at + 2] != 1 || movie[at + 3] != 0xB3) continue;
+        movie[at + 4] = static_cast<std::uint8_t>(width >> 4);
+        movie[at + 5] = static_cast<std::uint8_t>((width & 0x0F) << 4 | (movie[at + 5] & 0x0F));
+    }
+    return movie;
+}
+
+struct SSubtype {
+    const char* name;
+    const GUID* subtype;
+    std::size_t bytesPerPixel;
+    std::size_t luma;  // the offset of the first pixel's luma (RGB32: none)
+};
+const SSubtype kSubtypes[] = {
+    {"YUY2", &MEDIASUBTYPE_YUY2, 2, 0},
+    {"UYVY", &MEDIASUBTYPE_UYVY, 2, 1},
+    {"RGB32", &MEDIASUBTYPE_RGB32, 4, 0},
 };
 
 SPlayed PlayToTheEnd(dshow::CMovieSource& source)
@@ -220,28 +245,10 @@ TEST(MovieSourceTest, PicturesNarrowerThanTheConverterComeWholeInEverySubtype)
     const datagen::Bytes movie = datagen::MakeGeneratedMovie(
         70, datagen::MovieSound::Stereo, datagen::MovieContainer::System, datagen::MovieShape{2, kHeight, kFrames});
     ASSERT_FALSE(movie.empty());
-    // The same movie with the width of its sequence headers (the 12 bits
-    // after the start code 00 00 01 B3) set to 1.
-    datagen::Bytes onePixel = movie;
-    for (std::size_t at = 0; at + 7 <= onePixel.size(); ++at) {
-        if (onePixel[at] != 0 || onePixel[at + 1] != 0 || onePixel[at + 2] != 1 || onePixel[at + 3] != 0xB3) continue;
-        onePixel[at + 4] = 0;
-        onePixel[at + 5] = static_cast<std::uint8_t>(0x10 | (onePixel[at + 5] & 0x0F));
-    }
-    struct Subtype {
-        const char* name;
-        const GUID* subtype;
-        std::size_t bytesPerPixel;
-        std::size_t luma;  // the offset of the first pixel's luma (RGB32: none)
-    };
-    const Subtype subtypes[] = {
-        {"YUY2", &MEDIASUBTYPE_YUY2, 2, 0},
-        {"UYVY", &MEDIASUBTYPE_UYVY, 2, 1},
-        {"RGB32", &MEDIASUBTYPE_RGB32, 4, 0},
-    };
+    const datagen::Bytes onePixel = WithWidth(movie, 1);
     const std::pair<const datagen::Bytes*, int> movies[] = {{&movie, 2}, {&onePixel, 1}};
     for (const auto& [bytes, width] : movies) {
-        for (const Subtype& t : subtypes) {
+        for (const SSubtype& t : kSubtypes) {
             SCOPED_TRACE(std::string(t.name) + ", " + std::to_string(width) + " pixels wide");
             dshow::CMovieSource source;
             ASSERT_TRUE(source.Open(bytes->data(), bytes->size()));
@@ -268,6 +275,66 @@ TEST(MovieSourceTest, PicturesNarrowerThanTheConverterComeWholeInEverySubtype)
                 ++pictures;
             }
             EXPECT_EQ(pictures, kFrames);
+        }
+    }
+}
+
+// Pictures made in the blocks of pictures given back: byte for byte the
+// pictures made in new blocks, in every subtype and at widths the converter
+// writes past (a block given back full of another picture's bytes keeps none
+// of them), the block given back taken by the next picture, and a block of
+// another size left alone (the converter's writes past a picture must meet
+// the end of its block).
+TEST(MovieSourceTest, PicturesMadeInBlocksGivenBackAreThePicturesOfNewBlocks)
+{
+    const datagen::Bytes large = datagen::MakeGeneratedMovie(70);
+    const datagen::Bytes narrow = datagen::MakeGeneratedMovie(
+        70, datagen::MovieSound::Stereo, datagen::MovieContainer::System, datagen::MovieShape{2, 32, 25});
+    ASSERT_FALSE(large.empty());
+    ASSERT_FALSE(narrow.empty());
+    const datagen::Bytes odd = WithWidth(narrow, 1);
+    const std::pair<const char*, const datagen::Bytes*> movies[] = {
+        {"320 pixels wide", &large}, {"2 pixels wide", &narrow}, {"1 pixel wide", &odd}};
+    for (const auto& [name, bytes] : movies) {
+        for (const SSubtype& t : kSubtypes) {
+            SCOPED_TRACE(std::string(t.name) + ", " + name);
+            std::vector<std::vector<std::uint8_t>> fresh;
+            {
+                dshow::CMovieSource source;
+                ASSERT_TRUE(source.Open(bytes->data(), bytes->size()));
+                ASSERT_TRUE(source.SetPictureSubtype(*t.subtype));
+                for (dshow::SMovieUnit unit = source.Next();
+                     unit.kind == dshow::SMovieUnit::Picture || unit.kind == dshow::SMovieUnit::Sound;
+                     unit = source.Next()) {
+                    if (unit.kind == dshow::SMovieUnit::Picture) fresh.push_back(std::move(unit.bytes));
+                }
+            }
+            ASSERT_GT(fresh.size(), 20u);
+            dshow::CMovieSource source;
+            ASSERT_TRUE(source.Open(bytes->data(), bytes->size()));
+            ASSERT_TRUE(source.SetPictureSubtype(*t.subtype));
+            std::vector<std::uint8_t> larger(fresh[0].size() + 256, 0xA5);
+            const std::uint8_t* largerBlock = larger.data();
+            source.Recycle(std::move(larger));
+            const std::uint8_t* givenBack = nullptr;
+            std::size_t pictures = 0, inBlocksGivenBack = 0;
+            for (int step = 0; step < 1000; ++step) {
+                dshow::SMovieUnit unit = source.Next();
+                if (unit.kind == dshow::SMovieUnit::Sound) continue;
+                if (unit.kind != dshow::SMovieUnit::Picture) break;
+                ASSERT_LT(pictures, fresh.size());
+                ASSERT_TRUE(unit.bytes == fresh[pictures]) << "picture " << pictures;
+                if (pictures == 0) {
+                    EXPECT_NE(unit.bytes.data(), largerBlock);
+                }
+                if (unit.bytes.data() == givenBack) ++inBlocksGivenBack;
+                ++pictures;
+                std::fill(unit.bytes.begin(), unit.bytes.end(), std::uint8_t{0xA5});
+                givenBack = unit.bytes.data();
+                source.Recycle(std::move(unit.bytes));
+            }
+            EXPECT_EQ(pictures, fresh.size());
+            EXPECT_EQ(inBlocksGivenBack, pictures - 1);
         }
     }
 }
