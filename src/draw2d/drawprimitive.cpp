@@ -319,6 +319,7 @@ void CDrawPrimitiveLink::Reset()
     m_end.m_pNext = nullptr;
     m_end.m_pOwner = this;
     m_nPrimitives = 0;
+    m_nLayersInUse = 0;
 }
 
 void CDrawPrimitiveLink::Release()
@@ -333,7 +334,8 @@ BOOL CDrawPrimitiveLink::IsSentinel(const CDrawPrimitive* node) const
 
 CDrawPrimitive* CDrawPrimitiveLink::Next(const CDrawPrimitive* node) const
 {
-    for (CDrawPrimitive* p = node ? node->m_pNext : nullptr; p; p = p->m_pNext)
+    const CDrawPrimitive* stop = Stop();
+    for (CDrawPrimitive* p = node ? node->m_pNext : nullptr; p && p != stop; p = p->m_pNext)
         if (!IsSentinel(p)) return p;
     return nullptr;
 }
@@ -355,7 +357,11 @@ void CDrawPrimitiveLink::ReleaseDeviceObjects()
 
 void CDrawPrimitiveLink::RemoveAll(BOOL release)
 {
-    for (CDrawPrimitive* p = m_pSentinels; p;) {
+    // The layers above the ones in use are bare sentinels, linked as Reset
+    // links them: only the part below the stop is taken apart and linked
+    // anew.
+    CDrawPrimitive* const stop = Stop();
+    for (CDrawPrimitive* p = m_pSentinels; p && p != stop;) {
         CDrawPrimitive* next = p->m_pNext;
         const bool sentinel = IsSentinel(p);
         p->m_pPrev = p->m_pNext = nullptr;
@@ -365,7 +371,14 @@ void CDrawPrimitiveLink::RemoveAll(BOOL release)
         }
         p = next;
     }
-    Reset();
+    for (UINT i = 0; i < m_nLayersInUse; ++i) {
+        CDrawPrimitive& s = m_pSentinels[i];
+        s.m_pPrev = i == 0 ? nullptr : &m_pSentinels[i - 1];
+        s.m_pNext = Boundary(i + 1);
+        s.m_pNext->m_pPrev = &s;
+    }
+    m_nPrimitives = 0;
+    m_nLayersInUse = 0;
 }
 
 void CDrawPrimitiveLink::Remove(CDrawPrimitive* p, BOOL release)
@@ -377,6 +390,8 @@ void CDrawPrimitiveLink::Remove(CDrawPrimitive* p, BOOL release)
     p->m_pOwner = nullptr;
     if (release) p->Release();
     --m_nPrimitives;
+    // The highest layers in use that are now empty are no longer walked.
+    while (m_nLayersInUse > 0 && m_pSentinels[m_nLayersInUse - 1].m_pNext == Stop()) --m_nLayersInUse;
 }
 
 void CDrawPrimitiveLink::RemoveById(DWORD id, BOOL release)
@@ -395,7 +410,9 @@ void CDrawPrimitiveLink::RemoveByMask(DWORD mask, BOOL release)
 
 void CDrawPrimitiveLink::Insert(CDrawPrimitive* p, UINT layer)
 {
-    CDrawPrimitive* before = layer < m_nLayers - 1 ? &m_pSentinels[layer + 1] : &m_end;
+    const UINT in = layer < m_nLayers - 1 ? layer : m_nLayers - 1;
+    CDrawPrimitive* before = Boundary(in + 1);
+    if (in >= m_nLayersInUse) m_nLayersInUse = in + 1;
     p->m_pPrev = before->m_pPrev;
     p->m_pNext = before;
     before->m_pPrev->m_pNext = p;
@@ -535,7 +552,7 @@ void CDrawPrimitiveLink::MarkAllDirty()
 
 CDrawPrimitive* CDrawPrimitiveLink::FindById(DWORD id) const
 {
-    for (CDrawPrimitive* p = m_end.m_pPrev; p; p = p->m_pPrev)
+    for (CDrawPrimitive* p = Stop()->m_pPrev; p; p = p->m_pPrev)
         if (!IsSentinel(p) && p->m_dwId == id) return p;
     return nullptr;
 }
@@ -545,7 +562,7 @@ CDrawPrimitive* CDrawPrimitiveLink::HitTest(POINT client) const
     const POINT local = AddOrigin(client);
     const RECT visible = GetOriginRect();
     if (!PtInRect(&visible, local)) return nullptr;
-    for (CDrawPrimitive* p = m_end.m_pPrev; p; p = p->m_pPrev) {
+    for (CDrawPrimitive* p = Stop()->m_pPrev; p; p = p->m_pPrev) {
         if (IsSentinel(p)) continue;
         if (p->IsDrawn() && p->IsHitTestable() && p->HitTest(local)) return p;
     }

@@ -229,10 +229,16 @@ public:
     int GetPrimitiveCount() const { return m_nPrimitives; }
     // The first primitive of the chain (sentinels skipped), null when none;
     // Next walks on.
-    CDrawPrimitive* First() const { return Next(m_pSentinels); }
+    CDrawPrimitive* First() const { return m_nLayersInUse ? Next(m_pSentinels) : nullptr; }
     CDrawPrimitive* Next(const CDrawPrimitive* node) const;
 
 private:
+    // The node that opens layer i: its sentinel, or the end after the last.
+    CDrawPrimitive* Boundary(UINT i) { return i < m_nLayers ? &m_pSentinels[i] : &m_end; }
+    const CDrawPrimitive* Boundary(UINT i) const { return i < m_nLayers ? &m_pSentinels[i] : &m_end; }
+    // Where the walks stop: the boundary above the highest layer in use.
+    CDrawPrimitive* Stop() { return Boundary(m_nLayersInUse); }
+    const CDrawPrimitive* Stop() const { return Boundary(m_nLayersInUse); }
     void ResizeFollowers();
     void MoveFixedPrimitives(POINT old, POINT now);
     template <class Fn>
@@ -245,6 +251,11 @@ private:
     int m_nRef = 0;
     int m_nPrimitives = 0;
     UINT m_nLayers;
+    // Layers 0 to m_nLayersInUse - 1 may hold primitives, the ones above
+    // hold none: most lists use a few low layers, and every walk over the
+    // chain ends at the highest one in use instead of stepping over the
+    // sentinels of all the empty layers above it.
+    UINT m_nLayersInUse = 0;
     RECT m_clip{};
     RECT m_screen{};
     POINT m_origin{};

@@ -1,7 +1,10 @@
 // Draw lists on the recording device: layers and drawing order, hit tests,
 // origin and size followers, removal, the vertex ring, release and device
 // loss.
+#include <algorithm>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "draw2d_fixture.h"
 
@@ -81,6 +84,125 @@ TEST_F(DrawListTest, LayersOrderTheDrawAndTheTopmostDrawnPrimitiveWinsTheHitTest
     Frame(list);
     EXPECT_EQ(list.HitTest(POINT{20, 20}), nullptr);
     list.RemoveAll(TRUE);
+}
+
+// The highest layer in use rises with an insertion above it and falls when
+// its last primitive goes: what lies in the layers below and above stays
+// walked, drawn, hit and found in order.
+TEST_F(DrawListTest, TheOrderHoldsAsTheHighestLayerInUseRisesAndFalls)
+{
+    CDrawPrimitiveLink list(16);
+    list.SetScreenRect(Rect(0, 0, 200, 200));
+    const auto chain = [&list] {
+        std::vector<CDrawPrimitive*> out;
+        for (CDrawPrimitive* p = list.First(); p; p = list.Next(p)) out.push_back(p);
+        return out;
+    };
+    CFlatTile* low = Add(list, Rect(0, 0, 50, 50), 2);
+    CFlatTile* high = Add(list, Rect(0, 0, 50, 50), 9);  // a higher layer after a lower one
+    CFlatTile* lower = Add(list, Rect(0, 0, 50, 50), 0);
+    CFlatTile* middle = Add(list, Rect(0, 0, 50, 50), 5);
+    EXPECT_EQ(chain(), (std::vector<CDrawPrimitive*>{lower, low, middle, high}));
+    high->SetId(3);
+    middle->SetId(3);
+    EXPECT_EQ(list.FindById(3), high);
+    Frame(list);
+    EXPECT_EQ(DrawnBuffers(), (std::vector<std::uint32_t>{Id(lower), Id(low), Id(middle), Id(high)}));
+    EXPECT_EQ(list.HitTest(POINT{10, 10}), high);
+
+    // The top layer's last primitive goes: the one of layer 5 is now the topmost.
+    list.Remove(high, TRUE);
+    EXPECT_EQ(chain(), (std::vector<CDrawPrimitive*>{lower, low, middle}));
+    EXPECT_EQ(list.FindById(3), middle);
+    EXPECT_EQ(list.HitTest(POINT{10, 10}), middle);
+    // A layer between the ones in use and the old top, then the last layer
+    // and beyond it.
+    CFlatTile* seventh = Add(list, Rect(0, 0, 50, 50), 7);
+    CFlatTile* last = Add(list, Rect(0, 0, 50, 50), 15);
+    CFlatTile* beyond = Add(list, Rect(0, 0, 50, 50), 40);
+    EXPECT_EQ(chain(), (std::vector<CDrawPrimitive*>{lower, low, middle, seventh, last, beyond}));
+    // One of two in the top layer goes: the other is still walked.
+    list.Remove(last, TRUE);
+    EXPECT_EQ(chain(), (std::vector<CDrawPrimitive*>{lower, low, middle, seventh, beyond}));
+    // Removing below the top changes nothing above it.
+    list.Remove(low, TRUE);
+    list.Remove(beyond, TRUE);
+    EXPECT_EQ(chain(), (std::vector<CDrawPrimitive*>{lower, middle, seventh}));
+    ClearRecord();
+    Frame(list);
+    EXPECT_EQ(DrawnBuffers(), (std::vector<std::uint32_t>{Id(lower), Id(middle), Id(seventh)}));
+    EXPECT_EQ(list.HitTest(POINT{10, 10}), seventh);
+    // Emptied from the top down, then refilled.
+    list.Remove(seventh, TRUE);
+    list.Remove(middle, TRUE);
+    list.Remove(lower, TRUE);
+    EXPECT_EQ(list.First(), nullptr);
+    EXPECT_EQ(list.FindById(0), nullptr);
+    EXPECT_EQ(list.GetPrimitiveCount(), 0);
+    CFlatTile* again = Add(list, Rect(0, 0, 50, 50), 12);
+    CFlatTile* first = Add(list, Rect(0, 0, 50, 50), 1);
+    EXPECT_EQ(chain(), (std::vector<CDrawPrimitive*>{first, again}));
+    EXPECT_EQ(list.HitTest(POINT{10, 10}), nullptr);  // not drawn yet
+    ClearRecord();
+    Frame(list);
+    EXPECT_EQ(list.HitTest(POINT{10, 10}), again);
+    list.RemoveAll(TRUE);
+}
+
+// Random insertions (beyond the last layer too), removals and clears on
+// lists of 16 and of 3 layers against a plain model of the layers: after
+// every step the chain forwards, the topmost of an id backwards and the
+// count agree with it.
+TEST_F(DrawListTest, TheChainFollowsAModelOfTheLayersThroughInsertionsRemovalsAndClears)
+{
+    for (const UINT layers : {16u, 3u}) {
+        SCOPED_TRACE(layers);
+        CDrawPrimitiveLink list(layers);
+        std::vector<std::vector<CDrawPrimitive*>> model(layers);
+        std::uint32_t state = 12345;
+        const auto draw = [&state](std::uint32_t n) {
+            state = state * 1103515245u + 12345u;
+            return (state >> 16) % n;
+        };
+        int deaths = 0, made = 0;
+        for (int step = 0; step < 600; ++step) {
+            const std::uint32_t what = draw(20);
+            if (what < 11) {
+                auto* t = new CCountedTile(&deaths);
+                ++made;
+                t->AddRef();
+                t->SetId(draw(3));
+                const UINT layer = draw(layers + 4);
+                list.Insert(t, layer);
+                model[std::min(layer, layers - 1)].push_back(t);
+            } else if (what < 19) {
+                std::vector<std::pair<UINT, std::size_t>> all;
+                for (UINT l = 0; l < layers; ++l)
+                    for (std::size_t i = 0; i < model[l].size(); ++i) all.emplace_back(l, i);
+                if (all.empty()) continue;
+                // Mostly the last of the highest layer in use.
+                const auto [l, i] = draw(2) ? all.back() : all[draw(std::uint32_t(all.size()))];
+                list.Remove(model[l][i], TRUE);
+                model[l].erase(model[l].begin() + std::ptrdiff_t(i));
+            } else {
+                list.RemoveAll(TRUE);
+                for (auto& layer : model) layer.clear();
+            }
+            std::vector<CDrawPrimitive*> expected, walked;
+            for (const auto& layer : model) expected.insert(expected.end(), layer.begin(), layer.end());
+            for (CDrawPrimitive* p = list.First(); p; p = list.Next(p)) walked.push_back(p);
+            ASSERT_EQ(walked, expected) << "step " << step;
+            ASSERT_EQ(list.GetPrimitiveCount(), int(expected.size()));
+            for (DWORD id = 0; id < 3; ++id) {
+                CDrawPrimitive* topmost = nullptr;
+                for (CDrawPrimitive* p : expected)
+                    if (p->GetId() == id) topmost = p;
+                ASSERT_EQ(list.FindById(id), topmost) << "step " << step << " id " << id;
+            }
+        }
+        list.RemoveAll(TRUE);
+        EXPECT_EQ(deaths, made);
+    }
 }
 
 TEST_F(DrawListTest, TheListDrawsAsOneSceneWithTheFixed2DStatesAndEmptyListsTouchNothing)

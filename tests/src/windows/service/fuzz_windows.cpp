@@ -56,7 +56,14 @@
 #include "windows/shop/shopwindows.h"
 #include "windows/social/socialwindows.h"
 #include "world/field/rymap.h"
+#include "fuzz_quarantine.h"
 #include "in_place.h"
+
+// An input opens windows of up to some 25 KB each with their draw lists and
+// children, and frees at most some 400 KB: 32 MB holds what about eighty
+// inputs free, so a use after free within an input is caught as before,
+// while the blocks handed out are warm.
+RYO_FUZZ_QUARANTINE_MB(32)
 
 namespace {
 
