@@ -296,13 +296,22 @@ void CFile::Remove(LPCWSTR lpszFileName)
 
 namespace {
 
-// A line read without its "\n", and in text mode without the "\r" before it.
-void StripLineEnd(std::string& line, bool text)
+// The line read (when read is true) into a string of either width, without
+// its "\n" and, in text mode, without the "\r" before it; an empty string and
+// FALSE when nothing was read.
+template <class Text>
+BOOL LineInto(bool read, std::string& line, bool text, Text& out)
 {
+    if (!read) {
+        out.Empty();
+        return FALSE;
+    }
     if (!line.empty() && line.back() == '\n') {
         line.pop_back();
         if (text && !line.empty() && line.back() == '\r') line.pop_back();
     }
+    out = Text(line.data(), static_cast<int>(line.size()));
+    return TRUE;
 }
 
 }  // namespace
@@ -367,26 +376,16 @@ bool CStdioFile::ReadLine(std::string& line)
 BOOL CStdioFile::ReadString(CStringA& rString)
 {
     std::string line;
-    if (!ReadLine(line)) {
-        rString.Empty();
-        return FALSE;
-    }
-    StripLineEnd(line, m_bText);
-    rString = CStringA(line.data(), static_cast<int>(line.size()));
-    return TRUE;
+    const bool read = ReadLine(line);
+    return LineInto(read, line, m_bText, rString);
 }
 
 BOOL CStdioFile::ReadString(CString& rString)
 {
     // Converted straight from the line read, without a narrow copy between.
     std::string line;
-    if (!ReadLine(line)) {
-        rString.Empty();
-        return FALSE;
-    }
-    StripLineEnd(line, m_bText);
-    rString = CString(line.data(), static_cast<int>(line.size()));
-    return TRUE;
+    const bool read = ReadLine(line);
+    return LineInto(read, line, m_bText, rString);
 }
 
 LPSTR CStdioFile::ReadString(LPSTR lpsz, UINT nMax)
