@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -20,26 +21,21 @@ std::string MusicPath(int number)
     return name;
 }
 
-namespace {
-
-Bytes EncodeMusic(int number, bool wav)
+Bytes EncodeSound(int format, int rate, int frames, const std::function<float(int)>& sample, const std::string& name)
 {
     const std::filesystem::path temp =
-        std::filesystem::temp_directory_path() /
-        ("ryo_music_" + std::to_string(getpid()) + "_" + std::to_string(number) + (wav ? ".wav" : ".ogg"));
+        std::filesystem::temp_directory_path() / ("ryo_music_" + std::to_string(getpid()) + "_" + name);
     SF_INFO info{};
-    info.samplerate = kMusicRate;
+    info.samplerate = rate;
     info.channels = 2;
-    info.format = wav ? (SF_FORMAT_WAV | SF_FORMAT_PCM_16) : (SF_FORMAT_OGG | SF_FORMAT_VORBIS);
+    info.format = format;
     Bytes out;
     if (SNDFILE* file = sf_open(temp.c_str(), SFM_WRITE, &info)) {
-        // The same tone on both channels.
-        std::vector<float> samples(2 * static_cast<std::size_t>(kMusicFrames));
-        for (int i = 0; i < kMusicFrames; ++i)
-            samples[2 * static_cast<std::size_t>(i)] = samples[2 * static_cast<std::size_t>(i) + 1] =
-                static_cast<float>(kMusicAmplitude *
-                                   std::sin(2.0 * M_PI * MusicToneHz(number) * i / static_cast<double>(kMusicRate)));
-        const bool written = sf_writef_float(file, samples.data(), kMusicFrames) == kMusicFrames;
+        // The same sample on both channels.
+        std::vector<float> samples(2 * static_cast<std::size_t>(frames));
+        for (int i = 0; i < frames; ++i)
+            samples[2 * static_cast<std::size_t>(i)] = samples[2 * static_cast<std::size_t>(i) + 1] = sample(i);
+        const bool written = sf_writef_float(file, samples.data(), frames) == frames;
         sf_close(file);
         if (written) {
             std::ifstream in(temp, std::ios::binary);
@@ -49,6 +45,19 @@ Bytes EncodeMusic(int number, bool wav)
     std::error_code ignored;
     std::filesystem::remove(temp, ignored);
     return out;
+}
+
+namespace {
+
+Bytes EncodeMusic(int number, bool wav)
+{
+    return EncodeSound(
+        wav ? (SF_FORMAT_WAV | SF_FORMAT_PCM_16) : (SF_FORMAT_OGG | SF_FORMAT_VORBIS), kMusicRate, kMusicFrames,
+        [number](int i) {
+            return static_cast<float>(kMusicAmplitude *
+                                      std::sin(2.0 * M_PI * MusicToneHz(number) * i / static_cast<double>(kMusicRate)));
+        },
+        std::to_string(number) + (wav ? ".wav" : ".ogg"));
 }
 
 }  // namespace

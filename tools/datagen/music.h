@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "datagen.h"
@@ -23,6 +24,10 @@ std::string MusicPath(int number);
 // Music n in Ogg Vorbis; empty when it cannot be encoded. A WAV (PCM) file
 // of the same tone when wav is set.
 Bytes MakeGeneratedMusic(int number, bool wav = false);
+// Two channels of `frames` frames at `rate`, both given by sample(frame), in
+// a libsndfile format (SF_FORMAT_...); empty when it cannot be encoded. name
+// tells the temporary file apart.
+Bytes EncodeSound(int format, int rate, int frames, const std::function<float(int)>& sample, const std::string& name);
 // Seeds of the music opener's fuzz target: two music files, a WAV file, a
 // cut file and bytes that are no music.
 bool WriteMusicSeeds(const std::filesystem::path& folder, std::string& error);

@@ -12,12 +12,10 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
 #include <utility>
 #include <vector>
 
 #include "music.h"
-#include "test_support.h"
 
 namespace {
 
@@ -113,24 +111,12 @@ TEST(MusicDecoder, AStreamWhoseVorbisHeadersDoNotReadIsRefused)
     EXPECT_TRUE(decoder.OpenMemory(later.data(), later.size()));
 }
 
-// About a tenth of a second of a tone in a format libsndfile writes, read back.
+// A tenth of a second of a tone in a format libsndfile writes (at a rate
+// Opus takes too).
 datagen::Bytes Tone(int format)
 {
-    const testsupport::TempDir dir;
-    const std::filesystem::path path = dir / "tone";
-    SF_INFO info{};
-    info.samplerate = 24000;  // one Opus takes
-    info.channels = 2;
-    info.format = format;
-    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
-    if (!file) return {};
-    constexpr std::size_t kFrames = 2400;
-    std::vector<short> samples(2 * kFrames);
-    for (std::size_t i = 0; i < kFrames; ++i)
-        samples[2 * i] = samples[2 * i + 1] = static_cast<short>(8000 * std::sin(static_cast<double>(i) * 0.1));
-    sf_writef_short(file, samples.data(), kFrames);
-    sf_close(file);
-    return testsupport::ReadFileBytes(path);
+    return datagen::EncodeSound(
+        format, 24000, 2400, [](int i) { return static_cast<float>(0.25 * std::sin(i * 0.1)); }, "tone");
 }
 
 TEST(MusicDecoder, OnlyWavAndOggVorbisOpen)
