@@ -69,8 +69,8 @@ protected:
         if (HasFatalFailure()) return;
         dir_.Write("0010/local/gm000002.bin", datagen::MakeGeneratedGraphicSet(2));
         ASSERT_TRUE(graphics_.SetSceneSet(2));
-        dir_.Write("0010/0000/kp000000.bin", datagen::MakeCompassMapFile());
-        dir_.Write("0010/0000/tm000000.bin", datagen::MakeTownMapFile());
+        dir_.Write("0010/0000/kp000000.bin", CompassMapFile());
+        dir_.Write("0010/0000/tm000000.bin", TownMapFile());
         const auto record = [](DWORD id, const char16_t* name, std::vector<double> values) {
             datagen::PlainRecord r;
             r.id = id;
@@ -121,6 +121,19 @@ protected:
         DestroyTooltipOverlay();
         graphics_.ReleaseSceneSets();
         HudTest::TearDown();
+    }
+    // The generated map files, made once per process and written by every
+    // test: the compass map's 2,048 deflated blocks take over a second
+    // to make under the sanitizers, and the bytes never change.
+    static const datagen::Bytes& CompassMapFile()
+    {
+        static const datagen::Bytes file = datagen::MakeCompassMapFile();
+        return file;
+    }
+    static const datagen::Bytes& TownMapFile()
+    {
+        static const datagen::Bytes file = datagen::MakeTownMapFile();
+        return file;
     }
     template <class T>
     T* OpenPart(int kind)
