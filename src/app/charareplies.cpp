@@ -93,6 +93,8 @@ void CAppCharacterReplies::OnGameNotify(int nEvent, int nCategory, int nSubtype,
         if (auto* slots = dynamic_cast<CQuickSlotUseNotifyObj*>(object)) {
             SetOwnFirstGauge(slots->m_wValue1, slots->m_wValue2);
             m_app.GetSkillHolders().slots.Fill(*slots);
+            // The skill panel opens its quick-slot list on it.
+            StartupLog("quick-slot list received (%d slots)", m_app.GetSkillHolders().slots.GetCount());
         }
         break;
     case 52:
