@@ -66,6 +66,17 @@ protected:
         if (*GetParam().setting) environment.push_back(std::string("RYO_D3D9_BACKEND=") + GetParam().setting);
         return environment;
     }
+    // The same with an input script that leaves the opening movie by a key
+    // five frames in, for a test that needs the road past the movies but not
+    // the opening's two seconds.
+    std::vector<std::string> ClientEnvironmentLeavingTheOpening()
+    {
+        dir.Write("opening.txt",
+                  "wait-scene 2\nwait-log scene 2 (COpeningMovieScene) started\nwait-frames 5\nkey Space\n");
+        std::vector<std::string> environment = ClientEnvironment();
+        environment.push_back("RYO_INPUT_SCRIPT=" + (dir / "opening.txt").string());
+        return environment;
+    }
 
     // The client's window once it is shown; 0 when it is not within the time.
     unsigned long WaitForWindow(Client& client)
@@ -169,8 +180,9 @@ TEST_P(DesktopClientTest, AResizeDuringTheMoviesStopsTheMovieAndTheRoadGoesOn)
 {
     // The movie's renderer holds surfaces the device reset of a resize
     // cannot keep: the movie stops and the scene goes on as after its end,
-    // where the failed reset used to end the client.
-    Client client(dir.path(), "client", ClientEnvironment());
+    // where the failed reset used to end the client. The opening movie is
+    // then left by a key.
+    Client client(dir.path(), "client", ClientEnvironmentLeavingTheOpening());
     ASSERT_TRUE(client.Started());
     ASSERT_TRUE(client.WaitFor("scene 1 (CLogoMovieScene) started")) << client.Log();
     const unsigned long window = WaitForWindow(client);
@@ -219,10 +231,7 @@ TEST_P(DesktopClientTest, WithoutAWindowEntryItStartsFullScreenOverTheWholeScree
     fs::remove(dir / "RyOnline.ini");
     // The opening movie is left by a key: the scaled picture is checked in
     // the movies and after them.
-    dir.Write("opening.txt", "wait-scene 2\nwait-log scene 2 (COpeningMovieScene) started\nwait-frames 5\nkey Space\n");
-    std::vector<std::string> environment = ClientEnvironment();
-    environment.push_back("RYO_INPUT_SCRIPT=" + (dir / "opening.txt").string());
-    Client client(dir.path(), "client", environment);
+    Client client(dir.path(), "client", ClientEnvironmentLeavingTheOpening());
     ASSERT_TRUE(client.Started());
     ASSERT_TRUE(client.WaitFor("scene 1 (CLogoMovieScene) started")) << client.Log();
     const unsigned long window = WaitForWindow(client);
