@@ -142,10 +142,11 @@ TEST_P(DesktopClientTest, DrawsItsWindowThroughResizeIconifyAndRestore)
     EXPECT_TRUE(DrawnSoon(window));
 
     // Made larger (as a window manager does) once the movies are over: the
-    // new area is drawn too.
+    // new area is drawn too. The server has the new size when Resize
+    // returns, and the area the client has not drawn shows the root's
+    // colour until it does.
     ASSERT_TRUE(client.WaitFor("scene 3 (CStartScene) started")) << client.Log();
     x.Resize(window, 1000, 700);
-    std::this_thread::sleep_for(500ms);
     EXPECT_TRUE(DrawnSoon(window, "resized.ppm"));
     ASSERT_FALSE(client.HasExited()) << client.Log();
 
