@@ -276,6 +276,7 @@ void CCardPokerEnterChild::Refresh()
             int(state.stake), FormatGameMessage(27022), CCardPokerGameChild::ID_ROW, 0, kWhite, kWhite};
         AddGoldRowRight(*list, stake, m_nExtra + 374, 348, 1);
     }
+    const CListBaseChild::CFill fill(m_list);
     m_list.RemoveAllItems();
     for (int i = 0; i < state.CountMembers(); ++i)
         m_list.AddItem(new CCardPokerCharaInfoListItem(m_links, i, m_nExtra), m_nExtra + 364);

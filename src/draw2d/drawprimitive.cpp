@@ -479,15 +479,12 @@ void CDrawPrimitiveLink::Update(C3DDevice* device, BOOL force)
 void CDrawPrimitiveLink::SetScreenRect(const RECT& rect)
 {
     m_screen = rect;
-    ResizeFollowers();
-    MarkAllDirty();
-}
-
-void CDrawPrimitiveLink::ResizeFollowers()
-{
+    // The followers take the new size and every primitive is marked dirty,
+    // in one walk over the chain.
     const int width = m_screen.right - m_screen.left, height = m_screen.bottom - m_screen.top;
     ForEach([&](CDrawPrimitive* p) {
         if (p->IsFollowSize()) p->SetSize(width, height);
+        p->SetDirty(TRUE);
     });
 }
 
@@ -508,14 +505,15 @@ void CDrawPrimitiveLink::SetOriginXY(int x, int y)
 {
     const POINT old = m_origin;
     m_origin = POINT{x, y};
-    MoveFixedPrimitives(old, m_origin);
-    MarkAllDirty();
-}
-
-void CDrawPrimitiveLink::MoveFixedPrimitives(POINT old, POINT now)
-{
+    // The primitives fixed to the view move with the origin (not at all when
+    // it stays) and every primitive is marked dirty, in one walk.
+    if (old.x == x && old.y == y) {
+        MarkAllDirty();
+        return;
+    }
     ForEach([&](CDrawPrimitive* p) {
-        if (p->IsFollowOrigin()) p->MoveTo(p->m_rect.left - old.x + now.x, p->m_rect.top - old.y + now.y);
+        if (p->IsFollowOrigin()) p->MoveTo(p->m_rect.left - old.x + x, p->m_rect.top - old.y + y);
+        p->SetDirty(TRUE);
     });
 }
 

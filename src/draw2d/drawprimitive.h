@@ -239,8 +239,6 @@ private:
     // Where the walks stop: the boundary above the highest layer in use.
     CDrawPrimitive* Stop() { return Boundary(m_nLayersInUse); }
     const CDrawPrimitive* Stop() const { return Boundary(m_nLayersInUse); }
-    void ResizeFollowers();
-    void MoveFixedPrimitives(POINT old, POINT now);
     template <class Fn>
     void ForEach(Fn fn) const;
 

@@ -126,6 +126,7 @@ void CRySkillListBox::SetSkills(const CSkillDataArray& skills)
 
 void CRySkillListBox::Rebuild()
 {
+    const CFill fill(*this);
     for (int i = 0; i < static_cast<int>(m_skills.GetSize()); ++i) {
         const CSkillData& record = m_skills.GetAt(i);
         switch (m_nMode) {

@@ -69,8 +69,23 @@ void CSelectGridChild::AddItem(CSelectGridItem* item)
 {
     if (!item) return;
     m_items.emplace_back(item);
-    UpdateScrollBars();
+    if (m_nFills > 0)
+        m_bViewPending = 1;
+    else
+        UpdateScrollBars();
     m_bDirty = 1;
+}
+
+CSelectGridChild::CFill::CFill(CSelectGridChild& grid) : m_grid(grid) { ++grid.m_nFills; }
+
+CSelectGridChild::CFill::~CFill()
+{
+    if (--m_grid.m_nFills == 0) m_grid.SettleView();
+}
+
+void CSelectGridChild::SettleView()
+{
+    if (m_bViewPending) UpdateScrollBars();
 }
 
 void CSelectGridChild::ForgetItem(CSelectGridItem* item)
@@ -82,6 +97,7 @@ void CSelectGridChild::ForgetItem(CSelectGridItem* item)
 
 void CSelectGridChild::RemoveItem(CSelectGridItem* item)
 {
+    SettleView();
     const int index = IndexOf(item);
     if (index < 0) return;
     CancelHover();
@@ -100,10 +116,16 @@ int CSelectGridChild::RemoveItemByData(DWORD data)
 
 void CSelectGridChild::RemoveAllItems()
 {
+    SettleView();
+    DropAllItems();
+    UpdateScrollBars();
+}
+
+void CSelectGridChild::DropAllItems()
+{
     CancelHover();
     for (const auto& item : m_items) ForgetItem(item.get());
     m_items.clear();
-    UpdateScrollBars();
     m_bDirty = 1;
 }
 
@@ -115,6 +137,7 @@ int CSelectGridChild::IndexOf(const CSelectGridItem* item) const { return IndexO
 
 BOOL CSelectGridChild::HitTestItem(CSelectGridItem* item, POINT client)
 {
+    SettleView();
     if (!item || !m_pItemList) return FALSE;
     const POINT content = m_pItemList->AddOrigin(client);
     const RECT& cell = item->GetCell();
@@ -130,6 +153,7 @@ CSelectGridItem* CSelectGridChild::ItemFromPoint(POINT client)
 
 void CSelectGridChild::GetItemRectByData(RECT* out, DWORD data) const
 {
+    const_cast<CSelectGridChild*>(this)->SettleView();
     *out = RECT{0, 0, 0, 0};
     const CSelectGridItem* item = FindItemByData(m_items, data);
     if (item && m_pItemList) *out = m_pItemList->LocalToScreenRect(item->GetCell());
@@ -137,6 +161,7 @@ void CSelectGridChild::GetItemRectByData(RECT* out, DWORD data) const
 
 int CSelectGridChild::GetColumnCount() const
 {
+    const_cast<CSelectGridChild*>(this)->SettleView();
     const RECT view = m_pItemList ? m_pItemList->GetScreenRect() : m_rcClient;
     const int step = m_nItemWidth + m_nHSpace;
     const int columns = (static_cast<int>(view.right - view.left) - m_nLeftMargin) / (step < 1 ? 1 : step);
@@ -145,6 +170,7 @@ int CSelectGridChild::GetColumnCount() const
 
 int CSelectGridChild::GetRowCount() const
 {
+    const_cast<CSelectGridChild*>(this)->SettleView();
     const RECT view = m_pItemList ? m_pItemList->GetScreenRect() : m_rcClient;
     const int step = m_nItemHeight + m_nVSpace;
     const int rows = (static_cast<int>(view.bottom - view.top) - m_nTopMargin) / (step < 1 ? 1 : step);
@@ -202,6 +228,7 @@ void CSelectGridChild::UpdatePressMark()
 
 void CSelectGridChild::EnsureVisible()
 {
+    SettleView();
     CSelectGridItem* item = GetSelectedItem();
     if (!IsSelectable() || !item || !m_pItemList) return;
     const RECT view = m_pItemList->GetOriginRect();
@@ -221,6 +248,7 @@ void CSelectGridChild::EnsureVisible()
 
 void CSelectGridChild::GetViewState(SChildViewState* state) const
 {
+    const_cast<CSelectGridChild*>(this)->SettleView();
     state->vertical = ScrollPos();
     state->horizontal = 0;
     state->selection = IsSelectable() ? m_nSelection : -1;
@@ -228,6 +256,7 @@ void CSelectGridChild::GetViewState(SChildViewState* state) const
 
 void CSelectGridChild::SetViewState(const SChildViewState& state)
 {
+    SettleView();
     if (m_scroll.HasParentOrChild()) m_scroll.SetScrollPos(state.vertical);
     if (m_pItemList) m_pItemList->SetOriginXY(0, ScrollPos());
     if (IsSelectable()) SetCurSel(state.selection);
@@ -238,6 +267,7 @@ void CSelectGridChild::SetViewState(const SChildViewState& state)
 
 void CSelectGridChild::UpdateScrollBars()
 {
+    m_bViewPending = 0;
     if (!m_pItemList) return;
     const int columns = GetColumnCount();
     const int count = GetCount();
@@ -260,6 +290,7 @@ void CSelectGridChild::UpdateScrollBars()
 
 void CSelectGridChild::OnUpdate(DWORD ms)
 {
+    SettleView();
     CItemViewWindow::OnUpdate(ms);
     if (!m_bDirty || !m_pItemList) return;
     const RECT view = m_pItemList->GetOriginRect();
@@ -321,6 +352,7 @@ void CSelectGridChild::NotifyItem(int code, CSelectGridItem* item)
 
 void CSelectGridChild::OnHoverChange(int over)
 {
+    SettleView();
     if (!m_items.empty()) StepItemHover(*this, m_pHovered, m_pPrevHovered, over, CODE_HOVER);
 }
 
@@ -531,12 +563,14 @@ void CSelectGridChild::OnSize(int moved, int resized)
 
 void CSelectGridChild::OnMove(int moved, int resized)
 {
+    SettleView();
     CItemViewWindow::OnMove(moved, resized);
     PlaceItemList(moved, m_scroll.HasParentOrChild(), FALSE);
 }
 
 void CSelectGridChild::OnVScroll(int id)
 {
+    SettleView();
     if (id != SCROLL_ID || !m_pItemList) return;
     m_pItemList->SetOriginXY(0, ScrollPos());
     m_bDirty = 1;
@@ -544,6 +578,9 @@ void CSelectGridChild::OnVScroll(int id)
 
 void CSelectGridChild::OnDestroy()
 {
-    RemoveAllItems();
+    // The items go; the bar and the view are not set again for a window
+    // that is going (its bar went before it, its draw list goes with it).
+    m_bViewPending = 0;
+    DropAllItems();
     CItemViewWindow::OnDestroy();
 }

@@ -64,6 +64,20 @@ public:
     void SetLayout(int top, int bottom, int left, int right, int hspace, int vspace, int inflation);
 
     void AddItem(CSelectGridItem* item);
+    // Items added while a fill of the grid lives are counted at once; the
+    // bar, the view's rectangle and its origin are set once when the last
+    // fill ends, or before anything reads them. What the grid shows and
+    // does is what adding the items one by one makes of it.
+    class CFill {
+    public:
+        explicit CFill(CSelectGridChild& grid);
+        ~CFill();
+        CFill(const CFill&) = delete;
+        CFill& operator=(const CFill&) = delete;
+
+    private:
+        CSelectGridChild& m_grid;
+    };
     void RemoveItem(CSelectGridItem* item);
     int RemoveItemByData(DWORD data);
     void RemoveAllItems();
@@ -90,7 +104,11 @@ public:
 
     CSelectGridItem* GetHoveredItem() const { return m_pHovered; }
     CSelectGridItem* GetPressedItem() const { return m_pPressed; }
-    CRyScrollV* GetScrollBar() { return m_scroll.HasParentOrChild() ? &m_scroll : nullptr; }
+    CRyScrollV* GetScrollBar()
+    {
+        SettleView();
+        return m_scroll.HasParentOrChild() ? &m_scroll : nullptr;
+    }
     const CSelectWordFrameBrush& GetSelectionFrame() const { return m_selectFrame; }
     const CSelectWordFrameBrush& GetPressFrame() const { return m_pressFrame; }
     BOOL IsDirty() const { return m_bDirty != 0; }
@@ -136,8 +154,16 @@ protected:
     // The bar's position, 0 without a bar.
     int ScrollPos() const { return m_scroll.HasParentOrChild() ? m_scroll.GetPos() : 0; }
     void ForgetItem(CSelectGridItem* item);
+    // The bar and the view the items added during a fill wait for.
+    void SettleView();
+    // Forgets every item (the view unchanged).
+    void DropAllItems();
 
     int m_bDirty = 1;
+    // Fills living, and whether items were added during them since the
+    // bar and the view were last set.
+    int m_nFills = 0;
+    int m_bViewPending = 0;
     int m_nSelection = -1;
     int m_nItemWidth, m_nItemHeight;
     int m_nFrameWidth, m_nFrameHeight;

@@ -48,11 +48,25 @@ void CListBaseChild::Notify(int code, DWORD value)
 void CListBaseChild::AddItem(CSelectListItem* row, int width)
 {
     if (!row) return;
-    row->SetRect(RECT{0, 0, width, m_nRowHeight});
     m_rows.emplace_back(row);
-    LayoutRows();
-    UpdateScrollBars();
+    PlaceLastRow(width);
+    if (m_nFills > 0)
+        m_bViewPending = 1;
+    else
+        UpdateScrollBars();
     m_bDirty = 1;
+}
+
+CListBaseChild::CFill::CFill(CListBaseChild& list) : m_list(list) { ++list.m_nFills; }
+
+CListBaseChild::CFill::~CFill()
+{
+    if (--m_list.m_nFills == 0) m_list.SettleView();
+}
+
+void CListBaseChild::SettleView()
+{
+    if (m_bViewPending) UpdateScrollBars();
 }
 
 void CListBaseChild::ForgetRow(CSelectListItem* row)
@@ -64,6 +78,7 @@ void CListBaseChild::ForgetRow(CSelectListItem* row)
 
 void CListBaseChild::DeleteRowAt(int index)
 {
+    SettleView();
     ForgetRow(m_rows[static_cast<std::size_t>(index)].get());
     m_rows.erase(m_rows.begin() + index);
     LayoutRows();
@@ -94,12 +109,18 @@ void CListBaseChild::RemoveItemAt(int index)
 
 void CListBaseChild::RemoveAllItems()
 {
+    SettleView();
+    DropAllRows();
+    UpdateScrollBars();
+}
+
+void CListBaseChild::DropAllRows()
+{
     CancelHover();
     ResetHover();
     for (const auto& row : m_rows) ForgetRow(row.get());
     m_rows.clear();
     LayoutRows();
-    UpdateScrollBars();
     m_bDirty = 1;
 }
 
@@ -117,6 +138,7 @@ RECT CListBaseChild::RowBand(const CSelectListItem* row) const
 
 BOOL CListBaseChild::HitTestItem(CSelectListItem* row, POINT client)
 {
+    SettleView();
     if (!row || !m_pItemList) return FALSE;
     POINT screen = client;
     ClientToScreen(&screen);
@@ -128,6 +150,7 @@ BOOL CListBaseChild::HitTestItem(CSelectListItem* row, POINT client)
 
 CSelectListItem* CListBaseChild::ItemFromPoint(POINT client)
 {
+    SettleView();
     if (!m_pItemList) return nullptr;
     POINT screen = client;
     ClientToScreen(&screen);
@@ -143,6 +166,7 @@ CSelectListItem* CListBaseChild::ItemFromPoint(POINT client)
 
 void CListBaseChild::GetItemRectByData(RECT* out, DWORD data) const
 {
+    const_cast<CListBaseChild*>(this)->SettleView();
     *out = RECT{0, 0, 0, 0};
     const CSelectListItem* row = FindItemByData(m_rows, data);
     if (row && m_pItemList) *out = m_pItemList->LocalToScreenRect(row->GetRect());
@@ -191,6 +215,7 @@ void CListBaseChild::ApplyOrigin()
 
 void CListBaseChild::EnsureVisible()
 {
+    SettleView();
     CSelectListItem* row = GetSelectedItem();
     if (!IsSelectable() || !row || !m_pItemList) return;
     const RECT view = m_pItemList->GetOriginRect();
@@ -208,6 +233,7 @@ void CListBaseChild::EnsureVisible()
 
 void CListBaseChild::GetViewState(SChildViewState* state) const
 {
+    const_cast<CListBaseChild*>(this)->SettleView();
     state->vertical = m_vscroll.HasParentOrChild() ? m_vscroll.GetPos() : 0;
     state->horizontal = m_hscroll.HasParentOrChild() ? m_hscroll.GetPos() : 0;
     state->selection = IsSelectable() ? m_nSelection : -1;
@@ -215,6 +241,7 @@ void CListBaseChild::GetViewState(SChildViewState* state) const
 
 void CListBaseChild::SetViewState(const SChildViewState& state)
 {
+    SettleView();
     if (m_vscroll.HasParentOrChild()) m_vscroll.SetScrollPos(state.vertical);
     if (m_hscroll.HasParentOrChild()) m_hscroll.SetScrollPos(state.horizontal);
     if (m_vscroll.HasParentOrChild()) ApplyOrigin();
@@ -222,6 +249,18 @@ void CListBaseChild::SetViewState(const SChildViewState& state)
 }
 
 // ---- Layout -------------------------------------------------------------------------------------
+
+void CListBaseChild::PlaceLastRow(int width)
+{
+    // The rows above keep their places: the new one goes below them and
+    // the content grows by it, as a layout of all the rows would place it.
+    const int count = GetCount();
+    const LONG y = m_nTopMargin + static_cast<LONG>(count - 1) * (m_nRowHeight + m_nSpacing);
+    m_rows.back()->SetRect(RECT{m_nLeftMargin, y, m_nLeftMargin + width, y + m_nRowHeight});
+    const LONG contentWidth = count == 1 ? 0 : m_rcContent.right - m_rcContent.left;
+    m_rcContent = RECT{0, 0, std::max<LONG>(contentWidth, width + 2 * m_nLeftMargin),
+                       m_nSpacing * (count - 1) + m_nRowHeight * count + 2 * m_nTopMargin};
+}
 
 void CListBaseChild::LayoutRows()
 {
@@ -240,6 +279,7 @@ void CListBaseChild::LayoutRows()
 
 void CListBaseChild::UpdateScrollBars()
 {
+    m_bViewPending = 0;
     if (!m_pItemList) return;
     RECT v;
     GetClientScreenRect(&v);
@@ -287,6 +327,7 @@ void CListBaseChild::UpdateScrollBars()
 
 void CListBaseChild::OnUpdate(DWORD ms)
 {
+    SettleView();
     CItemViewWindow::OnUpdate(ms);
     if (!m_bDirty || !m_pItemList) return;
     const RECT view = m_pItemList->GetOriginRect();
@@ -329,6 +370,7 @@ void CListBaseChild::NotifyItem(int code, CSelectListItem* row)
 
 void CListBaseChild::OnHoverChange(int over)
 {
+    SettleView();
     if (!m_rows.empty() && !m_bDirty) StepItemHover(*this, m_pHovered, m_pPrevHovered, over, CODE_HOVER);
 }
 
@@ -460,22 +502,28 @@ void CListBaseChild::OnSize(int moved, int resized)
 
 void CListBaseChild::OnMove(int moved, int resized)
 {
+    SettleView();
     CItemViewWindow::OnMove(moved, resized);
     PlaceItemList(moved, m_vscroll.HasParentOrChild(), m_hscroll.HasParentOrChild());
 }
 
 void CListBaseChild::OnVScroll(int id)
 {
+    SettleView();
     if (id == VSCROLL_ID) ApplyOrigin();
 }
 
 void CListBaseChild::OnHScroll(int id)
 {
+    SettleView();
     if (id == HSCROLL_ID) ApplyOrigin();
 }
 
 void CListBaseChild::OnDestroy()
 {
-    RemoveAllItems();
+    // The rows go; the bars and the view are not set again for a window
+    // that is going (its bars went before it, its draw list goes with it).
+    m_bViewPending = 0;
+    DropAllRows();
     CItemViewWindow::OnDestroy();
 }

@@ -47,6 +47,21 @@ public:
                    int inflation);
 
     void AddItem(CSelectListItem* row, int width);
+    // Rows added while a fill of the list lives take their places at once;
+    // the bars, the view's rectangle and its origin are set once when the
+    // last fill ends, or before anything reads them. What the list shows
+    // and does is what adding the rows one by one makes of it; a window
+    // that adds many rows in a row saves an update of the view per row.
+    class CFill {
+    public:
+        explicit CFill(CListBaseChild& list);
+        ~CFill();
+        CFill(const CFill&) = delete;
+        CFill& operator=(const CFill&) = delete;
+
+    private:
+        CListBaseChild& m_list;
+    };
     void RemoveItem(CSelectListItem* row);
     int RemoveItemByData(DWORD data);
     void RemoveItemAt(int index);
@@ -71,8 +86,16 @@ public:
 
     CSelectListItem* GetHoveredItem() const { return m_pHovered; }
     CSelectListItem* GetPressedItem() const { return m_pPressed; }
-    CRyScrollV* GetVScrollBar() { return m_vscroll.HasParentOrChild() ? &m_vscroll : nullptr; }
-    CRyScrollH* GetHScrollBar() { return m_hscroll.HasParentOrChild() ? &m_hscroll : nullptr; }
+    CRyScrollV* GetVScrollBar()
+    {
+        SettleView();
+        return m_vscroll.HasParentOrChild() ? &m_vscroll : nullptr;
+    }
+    CRyScrollH* GetHScrollBar()
+    {
+        SettleView();
+        return m_hscroll.HasParentOrChild() ? &m_hscroll : nullptr;
+    }
     const CSelectWordBrush& GetSelectionBrush() const { return m_selectBrush; }
     const CSelectWordBrush& GetPressBrush() const { return m_pressBrush; }
     int GetRowHeight() const { return m_nRowHeight; }
@@ -103,6 +126,12 @@ protected:
     BOOL IsSelectable() const { return (m_dwStyle & STYLE_SELECTABLE) != 0; }
     BOOL IsInactiveList() const { return (m_dwStyle & STYLE_INACTIVE) != 0; }
     void LayoutRows();
+    // Places the row just added (its width given) below the others.
+    void PlaceLastRow(int width);
+    // The bars and the view the rows added during a fill wait for.
+    void SettleView();
+    // Forgets every row and lays out the empty list (the view unchanged).
+    void DropAllRows();
     void UpdateSelectionMark();
     void UpdatePressMark();
     void CancelHover() override;
@@ -119,6 +148,10 @@ protected:
     void ApplyOrigin();
 
     int m_bDirty = 1;
+    // Fills living, and whether rows were added during them since the
+    // bars and the view were last set.
+    int m_nFills = 0;
+    int m_bViewPending = 0;
     int m_nRowHeight;
     RECT m_rcContent = {0, 0, 0, 0};
     CSelectListItem* m_pHovered = nullptr;

@@ -108,6 +108,7 @@ CListDiscoveryGenreChild::~CListDiscoveryGenreChild() { EndFromDestructor(); }
 
 void CListDiscoveryGenreChild::Fill(const CDiscoveryGenreDataArray& genres)
 {
+    const CFill fill(*this);
     SChildViewState view;
     GetViewState(&view);
     const int selection = GetCurSel();

@@ -153,6 +153,7 @@ CGridCargoChild::~CGridCargoChild() { EndFromDestructor(); }
 
 void CGridCargoChild::SetCargo(const CShipCargoArray& cargo)
 {
+    const CFill fill(*this);
     RemoveAllItems();
     m_cargo.Copy(cargo);
     for (INT_PTR i = 0; i < m_cargo.GetSize(); ++i) AddItem(new CGridCargoItem(&m_cargo.GetData()[i], DWORD(i)));
@@ -173,6 +174,7 @@ CGridCargoTradeChild::~CGridCargoTradeChild() { EndFromDestructor(); }
 
 void CGridCargoTradeChild::SetCargo(const CShipCargoArray& cargo)
 {
+    const CFill fill(*this);
     RemoveAllItems();
     m_cargo.Copy(cargo);
     for (INT_PTR i = 0; i < m_cargo.GetSize(); ++i) {

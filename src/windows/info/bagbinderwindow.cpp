@@ -72,6 +72,7 @@ CGridBagBinderChild::~CGridBagBinderChild() { EndFromDestructor(); }
 
 void CGridBagBinderChild::SetItems(const CBagBinderItemArray& items)
 {
+    const CFill fill(*this);
     SChildViewState view;
     GetViewState(&view);
     RemoveAllItems();

@@ -127,6 +127,7 @@ CGridDumpChild::~CGridDumpChild() { EndFromDestructor(); }
 
 void CGridBelongingsChild::SetItems(const CHaveItemList& list)
 {
+    const CFill fill(*this);
     SChildViewState view;
     GetViewState(&view);
     RemoveAllItems();

@@ -55,6 +55,7 @@ CQuestInfoPartyChild::~CQuestInfoPartyChild() { EndFromDestructor(); }
 
 void CQuestInfoPartyChild::Fill(int entries, int ownStill)
 {
+    const CFill fill(*this);
     RemoveAllItems();
     AddItem(new CQuestInfoPartyItem(0, ownStill));
     if (entries > 1) AddItem(new CQuestInfoPartyItem(1, kPartyCellStill));

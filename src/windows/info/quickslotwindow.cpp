@@ -71,6 +71,7 @@ CGridQuickSlotChild::~CGridQuickSlotChild() { EndFromDestructor(); }
 
 void CGridQuickSlotChild::SetEntries(const std::vector<CQuickSlotEntry>& entries)
 {
+    const CFill fill(*this);
     SChildViewState view;
     GetViewState(&view);
     RemoveAllItems();

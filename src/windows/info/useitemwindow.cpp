@@ -84,6 +84,7 @@ CGridUseItemChild::~CGridUseItemChild()
 
 void CGridUseItemChild::SetItems(const std::vector<SUseItem>& items)
 {
+    const CFill fill(*this);
     SChildViewState view;
     GetViewState(&view);
     RemoveAllItems();

@@ -103,6 +103,7 @@ CListInfluenceChild::~CListInfluenceChild() { EndFromDestructor(); }
 
 void CListInfluenceChild::Fill(const CInfluenceArray& influences)
 {
+    const CFill fill(*this);
     SChildViewState view{};
     GetViewState(&view);
     RemoveAllItems();

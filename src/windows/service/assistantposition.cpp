@@ -68,6 +68,7 @@ CListAssistantPositionChild::~CListAssistantPositionChild() { EndFromDestructor(
 
 void CListAssistantPositionChild::Fill(const std::vector<CAssistantPositionInfo>& rows)
 {
+    const CFill fill(*this);
     SChildViewState view{};
     GetViewState(&view);
     RemoveAllItems();

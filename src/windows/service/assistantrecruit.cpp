@@ -65,6 +65,7 @@ CListAssistantRecruitChild::~CListAssistantRecruitChild() { EndFromDestructor();
 
 void CListAssistantRecruitChild::Fill(const CGameCore* core, const std::vector<CAssistantRecruitInfo>& rows)
 {
+    const CFill fill(*this);
     SChildViewState view{};
     GetViewState(&view);
     RemoveAllItems();

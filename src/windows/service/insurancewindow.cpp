@@ -62,6 +62,7 @@ CListInsuranceChild::~CListInsuranceChild() { EndFromDestructor(); }
 
 void CListInsuranceChild::Fill(const CInsuranceDataArray& plans, int notChoosable)
 {
+    const CFill fill(*this);
     RemoveAllItems();
     m_plans.RemoveAll();
     for (INT_PTR i = 0; i < plans.GetSize(); ++i) {

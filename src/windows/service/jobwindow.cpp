@@ -95,6 +95,7 @@ void CListJobItem::BuildParts(const RECT& rect, CRyDrawLink* list)
 
 void CListJobChild::SetJobs(const CJobItemList& jobs)
 {
+    const CFill fill(*this);
     RemoveAllItems();
     m_jobs.RemoveAll();
     for (POSITION pos = jobs.GetHeadPosition(); pos;) m_jobs.AddTail(jobs.GetNext(pos));

@@ -58,6 +58,7 @@ CGridPeruseChild::~CGridPeruseChild() { EndFromDestructor(); }
 
 void CGridPeruseChild::SetBooks(const CBookDataList& books)
 {
+    const CFill fill(*this);
     SChildViewState view;
     GetViewState(&view);
     RemoveAllItems();

@@ -59,6 +59,7 @@ CGridPresentChild::~CGridPresentChild() { EndFromDestructor(); }
 
 void CGridPresentChild::Refill(const CPresentList& items)
 {
+    const CFill fill(*this);
     SChildViewState view;
     GetViewState(&view);
     RemoveAllItems();

@@ -100,6 +100,7 @@ CGridSDBoxChild::~CGridSDBoxChild() { EndFromDestructor(); }
 
 void CGridSDBoxChild::Fill(const CSDBoxItemArray& entries)
 {
+    const CFill fill(*this);
     SChildViewState view;
     GetViewState(&view);
     RemoveAllItems();

@@ -94,6 +94,7 @@ CListHongChild::~CListHongChild() { EndFromDestructor(); }
 
 void CListHongChild::Rebuild(const CHongDataArray& hongs, const SHongWindowSources& sources)
 {
+    const CFill fill(*this);
     SChildViewState view{};
     GetViewState(&view);
     RemoveAllItems();

@@ -87,6 +87,7 @@ CListDrinkChild::~CListDrinkChild() { EndFromDestructor(); }
 
 void CListDrinkChild::Fill(const CDrinkItemList& drinks)
 {
+    const CFill fill(*this);
     RemoveAllItems();
     m_drinks.clear();
     for (POSITION pos = drinks.GetHeadPosition(); pos;) m_drinks.push_back(drinks.GetNext(pos));

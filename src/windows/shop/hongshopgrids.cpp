@@ -234,6 +234,7 @@ CListBazaarChild::~CListBazaarChild() { EndFromDestructor(); }
 
 void CGridHongShopChild::Rebuild(const CItemPtrList& list, const CItemPtrList* other)
 {
+    const CFill fill(*this);
     SChildViewState view;
     GetViewState(&view);
     RemoveAllItems();

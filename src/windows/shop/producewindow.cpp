@@ -113,6 +113,7 @@ CGridProduceChild::~CGridProduceChild() { EndFromDestructor(); }
 
 void CGridProduceChild::SetItems(const CRecipeItemArray& items)
 {
+    const CFill fill(*this);
     SChildViewState view;
     GetViewState(&view);
     RemoveAllItems();

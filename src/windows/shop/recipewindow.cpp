@@ -67,6 +67,7 @@ CListRecipeChild::~CListRecipeChild() { EndFromDestructor(); }
 
 void CListRecipeChild::SetRecipes(const CGameCore* core, const CRecipeArray& recipes, LONG bookId)
 {
+    const CFill fill(*this);
     RemoveAllItems();
     m_recipes = recipes;
     for (INT_PTR i = 0; i < m_recipes.GetSize(); ++i) {

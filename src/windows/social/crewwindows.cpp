@@ -83,6 +83,7 @@ CListSailorChild::~CListSailorChild() { EndFromDestructor(); }
 
 void CListSailorChild::Fill(const CSailorList& sailors)
 {
+    const CFill fill(*this);
     RemoveAllItems();
     m_sailors.clear();
     for (POSITION pos = sailors.GetHeadPosition(); pos;) m_sailors.push_back(sailors.GetNext(pos));
@@ -125,6 +126,7 @@ void CGridSailorChild::OnHoverItem(CSelectGridItem* item)
 
 void CGridSailorChild::Fill(const CSailorList& sailors)
 {
+    const CFill fill(*this);
     RemoveAllItems();
     m_sailors.clear();
     for (POSITION pos = sailors.GetHeadPosition(); pos;) m_sailors.push_back(sailors.GetNext(pos));

@@ -87,6 +87,7 @@ CListMemberChild::~CListMemberChild() { EndFromDestructor(); }
 
 void CListMemberChild::Fill(const CPartyMemberItemArray& members)
 {
+    const CFill fill(*this);
     RemoveAllItems();
     m_members.clear();
     for (INT_PTR i = 0; i < members.GetSize(); ++i) m_members.push_back(members.GetAt(i));

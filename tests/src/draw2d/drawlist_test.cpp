@@ -273,6 +273,22 @@ TEST_F(DrawListTest, OriginScrollsAllButFixedPrimitivesAndSizeFollowersTakeTheSc
     const RECT bounds = list.GetBounds();
     EXPECT_EQ(bounds.left, 5);
     EXPECT_EQ(bounds.bottom, 208);
+    // Setting the view again, the same origin or the same size, moves and
+    // resizes nothing and still marks every primitive dirty.
+    const RECT fixedNow = fixed->GetRect(), movingNow = moving->GetRect(), followerNow = follower->GetRect();
+    for (int step = 0; step < 2; ++step) {
+        Frame(list);
+        for (CFlatTile* t : {moving, fixed, follower}) ASSERT_FALSE(t->IsDirty());
+        if (step == 0)
+            list.SetOriginXY(0, 0);
+        else
+            list.SetScreenRect(Rect(0, 0, 300, 200));
+        for (CFlatTile* t : {moving, fixed, follower}) EXPECT_TRUE(t->IsDirty()) << "step " << step;
+        EXPECT_EQ(fixed->GetRect().top, fixedNow.top);
+        EXPECT_EQ(moving->GetRect().top, movingNow.top);
+        EXPECT_EQ(follower->GetRect().right, followerNow.right);
+        EXPECT_EQ(follower->GetRect().bottom, followerNow.bottom);
+    }
     list.RemoveAll(TRUE);
 }
 

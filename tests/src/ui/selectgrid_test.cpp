@@ -271,3 +271,51 @@ TEST_F(GridTest, TheGridIsDrawn)
 }
 
 }  // namespace
+
+TEST_F(GridTest, ItemsAddedInAFillShowWhatItemsAddedOneByOneShow)
+{
+    // 216 wide less the bar: 4 columns of 46; a row is 46 high from the
+    // top margin of 8, and the content ends with the bottom margin of 6.
+    const auto range = [](int rows) { return rows * 40 + (rows - 1) * 6 + 8 + 6; };
+    for (const bool inFill : {false, true}) {
+        SCOPED_TRACE(inFill ? "fill" : "one by one");
+        CTestGrid& grid =
+            Make(CSelectGridChild::STYLE_SCROLL | CSelectGridChild::STYLE_SELECTABLE, 0, FALSE, RECT{10, 10, 226, 210});
+        const auto add = [&](int count, DWORD first) {
+            for (int i = 0; i < count; ++i) {
+                grid.AddItem(new CTileItem(first + DWORD(i)));
+                if (!inFill) grid.OnUpdate(0);
+            }
+        };
+        {
+            std::unique_ptr<CSelectGridChild::CFill> fill;
+            if (inFill) fill = std::make_unique<CSelectGridChild::CFill>(grid);
+            add(100, 100);
+            // Read during the fill: the bar as 25 rows make it.
+            ASSERT_NE(grid.GetScrollBar(), nullptr);
+            EXPECT_EQ(grid.GetScrollBar()->GetRange(), range(25));
+            add(4, 200);
+        }
+        EXPECT_EQ(grid.GetScrollBar()->GetRange(), range(26));
+        // Row 10 at the top, then a window's refill of 60 items.
+        grid.SetViewState(SChildViewState{8 + 46 * 10, 0, -1});
+        {
+            std::unique_ptr<CSelectGridChild::CFill> fill;
+            if (inFill) fill = std::make_unique<CSelectGridChild::CFill>(grid);
+            SChildViewState view;
+            grid.GetViewState(&view);
+            EXPECT_EQ(view.vertical, 468);
+            grid.RemoveAllItems();
+            add(60, 300);
+            grid.SetViewState(view);
+        }
+        grid.OnUpdate(0);
+        EXPECT_EQ(grid.GetScrollBar()->GetRange(), range(15));
+        EXPECT_EQ(grid.GetScrollBar()->GetPos(), 468);
+        EXPECT_EQ(grid.GetItemList()->GetOrigin().y, 468);
+        // The view 468 to 668 meets rows 10 (468 to 508) to 14 (652 to 692).
+        for (int i = 0; i < grid.GetCount(); ++i)
+            EXPECT_EQ(grid.GetItemAt(i)->GetBuiltPartCount() > 0, i >= 40) << "item " << i;
+        EXPECT_EQ(grid.GetItemAt(59)->GetCell().top, 8 + 14 * 46);
+    }
+}
