@@ -92,15 +92,22 @@ bool IsMovieCodec(AVCodecID id)
            id == AV_CODEC_ID_MP2 || id == AV_CODEC_ID_MP3;
 }
 
-// Opens the container with the movie demuxer; the analysis of the streams
-// decodes with the movie decoders only.
+// Opens the container with the movie demuxer (into `*format` when the
+// caller made it, for a movie in memory); the analysis of the streams decodes
+// with the movie decoders only. The list is set on the context itself, not
+// given as an option the open copies and looks up by name among the
+// context's options.
 int OpenMovie(AVFormatContext** format, const char* path)
 {
-    AVDictionary* options = nullptr;
-    av_dict_set(&options, "codec_whitelist", kMovieCodecs, 0);
-    const int result = avformat_open_input(format, path, MovieFormat(), &options);
-    av_dict_free(&options);
-    return result;
+    if (!*format && !(*format = avformat_alloc_context())) return AVERROR(ENOMEM);
+    (*format)->codec_whitelist = av_strdup(kMovieCodecs);
+    if (!(*format)->codec_whitelist) {
+        avformat_free_context(*format);
+        *format = nullptr;
+        return AVERROR(ENOMEM);
+    }
+    // A failed open frees the format context.
+    return avformat_open_input(format, path, MovieFormat(), nullptr);
 }
 
 }  // namespace
@@ -156,6 +163,13 @@ struct CMovieSource::SImpl {
     // sound decoder when there is sound.
     bool OpenStreams()
     {
+        // The analysis of a system stream that can seek and has a size ends
+        // by finding the duration from the last time stamps; the reading then
+        // starts again from the beginning and the packets the analysis held
+        // for it are dropped unread (up to megabytes of a long movie): it
+        // need not hold them.
+        if ((format->pb->seekable & AVIO_SEEKABLE_NORMAL) && avio_size(format->pb) > 0)
+            format->flags |= AVFMT_FLAG_NOBUFFER;
         if (avformat_find_stream_info(format, nullptr) < 0) {
             Close();
             return false;

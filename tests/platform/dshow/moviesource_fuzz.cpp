@@ -8,9 +8,13 @@
 #include "dshow/moviesource.h"
 #include "fuzz_quarantine.h"
 
-// An input opens the decoders and the converter (some 450 KB) and takes
-// pictures of up to megabytes: 32 MB holds what tens of inputs free.
-RYO_FUZZ_QUARANTINE_MB(32)
+// An input opens the decoders and the converter and takes pictures: a
+// seed takes and frees 400 to 1,900 blocks, 0.5 to 1.3 MB. Every block it
+// takes comes back from the quarantine, the colder the more the quarantine
+// holds: under 32 MB the allocator's first reads of the blocks missed the
+// caches for about a fifth of an input's time. 2 MB still holds all an
+// input of a small movie frees.
+RYO_FUZZ_QUARANTINE_MB(2)
 
 // The units taken from a movie: a picture and a sound go through every step
 // of the decoding; a whole movie per input would take a second. Short

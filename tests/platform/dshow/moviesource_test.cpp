@@ -4,7 +4,8 @@
 // are no movie and the movie in a transport stream refused, a movie whose sound turns from stereo to mono
 // on the way heard to its end in stereo, pictures narrower than the
 // picture converter's blocks in every subtype, and pictures made in the
-// blocks of pictures given back.
+// blocks of pictures given back. Read from a file as well: the length of a
+// movie and its first pictures once the streams were analysed.
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -14,6 +15,7 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstdint>
+#include <filesystem>
 #include <new>
 #include <string>
 #include <utility>
@@ -21,6 +23,7 @@
 
 #include "dshow/moviesource.h"
 #include "movies.h"
+#include "test_support.h"
 
 // Lets a test put each block the code under test takes with new at the end
 // of pages of its own, an inaccessible page after it: a write past the end
@@ -211,6 +214,56 @@ TEST(MovieSourceTest, MoviesInMemoryPlayInOrderToTheirEnd)
         const SPlayed again = PlayToTheEnd(source);
         ASSERT_FALSE(again.pictures.empty());
         EXPECT_EQ(again.pictures.front(), 0);
+    }
+}
+
+// The analysis of a movie's streams reads on to its last time stamps for its
+// length; the movie is then read again from its start. From a file (as the
+// filter graph opens it) and from memory, whole and cut: the length of the
+// pictures it holds (25 a second), and its pictures from the first one in
+// order with the tone from its start.
+TEST(MovieSourceTest, MoviesFromAFileOrMemoryTellTheirLengthAndPlayFromTheirStart)
+{
+    const datagen::Bytes movie = datagen::MakeGeneratedMovie(70);
+    ASSERT_GT(movie.size(), 10000u);
+    const datagen::Bytes cut(movie.begin(), movie.begin() + static_cast<std::ptrdiff_t>(movie.size() / 2));
+    testsupport::TempDir dir;
+    const std::filesystem::path wholeFile = dir.Write("whole.mpg", movie);
+    const std::filesystem::path cutFile = dir.Write("cut.mpg", cut);
+    struct Case {
+        const char* name;
+        const datagen::Bytes* bytes;
+        const std::filesystem::path* file;  // null: read from memory
+    };
+    const Case cases[] = {
+        {"whole, in memory", &movie, nullptr},
+        {"whole, from a file", &movie, &wholeFile},
+        {"cut in half, in memory", &cut, nullptr},
+        {"cut in half, from a file", &cut, &cutFile},
+    };
+    for (const Case& t : cases) {
+        SCOPED_TRACE(t.name);
+        dshow::CMovieSource source;
+        ASSERT_TRUE(t.file ? source.Open(t.file->string()) : source.Open(t.bytes->data(), t.bytes->size()));
+        ASSERT_TRUE(source.HasSound());
+        ASSERT_TRUE(source.SetPictureSubtype(MEDIASUBTYPE_YUY2));
+        const double length = source.GetDuration();
+        const SPlayed played = PlayToTheEnd(source);
+        EXPECT_EQ(played.last, dshow::SMovieUnit::End);
+        const int count = static_cast<int>(played.pictures.size());
+        ASSERT_GT(count, 1);
+        for (int k = 0; k + 1 < count; ++k) ASSERT_EQ(played.pictures[static_cast<std::size_t>(k)], k);
+        // The tone from its start as well.
+        ASSERT_FALSE(played.soundStart.empty());
+        EXPECT_NEAR(played.soundStart.front(), 0.0, 0.03);
+        // The length reaches the last picture played, within a few frames (a
+        // cut movie ends in a picture cut short).
+        EXPECT_NEAR(length, static_cast<double>(count - 1) / datagen::kMovieFramesPerSecond, 0.1);
+        if (t.bytes == &movie) {
+            // Two seconds of pictures and of tone.
+            EXPECT_EQ(count, datagen::kMovieFrames);
+            EXPECT_NEAR(length, 2.0, 0.06);
+        }
     }
 }
 
