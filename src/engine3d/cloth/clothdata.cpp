@@ -374,7 +374,9 @@ int FixUpClothFile(BYTE* image, DWORD size)
     std::memcpy(image, kClothTypeTag, 4);
     const CChecker c{image, size};
     PrepareColliders(image, static_cast<DWORD>(c.Block(NUNO_COLLIDERS)), c.Word(NUNO_COLLIDER_COUNT));
-    return 1;
+    // The collider table may lie over other tables of a damaged file, and
+    // preparing it then rewrites what was checked: the file must pass again.
+    return CheckCloth(image, size, nullptr) ? 1 : 0;
 }
 
 int FixUpPonytailFile(BYTE* image, DWORD size)
@@ -384,7 +386,8 @@ int FixUpPonytailFile(BYTE* image, DWORD size)
     std::memcpy(image, kPonytailTypeTag, 4);
     const CChecker c{image, size};
     PrepareColliders(image, static_cast<DWORD>(c.Block(HIMO_COLLIDERS)), c.Word(HIMO_COLLIDER_COUNT));
-    return 1;
+    // As for cloth: what the prepared colliders lie over must still pass.
+    return CheckPonytail(image, size, nullptr) ? 1 : 0;
 }
 
 bool ReadCollisionFile(const BYTE* image, DWORD size, const SColliderDef** defs, DWORD* count)
@@ -662,9 +665,8 @@ C3DResource* MakeMeshData(C3DDevice* device, void* buffer, DWORD size, DWORD mes
 C3DResource* CClothDataCreator::CreateFromMemory(void* buffer, DWORD size)
 {
     auto* image = static_cast<BYTE*>(buffer);
-    if (!m_pDevice || !FixUpClothFile(image, size)) return nullptr;
     SClothLayout layout;
-    ReadClothLayout(image, size, &layout);
+    if (!m_pDevice || !FixUpClothFile(image, size) || !ReadClothLayout(image, size, &layout)) return nullptr;
     // The bounding radius of the rest shape around the anchor.
     const float radius = std::max(
         RadiusOf(reinterpret_cast<const D3DXVECTOR4*>(layout.fixed), layout.fixedCount + layout.fixedExtraCount, 32),
@@ -675,9 +677,8 @@ C3DResource* CClothDataCreator::CreateFromMemory(void* buffer, DWORD size)
 C3DResource* CPonytailDataCreator::CreateFromMemory(void* buffer, DWORD size)
 {
     auto* image = static_cast<BYTE*>(buffer);
-    if (!m_pDevice || !FixUpPonytailFile(image, size)) return nullptr;
     SPonytailLayout layout;
-    ReadPonytailLayout(image, size, &layout);
+    if (!m_pDevice || !FixUpPonytailFile(image, size) || !ReadPonytailLayout(image, size, &layout)) return nullptr;
     const float radius = RadiusOf(reinterpret_cast<const D3DXVECTOR4*>(layout.vertices), layout.vertexCount, 32);
     return MakeMeshData<CPonytailData>(m_pDevice, buffer, size, layout.meshAt, radius);
 }

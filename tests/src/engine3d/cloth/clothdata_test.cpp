@@ -252,6 +252,49 @@ TEST_F(ClothDataTest, EachKindGoesToItsCreatorAndBack)
     EXPECT_EQ(noDevice.CreateFromMemory(shared.buffer, shared.size), nullptr);
 }
 
+// A damaged file whose collider table lies over the mesh's part table:
+// preparing the colliders at load time rewrites the part (its format,
+// sizes and vertex count) after the check passed, so the file is refused
+// rather than built from counts no check has seen.
+TEST_F(ClothDataTest, CollidersLyingOverTheMeshPartsAreRefused)
+{
+    creator_.SetDevice(&device_, &device_);
+    struct Case {
+        const char* name;
+        Bytes file;
+        DWORD mesh, colliders, colliderCount;
+    };
+    const Case cases[] = {
+        {"cloth", datagen::MakeClothFile(datagen::SampleClothSpec()), NUNO_MESH, NUNO_COLLIDERS, NUNO_COLLIDER_COUNT},
+        {"ponytail", datagen::MakePonytailFile(datagen::SamplePonytailSpec()), HIMO_MESH, HIMO_COLLIDERS,
+         HIMO_COLLIDER_COUNT},
+    };
+    const auto put = [](Bytes& b, std::size_t at, std::uint32_t v) { std::memcpy(b.data() + at, &v, 4); };
+    for (const Case& c : cases) {
+        Bytes file = c.file;
+        const std::uint32_t meshAt = U32(file, c.mesh) * 16;
+        const std::uint32_t partsAt = meshAt + U32(file, meshAt + MESH_PARTS) * 16;
+        // One collider, its matrix (32 bytes into it) over the first part.
+        put(file, c.colliders, (partsAt - 32) / 16);
+        put(file, c.colliderCount, 1);
+        {
+            // As it is, the file passes its check.
+            SharedBytes shared(file);
+            const auto* image = static_cast<const BYTE*>(shared.buffer);
+            SClothLayout cloth;
+            SPonytailLayout ponytail;
+            ASSERT_TRUE(c.mesh == NUNO_MESH ? ReadClothLayout(image, shared.size, &cloth)
+                                            : ReadPonytailLayout(image, shared.size, &ponytail))
+                << c.name;
+        }
+        const int live = C3DResource::GetLiveCount();
+        const int memory = device_.GetDeviceMemoryCount();
+        EXPECT_EQ(Create(file), nullptr) << c.name;
+        EXPECT_EQ(C3DResource::GetLiveCount(), live) << c.name;
+        EXPECT_EQ(device_.GetDeviceMemoryCount(), memory) << c.name;
+    }
+}
+
 TEST_F(ClothDataTest, RadiusCoversTheRestShapeAndBuffersFollowTheDevice)
 {
     creator_.SetDevice(&device_, &device_);
