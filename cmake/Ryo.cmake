@@ -64,6 +64,7 @@ function(ryo_test name)
   cmake_parse_arguments(A "" "LABEL" "SOURCES;DEPS;PCH" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE ${A_DEPS} ryo_test_support GTest::gmock)
+  target_compile_options(${name} PRIVATE ${RYO_TEST_SANITIZE_OPTIONS})
   ryo_unity_batches(${name} ${A_SOURCES})
   ryo_test_pch(${name} ${A_PCH})
   # Once built, the program's tests are listed and ctest gets one test per
