@@ -22,6 +22,25 @@ public:
     ~CItemViewWindow() override;
 
     CRyDrawLink* GetItemList() const { return m_pItemList; }
+
+    // Items added while a fill of the view lives take their places at once;
+    // the bars, the view's rectangle and its origin are set once when the
+    // last fill ends, or before anything reads them. What the view shows
+    // and does is what adding the items one by one makes of it; a window
+    // that adds many items in a row saves an update of the view per item.
+    class CFill {
+    public:
+        explicit CFill(CItemViewWindow& view) : m_view(view) { ++view.m_nFills; }
+        ~CFill()
+        {
+            if (--m_view.m_nFills == 0) m_view.SettleView();
+        }
+        CFill(const CFill&) = delete;
+        CFill& operator=(const CFill&) = delete;
+
+    private:
+        CItemViewWindow& m_view;
+    };
     const CFlatTile& GetShade() const { return m_shade; }
 
     void OnDraw() override;
@@ -35,6 +54,22 @@ public:
 protected:
     // Ends the hover and a press in progress (nothing in the base).
     virtual void CancelHover() {}
+    // Sets the bars, the view's rectangle and its origin for the items held
+    // (nothing in the base).
+    virtual void LayOutView() {}
+    // An item was added: the view is laid out now, or when the fill ends.
+    void ItemAdded()
+    {
+        if (m_nFills > 0)
+            m_bViewPending = 1;
+        else
+            LayOutView();
+    }
+    // Lays out the view the items added during a fill wait for.
+    void SettleView()
+    {
+        if (m_bViewPending) LayOutView();
+    }
     // Draws what lies between the window's own lists and the item list
     // (nothing in the base).
     virtual void DrawUnderItems() {}
@@ -58,6 +93,10 @@ protected:
 
     CRyDrawLink* m_pItemList = nullptr;
     CFlatTile m_shade;
+    // Fills living, and whether items were added during them since the
+    // view was last laid out (the view's LayOutView clears it).
+    int m_nFills = 0;
+    int m_bViewPending = 0;
 };
 
 // The owned items of a control in their order: the item at an index (null

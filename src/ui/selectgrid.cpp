@@ -69,23 +69,8 @@ void CSelectGridChild::AddItem(CSelectGridItem* item)
 {
     if (!item) return;
     m_items.emplace_back(item);
-    if (m_nFills > 0)
-        m_bViewPending = 1;
-    else
-        UpdateScrollBars();
+    ItemAdded();
     m_bDirty = 1;
-}
-
-CSelectGridChild::CFill::CFill(CSelectGridChild& grid) : m_grid(grid) { ++grid.m_nFills; }
-
-CSelectGridChild::CFill::~CFill()
-{
-    if (--m_grid.m_nFills == 0) m_grid.SettleView();
-}
-
-void CSelectGridChild::SettleView()
-{
-    if (m_bViewPending) UpdateScrollBars();
 }
 
 void CSelectGridChild::ForgetItem(CSelectGridItem* item)

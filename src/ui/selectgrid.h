@@ -63,21 +63,9 @@ public:
     BOOL Create(const RECT& rect, DWORD style, int id, CDxWindow* parent);
     void SetLayout(int top, int bottom, int left, int right, int hspace, int vspace, int inflation);
 
+    // In a fill (CItemViewWindow::CFill) the bar and the view wait for the
+    // fill's end.
     void AddItem(CSelectGridItem* item);
-    // Items added while a fill of the grid lives are counted at once; the
-    // bar, the view's rectangle and its origin are set once when the last
-    // fill ends, or before anything reads them. What the grid shows and
-    // does is what adding the items one by one makes of it.
-    class CFill {
-    public:
-        explicit CFill(CSelectGridChild& grid);
-        ~CFill();
-        CFill(const CFill&) = delete;
-        CFill& operator=(const CFill&) = delete;
-
-    private:
-        CSelectGridChild& m_grid;
-    };
     void RemoveItem(CSelectGridItem* item);
     int RemoveItemByData(DWORD data);
     void RemoveAllItems();
@@ -154,16 +142,11 @@ protected:
     // The bar's position, 0 without a bar.
     int ScrollPos() const { return m_scroll.HasParentOrChild() ? m_scroll.GetPos() : 0; }
     void ForgetItem(CSelectGridItem* item);
-    // The bar and the view the items added during a fill wait for.
-    void SettleView();
+    void LayOutView() override { UpdateScrollBars(); }
     // Forgets every item (the view unchanged).
     void DropAllItems();
 
     int m_bDirty = 1;
-    // Fills living, and whether items were added during them since the
-    // bar and the view were last set.
-    int m_nFills = 0;
-    int m_bViewPending = 0;
     int m_nSelection = -1;
     int m_nItemWidth, m_nItemHeight;
     int m_nFrameWidth, m_nFrameHeight;

@@ -50,23 +50,8 @@ void CListBaseChild::AddItem(CSelectListItem* row, int width)
     if (!row) return;
     m_rows.emplace_back(row);
     PlaceLastRow(width);
-    if (m_nFills > 0)
-        m_bViewPending = 1;
-    else
-        UpdateScrollBars();
+    ItemAdded();
     m_bDirty = 1;
-}
-
-CListBaseChild::CFill::CFill(CListBaseChild& list) : m_list(list) { ++list.m_nFills; }
-
-CListBaseChild::CFill::~CFill()
-{
-    if (--m_list.m_nFills == 0) m_list.SettleView();
-}
-
-void CListBaseChild::SettleView()
-{
-    if (m_bViewPending) UpdateScrollBars();
 }
 
 void CListBaseChild::ForgetRow(CSelectListItem* row)

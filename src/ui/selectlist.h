@@ -46,22 +46,9 @@ public:
     BOOL CreateEx3(const RECT& rect, DWORD style, int id, CDxWindow* parent, int left, int top, int spacing,
                    int inflation);
 
+    // In a fill (CItemViewWindow::CFill) the row takes its place at once
+    // and the bars and the view wait for the fill's end.
     void AddItem(CSelectListItem* row, int width);
-    // Rows added while a fill of the list lives take their places at once;
-    // the bars, the view's rectangle and its origin are set once when the
-    // last fill ends, or before anything reads them. What the list shows
-    // and does is what adding the rows one by one makes of it; a window
-    // that adds many rows in a row saves an update of the view per row.
-    class CFill {
-    public:
-        explicit CFill(CListBaseChild& list);
-        ~CFill();
-        CFill(const CFill&) = delete;
-        CFill& operator=(const CFill&) = delete;
-
-    private:
-        CListBaseChild& m_list;
-    };
     void RemoveItem(CSelectListItem* row);
     int RemoveItemByData(DWORD data);
     void RemoveItemAt(int index);
@@ -128,8 +115,7 @@ protected:
     void LayoutRows();
     // Places the row just added (its width given) below the others.
     void PlaceLastRow(int width);
-    // The bars and the view the rows added during a fill wait for.
-    void SettleView();
+    void LayOutView() override { UpdateScrollBars(); }
     // Forgets every row and lays out the empty list (the view unchanged).
     void DropAllRows();
     void UpdateSelectionMark();
@@ -148,10 +134,6 @@ protected:
     void ApplyOrigin();
 
     int m_bDirty = 1;
-    // Fills living, and whether rows were added during them since the
-    // bars and the view were last set.
-    int m_nFills = 0;
-    int m_bViewPending = 0;
     int m_nRowHeight;
     RECT m_rcContent = {0, 0, 0, 0};
     CSelectListItem* m_pHovered = nullptr;
