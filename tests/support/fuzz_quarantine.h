@@ -6,12 +6,25 @@
 // catches a use after free within an input as before. The suite's corpus
 // runner defines LLVMFuzzerTestOneInput to a name of its own and keeps the
 // default.
+//
+// RYO_FUZZ_QUARANTINE_MB_STACKS(mb, frames) also sets how many frames ASan
+// records of each allocation and free (30 by default): a target whose inputs
+// make hundreds of small allocations inside a library spends much of an
+// input recording them. What ASan catches is the same; a finding shows the
+// shorter allocation and free stacks, and its reproducer replays with full
+// ones in the suite's runner.
 #pragma once
 
 #ifndef LLVMFuzzerTestOneInput
 #define RYO_FUZZ_QUARANTINE_TEXT(mb) "quarantine_size_mb=" #mb
 #define RYO_FUZZ_QUARANTINE_MB(mb) \
     extern "C" const char* __asan_default_options() { return RYO_FUZZ_QUARANTINE_TEXT(mb); }  // NOLINT
+#define RYO_FUZZ_QUARANTINE_MB_STACKS(mb, frames)                            \
+    extern "C" const char* __asan_default_options()                          \
+    {                                                                        \
+        return RYO_FUZZ_QUARANTINE_TEXT(mb) ":malloc_context_size=" #frames; \
+    }  // NOLINT
 #else
 #define RYO_FUZZ_QUARANTINE_MB(mb)
+#define RYO_FUZZ_QUARANTINE_MB_STACKS(mb, frames)
 #endif

@@ -13,8 +13,10 @@
 // takes comes back from the quarantine, the colder the more the quarantine
 // holds: under 32 MB the allocator's first reads of the blocks missed the
 // caches for about a fifth of an input's time. 2 MB still holds all an
-// input of a small movie frees.
-RYO_FUZZ_QUARANTINE_MB(2)
+// input of a small movie frees. Most of those blocks are FFmpeg's, each
+// recorded with its stack: four frames of it leave an input a fifth
+// quicker than thirty.
+RYO_FUZZ_QUARANTINE_MB_STACKS(2, 4)
 
 // The units taken from a movie: a picture and a sound go through every step
 // of the decoding; a whole movie per input would take a second. Short
