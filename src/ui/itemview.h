@@ -70,6 +70,8 @@ protected:
     {
         if (m_bViewPending) LayOutView();
     }
+    // The same for a query: the layout it reads is brought up to date first.
+    void SettleView() const { const_cast<CItemViewWindow*>(this)->SettleView(); }
     // Draws what lies between the window's own lists and the item list
     // (nothing in the base).
     virtual void DrawUnderItems() {}

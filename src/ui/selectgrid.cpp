@@ -138,7 +138,7 @@ CSelectGridItem* CSelectGridChild::ItemFromPoint(POINT client)
 
 void CSelectGridChild::GetItemRectByData(RECT* out, DWORD data) const
 {
-    const_cast<CSelectGridChild*>(this)->SettleView();
+    SettleView();
     *out = RECT{0, 0, 0, 0};
     const CSelectGridItem* item = FindItemByData(m_items, data);
     if (item && m_pItemList) *out = m_pItemList->LocalToScreenRect(item->GetCell());
@@ -146,7 +146,7 @@ void CSelectGridChild::GetItemRectByData(RECT* out, DWORD data) const
 
 int CSelectGridChild::GetColumnCount() const
 {
-    const_cast<CSelectGridChild*>(this)->SettleView();
+    SettleView();
     const RECT view = m_pItemList ? m_pItemList->GetScreenRect() : m_rcClient;
     const int step = m_nItemWidth + m_nHSpace;
     const int columns = (static_cast<int>(view.right - view.left) - m_nLeftMargin) / (step < 1 ? 1 : step);
@@ -155,7 +155,7 @@ int CSelectGridChild::GetColumnCount() const
 
 int CSelectGridChild::GetRowCount() const
 {
-    const_cast<CSelectGridChild*>(this)->SettleView();
+    SettleView();
     const RECT view = m_pItemList ? m_pItemList->GetScreenRect() : m_rcClient;
     const int step = m_nItemHeight + m_nVSpace;
     const int rows = (static_cast<int>(view.bottom - view.top) - m_nTopMargin) / (step < 1 ? 1 : step);
@@ -233,7 +233,7 @@ void CSelectGridChild::EnsureVisible()
 
 void CSelectGridChild::GetViewState(SChildViewState* state) const
 {
-    const_cast<CSelectGridChild*>(this)->SettleView();
+    SettleView();
     state->vertical = ScrollPos();
     state->horizontal = 0;
     state->selection = IsSelectable() ? m_nSelection : -1;

@@ -151,7 +151,7 @@ CSelectListItem* CListBaseChild::ItemFromPoint(POINT client)
 
 void CListBaseChild::GetItemRectByData(RECT* out, DWORD data) const
 {
-    const_cast<CListBaseChild*>(this)->SettleView();
+    SettleView();
     *out = RECT{0, 0, 0, 0};
     const CSelectListItem* row = FindItemByData(m_rows, data);
     if (row && m_pItemList) *out = m_pItemList->LocalToScreenRect(row->GetRect());
@@ -218,7 +218,7 @@ void CListBaseChild::EnsureVisible()
 
 void CListBaseChild::GetViewState(SChildViewState* state) const
 {
-    const_cast<CListBaseChild*>(this)->SettleView();
+    SettleView();
     state->vertical = m_vscroll.HasParentOrChild() ? m_vscroll.GetPos() : 0;
     state->horizontal = m_hscroll.HasParentOrChild() ? m_hscroll.GetPos() : 0;
     state->selection = IsSelectable() ? m_nSelection : -1;
