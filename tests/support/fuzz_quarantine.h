@@ -13,6 +13,14 @@
 // input recording them. What ASan catches is the same; a finding shows the
 // shorter allocation and free stacks, and its reproducer replays with full
 // ones in the suite's runner.
+//
+// RYO_FUZZ_QUARANTINE_MB_STACKS_KEPT(mb, frames) also keeps the pages the
+// allocator gets back: by default it hands the free pages of each block size
+// back to the system every five seconds, and a target whose inputs allocate
+// and free thousands of blocks then faults them in again, page by page, with
+// the TLB flushes of the hand-back. The pages a block gets are still
+// poisoned and unpoisoned as before: what ASan catches is the same; the
+// process keeps the memory its busiest input needed.
 #pragma once
 
 #ifndef LLVMFuzzerTestOneInput
@@ -24,7 +32,13 @@
     {                                                                        \
         return RYO_FUZZ_QUARANTINE_TEXT(mb) ":malloc_context_size=" #frames; \
     }  // NOLINT
+#define RYO_FUZZ_QUARANTINE_MB_STACKS_KEPT(mb, frames)                                                                 \
+    extern "C" const char* __asan_default_options()                                                                    \
+    {                                                                                                                  \
+        return RYO_FUZZ_QUARANTINE_TEXT(mb) ":malloc_context_size=" #frames ":allocator_release_to_os_interval_ms=-1"; \
+    }  // NOLINT
 #else
 #define RYO_FUZZ_QUARANTINE_MB(mb)
 #define RYO_FUZZ_QUARANTINE_MB_STACKS(mb, frames)
+#define RYO_FUZZ_QUARANTINE_MB_STACKS_KEPT(mb, frames)
 #endif

@@ -62,8 +62,12 @@
 // An input opens windows of up to some 25 KB each with their draw lists and
 // children, and frees at most some 400 KB: 32 MB holds what about eighty
 // inputs free, so a use after free within an input is caught as before,
-// while the blocks handed out are warm.
-RYO_FUZZ_QUARANTINE_MB(32)
+// while the blocks handed out are warm. An input makes thousands of small
+// blocks (windows, draw primitives, strings): recording ten frames of each
+// allocation and free instead of thirty, and keeping the freed pages rather
+// than handing them back to the system every few seconds and faulting them
+// in again, took about an eighth of an input; what ASan catches is the same.
+RYO_FUZZ_QUARANTINE_MB_STACKS_KEPT(32, 10)
 
 namespace {
 
