@@ -82,8 +82,13 @@ constexpr std::size_t kMostSpares = 4;
 // The movies are MPEG system streams of MPEG video and MPEG audio: the source
 // reads them with that demuxer and these decoders only. Probing a file
 // against every container FFmpeg knows took longer than opening a movie,
-// and a damaged movie must not turn into some other kind of file.
-const AVInputFormat* MovieFormat() { return av_find_input_format("mpeg"); }
+// and a damaged movie must not turn into some other kind of file. Looking
+// the demuxer up by name walks FFmpeg's list of them: done once.
+const AVInputFormat* MovieFormat()
+{
+    static const AVInputFormat* const format = av_find_input_format("mpeg");
+    return format;
+}
 constexpr const char* kMovieCodecs = "mpeg1video,mpeg2video,mp1,mp2,mp3";
 
 bool IsMovieCodec(AVCodecID id)
@@ -120,6 +125,10 @@ struct CMovieSource::SImpl {
     AVCodecContext* sound = nullptr;
     int videoIndex = -1, soundIndex = -1;
     SwsContext* scaler = nullptr;
+    // The picture size and the formats the scaler was made for: a picture of
+    // another size or format, or another subtype, needs a new one.
+    int scalerWidth = 0, scalerHeight = 0;
+    AVPixelFormat scalerSource = AV_PIX_FMT_NONE, scalerTarget = AV_PIX_FMT_NONE;
     SwrContext* resampler = nullptr;
     // The sound the resampler was made for: a frame of another layout,
     // sample format or rate needs a new one.
@@ -141,6 +150,8 @@ struct CMovieSource::SImpl {
     {
         sws_freeContext(scaler);
         scaler = nullptr;
+        scalerWidth = scalerHeight = 0;
+        scalerSource = scalerTarget = AV_PIX_FMT_NONE;
         swr_free(&resampler);
         av_channel_layout_uninit(&soundLayout);
         soundFormat = -1;
@@ -214,6 +225,24 @@ struct CMovieSource::SImpl {
         return static_cast<double>(pts - start) * av_q2d(stream->time_base);
     }
 
+    // The scaler from pictures of this size and format to the target, made
+    // again only when one of them changes. FFmpeg's cached-context call
+    // would also set four options by name on each scaler it makes (a walk
+    // through the scaler's table of options each): this one is made with
+    // the defaults those options already have.
+    bool MakeScaler(int w, int h, AVPixelFormat source)
+    {
+        if (scaler && w == scalerWidth && h == scalerHeight && source == scalerSource && target == scalerTarget)
+            return true;
+        sws_freeContext(scaler);
+        scaler = sws_getContext(w, h, source, w, h, target, SWS_POINT, nullptr, nullptr, nullptr);
+        scalerWidth = w;
+        scalerHeight = h;
+        scalerSource = source;
+        scalerTarget = target;
+        return scaler != nullptr;
+    }
+
     void TakePictures()
     {
         while (avcodec_receive_frame(video, frame) == 0) {
@@ -222,9 +251,7 @@ struct CMovieSource::SImpl {
                 av_frame_unref(frame);
                 continue;
             }
-            scaler = sws_getCachedContext(scaler, w, h, static_cast<AVPixelFormat>(frame->format), w, h, target,
-                                          SWS_POINT, nullptr, nullptr, nullptr);
-            if (!scaler) {
+            if (!MakeScaler(w, h, static_cast<AVPixelFormat>(frame->format))) {
                 av_frame_unref(frame);
                 continue;
             }

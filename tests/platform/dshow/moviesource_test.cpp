@@ -393,3 +393,40 @@ TEST(MovieSourceTest, PicturesMadeInBlocksGivenBackAreThePicturesOfNewBlocks)
 }
 
 }  // namespace
+
+// A subtype set between two pictures holds from the next picture on: each
+// picture after the change is the one a source converting to that subtype
+// from the start makes, in that subtype's size.
+TEST(MovieSourceTest, ASubtypeChangedBetweenPicturesHoldsFromTheNextPicture)
+{
+    const datagen::Bytes movie = datagen::MakeGeneratedMovie(70);
+    ASSERT_FALSE(movie.empty());
+    const auto pictures = [&movie](const std::vector<const GUID*>& subtypes) {
+        std::vector<std::vector<std::uint8_t>> taken;
+        dshow::CMovieSource source;
+        EXPECT_TRUE(source.Open(movie.data(), movie.size()));
+        for (int step = 0; step < 1000 && taken.size() < subtypes.size(); ++step) {
+            EXPECT_TRUE(source.SetPictureSubtype(*subtypes[taken.size()]));
+            dshow::SMovieUnit unit = source.Next();
+            if (unit.kind == dshow::SMovieUnit::Sound) continue;
+            if (unit.kind != dshow::SMovieUnit::Picture) break;
+            taken.push_back(std::move(unit.bytes));
+        }
+        return taken;
+    };
+    const std::vector<const GUID*> changing = {&MEDIASUBTYPE_YUY2, &MEDIASUBTYPE_YUY2, &MEDIASUBTYPE_RGB32,
+                                               &MEDIASUBTYPE_UYVY, &MEDIASUBTYPE_YUY2};
+    const std::vector<std::vector<std::uint8_t>> changed = pictures(changing);
+    ASSERT_EQ(changed.size(), changing.size());
+    for (const SSubtype& t : kSubtypes) {
+        SCOPED_TRACE(t.name);
+        const std::vector<std::vector<std::uint8_t>> whole =
+            pictures(std::vector<const GUID*>(changing.size(), t.subtype));
+        ASSERT_EQ(whole.size(), changing.size());
+        for (std::size_t i = 0; i < changing.size(); ++i) {
+            if (changing[i] != t.subtype) continue;
+            EXPECT_EQ(changed[i].size(), std::size_t{320} * 240 * t.bytesPerPixel) << "picture " << i;
+            EXPECT_TRUE(changed[i] == whole[i]) << "picture " << i;
+        }
+    }
+}
