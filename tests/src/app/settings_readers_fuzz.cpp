@@ -31,10 +31,18 @@
 #include "app/ryonlineapp.h"
 #include "app/services/versionrecord.h"
 #include "app/worldlist.h"
+#include "fuzz_quarantine.h"
 #include "net/tern/loginsite.h"
 #include "memory_settings_files.h"
 #include "win32/profile.h"
 #include "win32/winreg.h"
+
+// Every look-up copies the settings text it reads, and the operator file's
+// stream takes a 4 KB buffer: an input makes hundreds of blocks, and under
+// the default quarantine of 256 MB each is cold memory, often a fresh page.
+// 16 MB holds what many inputs free. Most blocks are made a few calls deep
+// in the readers: four frames of each allocation and free stack say where.
+RYO_FUZZ_QUARANTINE_MB_STACKS(16, 4)
 
 namespace {
 

@@ -18,8 +18,15 @@
 
 #include "community/chatlinestore.h"
 #include "draw2d/fontmanager.h"
+#include "fuzz_quarantine.h"
 #include "mfc/resource.h"
 #include "win32/module.h"
+
+// A line's text is read into a string of up to the whole buffer (24 KB),
+// and storing it copies it twice: under the default quarantine of 256 MB
+// every such block is cold memory, often fresh pages. 16 MB holds what
+// dozens of inputs free.
+RYO_FUZZ_QUARANTINE_MB(16)
 
 #if defined(__SANITIZE_ADDRESS__)
 #define CHAT_FUZZ_LEAK_CHECK 1
