@@ -17,6 +17,48 @@ bool EntirelyFree(const SBlockHeader* b) { return b->splits == 0 && !HeadInUse(b
 
 SBlockHeader* Buddy(SBlockHeader* b, int k) { return At(b, 1u << (b->order - k)); }
 
+// The last word of the buffer head remembers the smallest order that a
+// search from the root found no room for, plus one (0: none). Taking blocks
+// only ever removes room, so every order from it up stays refused until a
+// block is given back: a full buffer then refuses a request at once instead
+// of visiting every block again. Giving any block back forgets it.
+constexpr DWORD kFullFromAt = 12;
+
+DWORD FullFrom(const BYTE* base)
+{
+    DWORD v;
+    std::memcpy(&v, base + kFullFromAt, 4);
+    return v;
+}
+void SetFullFrom(BYTE* base, DWORD v) { std::memcpy(base + kFullFromAt, &v, 4); }
+
+// The smallest buddy that can hold the request first.
+SBlockHeader* Search(SBlockHeader* block, int order)
+{
+    const int n = block->order;
+    if (n < order) return nullptr;
+    int i = n - order;
+    int s = block->splits;
+    if (s == i && !HeadInUse(block)) {
+        block->flags |= BLOCK_HEAD_IN_USE;
+        return block;
+    }
+    // A head in use cannot be split further: only its buddies are left.
+    if (s < i && HeadInUse(block)) i = s;
+    if (i > s) {
+        while (s < i) {
+            ++s;
+            *At(block, 1u << (n - s)) = {static_cast<BYTE>(n - s), 0, 0, 1u << (n - s)};
+        }
+        block->splits = static_cast<BYTE>(s);
+        block->flags |= BLOCK_HEAD_IN_USE;
+        return block;
+    }
+    for (int k = i; k >= 1; --k)
+        if (SBlockHeader* found = Search(Buddy(block, k), order)) return found;
+    return nullptr;
+}
+
 // The buffer a page lies in: its first byte and its whole length.
 struct SBufferView {
     BYTE* base = nullptr;
@@ -82,34 +124,19 @@ BYTE* FindBufferRoot(const SBlockHeader* block)
 SBlockHeader* AllocateBlock(SBlockHeader* block, int order)
 {
     if (!block || order < 0) return nullptr;
-    const int n = block->order;
-    if (n < order) return nullptr;
-    int i = n - order;
-    int s = block->splits;
-    if (s == i && !HeadInUse(block)) {
-        block->flags |= BLOCK_HEAD_IN_USE;
-        return block;
-    }
-    // A head in use cannot be split further: only its buddies are left.
-    if (s < i && HeadInUse(block)) i = s;
-    if (i > s) {
-        while (s < i) {
-            ++s;
-            *At(block, 1u << (n - s)) = {static_cast<BYTE>(n - s), 0, 0, 1u << (n - s)};
-        }
-        block->splits = static_cast<BYTE>(s);
-        block->flags |= BLOCK_HEAD_IN_USE;
-        return block;
-    }
-    // The smallest buddy that can hold the request first.
-    for (int k = i; k >= 1; --k)
-        if (SBlockHeader* found = AllocateBlock(Buddy(block, k), order)) return found;
-    return nullptr;
+    if (!(block->flags & BLOCK_ROOT)) return Search(block, order);
+    BYTE* base = Bytes(block) - kBlockBufferHeadSize;
+    const DWORD fullFrom = FullFrom(base);
+    if (fullFrom != 0 && static_cast<DWORD>(order) + 1 >= fullFrom) return nullptr;
+    SBlockHeader* found = Search(block, order);
+    if (!found) SetFullFrom(base, static_cast<DWORD>(order) + 1);
+    return found;
 }
 
 void FreeBlock(SBlockHeader* block)
 {
     if (!block) return;
+    if (BYTE* base = FindBufferRoot(block)) SetFullFrom(base, 0);
     block->flags &= ~BLOCK_HEAD_IN_USE;
     while (block->splits > 0 && EntirelyFree(Buddy(block, block->splits))) --block->splits;
     if (block->splits != 0) return;
@@ -194,8 +221,12 @@ void CParticlePage::Reset(SParticlePage* page)
 
 SParticleRecord* CParticlePage::Acquire(SParticlePage* page, SParticlePage** outPage)
 {
-    for (; page; page = Next(page)) {
-        const SBufferView view(page);
+    if (!page) return nullptr;
+    // Every page of the chain lies in the first one's buffer (its links are
+    // resolved in it): the buffer is found once, not again for each full
+    // page that a spawn passes over.
+    const SBufferView view(page);
+    for (; page; page = view.Resolve<SParticlePage>(page->next)) {
         SParticleRecord* record = view.Resolve<SParticleRecord>(page->freeHead);
         if (!record) continue;
         page->freeHead = record->next;

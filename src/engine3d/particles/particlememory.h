@@ -1,10 +1,11 @@
 // Particle memory: one block buffer split into power-of-two blocks by a
 // buddy scheme, and record pages that particle groups take from it.
 //
-// The buffer is one 16-byte aligned allocation: a 16-byte head ("EBUF" and
-// the creator) and the root block. A block that has been split s times is its
-// head (order N - s) and s buddies at B + 2^(N-k), k = 1..s, found by address
-// arithmetic alone. A record page is a block in use whose header is extended
+// The buffer is one 16-byte aligned allocation: a 16-byte head ("EBUF", the
+// creator and, in its last word, the smallest order found not to fit since a
+// block was last given back) and the root block. A block that has been split
+// s times is its head (order N - s) and s buddies at B + 2^(N-k), k = 1..s,
+// found by address arithmetic alone. A record page is a block in use whose header is extended
 // to 32 bytes; it hands out fixed-size records from a free list and keeps
 // those in use on a live list. Every link stored in the buffer (pages of a
 // group, records of a list) is a 32-bit offset from the buffer's first byte,

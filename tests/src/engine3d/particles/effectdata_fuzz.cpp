@@ -15,6 +15,13 @@
 #include "engine3d/effects/effectmanager.h"
 #include "engine3d/particles/effectprogram.h"
 #include "engine3d/particles/particlememory.h"
+#include "fuzz_quarantine.h"
+
+// An input copies the file, takes a program block, its objects and groups
+// for every element it runs and again for the effect object; under the
+// default quarantine of 256 MB these are cold memory, often a fresh page.
+// 16 MB holds what hundreds of inputs free.
+RYO_FUZZ_QUARANTINE_MB(16)
 
 namespace {
 

@@ -13,6 +13,12 @@
 #include "engine3d/particles/effectsprite.h"
 #include "engine3d/particles/particlememory.h"
 #include "../device/fuzz_device.h"
+#include "fuzz_quarantine.h"
+
+// An input copies the image into a program block and takes its objects,
+// groups and draw lists; under the default quarantine of 256 MB these are
+// cold memory, often a fresh page. 16 MB holds what hundreds of inputs free.
+RYO_FUZZ_QUARANTINE_MB(16)
 
 namespace {
 

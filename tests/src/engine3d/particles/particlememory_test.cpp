@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstring>
+#include <set>
 #include <vector>
 
 #include "heap_watch.h"
@@ -83,6 +86,98 @@ TEST(BlockBuffer, DeepSplitsMergeBackUpward)
     for (int i : {3, 0, 15, 7, 1, 2, 9, 8, 14, 4, 5, 6, 10, 13, 12, 11}) FreeBlock(blocks[i]);
     EXPECT_EQ(root->splits, 0);
     EXPECT_EQ(AllocateBlock(root, 14), root);
+}
+
+// A buddy buffer can hand out a block of 2^k bytes exactly when some range of
+// that size at a multiple of it is free. A long mixed run of requests and
+// give-backs (refusals repeated on a full buffer among them) is checked
+// against that rule, kept here as a list of the ranges handed out.
+TEST(BlockBuffer, ARequestIsMetExactlyWhenAnAlignedFreeRangeOfItsSizeIsLeft)
+{
+    constexpr DWORD kSize = 1 << 14;
+    BufferGuard buffer{CBlockBuffer::Create(nullptr, kSize)};
+    SBlockHeader* root = buffer.root;
+    struct SRange {
+        SBlockHeader* block;
+        DWORD offset, size;
+    };
+    std::vector<SRange> taken;
+    const auto overlaps = [&](DWORD offset, DWORD size) {
+        for (const SRange& r : taken)
+            if (offset < r.offset + r.size && r.offset < offset + size) return true;
+        return false;
+    };
+    const auto fits = [&](int order) {
+        const DWORD size = 1u << order;
+        if (size > kSize) return false;
+        for (DWORD offset = 0; offset < kSize; offset += size)
+            if (!overlaps(offset, size)) return true;
+        return false;
+    };
+    unsigned state = 12345;
+    const auto next = [&state](unsigned n) {
+        state = state * 1103515245u + 12345u;
+        return (state >> 16) % n;
+    };
+    int refused = 0;
+    for (int step = 0; step < 3000; ++step) {
+        // Mostly requests, so that the buffer runs full and stays so for a
+        // while; orders 10 to 15, the last one larger than the buffer.
+        if (taken.empty() || next(8) < 5) {
+            const int order = 10 + static_cast<int>(next(6));
+            const bool expected = fits(order);
+            SBlockHeader* b = AllocateBlock(root, order);
+            ASSERT_EQ(b != nullptr, expected) << "step " << step << " order " << order;
+            if (!b) {
+                ++refused;
+                continue;
+            }
+            const auto offset = static_cast<DWORD>(reinterpret_cast<BYTE*>(b) - reinterpret_cast<BYTE*>(root));
+            const DWORD size = 1u << order;
+            EXPECT_EQ(offset % size, 0u) << step;
+            EXPECT_FALSE(overlaps(offset, size)) << step;
+            EXPECT_EQ(FindBufferRoot(b), Base(root));
+            taken.push_back({b, offset, size});
+        } else {
+            const auto at = static_cast<std::ptrdiff_t>(next(static_cast<unsigned>(taken.size())));
+            FreeBlock(taken[static_cast<std::size_t>(at)].block);
+            taken.erase(taken.begin() + at);
+        }
+    }
+    EXPECT_GT(refused, 100);
+    for (const SRange& r : taken) FreeBlock(r.block);
+    EXPECT_EQ(root->splits, 0);
+    EXPECT_EQ(AllocateBlock(root, 14), root);
+}
+
+// A refusal of one order leaves smaller blocks to be had, and a block given
+// back anywhere makes room again; the head keeps its magic and creator.
+TEST(BlockBuffer, ARefusalHoldsOnlyForItsOrderAndAboveUntilABlockIsGivenBack)
+{
+    int creator = 0;
+    BufferGuard buffer{CBlockBuffer::Create(&creator, 1 << 13)};
+    SBlockHeader* root = buffer.root;
+    SBlockHeader* half = AllocateBlock(root, 12);
+    SBlockHeader* quarter = AllocateBlock(root, 11);
+    ASSERT_NE(half, nullptr);
+    ASSERT_NE(quarter, nullptr);
+    EXPECT_EQ(AllocateBlock(root, 12), nullptr);
+    EXPECT_EQ(AllocateBlock(root, 13), nullptr);
+    SBlockHeader* a = AllocateBlock(root, 10);
+    SBlockHeader* b = AllocateBlock(root, 10);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(AllocateBlock(root, 10), nullptr);
+    EXPECT_EQ(AllocateBlock(root, 11), nullptr);
+    FreeBlock(a);
+    EXPECT_EQ(AllocateBlock(root, 11), nullptr);
+    EXPECT_EQ(AllocateBlock(root, 10), a);
+    FreeBlock(quarter);
+    EXPECT_EQ(AllocateBlock(root, 11), quarter);
+    EXPECT_EQ(std::memcmp(Base(root), "EBUF", 4), 0);
+    const int* kept = nullptr;
+    std::memcpy(&kept, Base(root) + 4, sizeof kept);
+    EXPECT_EQ(kept, &creator);
 }
 
 // A group of records of r bytes whose template is filled with a marker.
@@ -215,6 +310,41 @@ TEST_F(ParticleGroupPages, GroupsTakePagesLazilyAndGiveThemBackOneAtATime)
     // Everything given back: the whole root can be had again.
     ASSERT_EQ(AllocateBlock(GetParticleBuffer(), 22), GetParticleBuffer());
     FreeBlock(GetParticleBuffer());
+}
+
+// A record freed on any page is taken again before a later page's, however
+// many full pages lie before it; a new page comes only when all are full.
+TEST_F(ParticleGroupPages, AcquireTakesTheFirstFreeRecordInPageOrder)
+{
+    Group g(96);  // pages of order 10: 10 records each
+    std::vector<SParticleRecord*> records;
+    std::vector<SParticlePage*> pages;
+    for (int i = 0; i < 120; ++i) {
+        SParticleRecord* r = CParticleGroup::AcquireRecord(&g.group);
+        ASSERT_NE(r, nullptr) << i;
+        records.push_back(r);
+        if (i % 10 == 0) pages.push_back(g.group.currentPage);
+    }
+    ASSERT_EQ(pages.size(), 12u);
+    CParticlePage::Release(pages[9], records[95]);
+    CParticlePage::Release(pages[3], records[31]);
+    CParticlePage::Release(pages[9], records[92]);
+    const struct {
+        std::size_t page;
+        std::set<SParticleRecord*> either;
+    } expected[] = {{3, {records[31]}}, {9, {records[92], records[95]}}, {9, {records[92], records[95]}}};
+    std::set<SParticleRecord*> seen;
+    for (const auto& e : expected) {
+        SParticleRecord* r = CParticleGroup::AcquireRecord(&g.group);
+        EXPECT_EQ(g.group.currentPage, pages[e.page]);
+        EXPECT_EQ(e.either.count(r), 1u);
+        EXPECT_TRUE(seen.insert(r).second);
+    }
+    SParticleRecord* fresh = CParticleGroup::AcquireRecord(&g.group);
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_EQ(CParticlePage::Next(pages[11]), g.group.currentPage);
+    EXPECT_EQ(std::find(records.begin(), records.end(), fresh), records.end());
+    CParticleGroup::ReleasePages(&g.group);
 }
 
 TEST_F(ParticleGroupPages, PageSizeFollowsTheGroupCountsAndTooLargeFails)
