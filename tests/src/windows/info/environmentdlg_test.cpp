@@ -160,14 +160,26 @@ protected:
         window->OnCommand(id, 0, 0);
         Settle();
     }
-    // The requests of category 10 and the subtype the server received.
-    std::vector<testsupport::Bytes> Requests(int subtype)
+    // The requests of category 10 and the subtype the server received, once
+    // it holds at least the given number of them (a busy machine may take
+    // longer than a short poll to deliver them); with none expected, after
+    // a short poll.
+    std::vector<testsupport::Bytes> Requests(int subtype, std::size_t atLeast = 0)
     {
-        PendingRequestCount();
-        std::vector<testsupport::Bytes> out;
-        for (const auto& m : server_.Messages())
-            if (m.size() >= 2 && m[0] == 10 && m[1] == subtype) out.push_back(m);
-        return out;
+        const auto matching = [&] {
+            std::vector<testsupport::Bytes> out;
+            for (const auto& m : server_.Messages())
+                if (m.size() >= 2 && m[0] == 10 && m[1] == subtype) out.push_back(m);
+            return out;
+        };
+        if (atLeast == 0)
+            PendingRequestCount();
+        else
+            PollUntil([&] {
+                sock_.Flush();
+                return matching().size() >= atLeast;
+            });
+        return matching();
     }
 
     CGameOptions options_;
@@ -240,11 +252,11 @@ TEST_F(EnvironmentDlgTest, GamePageFlagsAndChatColoursAreSentOnceWhenApplied)
     Click(dialog, CRyEnvironmentDlg::ID_APPLY);
     const DWORD word = (CLIENTFLAGS_DEFAULT_FLAGS | 0x4000);
     EXPECT_EQ(GetClientFlags().GetFlags(), word);
-    const auto flags = Requests(82);
+    const auto flags = Requests(82, 1);
     ASSERT_EQ(flags.size(), 1u);
     const testsupport::Bytes wordBytes{BYTE(word >> 24), BYTE(word >> 16), BYTE(word >> 8), BYTE(word)};
     EXPECT_EQ(testsupport::Bytes(flags[0].end() - 4, flags[0].end()), wordBytes);
-    const auto colours = Requests(83);
+    const auto colours = Requests(83, 1);
     ASSERT_EQ(colours.size(), 1u);
     const testsupport::Bytes& c = colours[0];
     ASSERT_GE(c.size(), 4u + 13u * 4u);

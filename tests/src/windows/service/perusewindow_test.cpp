@@ -77,8 +77,10 @@ TEST_F(PeruseWindowTest, ReadingNeedsAnAvailableBookAndThePurseForTheFee)
         // A double click reads only what the button would.
         window->PostCommand(CSelectPeruseWindow::ID_GRID, CSelectGridChild::CODE_DOUBLE_CLICK, 0);
         Settle();
-        EXPECT_EQ(PendingRequestCount(), c.canRead ? 1u : 0u);
-        TakeRequests(c.canRead ? 1 : 0);
+        if (c.canRead)
+            EXPECT_EQ(TakeRequests(1).size(), 1u);
+        else
+            EXPECT_EQ(PendingRequestCount(), 0u);
         controller_.EndCommand();
         windows_.Update();
     }
