@@ -8,6 +8,7 @@
 // embedded modules and sources lie at byte 16 (or 32 where the row says).
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "engine3d/particles/effectcode.h"
 #include "engine3d/particles/effectprogram.h"
@@ -114,7 +115,12 @@ bool CheckExpression(const SParticleProgramView& v, DWORD module, bool matrix)
 
 void PrepareExpression(SParticleProgramView& v, DWORD module)
 {
-    if (v.Get<DWORD>(module + kGuardFlag)) return;
+    // The guard is the module's own flag, read and set here alone: not one
+    // of the words that lead a binding through the tree.
+    std::vector<SRecordSpan>* const reads = std::exchange(v.reads, nullptr);
+    const bool prepared = v.Get<DWORD>(module + kGuardFlag) != 0;
+    v.reads = reads;
+    if (prepared) return;
     engine::InitNoiseValues();
     v.Set<DWORD>(module + kGuardFlag, 1);
 }

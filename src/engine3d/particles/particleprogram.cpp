@@ -17,7 +17,9 @@ template <class T>
 T SParticleProgramView::Get(DWORD at) const
 {
     T value{};
-    if (Has(at, sizeof(T))) std::memcpy(&value, base + at, sizeof(T));
+    if (!Has(at, sizeof(T))) return value;
+    std::memcpy(&value, base + at, sizeof(T));
+    if (reads) reads->push_back(SRecordSpan{at, at + static_cast<DWORD>(sizeof(T))});
     return value;
 }
 
@@ -653,19 +655,26 @@ public:
         for (DWORD k = 0, n = EffectControllerCount(m_view, holder, countField); k < n; ++k)
             if (const DWORD c = EffectControllerAt(m_view, holder, countField, arrayField, k)) AddOperator(c);
     }
-    // A module tree claims the words its binding writes.
+    // A module tree claims the words its binding writes. Those may not be
+    // words the binding reads (types, counts, references of the tree): a
+    // module's row written over another's type or list would send the next
+    // binding, and the run, through modules nobody checked.
     void AddMotion(DWORD m)
     {
-        std::vector<SRecordSpan> writes;
+        std::vector<SRecordSpan> writes, reads;
         m_view.writes = &writes;
+        m_view.reads = &reads;
         BindParticleMotion(m_view, m);
         m_view.writes = nullptr;
+        m_view.reads = nullptr;
+        if (Overlap(writes, reads)) m_readsWhatItWrites = true;
         for (const SRecordSpan& w : writes) Add(CLAIM_MOTION, m, w.from, w.to - w.from, true);
     }
 
     // Whether no written span shares a byte with a span of another object.
     bool Disjoint()
     {
+        if (m_readsWhatItWrites) return false;
         std::sort(m_claims.begin(), m_claims.end(), [](const SClaim& a, const SClaim& b) { return a.from < b.from; });
         // The furthest end reached so far, and the furthest of the other
         // objects than that one's: of all spans, and of the written ones.
@@ -704,8 +713,28 @@ private:
         }
     };
 
+    // Whether a span of writes shares a byte with a span of reads.
+    static bool Overlap(const std::vector<SRecordSpan>& writes, std::vector<SRecordSpan>& reads)
+    {
+        std::sort(reads.begin(), reads.end(),
+                  [](const SRecordSpan& a, const SRecordSpan& b) { return a.from < b.from; });
+        // The furthest end of the reads up to each one, so that one search
+        // answers whether any read starting before a write's end reaches it.
+        std::vector<DWORD> reach(reads.size());
+        DWORD furthest = 0;
+        for (std::size_t i = 0; i < reads.size(); ++i) reach[i] = furthest = std::max(furthest, reads[i].to);
+        for (const SRecordSpan& w : writes) {
+            const auto after = std::lower_bound(reads.begin(), reads.end(), w.to,
+                                                [](const SRecordSpan& r, DWORD to) { return r.from < to; });
+            if (after != reads.begin() && reach[static_cast<std::size_t>(after - reads.begin()) - 1] > w.from)
+                return true;
+        }
+        return false;
+    }
+
     SParticleProgramView& m_view;
     std::vector<SClaim> m_claims;
+    bool m_readsWhatItWrites = false;
 };
 
 // A checked group: its record, template, initialisation program, selectors,

@@ -162,9 +162,11 @@ struct SParticleRecord;
 struct SParticleProgramView {
     BYTE* base = nullptr;
     DWORD size = 0;
-    // While set, every Set adds the bytes it writes (the preparation learns
-    // so what binding an object writes).
+    // While set, every Set adds the bytes it writes, and every Get the bytes
+    // it reads (the preparation learns so what binding an object writes, and
+    // whether it writes what it reads).
     std::vector<SRecordSpan>* writes = nullptr;
+    std::vector<SRecordSpan>* reads = nullptr;
 
     bool Has(DWORD at, DWORD bytes) const { return base && at <= size && bytes <= size - at; }
     template <class T>

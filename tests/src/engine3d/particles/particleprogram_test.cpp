@@ -317,6 +317,33 @@ TEST_F(ParticleProgramTest, ObjectsTheRunWritesOverAnotherObjectAreRefused)
     }
 }
 
+// A motion tree's binding may not write the words it reads on its way: a
+// force placed four bytes into its integrator has its type in the
+// integrator's prepared word and its row in the force count, so binding it
+// would turn it into a force nobody checked and cut the list short.
+TEST_F(ParticleProgramTest, AMotionTreeWhoseBindingWritesWhatItReadsIsRefused)
+{
+    datagen::ProgramWriter w;
+    std::vector<std::uint32_t> lists[4];
+    SampleGroup g = Quads();
+    g.motion = true;
+    const DWORD group = datagen::AddGroup(w, g);
+    lists[2].push_back(group);
+    datagen::AddEmitter(w, lists, group, 1.0f);
+    const Bytes block = w.Finish(lists);
+    // The sample motion wraps an integrator (type 0) of three forces.
+    const DWORD integrator = group + U32(block, group + kMotion) + 16;
+    ASSERT_EQ(U32(block, integrator + kModuleType), 0u);
+    ASSERT_EQ(U32(block, integrator + 16), 3u);
+    ASSERT_EQ(Load(block), 1);
+    Bytes bad = block;
+    const DWORD firstForce = 4;
+    std::memcpy(bad.data() + integrator + 20, &firstForce, 4);
+    EXPECT_EQ(Load(bad), 0);
+    CEffectManager manager;
+    EXPECT_EQ(manager.CreateEffect(data_, nullptr, nullptr), nullptr);
+}
+
 TEST_F(ParticleProgramTest, AParticleDiesInTheUpdateWhereItsAgeReachesItsLife)
 {
     for (auto [step, alive] : {std::pair{0.4999995f, false}, {0.49f, true}}) {
