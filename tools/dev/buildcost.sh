@@ -6,7 +6,8 @@
 #     Builds the preset in a clean folder (build/cost-<preset> unless named)
 #     with the compiler cache off, runs the suite there, and prints the
 #     summary below. -D arguments go to CMake on top of the preset's, e.g.
-#     -DRYO_UNITY_BATCH=1 to measure the build without unity batches.
+#     -DRYO_UNITY_BATCH=1 to measure the build without unity batches, and
+#     -DRYO_TEST_SANITIZE_OPTIONS= with every UBSan check in the test files.
 #   tools/dev/buildcost.sh --summary DIR
 #     Prints the summary of a build and suite already run in DIR (CI calls
 #     this after ./run-tests): nothing is built or run.
@@ -38,7 +39,7 @@ while [ $# -gt 0 ]; do
     --no-suite) run_suite=0; shift ;;
     --summary) summary_only=1; build_dir="$2"; shift 2 ;;
     -D*) cmake_args+=("$1"); shift ;;
-    -h|--help) sed -n '2,22p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,21p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "buildcost.sh: unknown argument $1" >&2; exit 2 ;;
   esac
 done
