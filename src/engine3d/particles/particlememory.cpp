@@ -125,7 +125,7 @@ SBlockHeader* AllocateBlock(SBlockHeader* block, int order)
 {
     if (!block || order < 0) return nullptr;
     if (!(block->flags & BLOCK_ROOT)) return Search(block, order);
-    BYTE* base = Bytes(block) - kBlockBufferHeadSize;
+    BYTE* base = FindBufferRoot(block);  // the root: its own buffer head
     const DWORD fullFrom = FullFrom(base);
     if (fullFrom != 0 && static_cast<DWORD>(order) + 1 >= fullFrom) return nullptr;
     SBlockHeader* found = Search(block, order);
