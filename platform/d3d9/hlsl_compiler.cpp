@@ -18,6 +18,8 @@
 #include <mutex>
 #include <regex>
 #include <string>
+#include <string_view>
+#include <unordered_set>
 #include <vector>
 
 namespace d3d9sim::internal {
@@ -57,25 +59,18 @@ std::string VaryingFor(std::string semantic)
 // main(") counts too: it cannot be one, and the front end crashes on it.
 std::string FirstGlobalRedeclaration(const std::string& text)
 {
-    std::vector<std::string> declared;
+    // Views into the text: a shader of thousands of names is read once.
+    const std::string_view all(text);
+    std::unordered_set<std::string_view> declared;
     int depth = 0;
-    bool declarator = true;        // false past a declarator's name (its semantic, its initialiser)
-    std::string last;              // the identifier just read, empty after anything else
-    std::vector<std::string> run;  // the identifiers read side by side, last among them
-    const auto isDeclared = [&declared](const std::string& name) {
-        for (const std::string& seen : declared)
-            if (seen == name) return true;
-        return false;
-    };
-    const auto declare = [&declared, &isDeclared](const std::string& name) {
-        if (isDeclared(name)) return false;
-        declared.push_back(name);
-        return true;
-    };
+    bool declarator = true;             // false past a declarator's name (its semantic, its initialiser)
+    std::string_view last;              // the identifier just read, empty after anything else
+    std::vector<std::string_view> run;  // the identifiers read side by side, last among them
+    const auto declare = [&declared](std::string_view name) { return declared.insert(name).second; };
     // The name of a declared variable read before the declarator's own name.
-    const auto usedAsType = [&run, &isDeclared]() -> std::string {
+    const auto usedAsType = [&run, &declared]() -> std::string_view {
         for (std::size_t k = 0; k + 1 < run.size(); ++k)
-            if (isDeclared(run[k])) return run[k];
+            if (declared.count(run[k]) != 0) return run[k];
         return {};
     };
     for (std::size_t i = 0; i < text.size();) {
@@ -84,7 +79,7 @@ std::string FirstGlobalRedeclaration(const std::string& text)
             std::size_t end = i;
             while (end < text.size() && (std::isalnum(static_cast<unsigned char>(text[end])) || text[end] == '_'))
                 ++end;
-            last = text.substr(i, end - i);
+            last = all.substr(i, end - i);
             run.push_back(last);
             i = end;
             continue;
@@ -95,28 +90,28 @@ std::string FirstGlobalRedeclaration(const std::string& text)
         }
         if (c == '#') {  // the preprocessor's line markers
             while (i < text.size() && text[i] != '\n') ++i;
-            last.clear();
+            last = {};
             run.clear();
             continue;
         }
         const bool named = depth == 0 && declarator && !last.empty();
         if (named) {
-            const std::string type = usedAsType();
-            if (!type.empty()) return type;
+            const std::string_view type = usedAsType();
+            if (!type.empty()) return std::string(type);
         }
         if (c == '{' || c == '(' || c == '[') {
-            if (c == '[' && named && !declare(last)) return last;
+            if (c == '[' && named && !declare(last)) return std::string(last);
             ++depth;
         } else if (c == '}' || c == ')' || c == ']') {
             if (depth > 0) --depth;
         } else if (depth == 0 && (c == ';' || c == ',')) {
-            if (named && !declare(last)) return last;
+            if (named && !declare(last)) return std::string(last);
             declarator = true;
         } else if (depth == 0 && (c == '=' || c == ':')) {
-            if (named && !declare(last)) return last;
+            if (named && !declare(last)) return std::string(last);
             declarator = false;
         }
-        last.clear();
+        last = {};
         run.clear();
         ++i;
     }

@@ -21,6 +21,14 @@
 // the TLB flushes of the hand-back. The pages a block gets are still
 // poisoned and unpoisoned as before: what ASan catches is the same; the
 // process keeps the memory its busiest input needed.
+//
+// RYO_FUZZ_QUARANTINE_MB_STACKS_UNFILLED(mb, frames) also leaves a block as
+// the allocator finds it: by default ASan writes 0xbe over the first 4 KB of
+// every block it hands out, and a target whose library takes and fills many
+// blocks of kilobytes on every input (a parser's memory pools) pays that
+// twice, and once more as a page copied when the block lies in a page the
+// process shares with a child it forked. What ASan catches is the same; only
+// a read of a byte nobody wrote sees what the memory held before, not 0xbe.
 #pragma once
 
 #ifndef LLVMFuzzerTestOneInput
@@ -37,8 +45,14 @@
     {                                                                                                                  \
         return RYO_FUZZ_QUARANTINE_TEXT(mb) ":malloc_context_size=" #frames ":allocator_release_to_os_interval_ms=-1"; \
     }  // NOLINT
+#define RYO_FUZZ_QUARANTINE_MB_STACKS_UNFILLED(mb, frames)                                             \
+    extern "C" const char* __asan_default_options()                                                    \
+    {                                                                                                  \
+        return RYO_FUZZ_QUARANTINE_TEXT(mb) ":malloc_context_size=" #frames ":max_malloc_fill_size=0"; \
+    }  // NOLINT
 #else
 #define RYO_FUZZ_QUARANTINE_MB(mb)
 #define RYO_FUZZ_QUARANTINE_MB_STACKS(mb, frames)
 #define RYO_FUZZ_QUARANTINE_MB_STACKS_KEPT(mb, frames)
+#define RYO_FUZZ_QUARANTINE_MB_STACKS_UNFILLED(mb, frames)
 #endif

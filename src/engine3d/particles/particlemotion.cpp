@@ -117,9 +117,9 @@ void PrepareExpression(SParticleProgramView& v, DWORD module)
 {
     // The guard is the module's own flag, read and set here alone: not one
     // of the words that lead a binding through the tree.
-    std::vector<SRecordSpan>* const reads = std::exchange(v.reads, nullptr);
+    SBindingRecord* const record = std::exchange(v.record, nullptr);
     const bool prepared = v.Get<DWORD>(module + kGuardFlag) != 0;
-    v.reads = reads;
+    v.record = record;
     if (prepared) return;
     engine::InitNoiseValues();
     v.Set<DWORD>(module + kGuardFlag, 1);

@@ -18,8 +18,8 @@ T SParticleProgramView::Get(DWORD at) const
 {
     T value{};
     if (!Has(at, sizeof(T))) return value;
+    if (record && !Note(at, sizeof(T), false)) return value;
     std::memcpy(&value, base + at, sizeof(T));
-    if (reads) reads->push_back(SRecordSpan{at, at + static_cast<DWORD>(sizeof(T))});
     return value;
 }
 
@@ -27,8 +27,23 @@ template <class T>
 void SParticleProgramView::Set(DWORD at, T value)
 {
     if (!Has(at, sizeof(T))) return;
+    if (record && !Note(at, sizeof(T), true)) return;
     std::memcpy(base + at, &value, sizeof(T));
-    if (writes) writes->push_back(SRecordSpan{at, at + static_cast<DWORD>(sizeof(T))});
+}
+
+bool SParticleProgramView::Note(DWORD at, DWORD bytes, bool write) const
+{
+    SBindingRecord& r = *record;
+    if (r.clash) return false;
+    r.read.resize(size);
+    r.written.resize(size);
+    std::vector<bool>& mine = write ? r.written : r.read;
+    const std::vector<bool>& other = write ? r.read : r.written;
+    for (DWORD b = at; b < at + bytes; ++b)
+        if (other[b]) return !(r.clash = true);
+    for (DWORD b = at; b < at + bytes; ++b) mine[b] = true;
+    if (write) r.writes.push_back(SRecordSpan{at, at + bytes});
+    return true;
 }
 
 template DWORD SParticleProgramView::Get<DWORD>(DWORD) const;
@@ -661,14 +676,12 @@ public:
     // binding, and the run, through modules nobody checked.
     void AddMotion(DWORD m)
     {
-        std::vector<SRecordSpan> writes, reads;
-        m_view.writes = &writes;
-        m_view.reads = &reads;
+        SBindingRecord record;
+        m_view.record = &record;
         BindParticleMotion(m_view, m);
-        m_view.writes = nullptr;
-        m_view.reads = nullptr;
-        if (Overlap(writes, reads)) m_readsWhatItWrites = true;
-        for (const SRecordSpan& w : writes) Add(CLAIM_MOTION, m, w.from, w.to - w.from, true);
+        m_view.record = nullptr;
+        if (record.clash) m_readsWhatItWrites = true;
+        for (const SRecordSpan& w : record.writes) Add(CLAIM_MOTION, m, w.from, w.to - w.from, true);
     }
 
     // Whether no written span shares a byte with a span of another object.
@@ -712,25 +725,6 @@ private:
             }
         }
     };
-
-    // Whether a span of writes shares a byte with a span of reads.
-    static bool Overlap(const std::vector<SRecordSpan>& writes, std::vector<SRecordSpan>& reads)
-    {
-        std::sort(reads.begin(), reads.end(),
-                  [](const SRecordSpan& a, const SRecordSpan& b) { return a.from < b.from; });
-        // The furthest end of the reads up to each one, so that one search
-        // answers whether any read starting before a write's end reaches it.
-        std::vector<DWORD> reach(reads.size());
-        DWORD furthest = 0;
-        for (std::size_t i = 0; i < reads.size(); ++i) reach[i] = furthest = std::max(furthest, reads[i].to);
-        for (const SRecordSpan& w : writes) {
-            const auto after = std::lower_bound(reads.begin(), reads.end(), w.to,
-                                                [](const SRecordSpan& r, DWORD to) { return r.from < to; });
-            if (after != reads.begin() && reach[static_cast<std::size_t>(after - reads.begin()) - 1] > w.from)
-                return true;
-        }
-        return false;
-    }
 
     SParticleProgramView& m_view;
     std::vector<SClaim> m_claims;

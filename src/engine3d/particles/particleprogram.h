@@ -158,15 +158,23 @@ struct SEffectParam;
 struct SParticlePage;
 struct SParticleRecord;
 
+// What a binding touched, recorded while the preparation binds an object:
+// the spans it wrote, and whether it wrote a byte it had read or read a byte
+// it had written. From that clash on the view writes nothing more and reads
+// zeros, so that a binding gone astray ends at once instead of following a
+// count or a reference it wrote itself.
+struct SBindingRecord {
+    std::vector<SRecordSpan> writes;
+    std::vector<bool> read, written;  // per byte of the block
+    bool clash = false;
+};
+
 // A bounded view of a program block.
 struct SParticleProgramView {
     BYTE* base = nullptr;
     DWORD size = 0;
-    // While set, every Set adds the bytes it writes, and every Get the bytes
-    // it reads (the preparation learns so what binding an object writes, and
-    // whether it writes what it reads).
-    std::vector<SRecordSpan>* writes = nullptr;
-    std::vector<SRecordSpan>* reads = nullptr;
+    // While set, every Get and Set goes into the record.
+    SBindingRecord* record = nullptr;
 
     bool Has(DWORD at, DWORD bytes) const { return base && at <= size && bytes <= size - at; }
     template <class T>
@@ -177,6 +185,9 @@ struct SParticleProgramView {
     // 0 when the value is 0 or the object (bytes long) leaves the block.
     DWORD Ref(DWORD holder, DWORD field, DWORD bytes = 4) const;
     BYTE* At(DWORD at) const { return base + at; }
+    // Enters an access into the record; false, and the access is skipped,
+    // from the first clash on.
+    bool Note(DWORD at, DWORD bytes, bool write) const;
 };
 
 // Particle attributes (index into a group's attribute table).

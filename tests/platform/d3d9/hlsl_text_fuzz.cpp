@@ -39,11 +39,13 @@ std::uint32_t Hash(const std::string& text)
 }  // namespace
 
 // The front end's set-up allocates some 130 KB on every call (its memory
-// pools, tables of names), and each fork of the compiler's child makes the
-// quarantine's cold pages copies to make before they are written. 4 MB
-// holds the blocks freed by some thirty inputs, more than ten times what
-// one input frees.
-RYO_FUZZ_QUARANTINE_MB(4)
+// pools, tables of names): 1 MB of quarantine holds the blocks freed by
+// several inputs. Its pools are blocks of kilobytes that it fills itself, so
+// ASan's own fill of them is left out; and every fork of the compiler's
+// child (a crash in the front end starts a new one) makes each page this
+// process writes afterwards a copy to make, so the less of them an input
+// writes, the better. Ten frames of each allocation are recorded.
+RYO_FUZZ_QUARANTINE_MB_STACKS_UNFILLED(1, 10)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -205,6 +205,58 @@ TEST(ParticleProgramView, ReferencesResolveRelativeToTheirHolder)
     EXPECT_EQ(v.Ref(0, 0), 0u);       // 0: none
 }
 
+// While a binding is recorded, its first write over a byte it read, or read
+// of a byte it wrote, ends it: that access and every later one touch nothing
+// (reads give zero), so a count it wrote can not send it round for hours.
+TEST(ParticleProgramView, ARecordedBindingStopsAtItsFirstClash)
+{
+    struct Case {
+        const char* name;
+        bool firstWrites;
+        DWORD firstAt;
+        bool secondWrites;
+        DWORD secondAt;
+        bool clash;
+    };
+    const Case cases[] = {
+        {"write over a read word", false, 8, true, 8, true},
+        {"read of a written word", true, 8, false, 8, true},
+        {"read of the written word's last byte", true, 8, false, 11, true},
+        {"write over a word read at its side", false, 8, true, 12, false},
+        {"read twice", false, 8, false, 8, false},
+        {"write twice", true, 8, true, 8, false},
+    };
+    for (const Case& c : cases) {
+        alignas(16) BYTE block[32] = {};
+        for (DWORD at = 0; at < 32; at += 4) std::memcpy(block + at, &at, 4);
+        SParticleProgramView v{block, sizeof block};
+        SBindingRecord record;
+        v.record = &record;
+        auto access = [&](bool writes, DWORD at) -> DWORD {
+            if (!writes) return v.Get<BYTE>(at);
+            v.Set<DWORD>(at, 0xAAAAAAAA);
+            return 0;
+        };
+        access(c.firstWrites, c.firstAt);
+        const DWORD second = access(c.secondWrites, c.secondAt);
+        EXPECT_EQ(record.clash, c.clash) << c.name;
+        if (c.clash) {
+            // The clashing access did nothing, and nothing after it does.
+            EXPECT_EQ(second, 0u) << c.name;
+            EXPECT_EQ(v.Get<DWORD>(20), 0u) << c.name;
+            v.Set<DWORD>(24, 1);
+            DWORD left = 0;
+            std::memcpy(&left, block + 24, 4);
+            EXPECT_EQ(left, 24u) << c.name;
+            EXPECT_EQ(record.writes.size(), c.firstWrites ? 1u : 0u) << c.name;
+        }
+        v.record = nullptr;
+        DWORD word = 0;
+        std::memcpy(&word, block + 8, 4);
+        EXPECT_EQ(word, c.firstWrites || (c.secondWrites && !c.clash && c.secondAt == 8) ? 0xAAAAAAAA : 8u) << c.name;
+    }
+}
+
 TEST_F(ParticleProgramTest, MalformedProgramsAreRefusedAndTheirEffectIsNotCreated)
 {
     struct Case {

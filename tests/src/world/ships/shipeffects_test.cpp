@@ -14,6 +14,8 @@
 #include "engine3d/particles/effectdata.h"
 #include "engine3d/effects/effectmanager.h"
 #include "engine3d/resources/textureset.h"
+#include "settings/sound/soundeffects.h"
+#include "settings/sound/soundsystem.h"
 #include "ship_fixture.h"
 #include "win32/crt_rand.h"
 
