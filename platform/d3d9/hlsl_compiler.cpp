@@ -8,6 +8,7 @@
 #include <glslang/SPIRV/GlslangToSpv.h>
 #include <spirv_cross/spirv_cross_c.h>
 
+#include "d3d9/shader_code.h"
 #include "win32/process.h"
 
 #include <cctype>
@@ -39,7 +40,8 @@ std::string VaryingFor(std::string semantic)
     std::size_t digits = semantic.size();
     while (digits > 0 && std::isdigit(static_cast<unsigned char>(semantic[digits - 1]))) --digits;
     const std::string base = semantic.substr(0, digits);
-    const int index = digits < semantic.size() ? std::stoi(semantic.substr(digits)) : 0;
+    unsigned long index = 0;
+    if (digits < semantic.size() && !ReadDecimal(std::string_view(semantic).substr(digits), index)) return {};
     if (base == "TEXCOORD" && index < 8) return "vTexCoord" + std::to_string(index);
     if (base == "COLOR" && index == 0) return "vDiffuse";
     if (base == "COLOR" && index == 1) return "vSpecular";

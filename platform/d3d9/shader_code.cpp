@@ -4,6 +4,8 @@
 
 #include <mojoshader/mojoshader.h>
 
+#include <charconv>
+#include <climits>
 #include <cstring>
 #include <memory>
 #include <regex>
@@ -37,25 +39,34 @@ ParseData Parse(const char* profile, const DWORD* code, std::size_t tokens)
                                       nullptr, nullptr));
 }
 
+// Far past any register a shader model has: the sum of two such indices
+// still fits.
+constexpr unsigned long kMostConstantIndex = 1UL << 20;
+
 // The register forms of the Direct3D assembler that MojoShader's does not
 // take: a constant index written as a sum ("c[9+1]") or in brackets
-// ("c[9]") becomes the plain register ("c10", "c9").
-std::string NormaliseConstantIndices(const std::string& text)
+// ("c[9]") becomes the plain register ("c10", "c9"). False, with the form in
+// `bad`, for an index no register has.
+bool NormaliseConstantIndices(const std::string& text, std::string& out, std::string& bad)
 {
     static const std::regex sum(R"(\bc\[\s*(\d+)\s*(?:\+\s*(\d+)\s*)?\])");
-    std::string out;
+    out.clear();
     auto begin = std::sregex_iterator(text.begin(), text.end(), sum);
     std::size_t last = 0;
     for (auto it = begin; it != std::sregex_iterator(); ++it) {
         const std::smatch& m = *it;
         out.append(text, last, static_cast<std::size_t>(m.position(0)) - last);
-        unsigned long index = std::stoul(m[1].str());
-        if (m[2].matched) index += std::stoul(m[2].str());
-        out += "c" + std::to_string(index);
+        unsigned long index = 0, offset = 0;
+        if (!ReadDecimal(m[1].str(), index) || (m[2].matched && !ReadDecimal(m[2].str(), offset)) ||
+            index > kMostConstantIndex || offset > kMostConstantIndex) {
+            bad = m.str(0);
+            return false;
+        }
+        out += "c" + std::to_string(index + offset);
         last = static_cast<std::size_t>(m.position(0) + m.length(0));
     }
     out.append(text, last, std::string::npos);
-    return out;
+    return true;
 }
 
 // Shader model 1 names the address register of a relative source in the
@@ -116,7 +127,11 @@ std::vector<DWORD> AssembleModelText(const std::string& text, const std::vector<
     for (const auto& m : macros) defines.push_back({m.name.c_str(), m.value.c_str()});
     // The assembler's lexer never returns from a quote left open at the very
     // end of the text: the text always ends its last line.
-    std::string source = NormaliseConstantIndices(text);
+    std::string source, bad;
+    if (!NormaliseConstantIndices(text, source, bad)) {
+        if (errors) *errors = "error: no constant register is " + bad + "\n";
+        return {};
+    }
     if (source.empty() || source.back() != '\n') source += '\n';
     const ParseData d(MOJOSHADER_assemble(nullptr, source.data(), static_cast<unsigned>(source.size()), nullptr, 0,
                                           nullptr, 0, defines.data(), static_cast<unsigned>(defines.size()), nullptr,
@@ -277,11 +292,17 @@ GlslShader TranslateShaderCode(const DWORD* code, std::size_t tokens)
             out.text = section.text;
             out.constantArray = "_Global";
             std::smatch m;
-            if (std::regex_search(out.text, m, std::regex(R"(uniform vec4 _Global\[([0-9]+)\];)")))
-                out.floatConstants = std::stoi(m[1]);
+            // A count or binding too large for a number is no shader of ours.
+            unsigned long number = 0;
+            if (std::regex_search(out.text, m, std::regex(R"(uniform vec4 _Global\[([0-9]+)\];)"))) {
+                if (!ReadDecimal(m[1].str(), number) || number > INT_MAX) return out;
+                out.floatConstants = static_cast<int>(number);
+            }
             const std::regex sampler(R"(layout\([^)]*binding = ([0-9]+)\) uniform sampler\w+ (\w+);)");
-            for (std::sregex_iterator it(out.text.begin(), out.text.end(), sampler), end; it != end; ++it)
-                out.samplers.push_back({std::stoi((*it)[1]), (*it)[2]});
+            for (std::sregex_iterator it(out.text.begin(), out.text.end(), sampler), end; it != end; ++it) {
+                if (!ReadDecimal((*it)[1].str(), number) || number > INT_MAX) return out;
+                out.samplers.push_back({static_cast<int>(number), (*it)[2]});
+            }
             out.ok = true;
             return out;
         }
@@ -312,6 +333,13 @@ GlslShader TranslateShaderCode(const DWORD* code, std::size_t tokens)
             out.floatConstants += std::max(d->uniforms[i].array_count, 1);
     out.ok = true;
     return out;
+}
+
+bool ReadDecimal(std::string_view digits, unsigned long& value)
+{
+    const char* const end = digits.data() + digits.size();
+    const auto [stop, error] = std::from_chars(digits.data(), end, value);
+    return !digits.empty() && error == std::errc{} && stop == end;
 }
 
 }  // namespace d3d9sim::internal

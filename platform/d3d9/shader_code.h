@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "d3d9/d3d9.h"
@@ -14,6 +15,10 @@ namespace d3d9sim::internal {
 struct ShaderMacro {
     std::string name, value;
 };
+
+// The number a run of decimal digits of shader text writes; false when it
+// is none or too large for `value` (text may hold any number of digits).
+bool ReadDecimal(std::string_view digits, unsigned long& value);
 
 // The instructions of `text` as byte code (version token through end token),
 // or empty with the assembler's messages in `errors` ("line: message").

@@ -149,6 +149,9 @@ TEST_F(ShaderTest, AssemblerErrorsComeBackWithTheirMessages)
         {"ps_2_0\nmov oC0, c0\nmov oC0,\n", "error"},
         // Assembles, but reads an output register: the device could not run it.
         {"vs_1_1\ndcl_position v0\nm4x4 oPos, v0, c0\nmul oD0, v0, oC0\n", "error"},
+        // Constant indices no register has, one of them past any number.
+        {"vs_1_1\ndcl_position v0\nm4x4 oPos, v0, c[100000000000000000000000000]\n", "c[100000000000000000000000000]"},
+        {"vs_1_1\ndcl_position v0\nm4x4 oPos, v0, c[18446744073709551615+1]\n", "c[18446744073709551615+1]"},
     };
     for (const auto& c : cases) {
         ID3DXBuffer* code = nullptr;
