@@ -35,13 +35,11 @@ bool SParticleProgramView::Note(DWORD at, DWORD bytes, bool write) const
 {
     SBindingRecord& r = *record;
     if (r.clash) return false;
-    r.read.resize(size);
-    r.written.resize(size);
-    std::vector<bool>& mine = write ? r.written : r.read;
-    const std::vector<bool>& other = write ? r.read : r.written;
+    std::unordered_set<DWORD>& mine = write ? r.written : r.read;
+    const std::unordered_set<DWORD>& other = write ? r.read : r.written;
     for (DWORD b = at; b < at + bytes; ++b)
-        if (other[b]) return !(r.clash = true);
-    for (DWORD b = at; b < at + bytes; ++b) mine[b] = true;
+        if (other.count(b) != 0) return !(r.clash = true);
+    for (DWORD b = at; b < at + bytes; ++b) mine.insert(b);
     if (write) r.writes.push_back(SRecordSpan{at, at + bytes});
     return true;
 }

@@ -25,6 +25,7 @@
 #include <cstring>
 #include <new>
 #include <type_traits>
+#include <unordered_set>
 #include <vector>
 
 #include "d3d9/d3dx9.h"
@@ -165,7 +166,7 @@ struct SParticleRecord;
 // count or a reference it wrote itself.
 struct SBindingRecord {
     std::vector<SRecordSpan> writes;
-    std::vector<bool> read, written;  // per byte of the block
+    std::unordered_set<DWORD> read, written;  // the bytes, as offsets in the block
     bool clash = false;
 };
 
