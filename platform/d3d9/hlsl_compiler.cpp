@@ -12,6 +12,7 @@
 #include "win32/process.h"
 
 #include <cctype>
+#include <climits>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -41,7 +42,8 @@ std::string VaryingFor(std::string semantic)
     while (digits > 0 && std::isdigit(static_cast<unsigned char>(semantic[digits - 1]))) --digits;
     const std::string base = semantic.substr(0, digits);
     unsigned long index = 0;
-    if (digits < semantic.size() && !ReadDecimal(std::string_view(semantic).substr(digits), index)) return {};
+    if (digits < semantic.size() && !ReadDecimal(std::string_view(semantic).substr(digits), ULONG_MAX, index))
+        return {};
     if (base == "TEXCOORD" && index < 8) return "vTexCoord" + std::to_string(index);
     if (base == "COLOR" && index == 0) return "vDiffuse";
     if (base == "COLOR" && index == 1) return "vSpecular";

@@ -57,8 +57,8 @@ bool NormaliseConstantIndices(const std::string& text, std::string& out, std::st
         const std::smatch& m = *it;
         out.append(text, last, static_cast<std::size_t>(m.position(0)) - last);
         unsigned long index = 0, offset = 0;
-        if (!ReadDecimal(m[1].str(), index) || (m[2].matched && !ReadDecimal(m[2].str(), offset)) ||
-            index > kMostConstantIndex || offset > kMostConstantIndex) {
+        if (!ReadDecimal(m[1].str(), kMostConstantIndex, index) ||
+            (m[2].matched && !ReadDecimal(m[2].str(), kMostConstantIndex, offset))) {
             bad = m.str(0);
             return false;
         }
@@ -295,12 +295,12 @@ GlslShader TranslateShaderCode(const DWORD* code, std::size_t tokens)
             // A count or binding too large for a number is no shader of ours.
             unsigned long number = 0;
             if (std::regex_search(out.text, m, std::regex(R"(uniform vec4 _Global\[([0-9]+)\];)"))) {
-                if (!ReadDecimal(m[1].str(), number) || number > INT_MAX) return out;
+                if (!ReadDecimal(m[1].str(), INT_MAX, number)) return out;
                 out.floatConstants = static_cast<int>(number);
             }
             const std::regex sampler(R"(layout\([^)]*binding = ([0-9]+)\) uniform sampler\w+ (\w+);)");
             for (std::sregex_iterator it(out.text.begin(), out.text.end(), sampler), end; it != end; ++it) {
-                if (!ReadDecimal((*it)[1].str(), number) || number > INT_MAX) return out;
+                if (!ReadDecimal((*it)[1].str(), INT_MAX, number)) return out;
                 out.samplers.push_back({static_cast<int>(number), (*it)[2]});
             }
             out.ok = true;
@@ -335,11 +335,11 @@ GlslShader TranslateShaderCode(const DWORD* code, std::size_t tokens)
     return out;
 }
 
-bool ReadDecimal(std::string_view digits, unsigned long& value)
+bool ReadDecimal(std::string_view digits, unsigned long most, unsigned long& value)
 {
     const char* const end = digits.data() + digits.size();
     const auto [stop, error] = std::from_chars(digits.data(), end, value);
-    return !digits.empty() && error == std::errc{} && stop == end;
+    return !digits.empty() && error == std::errc{} && stop == end && value <= most;
 }
 
 }  // namespace d3d9sim::internal

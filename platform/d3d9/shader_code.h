@@ -17,8 +17,8 @@ struct ShaderMacro {
 };
 
 // The number a run of decimal digits of shader text writes; false when it
-// is none or too large for `value` (text may hold any number of digits).
-bool ReadDecimal(std::string_view digits, unsigned long& value);
+// is none or larger than `most` (text may hold any number of digits).
+bool ReadDecimal(std::string_view digits, unsigned long most, unsigned long& value);
 
 // The instructions of `text` as byte code (version token through end token),
 // or empty with the assembler's messages in `errors` ("line: message").

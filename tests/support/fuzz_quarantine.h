@@ -32,24 +32,17 @@
 #pragma once
 
 #ifndef LLVMFuzzerTestOneInput
+// The options ASan reads before its environment's, as one string.
+#define RYO_FUZZ_ASAN_OPTIONS(text) \
+    extern "C" const char* __asan_default_options() { return text; }  // NOLINT
 #define RYO_FUZZ_QUARANTINE_TEXT(mb) "quarantine_size_mb=" #mb
-#define RYO_FUZZ_QUARANTINE_MB(mb) \
-    extern "C" const char* __asan_default_options() { return RYO_FUZZ_QUARANTINE_TEXT(mb); }  // NOLINT
-#define RYO_FUZZ_QUARANTINE_MB_STACKS(mb, frames)                            \
-    extern "C" const char* __asan_default_options()                          \
-    {                                                                        \
-        return RYO_FUZZ_QUARANTINE_TEXT(mb) ":malloc_context_size=" #frames; \
-    }  // NOLINT
-#define RYO_FUZZ_QUARANTINE_MB_STACKS_KEPT(mb, frames)                                                                 \
-    extern "C" const char* __asan_default_options()                                                                    \
-    {                                                                                                                  \
-        return RYO_FUZZ_QUARANTINE_TEXT(mb) ":malloc_context_size=" #frames ":allocator_release_to_os_interval_ms=-1"; \
-    }  // NOLINT
-#define RYO_FUZZ_QUARANTINE_MB_STACKS_UNFILLED(mb, frames)                                             \
-    extern "C" const char* __asan_default_options()                                                    \
-    {                                                                                                  \
-        return RYO_FUZZ_QUARANTINE_TEXT(mb) ":malloc_context_size=" #frames ":max_malloc_fill_size=0"; \
-    }  // NOLINT
+#define RYO_FUZZ_STACKS_TEXT(mb, frames) RYO_FUZZ_QUARANTINE_TEXT(mb) ":malloc_context_size=" #frames
+#define RYO_FUZZ_QUARANTINE_MB(mb) RYO_FUZZ_ASAN_OPTIONS(RYO_FUZZ_QUARANTINE_TEXT(mb))
+#define RYO_FUZZ_QUARANTINE_MB_STACKS(mb, frames) RYO_FUZZ_ASAN_OPTIONS(RYO_FUZZ_STACKS_TEXT(mb, frames))
+#define RYO_FUZZ_QUARANTINE_MB_STACKS_KEPT(mb, frames) \
+    RYO_FUZZ_ASAN_OPTIONS(RYO_FUZZ_STACKS_TEXT(mb, frames) ":allocator_release_to_os_interval_ms=-1")
+#define RYO_FUZZ_QUARANTINE_MB_STACKS_UNFILLED(mb, frames) \
+    RYO_FUZZ_ASAN_OPTIONS(RYO_FUZZ_STACKS_TEXT(mb, frames) ":max_malloc_fill_size=0")
 #else
 #define RYO_FUZZ_QUARANTINE_MB(mb)
 #define RYO_FUZZ_QUARANTINE_MB_STACKS(mb, frames)
