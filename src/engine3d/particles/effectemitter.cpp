@@ -188,6 +188,13 @@ void CEffectEmitter::Emit(float count, float dt)
     if (i < 1) return;
     const CEffectShape* shape = GetShape();
     if (!shape) return;
+    // When every group it feeds is full, no point of this emission could
+    // place a particle: it takes none, rather than sampling and orienting
+    // thousands of points a frame for nothing while an effect saturates the
+    // buffer.
+    bool room = false;
+    ForEachSpawner([&](const CEffectSpawner& s) { room = room || s.MayPlace(); });
+    if (!room) return;
     D3DXMATRIX M;
     Placement(&M);
     EmitOverFrame(*shape, GetFrame()->velocity, i, b, dt, Get<BYTE>(kSpread) != 0, [&](const D3DXVECTOR4& p, float t) {
@@ -310,6 +317,8 @@ using namespace spawner_layout;
 DWORD CEffectSpawner::Ref(DWORD field) const { return m_image->GetView().Ref(m_at, field, 4); }
 
 CParticleGroup* CEffectSpawner::GetSystem() const { return m_image->FindGroup(Ref(kSystem)); }
+
+BOOL CEffectSpawner::MayPlace() const { return CParticleGroup::MayAcquireRecord(GetSystem()); }
 
 const CEffectShape* CEffectSpawner::Shape(DWORD field) const
 {

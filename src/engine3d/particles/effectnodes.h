@@ -436,6 +436,8 @@ public:
     BOOL Inherits() const;
 
     CParticleGroup* GetSystem() const;
+    // Whether a spawn now could place a particle in its group.
+    BOOL MayPlace() const;
 
 private:
     DWORD Ref(DWORD field) const;

@@ -133,6 +133,14 @@ SBlockHeader* AllocateBlock(SBlockHeader* block, int order)
     return found;
 }
 
+BOOL MayAllocateBlock(const SBlockHeader* root, int order)
+{
+    const BYTE* base = root && (root->flags & BLOCK_ROOT) ? FindBufferRoot(root) : nullptr;
+    if (!base || order < 0) return FALSE;
+    const DWORD fullFrom = FullFrom(base);
+    return fullFrom == 0 || static_cast<DWORD>(order) + 1 < fullFrom;
+}
+
 void FreeBlock(SBlockHeader* block)
 {
     if (!block) return;
@@ -287,18 +295,28 @@ void FreeBlockChain(SParticlePage* page)
     }
 }
 
+namespace {
+
+// The order of the blocks a group's pages take.
+int PageOrder(const CParticleGroup* group)
+{
+    const unsigned long long need =
+        static_cast<unsigned long long>(group->pageCount1) * group->pageCount2 * group->GetRecordSize() +
+        kParticlePageHeadSize;
+    int order = kMinBlockOrder;
+    while (order < 31 && (1ull << order) < need) ++order;
+    return order;
+}
+
+}  // namespace
+
 SParticleRecord* CParticleGroup::AcquireRecord(CParticleGroup* group)
 {
     if (group->firstPage)
         if (SParticleRecord* record = CParticlePage::Acquire(group->firstPage, &group->currentPage)) return record;
     SBlockHeader* root = GetParticleBuffer();
     if (!root) return nullptr;
-    const unsigned long long need =
-        static_cast<unsigned long long>(group->pageCount1) * group->pageCount2 * group->GetRecordSize() +
-        kParticlePageHeadSize;
-    int order = kMinBlockOrder;
-    while (order < 31 && (1ull << order) < need) ++order;
-    auto* page = reinterpret_cast<SParticlePage*>(AllocateBlock(root, order));
+    auto* page = reinterpret_cast<SParticlePage*>(AllocateBlock(root, PageOrder(group)));
     if (!page) return nullptr;
     CParticlePage::Init(page, group);
     if (group->firstPage)
@@ -306,6 +324,18 @@ SParticleRecord* CParticleGroup::AcquireRecord(CParticleGroup* group)
     else
         group->firstPage = page;
     return CParticlePage::Acquire(page, &group->currentPage);
+}
+
+BOOL CParticleGroup::MayAcquireRecord(const CParticleGroup* group)
+{
+    if (!group) return FALSE;
+    if (const SParticlePage* first = group->firstPage) {
+        const SBufferView view(first);
+        for (const SParticlePage* page = first; page; page = view.Resolve<SParticlePage>(page->next))
+            if (view.Resolve<SParticleRecord>(page->freeHead)) return TRUE;
+    }
+    const SBlockHeader* root = GetParticleBuffer();
+    return root && MayAllocateBlock(root, PageOrder(group));
 }
 
 void CParticleGroup::TrimPages(CParticleGroup* group)

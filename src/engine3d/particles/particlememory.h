@@ -71,6 +71,10 @@ BYTE* FindBufferRoot(const SBlockHeader* block);
 // A block of 2^order bytes from block (its head or one of its buddies), or
 // null.
 SBlockHeader* AllocateBlock(SBlockHeader* block, int order);
+// False when the buffer of root has refused a block of this order (or a
+// smaller one) since a block was last given back, so that AllocateBlock
+// would refuse it at once; true otherwise, though it may still fail.
+BOOL MayAllocateBlock(const SBlockHeader* root, int order);
 // Gives the head back and merges free buddies into their parents.
 void FreeBlock(SBlockHeader* block);
 

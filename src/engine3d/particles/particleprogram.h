@@ -394,6 +394,12 @@ public:
 
     DWORD GetRecordSize() const;
     static SParticleRecord* AcquireRecord(CParticleGroup* group);
+    // False when AcquireRecord would find no record now: every page of the
+    // group is full and the buffer has refused a page of its size since a
+    // block was last given back. Nothing but giving blocks or records back
+    // changes that, so an emission into groups that all answer false places
+    // nothing, however many points it takes.
+    static BOOL MayAcquireRecord(const CParticleGroup* group);
     static void TrimPages(CParticleGroup* group);
     static void ReleasePages(CParticleGroup* group);
 

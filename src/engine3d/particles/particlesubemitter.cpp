@@ -53,6 +53,12 @@ void CSubEmitter::EmitForRecord(BYTE* record, DWORD recordSize, float dt)
     const DWORD count = v.Get<DWORD>(m_at + kSubEmitterCount);
     const DWORD array = count ? v.Ref(m_at, kSubEmitterArray, 4 * count) : 0;
     if (!array) return;
+    // As for an emitter: into groups that are all full, no point is taken.
+    bool room = false;
+    for (DWORD k = 0; k < count && !room; ++k)
+        if (const DWORD entry = v.Get<DWORD>(array + 4 * k))
+            if (const CEffectSpawner* spawner = m_pProgram->FindSpawner(m_at + entry)) room = spawner->MayPlace();
+    if (!room) return;
     EmitOverFrame(*shape, transform->velocity, n, a, dt, v.Get<BYTE>(m_at + kSubEmitterSpread) != 0,
                   [&](const D3DXVECTOR4& p, float t) {
                       for (DWORD k = 0; k < count; ++k)

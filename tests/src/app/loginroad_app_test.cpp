@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -439,7 +440,15 @@ TEST_F(AccountSceneTest, AnAccountEndingTomorrowAsksFirstAndCanOpenThePlayPage)
     EXPECT_FALSE(scene->GetDialog().IsWindowVisible());
     limit.OnCommand(12001, 0, 0);
     Frame();
-    ASSERT_TRUE(FramesUntil([&] { return std::filesystem::exists(opened); }, 16, 500));
+    // The opener is another process: its line is waited for by the clock,
+    // not by a count of frames that a loaded machine runs through at once.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto written = [&] { return apptest::ReadText(opened).find('\n') != std::string::npos; };
+    while (!written() && std::chrono::steady_clock::now() < deadline) {
+        Frame();
+        usleep(5000);
+    }
+    ASSERT_TRUE(written());
     EXPECT_NE(apptest::ReadText(opened).find("?page=3"), std::string::npos) << apptest::ReadText(opened);
     EXPECT_TRUE(limit.IsWindowVisible());
     EXPECT_EQ(SceneId(), 7);

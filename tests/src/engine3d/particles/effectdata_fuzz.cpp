@@ -59,7 +59,10 @@ void RunParticles(const CEffectData& effect, const SEffectElementRecord& e)
         }
         group->ReleaseOrphans();
     }
-    for (int step = 0; step < 3; ++step) {
+    // Two steps: the particles of the first spawn, emit and age in the
+    // second. A third reached nothing more over the corpus of a long run and
+    // took most of the time of the inputs whose particles spawn more.
+    for (int step = 0; step < 2; ++step) {
         program.Update(0.2f);
         program.Submit(&sink, &camera);
     }

@@ -543,6 +543,33 @@ TEST_F(EffectImageTest, AnEmitterCarriesTheFractionOfItsRate)
     }
 }
 
+// Once the buffer is full, an emission takes no points: the update draws
+// nothing and places nothing, and a record given back is filled again by the
+// next one.
+TEST_F(EffectImageTest, AnEmissionIntoAFullGroupTakesNoPointsUntilARecordIsGivenBack)
+{
+    DestroyParticleBuffer();
+    ASSERT_NE(CreateParticleBuffer(this, 1 << 16), nullptr);
+    ASSERT_EQ(LoadEmitter(500.0f, 0, 0), 1);  // 500 a step from a box
+    Emitter().Update(0.1f);
+    const DWORD full = Group().CountLive();
+    ASSERT_GT(full, 0u);
+    ASSERT_LT(full, 500u);
+    engine::SeedRandom(5);
+    const DWORD first = engine::RandomUInt32();
+    engine::SeedRandom(5);
+    Emitter().Update(0.1f);
+    EXPECT_EQ(engine::RandomUInt32(), first);
+    EXPECT_EQ(Group().CountLive(), full);
+    SParticlePage* page = Group().firstPage;
+    CParticlePage::Release(page, CParticlePage::FirstLive(page));
+    ASSERT_EQ(Group().CountLive(), full - 1);
+    engine::SeedRandom(5);
+    Emitter().Update(0.1f);
+    EXPECT_NE(engine::RandomUInt32(), first);
+    EXPECT_EQ(Group().CountLive(), full);
+}
+
 // A linear curve over the node's time at byte `input`: y0 at t0, y1 from t1.
 Bytes TimeRamp(DWORD output, DWORD input, float t0, float t1, float y0, float y1)
 {

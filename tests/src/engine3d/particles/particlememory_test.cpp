@@ -161,15 +161,21 @@ TEST(BlockBuffer, ARefusalHoldsOnlyForItsOrderAndAboveUntilABlockIsGivenBack)
     SBlockHeader* quarter = AllocateBlock(root, 11);
     ASSERT_NE(half, nullptr);
     ASSERT_NE(quarter, nullptr);
+    EXPECT_TRUE(MayAllocateBlock(root, 12));
     EXPECT_EQ(AllocateBlock(root, 12), nullptr);
+    EXPECT_FALSE(MayAllocateBlock(root, 12));
     EXPECT_EQ(AllocateBlock(root, 13), nullptr);
+    EXPECT_TRUE(MayAllocateBlock(root, 10));
+    EXPECT_FALSE(MayAllocateBlock(quarter, 10));  // a block that is not the root
     SBlockHeader* a = AllocateBlock(root, 10);
     SBlockHeader* b = AllocateBlock(root, 10);
     ASSERT_NE(a, nullptr);
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(AllocateBlock(root, 10), nullptr);
     EXPECT_EQ(AllocateBlock(root, 11), nullptr);
+    EXPECT_FALSE(MayAllocateBlock(root, 10));
     FreeBlock(a);
+    EXPECT_TRUE(MayAllocateBlock(root, 11));
     EXPECT_EQ(AllocateBlock(root, 11), nullptr);
     EXPECT_EQ(AllocateBlock(root, 10), a);
     FreeBlock(quarter);
@@ -345,6 +351,34 @@ TEST_F(ParticleGroupPages, AcquireTakesTheFirstFreeRecordInPageOrder)
     EXPECT_EQ(CParticlePage::Next(pages[11]), g.group.currentPage);
     EXPECT_EQ(std::find(records.begin(), records.end(), fresh), records.end());
     CParticleGroup::ReleasePages(&g.group);
+}
+
+// A group may take a record while a page of it has one free or the buffer
+// has not refused a page of its size; only a refusal or a full page
+// answers no, and any record or block given back answers yes again.
+TEST_F(ParticleGroupPages, WhetherARecordMayBeHadFollowsTheFreeRecordsAndTheBuffersRefusals)
+{
+    Group half(64, 0x3FFF, 2);  // pages of order 21: two fill the buffer
+    EXPECT_TRUE(CParticleGroup::MayAcquireRecord(&half.group));
+    std::vector<SParticleRecord*> records;
+    while (SParticleRecord* r = CParticleGroup::AcquireRecord(&half.group)) records.push_back(r);
+    ASSERT_EQ(records.size(), 2u * half.group.firstPage->capacity);
+    EXPECT_FALSE(CParticleGroup::MayAcquireRecord(&half.group));
+    CParticlePage::Release(half.group.firstPage, records[5]);
+    EXPECT_TRUE(CParticleGroup::MayAcquireRecord(&half.group));
+    ASSERT_NE(CParticleGroup::AcquireRecord(&half.group), nullptr);
+    EXPECT_FALSE(CParticleGroup::MayAcquireRecord(&half.group));
+    // A group of smaller pages is not refused until a page of its size is.
+    Group small(96);
+    EXPECT_TRUE(CParticleGroup::MayAcquireRecord(&small.group));
+    EXPECT_EQ(CParticleGroup::AcquireRecord(&small.group), nullptr);
+    EXPECT_FALSE(CParticleGroup::MayAcquireRecord(&small.group));
+    CParticleGroup::ReleasePages(&half.group);
+    EXPECT_TRUE(CParticleGroup::MayAcquireRecord(&small.group));
+    EXPECT_TRUE(CParticleGroup::MayAcquireRecord(&half.group));
+    EXPECT_FALSE(CParticleGroup::MayAcquireRecord(nullptr));
+    DestroyParticleBuffer();
+    EXPECT_FALSE(CParticleGroup::MayAcquireRecord(&small.group));
 }
 
 TEST_F(ParticleGroupPages, PageSizeFollowsTheGroupCountsAndTooLargeFails)
