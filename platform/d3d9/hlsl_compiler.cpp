@@ -12,8 +12,8 @@
 #include "win32/process.h"
 
 #include <cctype>
-#include <climits>
 #include <chrono>
+#include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <map>

@@ -227,28 +227,37 @@ void CParticlePage::Reset(SParticlePage* page)
     }
 }
 
+namespace {
+
+// The first page of the chain from page that has a free record, or null.
+// Every page of the chain lies in the first one's buffer (its links are
+// resolved in it): the buffer is found once, not again for each full page
+// passed over.
+SParticlePage* FirstPageWithRoom(const SBufferView& view, SParticlePage* page)
+{
+    while (page && !view.Resolve<SParticleRecord>(page->freeHead)) page = view.Resolve<SParticlePage>(page->next);
+    return page;
+}
+
+}  // namespace
+
 SParticleRecord* CParticlePage::Acquire(SParticlePage* page, SParticlePage** outPage)
 {
     if (!page) return nullptr;
-    // Every page of the chain lies in the first one's buffer (its links are
-    // resolved in it): the buffer is found once, not again for each full
-    // page that a spawn passes over.
     const SBufferView view(page);
-    for (; page; page = view.Resolve<SParticlePage>(page->next)) {
-        SParticleRecord* record = view.Resolve<SParticleRecord>(page->freeHead);
-        if (!record) continue;
-        page->freeHead = record->next;
-        if (SParticleRecord* next = view.Resolve<SParticleRecord>(record->next)) next->prev = 0;
-        record->prev = 0;
-        record->next = page->liveHead;
-        if (SParticleRecord* head = view.Resolve<SParticleRecord>(page->liveHead)) head->prev = view.Offset(record);
-        page->liveHead = view.Offset(record);
-        record->state = kParticleRecordLive;
-        ++page->live;
-        if (outPage) *outPage = page;
-        return record;
-    }
-    return nullptr;
+    page = FirstPageWithRoom(view, page);
+    if (!page) return nullptr;
+    SParticleRecord* record = view.Resolve<SParticleRecord>(page->freeHead);
+    page->freeHead = record->next;
+    if (SParticleRecord* next = view.Resolve<SParticleRecord>(record->next)) next->prev = 0;
+    record->prev = 0;
+    record->next = page->liveHead;
+    if (SParticleRecord* head = view.Resolve<SParticleRecord>(page->liveHead)) head->prev = view.Offset(record);
+    page->liveHead = view.Offset(record);
+    record->state = kParticleRecordLive;
+    ++page->live;
+    if (outPage) *outPage = page;
+    return record;
 }
 
 void CParticlePage::Release(SParticlePage* page, SParticleRecord* record)
@@ -329,11 +338,8 @@ SParticleRecord* CParticleGroup::AcquireRecord(CParticleGroup* group)
 BOOL CParticleGroup::MayAcquireRecord(const CParticleGroup* group)
 {
     if (!group) return FALSE;
-    if (const SParticlePage* first = group->firstPage) {
-        const SBufferView view(first);
-        for (const SParticlePage* page = first; page; page = view.Resolve<SParticlePage>(page->next))
-            if (view.Resolve<SParticleRecord>(page->freeHead)) return TRUE;
-    }
+    if (SParticlePage* first = group->firstPage)
+        if (FirstPageWithRoom(SBufferView(first), first)) return TRUE;
     const SBlockHeader* root = GetParticleBuffer();
     return root && MayAllocateBlock(root, PageOrder(group));
 }
