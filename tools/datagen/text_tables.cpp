@@ -1,12 +1,11 @@
 #include "text_tables.h"
 
-#include "circle_data.h"
-
 #include <cstring>
 
 #include "assistant_data.h"
 #include "data/datakeys.h"
 #include "data/datapath.h"
+#include "message_files.h"
 
 namespace datagen {
 
@@ -403,218 +402,6 @@ Bytes MakeMessageTable(const std::vector<Message>& messages, std::uint32_t heade
     return w.bytes;
 }
 
-std::vector<Message> SampleMessages()
-{
-    std::vector<Message> out = {
-        {10001, {Lit(u"The game could not start.")}},
-        {1101, {Lit(u"Login failed (code "), Par(0, 1, u"%d"), Lit(u").")}},
-        {1167, {Lit(u"Connecting...")}},
-        {2114, {Lit(u"Close-up")}},
-        {4402, {Lit(u"Screenshot saved.")}},
-        {4403, {Lit(u"The screenshot could not be saved.")}},
-        {4404, {Lit(u"No room for the screenshot.")}},
-        {2402, {Lit(u"Learn the skill "), Par(0, 1, u"%s"), Lit(u"?")}},
-        {3435, {Lit(u"That cannot be done now.")}},
-        {1218, {Lit(u"The wind changes.")}},
-        {2454, {Par(0, 1, u"%s"), Lit(u" uses a skill.")}},
-        {1144, {Lit(u"The field could not be changed.")}},
-        // Result notices.
-        {414, {Par(0, 1, u"%s"), Lit(u" obtained")}},
-        {869, {Lit(u"Quest report closed.")}},
-        {4353, {Lit(u"Lost "), Par(0, 1, u"%d"), Lit(u" gold")}},
-        {4354, {Lit(u"Lost "), Par(0, 1, u"%s")}},
-        {22000, {Lit(u"Won "), Par(0, 1, u"%s")}},
-        {22001, {Lit(u"Took "), Par(0, 1, u"%s")}},
-        {22002, {Lit(u"Won "), Par(0, 1, u"%d"), Lit(u" gold")}},
-        {22003, {Lit(u"Took "), Par(0, 1, u"%d"), Lit(u" gold")}},
-        {22004, {Par(0, 1, u"%s"), Lit(u" x "), Par(0, 2, u"%d")}},
-        {29107, {Par(0, 1, u"%s"), Lit(u" recorded")}},
-        // Notices of the chat commands and the chat window.
-        {2918, {Lit(u"You belong to no company.")}},
-        {2234, {Lit(u"Company chat is switched off.")}},
-        {4514, {Lit(u"There is no chat room in that slot.")}},
-        // The speaker labels of received chat lines.
-        {2205, {Par(0, 1, u"%s")}},
-        {2206, {Par(0, 1, u"%s")}},
-        {2207, {Par(0, 1, u"%s")}},
-        {2208, {Par(0, 1, u"%s")}},
-        {2210, {Lit(u">> "), Par(0, 1, u"%s")}},
-        {2213, {Lit(u"room"), Par(0, 1, u"%d"), Lit(u":"), Par(0, 2, u"%s")}},
-        // The chat window's filter menu.
-        {2220, {Lit(u"Hide shouts")}},
-        {2221, {Lit(u"Hide nation shouts")}},
-        {2222, {Lit(u"Hide company chat")}},
-        {2223, {Lit(u"Hide other lines")}},
-        {4518, {Lit(u"The owner of a chat room cannot be kicked.")}},
-        {4523, {Lit(u"You are not an active member of the chat room.")}},
-        // The bank's and the town office's windows.
-        {15, {Lit(u"?")}},
-        {18, {Lit(u"?")}},
-        {424, {Lit(u"Gold carried")}},
-        {526, {Lit(u"Account after the change")}},
-        {528, {Lit(u"Deposit")}},
-        {529, {Lit(u"Withdraw")}},
-        {530, {Lit(u"Account")}},
-        {531, {Lit(u"Account")}},
-        {743, {Lit(u"Contested by")}},
-        {745, {Lit(u"Nobody")}},
-        {747, {Lit(u"Ruled by "), Par(0, 1, u"%s")}},
-        {748, {Lit(u"Allied with "), Par(0, 1, u"%s")}},
-        {751, {Lit(u"Nation")}},
-        {756, {Lit(u"Town")}},
-        {791, {Lit(u"Nation")}},
-        {792, {Par(0, 1, u"%d"), Lit(u" points")}},
-        {794, {Lit(u"Plan")}},
-        {796, {Lit(u"Details")}},
-        {797, {Lit(u"Payout")}},
-        {798, {Lit(u"Plan "), Par(0, 1, u"%d")}},
-        {799, {Lit(u"Premium")}},
-        {800, {Lit(u"No insurance")}},
-        {801, {Lit(u"Cost")}},
-        {802, {Lit(u"Total")}},
-        {803, {Lit(u"Investment")}},
-        {804, {Lit(u"Size")}},
-        {805, {Par(0, 1, u"%d"), Lit(u" units")}},
-        {806, {Lit(u"Top investors")}},
-        // The mail windows.
-        {734, {Lit(u"Company")}},
-        {760, {Lit(u"Date")}},
-        {809, {Lit(u"To")}},
-        {810, {Lit(u"Address book")}},
-        {811, {Lit(u"New mail")}},
-        {813, {Lit(u"Reply")}},
-        {814, {Lit(u"Message")}},
-        {815, {Lit(u"Unread")}},
-        {817, {Lit(u"Not sent")}},
-        {818, {Lit(u"To be kept")}},
-        {819, {Par(0, 1, u"%d"), Lit(u"/"), Par(0, 2, u"%d")}},
-        {821, {Lit(u"From")}},
-        {823, {Lit(u"Subject")}},
-        {924, {Lit(u"To be deleted")}},
-        {3210, {Lit(u"Delete the marked mail?")}},
-        {3211, {Lit(u"Keep the marked mail?")}},
-        {3212, {Lit(u"Keep and delete the marked mail?")}},
-        {3231, {Lit(u"There is no such addressee.")}},
-        {3233, {Lit(u"The mail holds a word that cannot be sent.")}},
-        {4852, {Lit(u"The mail was sent.")}},
-        {807, {Lit(u"Development "), Par(0, 1, u"%d")}},
-        {808, {Lit(u"No development")}},
-        {903, {Lit(u"No state")}},
-        {905, {Lit(u"No town")}},
-        {906, {Lit(u"No nation")}},
-        {3908, {Lit(u"Advise "), Par(0, 1, u"%s"), Lit(u"?")}},
-        {3909, {Lit(u"You cannot invest here.")}},
-        {3910, {Lit(u"You cannot give advice.")}},
-        {3912, {Par(0, 1, u"%d"), Lit(u" votes")}},
-        {4005, {Lit(u"Cancel the insurance?")}},
-        {4006, {Lit(u"Borrow the amount?")}},
-        {4007, {Lit(u"The account is full.")}},
-        {4008, {Lit(u"The purse is full.")}},
-        // Command keys of the on-screen keyboard.
-        {29001, {Lit(u"Back")}},
-        {29002, {Lit(u"OK")}},
-        {29003, {Lit(u"SHIFT")}},
-        {29004, {Lit(u"Shift")}},
-        {29005, {Lit(u"Close")}},
-        // Titles of the detail tips' rows.
-        {417, {Lit(u"Skill")}},
-        {418, {Lit(u"Durability")}},
-        {501, {Lit(u"Money")}},
-        {511, {Lit(u"Price")}},
-        {854, {Par(0, 1, u"%d"), Lit(u" knots")}},
-        {855, {Par(0, 1, u"%d"), Lit(u" pts")}},
-        {9513, {Lit(u"Speed")}},
-        {9515, {Lit(u"Turn")}},
-        {9518, {Lit(u"Wind")}},
-        // The trade shop's and the market's titles, labels, captions and
-        // tips.
-        {3601, {Lit(u"Buy trade goods")}},
-        {3602, {Lit(u"Sell trade goods")}},
-        {3603, {Lit(u"Market prices")}},
-        {3604, {Lit(u"Move whole entries")}},
-        {3605, {Lit(u"Ask the amount")}},
-        {3606, {Lit(u"Local goods")}},
-        {3607, {Lit(u"Other goods")}},
-        {423, {Lit(u"Cargo")}},
-        {424, {Lit(u"Your gold")}},
-        {447, {Lit(u"Goods")}},
-        {451, {Lit(u"For sale")}},
-        {452, {Lit(u"Stock")}},
-        {455, {Lit(u"Packages")}},
-        {456, {Lit(u"Hold")}},
-        {504, {Lit(u"Total")}},
-        {505, {Lit(u"Sale")}},
-        {516, {Lit(u"Total price")}},
-        {518, {Lit(u"Per unit")}},
-        {520, {Lit(u"Unit price")}},
-        {525, {Lit(u"Profit")}},
-        {19, {Lit(u"Rate "), Par(0, 1, u"%d")}},
-        {9553, {Lit(u"Hold "), Par(0, 1, u"%d"), Lit(u" + "), Par(0, 2, u"%d")}},
-        {1139, {Lit(u"The request failed.")}},
-        // The company shop's titles, labels and captions.
-        {4209, {Lit(u"Company shop exhibit")}},
-        {4210, {Lit(u"Company shop")}},
-        {412, {Lit(u"Goods kinds")}},
-        {428, {Lit(u"Bag")}},
-        {450, {Lit(u"Cart")}},
-        {458, {Lit(u"For sale here")}},
-        {460, {Lit(u"Exhibit")}},
-        {512, {Lit(u"Price")}},
-        // The trading-house purchase window and the exhibit's setting pad.
-        {4211, {Lit(u"Trading houses")}},
-        {4217, {Lit(u"Buy this trading house?")}},
-        {449, {Lit(u"Houses on offer")}},
-        {711, {Lit(u"Your company")}},
-        {627, {Lit(u"First requirement")}},
-        {628, {Lit(u"Second requirement")}},
-        {613, {Lit(u"Members")}},
-        {725, {Lit(u"Standing")}},
-        {857, {Lit(u"Capacity")}},
-        {723, {Lit(u"Members "), Par(0, 1, u"%d"), Lit(u"/"), Par(0, 2, u"%d")}},
-        {726, {Lit(u"Standing "), Par(0, 1, u"%d")}},
-        {629, {Lit(u"Rank "), Par(0, 1, u"%d")}},
-        {712, {Lit(u"Home port")}},
-        {713, {Lit(u"Home town")}},
-        {459, {Lit(u"Quantity")}},
-        {513, {Lit(u"Worth")}},
-        {514, {Lit(u"Display worth")}},
-        {522, {Lit(u"Display fee")}},
-        {3214, {Lit(u"That is a great deal of gold. Go on?")}},
-        {3239, {Lit(u"The display is worth too much.")}},
-        // The equipment shop, the try-on window, the tailor and the hair
-        // windows: titles, labels, slot names and the value rows' help.
-        {427, {Lit(u"Your belongings")}},
-        {3802, {Lit(u"Try it on")}},
-        {432, {Lit(u"Your equipment")}},
-        {4603, {Lit(u"Tailor")}},
-        {4606, {Lit(u"What the tailor can make")}},
-        {4607, {Lit(u"Choose a piece to see what can be made of it.")}},
-        {2905, {Lit(u"Hair colour")}},
-        {3310, {Lit(u"Hair style")}},
-        {9081, {Lit(u"Colour")}},
-        {9082, {Lit(u"Style")}},
-        {9062, {Lit(u"Body")}},
-        {9063, {Lit(u"Head")}},
-        {9064, {Lit(u"Legs")}},
-        {9065, {Lit(u"Hands")}},
-        {9066, {Lit(u"Weapon")}},
-        {9067, {Lit(u"Accessory")}},
-        {9069, {Lit(u"Defence")}},
-        {9071, {Lit(u"Durability")}},
-        {9072, {Lit(u"Attack")}},
-        {9073, {Lit(u"Grace")}},
-        // The land battle's plates over the fighters.
-        {131198, {Lit(u"Escaped")}},
-        {131235, {Lit(u"Challenge!")}},
-        {131236, {Lit(u"Hit")}},
-        {131237, {Lit(u"Counter")}},
-        {131238, {Lit(u"Blow")}},
-        {131239, {Lit(u"Miss")}},
-    };
-    AppendCircleMessages(out);
-    return out;
-}
-
 std::pair<Bytes, Bytes> MakeWordList(const std::vector<std::u16string>& words, std::int32_t maxUnits,
                                      std::uint32_t headerLength)
 {
@@ -691,20 +478,23 @@ bool WriteTextFiles(const std::filesystem::path& folder, std::string& error)
     // walks its character.
     if (!put(23, MakeBusStopFile({{1, 1, 100, 200, 0}, {2, 1, 150, 250, 45}, {3, 200, 100, 200, 0}}))) return false;
 
-    const Bytes messages = MakeLocalizedFile(MakeMessageTable(SampleMessages()));
+    // The three game message maps (files 5, 6 and 8) from the message data
+    // files; the numbered maps (files 9 to 16) of the event texts: message 100
+    // of tables 1 to 6 names its source and the own character.
+    GameMessageMaps messageMaps;
+    if (!TreeMessageMaps(messageMaps, error)) return false;
+    const unsigned mapFiles[kGameMessageMaps] = {5, 6, 8};
+    for (int map = 0; map < kGameMessageMaps; ++map)
+        if (!put(mapFiles[map], MakeLocalizedFile(MakeMessageTable(messageMaps[map])))) return false;
     const Bytes empty = MakeLocalizedFile(MakeMessageTable({{1, {Lit(u"-")}}}));
-    if (!put(5, messages)) return false;
-    for (unsigned index : {6u, 9u, 16u})
+    for (unsigned index : {9u, 16u})
         if (!put(index, empty)) return false;
-    // The third format map (file 8) and the event texts' tables 1 to 6
-    // (files 10 to 15): message 100 names its source and the own character.
-    const auto sourceMessage = [](const std::u16string& source) {
-        return MakeLocalizedFile(
-            MakeMessageTable({{1, {Lit(u"-")}}, {100, {Lit(source + u" greets "), Par(0, 1, u"%s")}}}));
-    };
-    if (!put(8, sourceMessage(u"Map 3"))) return false;
-    for (unsigned table = 1; table <= 6; ++table)
-        if (!put(9 + table, sourceMessage(u"Table " + std::u16string(1, char16_t(u'0' + table))))) return false;
+    for (unsigned table = 1; table <= 6; ++table) {
+        const std::u16string source = u"Table " + std::u16string(1, char16_t(u'0' + table));
+        const Bytes content =
+            MakeMessageTable({{1, {Lit(u"-")}}, {100, {Lit(source + u" greets "), Par(0, 1, u"%s")}}});
+        if (!put(9 + table, MakeLocalizedFile(content))) return false;
+    }
 
     const auto words = MakeWordList({u"BADWORD"}, 16);
     const auto names = MakeWordList({u"GM", u"ADMIN"}, 16);

@@ -101,8 +101,6 @@ struct Message {
 };
 // A message-table file's content with a header of headerLength bytes.
 Bytes MakeMessageTable(const std::vector<Message>& messages, std::uint32_t headerLength = 4);
-// The messages the minimal tree holds in its first map.
-std::vector<Message> SampleMessages();
 
 // A word list: the offsets file and the words file, each after a header of
 // headerLength bytes. maxUnits is the declared maximum word length.
