@@ -1,5 +1,7 @@
 #include "message_files.h"
 
+#include <algorithm>
+
 #include <cstdint>
 #include <map>
 #include <utility>
@@ -69,6 +71,28 @@ bool ReadNumber(std::string_view text, std::size_t& pos, std::uint64_t limit, st
     return pos > start;
 }
 
+// The caller's numbers fill the number slots in order and its texts the text
+// slots in order, so a template counts each kind from 1 on its own: a text
+// and a number are {1:%s} and {1:%d}. A file may number its parameters in
+// the caller's order instead ({1:%s} and {2:%d}); either way the parameters
+// of one kind keep their order, and are renumbered here by their rank among
+// that kind's numbers.
+void NumberParametersByKind(std::vector<MessageSegment>& segments)
+{
+    for (const char16_t kind : {u'd', u's'}) {
+        std::vector<std::int16_t> numbers;
+        for (const MessageSegment& s : segments)
+            if (!s.literal && s.spec.back() == kind) numbers.push_back(s.number);
+        std::sort(numbers.begin(), numbers.end());
+        numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+        for (MessageSegment& s : segments) {
+            if (s.literal || s.spec.back() != kind) continue;
+            const auto rank = std::lower_bound(numbers.begin(), numbers.end(), s.number) - numbers.begin();
+            s.number = static_cast<std::int16_t>(rank + 1);
+        }
+    }
+}
+
 // Parses a message text into segments; false with a reason on a fault.
 bool ParseText(std::string_view text, std::vector<MessageSegment>& segments, std::string& reason)
 {
@@ -117,8 +141,11 @@ bool ParseText(std::string_view text, std::vector<MessageSegment>& segments, std
             const std::size_t close = text.find('}', pos);
             const std::string_view spec =
                 close == std::string_view::npos ? std::string_view{} : text.substr(pos, close - pos);
-            if (spec.empty() || spec.front() != '%' || spec.find_first_of("{\\") != std::string_view::npos) {
-                reason = "a parameter's spec is not a conversion such as %d or %s";
+            // The client fills numbers into specs ending in 'd' and texts
+            // into specs ending in 's'; any other spec would show nothing.
+            if (spec.empty() || spec.front() != '%' || spec.find_first_of("{\\") != std::string_view::npos ||
+                (spec.back() != 'd' && spec.back() != 's')) {
+                reason = "a parameter's spec is not a conversion ending in d or s, such as %d, %5d or %s";
                 return false;
             }
             if (!flush()) {
@@ -141,6 +168,7 @@ bool ParseText(std::string_view text, std::vector<MessageSegment>& segments, std
         reason = "the text is not UTF-8";
         return false;
     }
+    NumberParametersByKind(segments);
     return true;
 }
 

@@ -7,7 +7,11 @@
 // the maps of FormatGameMessage, FormatGameMessage2 and FormatGameMessage3;
 // 0 when absent). Every other line is one message: its decimal id, a tab and
 // its text. In the text "{N:SPEC}" is parameter N (from 1) with conversion
-// spec SPEC (for example %d or %s); "\n", "\t" and "\\" are a line break, a
+// spec SPEC, which ends in d for a number or s for a text (%d, %5d, %s). The
+// client fills the numbers and the texts a caller passes into the number and
+// text parameters separately, each in order, so N only orders the parameters
+// of one kind: the caller's order ({1:%s} x {2:%d}) and each kind's own count
+// ({1:%s} x {1:%d}) mean the same. "\n", "\t" and "\\" are a line break, a
 // tab and a backslash; "{{" and "}}" are literal braces. An id appears once
 // across all files of one map.
 #pragma once

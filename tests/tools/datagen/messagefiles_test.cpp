@@ -48,12 +48,16 @@ TEST(MessageFiles, LinesBecomeTemplates)
     const Case cases[] = {
         {"10001\tThe game could not start.", 10001, {Lit(u"The game could not start.")}},
         {"1101\tLogin failed (code {1:%d}).", 1101, {Lit(u"Login failed (code "), Par(0, 1, u"%d"), Lit(u").")}},
-        // A parameter first or last gives no empty literal; the numbers keep
-        // their order in the text.
-        {"2213\t{2:%s} in room {1:%-3d}", 2213, {Par(0, 2, u"%s"), Lit(u" in room "), Par(0, 1, u"%-3d")}},
-        {"7\t{1:%.1f}", 7, {Par(0, 1, u"%.1f")}},
+        // A parameter first or last gives no empty literal. Numbers and texts
+        // each count from 1 on their own, in the order of the numbers the file
+        // gives: the caller's order ({1:%s} then {2:%d}) and each kind's own
+        // ({1:%s} and {1:%d}) give the same template.
+        {"2213\t{2:%s} in room {1:%-3d}", 2213, {Par(0, 1, u"%s"), Lit(u" in room "), Par(0, 1, u"%-3d")}},
+        {"22004\t{1:%s} x {2:%d}", 22004, {Par(0, 1, u"%s"), Lit(u" x "), Par(0, 1, u"%d")}},
+        {"22004\t{1:%s} x {1:%d}", 22004, {Par(0, 1, u"%s"), Lit(u" x "), Par(0, 1, u"%d")}},
+        {"7\t{4:%s}{2:%d}{1:%s}{2:%s}", 7, {Par(0, 3, u"%s"), Par(0, 1, u"%d"), Par(0, 1, u"%s"), Par(0, 2, u"%s")}},
         // Escapes and doubled braces are literal text.
-        {"8\ta\\nb\\tc\\\\d {{x}} {{{1:%u}}}", 8, {Lit(u"a\nb\tc\\d {x} {"), Par(0, 1, u"%u"), Lit(u"}")}},
+        {"8\ta\\nb\\tc\\\\d {{x}} {{{1:%d}}}", 8, {Lit(u"a\nb\tc\\d {x} {"), Par(0, 1, u"%d"), Lit(u"}")}},
         // Trailing blanks are kept; UTF-8 beyond the first plane becomes a pair.
         {"787\tFriends ", 787, {Lit(u"Friends ")}},
         {"9\t\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", 9, {Lit(u"\u00E9\u20AC\U0001F600")}},
@@ -114,6 +118,9 @@ TEST(MessageFiles, FaultsNameTheFileAndLine)
         {"12\t{1:d}\n", "bad.txt:1: message 12: a parameter's spec is not a conversion"},
         {"12\t{1:%d\n", "bad.txt:1: message 12: a parameter's spec is not a conversion"},
         {"12\t{1:}\n", "bad.txt:1: message 12: a parameter's spec is not a conversion"},
+        // The client fills only specs ending in d (numbers) or s (texts).
+        {"12\t{1:%.1f}\n", "bad.txt:1: message 12: a parameter's spec is not a conversion"},
+        {"12\t{1:%u}\n", "bad.txt:1: message 12: a parameter's spec is not a conversion"},
         {"12\ta\tb\n", "bad.txt:1: message 12: a control character"},
         {"12\t\xC3(\n", "bad.txt:1: message 12: the text is not UTF-8"},
         {"12\t\xED\xA0\x80\n", "bad.txt:1: message 12: the text is not UTF-8"},
