@@ -7,12 +7,16 @@
 #include "app/services/startuplog.h"
 #include "ui/dxwindow.h"
 #include "ui/rybutton.h"
+#include "user/mfc_wnd.h"
 #include "user/sdl_inject.h"
 #include "win32/codepage.h"
 
 namespace {
 
 constexpr std::size_t kLogLines = 4096;
+// Frames the client has to end after the exit command of a failed script
+// without a limit of its own.
+constexpr int kEndingFrames = 1000;
 
 std::u16string Widen(const std::string& utf8)
 {
@@ -63,6 +67,12 @@ void CInputScript::LoadText(const std::string& text)
     m_steps.clear();
     m_next = 0;
     m_nFramesLeft = -1;
+    m_nLimit = 0;
+    m_nWaited = 0;
+    m_nEndingFrames = -1;
+    m_failOn.clear();
+    m_failLine.clear();
+    m_bFailed = m_bHasExit = m_bExitPosted = false;
     std::istringstream in(text);
     std::string line;
     int number = 0;
@@ -72,10 +82,17 @@ void CInputScript::LoadText(const std::string& text)
         const std::size_t first = line.find_first_not_of(" \t");
         if (first == std::string::npos || line[first] == '#') continue;
         SStep step{};
-        if (!Parse(line.substr(first), step)) {
-            StartupLog("input script line %d not understood; the script ends there", number);
+        const bool understood = Parse(line.substr(first), step);
+        step.line = number;
+        step.source = line.substr(first);
+        if (!understood) {
+            // The steps before it run; reaching it fails the script.
+            StartupLog("input script line %d not understood; the script fails there", number);
+            step.kind = SStep::Invalid;
+            m_steps.push_back(std::move(step));
             break;
         }
+        if (step.kind == SStep::Exit) m_bHasExit = true;
         m_steps.push_back(std::move(step));
     }
 }
@@ -113,6 +130,14 @@ bool CInputScript::Parse(const std::string& line, SStep& out)
     if (verb == "wait-frames") {
         out.kind = SStep::WaitFrames;
         return number(rest, out.a) && out.a >= 0;
+    }
+    if (verb == "limit") {
+        out.kind = SStep::Limit;
+        return number(rest, out.a) && out.a >= 0;
+    }
+    if (verb == "exit") {
+        out.kind = SStep::Exit;
+        return rest.empty();
     }
     if (verb == "click-id") {
         out.kind = SStep::ClickId;
@@ -157,6 +182,10 @@ bool CInputScript::Parse(const std::string& line, SStep& out)
         out.kind = SStep::Text;
     else if (verb == "click-caption")
         out.kind = SStep::ClickCaption;
+    else if (verb == "fail-on")
+        out.kind = SStep::FailOn;
+    else if (verb == "screenshot")
+        out.kind = SStep::Screenshot;
     else
         return false;
     return !rest.empty();
@@ -165,6 +194,14 @@ bool CInputScript::Parse(const std::string& line, SStep& out)
 void CInputScript::OnLogLine(const char* line)
 {
     if (!line || !IsActive()) return;
+    // Reported by the next step: the failure's own log line must not be
+    // written from inside the log's call.
+    if (m_failLine.empty() && !m_bFailed)
+        for (const std::string& text : m_failOn)
+            if (std::string(line).find(text) != std::string::npos) {
+                m_failLine = line;
+                break;
+            }
     if (m_log.size() >= kLogLines) {
         m_log.erase(m_log.begin(), m_log.begin() + static_cast<std::ptrdiff_t>(kLogLines / 2));
         m_logSeen = m_logSeen > kLogLines / 2 ? m_logSeen - kLogLines / 2 : 0;
@@ -172,18 +209,68 @@ void CInputScript::OnLogLine(const char* line)
     m_log.emplace_back(line);
 }
 
+int CInputScript::GetExitStatus() const
+{
+    if (m_bFailed) return 1;
+    return m_bHasExit && !m_bExitPosted ? 1 : 0;
+}
+
+void CInputScript::PostExit(const SView& view)
+{
+    m_bExitPosted = true;
+    m_nEndingFrames = 0;
+    if (view.window) PostMessageA(view.window, WM_COMMAND, ID_APP_EXIT, 0);
+}
+
+void CInputScript::Fail(const SView& view, const std::string& why)
+{
+    m_bFailed = true;
+    if (m_next < m_steps.size()) {
+        const SStep& step = m_steps[m_next];
+        StartupLog("input script failed at step %zu (line %d: %s): %s", m_next + 1, step.line, step.source.c_str(),
+                   why.c_str());
+    } else {
+        StartupLog("input script failed after its last step: %s", why.c_str());
+    }
+    m_next = m_steps.size();
+    PostExit(view);
+}
+
 void CInputScript::Step(const SView& view)
 {
+    if (!m_failLine.empty() && !m_bFailed) Fail(view, "log line: " + m_failLine);
+    // After the exit command the client ends by itself; one that does not is
+    // closed.
+    if (m_nEndingFrames >= 0 && m_next >= m_steps.size()) {
+        const int limit = m_nLimit > 0 ? m_nLimit : (m_bFailed ? kEndingFrames : 0);
+        if (limit > 0 && ++m_nEndingFrames > limit) {
+            m_nEndingFrames = -1;
+            if (!m_bFailed) Fail(view, "the client did not end within " + std::to_string(limit) + " frames of exit");
+            m_nEndingFrames = -1;
+            StartupLog("input script: the client is closed");
+            if (view.window) PostMessageA(view.window, WM_CLOSE, 0, 0);
+        }
+        return;
+    }
     // Waits end in the frame they are met; one input step a frame, so each
     // reaches the window before the next.
-    while (IsActive()) {
+    while (m_next < m_steps.size()) {
         SStep& step = m_steps[m_next];
         const bool input = step.kind >= SStep::Key;
-        if (!Run(step, view)) return;
+        if (!Run(step, view)) {
+            if (m_bFailed) return;
+            // A wait for a frame count is never cut short; any other wait
+            // is, by the limit.
+            if (step.kind != SStep::WaitFrames && m_nLimit > 0 && ++m_nWaited > m_nLimit)
+                Fail(view, "waited longer than " + std::to_string(m_nLimit) + " frames");
+            return;
+        }
+        if (m_bFailed) return;
         // Where a stalled road stopped shows in the log.
         if (input) StartupLog("input script: step %zu done", m_next + 1);
         ++m_next;
         m_nFramesLeft = -1;
+        m_nWaited = 0;
         if (input) return;
     }
 }
@@ -220,15 +307,26 @@ bool CInputScript::Run(SStep& step, const SView& view)
     case SStep::WaitFrames:
         if (m_nFramesLeft < 0) m_nFramesLeft = step.a;
         return m_nFramesLeft-- == 0;
+    case SStep::Limit: m_nLimit = step.a; return true;
+    case SStep::FailOn: m_failOn.push_back(step.text); return true;
+    case SStep::Invalid: Fail(view, "line not understood"); return false;
     case SStep::Key:
-        if (!platform::InjectSdlKey(view.window, step.text.c_str()))
-            StartupLog("input script: key %s not given", step.text.c_str());
+        if (!platform::InjectSdlKey(view.window, step.text.c_str())) {
+            Fail(view, "key " + step.text + " not given");
+            return false;
+        }
         return true;
     case SStep::Hold:
     case SStep::Release:
-        if (!platform::InjectSdlKeyState(view.window, step.text.c_str(), step.kind == SStep::Hold))
-            StartupLog("input script: key %s not held or let go", step.text.c_str());
+        if (!platform::InjectSdlKeyState(view.window, step.text.c_str(), step.kind == SStep::Hold)) {
+            Fail(view, "key " + step.text + " not held or let go");
+            return false;
+        }
         return true;
+    case SStep::Screenshot:
+        if (view.saveFrame) view.saveFrame(step.text);
+        return true;
+    case SStep::Exit: PostExit(view); return true;
     case SStep::Text: platform::InjectSdlText(view.window, step.text.c_str()); return true;
     case SStep::Click: platform::InjectSdlClick(view.window, step.a, step.b); return true;
     case SStep::ClickId:

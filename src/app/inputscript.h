@@ -29,11 +29,30 @@
 //                          a left double click (a click in each of two
 //                          frames) at (x, y) from the top left corner of the
 //                          game window or control with that id
-// Empty lines and lines from '#' are skipped; a line of another form stops
-// the script with a log line.
+//   limit <frames>         from here on a step that waits (for a scene, a
+//                          log line or a window) more than that many frames
+//                          fails the script (0: no limit; wait-frames is
+//                          never cut short)
+//   fail-on <text>         from here on a log line holding the text fails
+//                          the script
+//   screenshot <file>      the next finished frame saved as a bitmap file
+//   exit                   the player's exit command (the frame's
+//                          ID_APP_EXIT): in the game the client leaves it,
+//                          elsewhere it ends through its usual quit path; a
+//                          script with this step expects the client to end
+//                          by its last one
+// Empty lines and lines from '#' are skipped; a line of another form fails
+// the script when it is reached.
+//
+// A failed step (a limit passed, a key without a name, a line not
+// understood, a fail-on line) is logged with its number and line, and the
+// client is asked to exit; when it has not ended within the limit (or 1000
+// frames without one) after the exit command, its frame is closed. The
+// client's exit status then tells the failure (GetExitStatus).
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -48,6 +67,8 @@ public:
         HWND window = nullptr;      // the main window
         int sceneId = 0;            // the id of the frame's scene (0: none)
         CDxWindow* root = nullptr;  // the game windows' root
+        // Saves the next finished frame to the file (screenshot steps).
+        std::function<void(const std::string&)> saveFrame;
     };
 
     // False when the file cannot be read; a bad line ends the steps there.
@@ -56,13 +77,18 @@ public:
     void LoadText(const std::string& text);
     // The script of RYO_INPUT_SCRIPT, if any.
     bool LoadFromEnvironment();
-    bool IsActive() const { return m_next < m_steps.size(); }
+    // True while steps are left, or while the client is asked to end.
+    bool IsActive() const { return m_next < m_steps.size() || m_nEndingFrames >= 0; }
     // Keeps the line for the log waits.
     void OnLogLine(const char* line);
     // Runs the steps due in this frame.
     void Step(const SView& view);
     std::size_t GetNextStep() const { return m_next; }
     std::size_t GetStepCount() const { return m_steps.size(); }
+    bool HasFailed() const { return m_bFailed; }
+    // The client's exit status the script asks for: 0, or 1 when a step
+    // failed or when a script with an exit step ended before that step.
+    int GetExitStatus() const;
 
 private:
     struct SStep {
@@ -70,6 +96,10 @@ private:
             WaitScene,
             WaitLog,
             WaitFrames,
+            Limit,
+            FailOn,
+            Invalid,
+            // The input steps, one a frame.
             Key,
             Hold,
             Release,
@@ -79,11 +109,15 @@ private:
             ClickIdIn,
             ClickIdAt,
             ClickCaption,
-            DoubleClickId
+            DoubleClickId,
+            Screenshot,
+            Exit
         } kind;
         int a = 0, b = 0, c = 0, d = 0;
         bool at = false;
         std::string text;
+        int line = 0;        // the script's line number
+        std::string source;  // the line as written
     };
     bool Parse(const std::string& line, SStep& out);
     // A click at (x, y) from the target's top left corner, after the mouse
@@ -91,10 +125,23 @@ private:
     bool ClickAt(const SView& view, CDxWindow* target, int x, int y);
     // Runs one step; false while it waits.
     bool Run(SStep& step, const SView& view);
+    // The step at m_next fails: logged, the steps end, the client is asked
+    // to exit.
+    void Fail(const SView& view, const std::string& why);
+    // The exit command to the frame, and the watch for the client's end.
+    void PostExit(const SView& view);
 
     std::vector<SStep> m_steps;
     std::size_t m_next = 0;
     std::vector<std::string> m_log;
     std::size_t m_logSeen = 0;
     int m_nFramesLeft = -1;
+    int m_nLimit = 0;          // frames a step may wait (0: no limit)
+    int m_nWaited = 0;         // frames the current step has waited
+    int m_nEndingFrames = -1;  // frames since the exit command (-1: none)
+    std::vector<std::string> m_failOn;
+    std::string m_failLine;  // a fail-on line seen, reported next step
+    bool m_bFailed = false;
+    bool m_bHasExit = false;  // the script ends the client
+    bool m_bExitPosted = false;
 };

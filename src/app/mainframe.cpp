@@ -474,6 +474,9 @@ int CMainFrame::RenderFrame()
         TakeScreenshot(device);
         app->ClearScreenshotRequest();
     }
+    // The input script's frame, of the finished picture too.
+    const std::string scriptFrame = app->TakeScriptFramePath();
+    if (!scriptFrame.empty()) SaveFrameFile(device, scriptFrame);
     // ... and the next frame starts from the default kind.
     GetCursorManager().SetCursorKind(5);
     return 1;
@@ -823,6 +826,21 @@ int CMainFrame::SaveScreenshot(const BYTE* pixels, int width, int height)
         GetSystemMessageDisplay().AddLine(CString(FormatGameMessage(shot.message)));
     }
     return shot.result;
+}
+
+int CMainFrame::SaveFrameFile(C3DDevice& device, const std::string& path)
+{
+    void* pixels = nullptr;
+    int result = 0;
+    if (device.CaptureBackBuffer(&pixels, PIXEL_DESC_R8G8B8, TRUE)) {
+        const int width = static_cast<int>(device.GetPresentParameters().BackBufferWidth);
+        const int height = static_cast<int>(device.GetPresentParameters().BackBufferHeight);
+        const std::vector<BYTE> padded = PadBitmapRows(static_cast<const BYTE*>(pixels), width, height);
+        result = WriteBitmapFile(path, padded.data(), width, height);
+    }
+    ReleaseSharedArray(&pixels);
+    StartupLog(result ? "frame saved to %s" : "frame not saved to %s", path.c_str());
+    return result;
 }
 
 int CMainFrame::TakeScreenshot(C3DDevice& device)

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "common/currentcontext.h"
 #include "app/appaccess.h"
@@ -146,6 +147,9 @@ public:
     int SaveScreenshot(const BYTE* pixels, int width, int height);
     // Reads the device's back buffer and saves it; 0 when it cannot.
     int TakeScreenshot(C3DDevice& device);
+    // The finished frame as a bitmap file at path (the input script's
+    // screenshots); 1 when written.
+    int SaveFrameFile(C3DDevice& device, const std::string& path);
 
 protected:
     int OnCreate(LPCREATESTRUCTA lpCreateStruct) override;

@@ -1,5 +1,6 @@
 #include "app/ryonlineapp.h"
 
+#include <cstdlib>
 #include <cstdio>
 
 #include "app/services/cmdline.h"
@@ -713,9 +714,25 @@ void CRyOnlineApp::OnActivateApp(BOOL active)
 // ---------------------------------------------------------------------------
 // Shut-down
 
+void CRyOnlineApp::SetScriptFrame(const std::string& file)
+{
+    // A name without a folder goes to RYO_INPUT_SHOTS, when it names one.
+    const char* folder = std::getenv("RYO_INPUT_SHOTS");
+    if (!file.empty() && file[0] != '/' && folder && *folder)
+        m_strScriptFrame = std::string(folder) + "/" + file;
+    else
+        m_strScriptFrame = file;
+}
+
 int CRyOnlineApp::ExitInstance()
 {
     StartupLog("shutting down after %lu frame steps", static_cast<unsigned long>(m_dwFrameSteps));
+    // A script that failed, or that was to end the client and did not reach
+    // its exit step, ends the client with its status.
+    const int scriptStatus = m_inputScript.GetExitStatus();
+    if (scriptStatus != 0 && !m_inputScript.HasFailed())
+        StartupLog("input script: the client ends at step %zu of %zu, before the script's exit",
+                   m_inputScript.GetNextStep() + 1, m_inputScript.GetStepCount());
     // A quit that did not come through the frame's close (the display was
     // lost) closes the frame here: its scene, and a movie it plays, end as
     // on the usual path, before the services they use.
@@ -767,7 +784,8 @@ int CRyOnlineApp::ExitInstance()
     // The maker's hook.
     RemoveHook();
     // The framework's shut-down.
-    return CMMORPGBaseApp::ExitInstance();
+    const int status = CMMORPGBaseApp::ExitInstance();
+    return scriptStatus != 0 ? scriptStatus : status;
 }
 
 // ---------------------------------------------------------------------------
@@ -830,7 +848,8 @@ int CRyOnlineApp::StepFrame()
     RecordStepPart(EFrameStepPart::FrameUpdate);
     if (m_inputScript.IsActive() && m_pMainWnd)
         m_inputScript.Step(CInputScript::SView{m_pMainWnd->m_hWnd, GetCurrentSceneId(),
-                                               CDxWindowManager::GetInstance().GetRootWindow()});
+                                               CDxWindowManager::GetInstance().GetRootWindow(),
+                                               [this](const std::string& file) { SetScriptFrame(file); }});
     // Input method, fade and drawing, only without a movie and with a usable
     // device.
     if (!m_bMoviePlaying) {

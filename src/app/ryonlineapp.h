@@ -7,6 +7,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "app/appaccess.h"
@@ -589,6 +591,12 @@ public:
     BOOL IsScreenshotRequested() const { return m_nScreenshot[0] != 0; }
     int GetScreenshotOption(int index) const { return index >= 0 && index < 3 ? m_nScreenshot[index] : 0; }
     void ClearScreenshotRequest() { m_nScreenshot[0] = m_nScreenshot[1] = m_nScreenshot[2] = 0; }
+    // The file the input script saves the next finished frame to; taken
+    // (and cleared) by the frame's render step.
+    std::string TakeScriptFramePath() { return std::exchange(m_strScriptFrame, std::string()); }
+    // Sets it: a name without a folder goes to the folder RYO_INPUT_SHOTS
+    // names, when set.
+    void SetScriptFrame(const std::string& file);
     HHOOK GetHookHandle() const { return m_hHook; }
     HCURSOR GetAppCursor() const { return m_hAppCursor; }
     DWORD GetFrameStepCount() const { return m_dwFrameSteps; }
@@ -670,6 +678,7 @@ protected:
     CRyGraphicManager m_graphicManager;
     CEventManager* m_pEventManager = nullptr;
     int m_nScreenshot[3] = {0, 0, 0};
+    std::string m_strScriptFrame;
     HHOOK m_hHook = nullptr;
     HRESULT m_hrCom = 1;
     BOOL m_bReportDone = FALSE;

@@ -95,6 +95,10 @@ std::string RoadScript(const Bytes& making, bool events, bool newAccount)
     script += "on 10/45 : " + status + "\n";
     // The skill strip's lists.
     script += SkillPanelScript();
+    // The exit request: answered, then the character is logged out (101/99
+    // for id 0), which has the client send its leave request (answered by
+    // the built-in rule) and end the connection.
+    script += "on 10/98 : 0A 62 {serial} 00 01; 65 63 00 00 00 00\n";
     return script;
 }
 

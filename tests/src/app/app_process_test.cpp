@@ -4,6 +4,9 @@
 // unless the settings allow several instances.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -98,6 +101,55 @@ TEST_F(ClientProcessTest, TheLogoPlaysToItsEndAKeySkipsTheOpeningAndTheTitleFoll
     const std::string log = client.Log();
     EXPECT_EQ(log.find("start-up failed"), std::string::npos) << log;
     EXPECT_EQ(log.find("switch to scene"), std::string::npos) << log;
+}
+
+// A script with an exit step ends the client by itself: with status 0 when
+// every step passed, else 1 with the failed step named by its number and line
+// (a wait past its limit, a key without a name, a line not understood). Its
+// screenshot step saves the finished frame as a bitmap.
+TEST_F(ClientProcessTest, AScriptThatExitsEndsTheClientWithItsStepsStatus)
+{
+    struct Case {
+        const char* script;
+        int status;
+        const char* line;
+    } const cases[] = {
+        {"limit 200\nwait-scene 1\nscreenshot shot.bmp\nwait-log frame saved\nwait-frames 3\nexit\n", 0,
+         "shutting down"},
+        {"limit 20\nwait-scene 99\nexit\n", 1,
+         "input script failed at step 2 (line 2: wait-scene 99): waited longer than 20 frames"},
+        {"# a key\nwait-frames 2\nkey NoSuchKey\nexit\n", 1,
+         "input script failed at step 2 (line 3: key NoSuchKey): key NoSuchKey not given"},
+        {"wait-frames 2\nwait-sceen 3\nexit\n", 1,
+         "input script failed at step 2 (line 2: wait-sceen 3): line not understood"},
+        // Ends before its exit step: closed from outside.
+        {"wait-scene 99\nexit\n", 1, "the client ends at step 1 of 2, before the script's exit"},
+    };
+    int number = 0;
+    for (const Case& c : cases) {
+        const std::string name = "exit" + std::to_string(++number);
+        dir.Write(name + ".txt", c.script);
+        Client client(
+            dir.path(), name,
+            {"RYO_INPUT_SCRIPT=" + (dir / (name + ".txt")).string(), "RYO_INPUT_SHOTS=" + dir.path().string()});
+        ASSERT_TRUE(client.Started());
+        if (number == 5) {
+            ASSERT_TRUE(client.WaitFor("scene 1 (CLogoMovieScene) started")) << client.Log();
+            client.Terminate();
+        }
+        EXPECT_EQ(client.WaitExit(60s), c.status) << c.script << client.Log();
+        EXPECT_NE(client.Log().find(c.line), std::string::npos) << c.script << client.Log();
+    }
+    // The first case's frame: a bitmap of the window's size.
+    const std::string shot = apptest::ReadText(dir / "shot.bmp");
+    ASSERT_GT(shot.size(), 54u);
+    EXPECT_EQ(shot.substr(0, 2), "BM");
+    std::int32_t width = 0, height = 0;
+    std::memcpy(&width, shot.data() + 18, 4);
+    std::memcpy(&height, shot.data() + 22, 4);
+    EXPECT_GT(width, 0);
+    EXPECT_NE(height, 0);
+    EXPECT_EQ(shot.size(), 54u + std::size_t(((width * 3 + 3) & ~3) * std::abs(height)));
 }
 
 TEST_F(ClientProcessTest, MultiInstanceSettingLetsASecondClientStart)
@@ -307,11 +359,24 @@ TEST_F(ClientProcessTest, TheLoginRoadRunsFromTheTitleIntoTheGame)
     EXPECT_EQ(client.Log().find("cannot start"), std::string::npos) << client.Log();
     // The profile holds the login section's entry.
     EXPECT_NE(apptest::ReadText(profile).find("prof="), std::string::npos) << apptest::ReadText(profile);
-    // The game connection stayed open all the way.
-    EXPECT_NE(servers.Log().find("game connected"), std::string::npos) << servers.Log();
-    EXPECT_EQ(servers.Log().find("game closed"), std::string::npos) << servers.Log();
-    client.Terminate();
-    EXPECT_EQ(client.WaitExit(), 0) << client.Log();
+    // The game connection stayed open all the way to the script's exit: the
+    // play report and the exit request, the server's logout notice answered
+    // by the leave request, and only then the connection closed; back at the
+    // title the second exit ends the client by itself, every step passed.
+    ASSERT_TRUE(servers.WaitFor("game closed", 120s)) << servers.Log();
+    {
+        const std::string log = servers.Log();
+        EXPECT_NE(log.find("game connected"), std::string::npos) << log;
+        const std::size_t report = log.find("game got 10/81");
+        const std::size_t exit = log.find("game got 10/98");
+        const std::size_t leave = log.find("game got category 2,");
+        EXPECT_LT(report, exit) << log;
+        EXPECT_LT(exit, leave) << log;
+        EXPECT_LT(leave, log.find("game closed")) << log;
+    }
+    EXPECT_EQ(client.WaitExit(120s), 0) << client.Log();
+    EXPECT_NE(client.Log().find("scene 17 (CEndConnectScene) started"), std::string::npos) << client.Log();
+    EXPECT_EQ(client.Log().find("input script failed"), std::string::npos) << client.Log();
     EXPECT_EQ(client.Log().find("start-up failed"), std::string::npos);
 
     // What the capture heard. The title's music 2 from the title to the
@@ -362,7 +427,8 @@ TEST_F(ClientProcessTest, ANewAccountMakesItsCharacterOnTheRoadAndEntersWithIt)
     ASSERT_TRUE(client.WaitFor("character 257 in the game (phase 3)", 120s)) << client.Log();
     ASSERT_TRUE(client.WaitFor("login profile saved", 120s)) << client.Log();
     ASSERT_TRUE(client.WaitFor("field scene in play", 180s)) << client.Log();
-    EXPECT_EQ(client.Log().find("script ends there"), std::string::npos) << client.Log();
+    EXPECT_EQ(client.Log().find("not understood"), std::string::npos) << client.Log();
+    EXPECT_EQ(client.Log().find("input script failed"), std::string::npos) << client.Log();
     client.Terminate();
     EXPECT_EQ(client.WaitExit(), 0) << client.Log();
 }
