@@ -3,7 +3,7 @@
 //     ryo_testserver [--login-port N] [--web-port N] [--game-port N]
 //                    [--version-status S] [--info-text TEXT] [--info-file FILE]
 //                    [--plain] [--script FILE] [--making FILE] [--road-events]
-//                    [--new-account]
+//                    [--new-account] [--world FILE]
 // --version-status is the status of the login server's version notices (0
 // up to date), --info-text / --info-file the information text it sends with
 // them ("^p" between pages), --plain runs the game server without the key
@@ -12,7 +12,9 @@
 // --making the character making data the road script sends, --road-events
 // has the road script start the quiet event and then the story once the
 // field is ready (the road's input script plays them), --new-account has
-// the road script list no character until the player has made one. At start it
+// the road script list no character until the player has made one, --world
+// the test world's data file (world.h), whose answers come before the
+// script's. At start it
 // prints one line per server, "<name> 127.0.0.1:<port>", and the test
 // account; then it serves until interrupted and prints each message the
 // servers receive.
@@ -38,6 +40,7 @@
 #include "roadscript.h"
 #include "testserver.h"
 #include "web_server.h"
+#include "world.h"
 
 namespace {
 
@@ -64,7 +67,7 @@ int Usage(const char* program)
     std::fprintf(stderr,
                  "usage: %s [--login-port N] [--web-port N] [--game-port N] [--version-status S]\n"
                  "          [--info-text TEXT] [--info-file FILE] [--plain] [--script FILE]\n"
-                 "          [--making FILE] [--road-events] [--new-account]\n",
+                 "          [--making FILE] [--road-events] [--new-account] [--world FILE]\n",
                  program);
     return 2;
 }
@@ -77,6 +80,7 @@ int main(int argc, char** argv)
     bool plain = false;
     std::string script, infoText, making;
     bool scripted = false, roadEvents = false, newAccount = false;
+    std::string worldText;
     for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -107,6 +111,11 @@ int main(int argc, char** argv)
             roadEvents = true;
         } else if (option == "--new-account") {
             newAccount = true;
+        } else if (option == "--world" && hasValue) {
+            if (!ReadFile(argv[++i], worldText)) {
+                std::fprintf(stderr, "cannot read %s\n", argv[i]);
+                return 2;
+            }
         } else if (option == "--making" && hasValue) {
             if (!ReadFile(argv[++i], making)) {
                 std::fprintf(stderr, "cannot read %s\n", argv[i]);
@@ -126,6 +135,16 @@ int main(int argc, char** argv)
     if (!game.LoadScript(script, &error)) {
         std::fprintf(stderr, "script: %s\n", error.c_str());
         return 2;
+    }
+    testserver::CTestWorld world;
+    if (!worldText.empty()) {
+        if (!world.Load(worldText, &error)) {
+            std::fprintf(stderr, "world: %s\n", error.c_str());
+            return 2;
+        }
+        game.SetAnswerHook([&world](const testserver::Bytes& request, std::vector<testserver::Bytes>& answers) {
+            return world.Answer(request, answers);
+        });
     }
     testserver::CTestLoginServer login;
     login.SetVersionStatus(versionStatus);

@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "protocol_fixture.h"
+#include "net/protocol/notify_chat.h"
 #include "testserver.h"
+#include "world.h"
 
 using testsupport::Bytes;
 using testsupport::Hex;
@@ -152,3 +154,71 @@ TEST_F(TestServerRulesTest, PushesOnTheServersClock)
 }
 
 }  // namespace
+
+// The test world echoes a chat line as the server's chat line of the
+// request's channel: the request answered, then a line the client decodes
+// as spoken by the world's own character, with the typed text and emotion,
+// shown as a balloon. A whisper, another category or a malformed line is
+// left to the script.
+TEST(TestWorld, EchoesChatLinesAsTheServersChatLines)
+{
+    testserver::CTestWorld world;
+    std::string error;
+    ASSERT_TRUE(world.Load("# the tour\ncharacter 257 Navigator\n", &error)) << error;
+    struct Case {
+        const char* request;  // [11][kind][serial][emotion][target][text][value]
+        int channel;          // -1: not answered
+        long emotion;
+        const char* text;
+    } const cases[] = {
+        {"0B 01 00 05 00 00 00 00 00 04 41 68 6F 79 00 00 00 00", 0, 0, "Ahoy"},
+        {"0B 02 00 06 00 00 00 00 00 02 48 6F 00 00 00 00", 1, 0, "Ho"},
+        {"0B 03 00 07 00 00 00 00 00 01 50 00 00 00 00", 3, 0, "P"},
+        {"0B 04 00 08 00 00 00 00 00 01 43 00 00 00 00", 4, 0, "C"},
+        {"0B 05 00 09 00 00 00 03 00 01 4E 00 00 00 00", 2, 3, "N"},
+        {"0B 06 00 0A 00 00 00 00 00 01 57 00 00 00 07", -1, 0, ""},
+        {"0C 01 00 0B 00 00 00 00 00 01 57 00 00 00 00", -1, 0, ""},
+        {"0B 01 00 0C 00 00 00 00 00 09 41", -1, 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.request);
+        const Bytes request = Hex(c.request);
+        std::vector<Bytes> answers;
+        ASSERT_EQ(world.Answer(request, answers), c.channel >= 0);
+        if (c.channel < 0) continue;
+        ASSERT_EQ(answers.size(), 2u);
+        // The request's answer: its kind and serial, success.
+        EXPECT_EQ(ToHex(answers[0]), ToHex(Bytes{0x0B, request[1], request[2], request[3], 0x00, 0x01}));
+        // The line, read by the client's own decoder.
+        struct Line {
+            long kind = -1, flags = 0, id = 0, emotion = 0;
+            std::u16string name, text;
+        } line;
+        prototest::DescribingSink sink([&](int category, int subtype, void* object) {
+            if (category == 104 && subtype == 1) {
+                const auto* chat = static_cast<CChatNotifyObj*>(object);
+                line = {chat->GetKind(),
+                        chat->GetFlags(),
+                        chat->GetCharaID(),
+                        chat->GetEmotionID(),
+                        std::u16string(chat->GetName().GetString()),
+                        std::u16string(chat->GetText().GetString())};
+            }
+            return std::string();
+        });
+        CRySocket sock;
+        sock.SetNotifySink(&sink);
+        EXPECT_EQ(sock.OnGameMessage(answers[1].data(), int(answers[1].size())), 0);
+        EXPECT_EQ(line.kind, c.channel);
+        EXPECT_EQ(line.flags & CChatNotifyObj::FLAG_BALLOON, CChatNotifyObj::FLAG_BALLOON);
+        EXPECT_EQ(line.id, 257);
+        EXPECT_EQ(line.emotion, c.emotion);
+        EXPECT_EQ(line.name, u"Navigator");
+        const std::string text = c.text;
+        EXPECT_EQ(line.text, std::u16string(text.begin(), text.end()));
+    }
+    // A world file with a bad entry is refused by its line.
+    testserver::CTestWorld bad;
+    EXPECT_FALSE(bad.Load("character 257 Navigator\nisland 3\n", &error));
+    EXPECT_EQ(error, "line 2: unknown entry");
+}
