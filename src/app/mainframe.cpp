@@ -836,6 +836,8 @@ int CMainFrame::SaveFrameFile(C3DDevice& device, const std::string& path)
         const int width = static_cast<int>(device.GetPresentParameters().BackBufferWidth);
         const int height = static_cast<int>(device.GetPresentParameters().BackBufferHeight);
         const std::vector<BYTE> padded = PadBitmapRows(static_cast<const BYTE*>(pixels), width, height);
+        // A frame of an earlier run under the same name is replaced.
+        DeleteFileA(path.c_str());
         result = WriteBitmapFile(path, padded.data(), width, height);
     }
     ReleaseSharedArray(&pixels);

@@ -114,8 +114,10 @@ TEST_F(ClientProcessTest, AScriptThatExitsEndsTheClientWithItsStepsStatus)
         int status;
         const char* line;
     } const cases[] = {
-        {"limit 200\nwait-scene 1\nscreenshot shot.bmp\nwait-log frame saved\nwait-frames 3\nexit\n", 0,
-         "shutting down"},
+        // The second frame under the same name replaces the first.
+        {"limit 200\nwait-scene 1\nscreenshot shot.bmp\nwait-log frame saved\nwait-frames 3\nscreenshot "
+         "shot.bmp\nwait-log frame saved\nexit\n",
+         0, "shutting down"},
         {"limit 20\nwait-scene 99\nexit\n", 1,
          "input script failed at step 2 (line 2: wait-scene 99): waited longer than 20 frames"},
         {"# a key\nwait-frames 2\nkey NoSuchKey\nexit\n", 1,
