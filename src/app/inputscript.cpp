@@ -147,6 +147,8 @@ bool CInputScript::Parse(const std::string& line, SStep& out)
     out.text = rest;
     if (verb == "wait-log")
         out.kind = SStep::WaitLog;
+    else if (verb == "log")
+        out.kind = SStep::Log;
     else if (verb == "key")
         out.kind = SStep::Key;
     else if (verb == "hold")
@@ -220,6 +222,7 @@ bool CInputScript::Run(SStep& step, const SView& view)
     case SStep::WaitFrames:
         if (m_nFramesLeft < 0) m_nFramesLeft = step.a;
         return m_nFramesLeft-- == 0;
+    case SStep::Log: StartupLog("input script: %s", step.text.c_str()); return true;
     case SStep::Key:
         if (!platform::InjectSdlKey(view.window, step.text.c_str()))
             StartupLog("input script: key %s not given", step.text.c_str());

@@ -440,9 +440,8 @@ std::vector<StillPicture> GeneratedStillPictures(int cache)
     if (cache == 7)
         for (std::uint32_t n = 0; n < 172; ++n) {
             if (IsStartupBackground(n))
-                out.push_back({static_cast<std::int32_t>(kStartupStillKey + n), kBackgroundTile, kBackgroundTile,
-                               true, StartupStillColour(n),
-                               StartupBackgroundTile(n < 12 ? 0 : 1, static_cast<int>(n % 20))});
+                out.push_back({static_cast<std::int32_t>(kStartupStillKey + n), kBackgroundTile, kBackgroundTile, true,
+                               StartupStillColour(n), StartupBackgroundTile(n < 12 ? 0 : 1, static_cast<int>(n % 20))});
             else if (IsStartupStill(n))
                 out.push_back({static_cast<std::int32_t>(kStartupStillKey + n), 32, 32, false, StartupStillColour(n)});
         }

@@ -63,7 +63,7 @@ struct StillEntry {
 struct StillPicture {
     std::int32_t imageKey, width, height;
     bool packed;
-    std::uint32_t colour;                // every pixel, unless
+    std::uint32_t colour;                 // every pixel, unless
     std::vector<std::uint32_t> pixels{};  // the picture's rows (ARGB) are given
 };
 struct StillCacheFiles {

@@ -13,6 +13,12 @@
 namespace datagen {
 namespace {
 
+// The place of (x, y) in rows of `width` values.
+std::size_t Index(int x, int y, int width)
+{
+    return static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x);
+}
+
 // One glyph in monochrome: its rows of 0 or 1 from the line's top.
 struct Glyph {
     int advance = 0;
@@ -43,11 +49,11 @@ public:
             g.top = ascender_ - slot->bitmap_top;
             g.width = static_cast<int>(b.width);
             g.height = static_cast<int>(b.rows);
-            g.bits.resize(static_cast<std::size_t>(g.width * g.height));
+            g.bits.resize(Index(0, g.height, g.width));
             for (int y = 0; y < g.height; ++y)
                 for (int x = 0; x < g.width; ++x) {
                     const std::uint8_t byte = b.buffer[y * b.pitch + x / 8];
-                    g.bits[static_cast<std::size_t>(y * g.width + x)] = (byte >> (7 - x % 8)) & 1;
+                    g.bits[Index(x, y, g.width)] = (byte >> (7 - x % 8)) & 1;
                 }
         }
         glyphs_.emplace(code, g);
@@ -78,8 +84,7 @@ private:
             FcPatternDestroy(pattern);
         }
         if (file.empty() || FT_Init_FreeType(&library_) != 0) return;
-        if (FT_New_Face(library_, file.c_str(), index, &face_) != 0 ||
-            FT_Set_Pixel_Sizes(face_, 0, kFontPixels) != 0) {
+        if (FT_New_Face(library_, file.c_str(), index, &face_) != 0 || FT_Set_Pixel_Sizes(face_, 0, kFontPixels) != 0) {
             if (face_) FT_Done_Face(face_);
             face_ = nullptr;
             return;
@@ -141,8 +146,7 @@ int TextWidth(const std::string& text)
 Canvas::Canvas(int width, int height, std::uint32_t fill)
     : width_(std::max(width, 0)), height_(std::max(height, 0)),
       pixels_(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_), fill)
-{
-}
+{}
 
 std::uint32_t Canvas::At(int x, int y) const
 {
@@ -176,7 +180,7 @@ void Canvas::VerticalGradient(int y0, int y1, std::uint32_t top, std::uint32_t b
     for (int y = 0; y < height_; ++y) {
         const float t = y1 > y0 ? static_cast<float>(y - y0) / static_cast<float>(y1 - y0) : 0.0f;
         const std::uint32_t c = Mix(top, bottom, t);
-        for (int x = 0; x < width_; ++x) pixels_[static_cast<std::size_t>(y * width_ + x)] = c;
+        for (int x = 0; x < width_; ++x) pixels_[Index(x, y, width_)] = c;
     }
 }
 
@@ -212,8 +216,8 @@ void Canvas::Disc(float cx, float cy, float radius, std::uint32_t colour)
 {
     for (int y = std::max(0, static_cast<int>(cy - radius)); y < std::min(height_, static_cast<int>(cy + radius) + 1);
          ++y)
-        for (int x = std::max(0, static_cast<int>(cx - radius)); x < std::min(width_, static_cast<int>(cx + radius) + 1);
-             ++x) {
+        for (int x = std::max(0, static_cast<int>(cx - radius));
+             x < std::min(width_, static_cast<int>(cx + radius) + 1); ++x) {
             const float dx = static_cast<float>(x) + 0.5f - cx, dy = static_cast<float>(y) + 0.5f - cy;
             if (dx * dx + dy * dy <= radius * radius) Blend(x, y, colour);
         }
@@ -227,7 +231,7 @@ void Canvas::Text(int x, int y, const std::string& text, std::uint32_t colour, i
         const Glyph g = InterfaceFont::Get().GlyphOf(code);
         for (int gy = 0; gy < g.height; ++gy)
             for (int gx = 0; gx < g.width; ++gx) {
-                if (!g.bits[static_cast<std::size_t>(gy * g.width + gx)]) continue;
+                if (!g.bits[Index(gx, gy, g.width)]) continue;
                 const int px = pen + (g.left + gx) * scale, py = y + (g.top + gy) * scale;
                 FillRect(px, py, px + scale, py + scale, colour);
             }
@@ -248,8 +252,7 @@ void Canvas::CopyTo(Canvas& target, int x, int y, int left, int top, int right, 
         for (int sx = std::max(left, 0); sx < std::min(right, width_); ++sx) {
             const int tx = x + sx - left, ty = y + sy - top;
             if (tx < 0 || ty < 0 || tx >= target.width_ || ty >= target.height_) continue;
-            target.pixels_[static_cast<std::size_t>(ty * target.width_ + tx)] =
-                pixels_[static_cast<std::size_t>(sy * width_ + sx)];
+            target.pixels_[Index(tx, ty, target.width_)] = pixels_[Index(sx, sy, width_)];
         }
 }
 

@@ -51,9 +51,9 @@ void Ship(Canvas& c, float x, float y, float scale, std::uint32_t hull, std::uin
         float at, top, width;
     } masts[3] = {{-24, -92, 30}, {2, -108, 36}, {27, -82, 26}};
     for (const auto& m : masts) {
-        c.Polygon(Moved({{m.at - 1.2f, -15}, {m.at + 1.2f, -15}, {m.at + 1.2f, m.top}, {m.at - 1.2f, m.top}}, x, y,
-                        scale),
-                  hull);
+        c.Polygon(
+            Moved({{m.at - 1.2f, -15}, {m.at + 1.2f, -15}, {m.at + 1.2f, m.top}, {m.at - 1.2f, m.top}}, x, y, scale),
+            hull);
         // Square sails one over the other, bellied a little, and a pennant.
         const float span = -15 - m.top - 6;
         for (int k = 0; k < 3; ++k) {
@@ -103,8 +103,8 @@ Canvas SunsetSea()
     Rows(c, horizon, kBackgroundHeight, 0xFF355A7Eu, 0xFF0A1833u);
     for (std::uint32_t k = 0; k < 90; ++k) {
         const int y = horizon + 2 + static_cast<int>(Hash(k) % 120);
-        const int spread = 10 + (y - horizon) * 2 / 3, x = 150 + static_cast<int>(Hash(k + 500) % 200) * spread / 100 -
-                                                               spread;
+        const int spread = 10 + (y - horizon) * 2 / 3,
+                  x = 150 + static_cast<int>(Hash(k + 500) % 200) * spread / 100 - spread;
         c.FillRect(x, y, x + 4 + (y - horizon) / 10, y + 1, 0xC0FFD8A0u);
     }
     for (std::uint32_t k = 0; k < 260; ++k) {
@@ -140,7 +140,11 @@ Canvas HarbourAtNight()
     c.Disc(386, 61, 4, 0xFFD8D6C4u);
     c.Disc(398, 72, 3, 0xFFD8D6C4u);
     // The point with its lighthouse and the beam of its lamp.
-    c.Polygon({{0, horizon + 30}, {0, horizon - 40}, {40, horizon - 48}, {96, horizon - 30}, {150, horizon - 8},
+    c.Polygon({{0, horizon + 30},
+               {0, horizon - 40},
+               {40, horizon - 48},
+               {96, horizon - 30},
+               {150, horizon - 8},
                {190, horizon + 10}},
               0xFF0B1220u);
     c.Polygon({{52, horizon - 46}, {64, horizon - 46}, {62, horizon - 112}, {54, horizon - 112}}, 0xFFD8D0C0u);
@@ -209,7 +213,8 @@ void MenuButton(Canvas& c, int x, int y, int index, int state)
     const int shift = state == 2 ? 1 : 0;
     const std::uint32_t ink = state == 2 ? 0xFFD8C898u : kStartMenuLabelColour;
     // The icon at the left: play, a star for the credits, a cross to quit.
-    const float ix = static_cast<float>(x + 26 + shift), iy = static_cast<float>(y + h / 2 + shift);
+    const int middle = y + h / 2 + shift;
+    const float ix = static_cast<float>(x + 26 + shift), iy = static_cast<float>(middle);
     if (index == 0) c.Polygon({{ix - 6, iy - 8}, {ix + 8, iy}, {ix - 6, iy + 8}}, ink);
     if (index == 1) {
         Points star;
@@ -261,6 +266,9 @@ std::vector<Canvas> StartupTextures(int sprites)
             MenuButton(out[0], 0, kLogoHeight + (sprite - 3) * kStartMenuButtonHeight, index, state);
         }
     out[0].CentredText(0, 464, 512, 480, "Generated data tree - a client for Linux", 0xFFE0DCD0u, 1, 0xC0000000u);
+    // The prompt on a dark plate with a gold rim, readable over any sky.
+    out[0].FillRect(0, 480, 256, 504, 0xA0C9A24Au);
+    out[0].FillRect(1, 481, 255, 503, 0x90101828u);
     out[0].CentredText(0, 480, 256, 504, "Click or press a key", 0xFFFFFFFFu, 1, 0xC0000000u);
     // The other sprites: cells of their own colour.
     int cell = 0;
