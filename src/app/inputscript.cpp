@@ -172,6 +172,8 @@ bool CInputScript::Parse(const std::string& line, SStep& out)
     out.text = rest;
     if (verb == "wait-log")
         out.kind = SStep::WaitLog;
+    else if (verb == "log")
+        out.kind = SStep::Log;
     else if (verb == "key")
         out.kind = SStep::Key;
     else if (verb == "hold")
@@ -310,6 +312,7 @@ bool CInputScript::Run(SStep& step, const SView& view)
     case SStep::Limit: m_nLimit = step.a; return true;
     case SStep::FailOn: m_failOn.push_back(step.text); return true;
     case SStep::Invalid: Fail(view, "line not understood"); return false;
+    case SStep::Log: StartupLog("input script: %s", step.text.c_str()); return true;
     case SStep::Key:
         if (!platform::InjectSdlKey(view.window, step.text.c_str())) {
             Fail(view, "key " + step.text + " not given");

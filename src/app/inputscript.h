@@ -5,6 +5,8 @@
 //   wait-scene <id>        until the frame's scene is the scene of that id
 //   wait-log <text>        until a log line holding the text was written
 //   wait-frames <n>        n frames
+//   log <text>             writes "input script: <text>" to the log (a
+//                          mark a watching test waits for)
 //   key <name>             SDL's key name: Space, Escape, Return, A ...
 //   hold <name>            the key pressed and kept down (Left Ctrl held
 //                          over the clicks that follow)
@@ -99,6 +101,7 @@ private:
             Limit,
             FailOn,
             Invalid,
+            Log,
             // The input steps, one a frame.
             Key,
             Hold,

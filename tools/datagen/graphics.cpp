@@ -12,6 +12,7 @@
 
 #include "card_stills.h"
 #include "data/datapath.h"
+#include "startup_pictures.h"
 
 namespace datagen {
 namespace {
@@ -86,6 +87,12 @@ void SpriteSize(int set, int sprite, int& width, int& height)
     if (sprite < 0 || sprite >= GeneratedSpriteCount(set)) return;
     width = 32;
     height = 16;
+    if (set == 1)
+        for (const StartupSprite& p : StartupPictureSprites())
+            if (p.sprite == sprite) {
+                width = p.width;
+                height = p.height;
+            }
     if (set != 0) return;
     for (const SizeRule& r : kCommonSizes)
         if (sprite >= r.first && sprite <= r.last) {
@@ -107,8 +114,56 @@ bool IsDiscSprite(int set, int sprite) { return set == 0 && sprite >= 415 && spr
 
 bool IsClearSprite(int set, int sprite) { return set == 0 && sprite == 455; }
 
+namespace {
+
+// The start-up set: its pictures where StartupPictureSprites places them, the
+// other sprites in the cells of texture 1.
+std::vector<GraphicSprite> StartupSprites()
+{
+    std::vector<GraphicSprite> out;
+    constexpr float size = kStartupTextureSize;
+    int cell = 0;
+    for (int i = 0; i < GeneratedSpriteCount(1); ++i) {
+        StartupSprite place{i, 1, 0, 0, 32, 16};
+        bool picture = false;
+        for (const StartupSprite& p : StartupPictureSprites())
+            if (p.sprite == i) {
+                place = p;
+                picture = true;
+            }
+        if (!picture) {
+            place.x = cell % 16 * 32;
+            place.y = kStartupCellTop + cell / 16 * 32;
+            ++cell;
+        }
+        const float x = static_cast<float>(place.x), y = static_cast<float>(place.y);
+        out.push_back({place.texture, x / size, y / size, (x + static_cast<float>(place.width)) / size,
+                       (y + static_cast<float>(place.height)) / size, place.width, place.height});
+    }
+    return out;
+}
+
+std::vector<GraphicBlock> StartupBlocks()
+{
+    std::vector<GraphicBlock> out;
+    const std::vector<Canvas> textures = StartupTextures(GeneratedSpriteCount(1));
+    for (std::size_t k = 0; k < textures.size(); ++k) {
+        GraphicBlock b{};
+        b.kind = static_cast<std::uint32_t>(k % 3);
+        b.width = b.height = static_cast<std::int16_t>(kStartupTextureSize);
+        b.imageBytes = b.storedBytes = static_cast<std::uint32_t>(b.width * b.height * 4);
+        b.pixels.resize(b.imageBytes);
+        std::memcpy(b.pixels.data(), textures[k].Pixels().data(), b.imageBytes);
+        out.push_back(std::move(b));
+    }
+    return out;
+}
+
+}  // namespace
+
 std::vector<GraphicSprite> GeneratedSprites(int set)
 {
+    if (set == 1) return StartupSprites();
     std::vector<GraphicSprite> out;
     for (int i = 0; i < GeneratedSpriteCount(set); ++i) {
         int w, h;
@@ -125,6 +180,7 @@ std::vector<GraphicSprite> GeneratedSprites(int set)
 
 std::vector<GraphicBlock> GeneratedBlocks(int set)
 {
+    if (set == 1) return StartupBlocks();
     std::vector<GraphicBlock> out;
     const int sprites = GeneratedSpriteCount(set);
     for (int k = 0; k < GeneratedTextureCount(set); ++k) {
@@ -194,7 +250,8 @@ StillCacheFiles MakeStillCache(std::int32_t cellWidth, std::int32_t cellHeight, 
     }
     for (const StillPicture& p : pictures) {
         Bytes raw;
-        for (int i = 0; i < p.width * p.height; ++i) AppendU32(raw, p.colour);
+        for (int i = 0; i < p.width * p.height; ++i)
+            AppendU32(raw, p.pixels.empty() ? p.colour : p.pixels.at(static_cast<std::size_t>(i)));
         const Bytes stored = p.packed ? MakePackedFile(raw) : raw;
         AppendU32(index, static_cast<std::uint32_t>(p.imageKey));
         AppendU32(index, static_cast<std::uint32_t>(p.width));
@@ -213,6 +270,8 @@ namespace {
 // The start-up stills of cache 7: the backgrounds 0 to 11 and 20 to 31, and
 // the twelve tiles of each nation background from 40 to 160.
 bool IsStartupStill(std::uint32_t n) { return n < 12 || (n >= 20 && n % 20 < 12); }
+// The two start-up backgrounds among them: 0 to 11 and 20 to 31.
+bool IsStartupBackground(std::uint32_t n) { return n < 12 || (n >= 20 && n < 32); }
 
 }  // namespace
 
@@ -335,7 +394,10 @@ std::vector<StillEntry> GeneratedStillEntries(int cache)
     // from 40, 60, ..., 160.
     if (cache == 7)
         for (std::uint32_t n = 0; n < 172; ++n)
-            if (IsStartupStill(n)) out.push_back({0, n, static_cast<std::int32_t>(kStartupStillKey + n), 32, 32});
+            if (IsStartupStill(n)) {
+                const std::int32_t size = IsStartupBackground(n) ? kBackgroundTile : 32;
+                out.push_back({0, n, static_cast<std::int32_t>(kStartupStillKey + n), size, size});
+            }
     // The nation pictures of the nation page: 0 to 6.
     if (cache == 8)
         for (std::uint32_t n = 4; n < 7; ++n) out.push_back({0, n, 0, 32, 32});
@@ -376,15 +438,21 @@ std::vector<StillPicture> GeneratedStillPictures(int cache)
     if (cache == 1) out.push_back({kTavernStillKey, 32, 32, false, kTavernStillColour});
     AppendCardStillPictures(cache, out);
     if (cache == 7)
-        for (std::uint32_t n = 0; n < 172; ++n)
-            if (IsStartupStill(n))
+        for (std::uint32_t n = 0; n < 172; ++n) {
+            if (IsStartupBackground(n))
+                out.push_back({static_cast<std::int32_t>(kStartupStillKey + n), kBackgroundTile, kBackgroundTile, true,
+                               StartupStillColour(n), StartupBackgroundTile(n < 12 ? 0 : 1, static_cast<int>(n % 20))});
+            else if (IsStartupStill(n))
                 out.push_back({static_cast<std::int32_t>(kStartupStillKey + n), 32, 32, false, StartupStillColour(n)});
+        }
     return out;
 }
 
 StillCacheFiles MakeGeneratedStillCache(int cache)
 {
-    return MakeStillCache(32, 32, GeneratedStillEntries(cache), GeneratedStillPictures(cache));
+    // The start-up backgrounds' tiles take larger cells.
+    const std::int32_t cell = cache == 7 ? kBackgroundTile : 32;
+    return MakeStillCache(cell, cell, GeneratedStillEntries(cache), GeneratedStillPictures(cache));
 }
 
 // ---------------------------------------------------------------------------

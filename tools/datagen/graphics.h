@@ -1,8 +1,10 @@
 // Generator of the 2D image files: the four graphic sets (data files 28 to
 // 31, packed) and the thirteen still caches (index and image files of data
-// files 34 to 46). Every sprite of a generated set is a cell of its own
+// files 34 to 46). Most sprites of a generated set are a cell of their own
 // colour on a texture of the set; tests compare drawn pixels with
-// SpriteColour and read sizes with SpriteSize.
+// SpriteColour and read sizes with SpriteSize. The start-up set's title
+// logo, start-menu buttons, prompt and bottom line are pictures
+// (startup_pictures.h).
 #pragma once
 
 #include <cstdint>
@@ -33,7 +35,9 @@ struct GraphicBlock {
 Bytes MakeGraphicSetContent(const std::vector<GraphicSprite>& sprites, const std::vector<GraphicBlock>& blocks);
 
 // The generated sets: texture count (16, 2, 19, 5), sprite count, and what
-// each sprite is. Sprite id i lies on texture i / 128 in a 32 x 32 cell.
+// each sprite is. Sprite id i lies on texture i / 128 in a 32 x 32 cell,
+// except in the start-up set (set 1), whose two textures of 512 x 512 hold
+// its pictures and the cells of its other sprites.
 int GeneratedTextureCount(int set);
 int GeneratedSpriteCount(int set);
 // Natural size of a sprite of the generated set (0 x 0 beyond the count).
@@ -59,7 +63,8 @@ struct StillEntry {
 struct StillPicture {
     std::int32_t imageKey, width, height;
     bool packed;
-    std::uint32_t colour;  // every pixel
+    std::uint32_t colour;                 // every pixel, unless
+    std::vector<std::uint32_t> pixels{};  // the picture's rows (ARGB) are given
 };
 struct StillCacheFiles {
     Bytes index;
@@ -74,11 +79,12 @@ StillCacheFiles MakeStillCache(std::int32_t cellWidth, std::int32_t cellHeight, 
 // cache 2 the stills (2, 99, 201), (2, 99, 900) and (2, 99, 901) and the
 // world list's state icons (2, 99, 205) open and (2, 99, 206) closed, each
 // a 32 x 32 picture of its own colour.
-// Cache 7 holds the start-up backgrounds: group 0 numbers 0 to 11 and 20 to
-// 31, and the nation backgrounds' twelve tiles from 40, 60, ..., 160; number
-// n a 32 x 32 picture (image key kStartupStillKey + n) of every pixel
-// StartupStillColour(n). Cache 8 holds the nation pictures, group 0 numbers
-// 0 to 6.
+// Cache 7 (cells of 128 x 128) holds the start-up backgrounds: group 0
+// numbers 0 to 11 and 20 to 31, the tiles of the two pictures of
+// StartupBackground (packed, 128 x 128), and the nation backgrounds' twelve
+// tiles from 40, 60, ..., 160; number n of these a 32 x 32 picture (image key
+// kStartupStillKey + n) of every pixel StartupStillColour(n). Cache 8 holds
+// the nation pictures, group 0 numbers 0 to 6.
 constexpr std::int32_t kStartupStillKey = 100;
 // Cache 2 also holds the facility windows' stills, a picture of one colour
 // per kind: the insurance plans (2, 99, 203), the investors' ranks (2, 99,

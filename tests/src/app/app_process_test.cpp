@@ -15,6 +15,7 @@
 #include "app/services/gameresources.h"
 #include "app/services/services.h"
 #include "app/services/versionrecord.h"
+#include "../../platform/d3d9/gl_fixture.h"
 #include "client_process.h"
 #include "common/base64.h"
 #include "chara_making.h"
@@ -23,6 +24,7 @@
 #include "test_support.h"
 #include "tone_analysis.h"
 #include "wave_banks.h"
+#include "xserver.h"
 
 namespace {
 
@@ -431,6 +433,88 @@ TEST_F(ClientProcessTest, ANewAccountMakesItsCharacterOnTheRoadAndEntersWithIt)
     ASSERT_TRUE(client.WaitFor("field scene in play", 180s)) << client.Log();
     EXPECT_EQ(client.Log().find("not understood"), std::string::npos) << client.Log();
     EXPECT_EQ(client.Log().find("input script failed"), std::string::npos) << client.Log();
+    client.Terminate();
+    EXPECT_EQ(client.WaitExit(), 0) << client.Log();
+}
+
+// The pictures of the docs: the real client in a window of 800 x 600 on an
+// X server of the test's own walks the login road against the test servers,
+// and at the title, the start menu, the login's on-screen keyboard and the
+// character selection the script marks the log and holds still while the
+// test takes the window's pixels from the server. Each picture is drawn all
+// over and differs from the one before; they are kept as PNG files in the
+// build folder's screenshots/.
+TEST_F(ClientProcessTest, ScreenshotsOfTheLoginRoadForTheDocs)
+{
+    testsupport::XvfbServer server{1024, 768};
+    if (!server.Running()) GTEST_SKIP() << "no X server can be started here: " << server.Error();
+    testsupport::XSession x{server.Display()};
+    ASSERT_TRUE(x.Open());
+    constexpr std::uint32_t kRoot = 0xFF00FF;  // never drawn by the client
+    x.PaintRoot(kRoot);
+    TestServers servers(dir.path(), RoadServerOptions(dir.path(), {}));
+    int login = 0;
+    ASSERT_NO_FATAL_FAILURE(NameLoginServer(dir, servers, &login));
+
+    // The road's steps up to the character list with a mark and a hold at
+    // each picture.
+    std::string road = apptest::ReadText(RYO_ROAD_SCRIPT);
+    const auto hold = [](const char* name) {
+        return std::string("wait-frames 90\nlog shot ") + name + "\nwait-frames 400\n";
+    };
+    const struct {
+        const char* after;
+        const char* name;
+    } marks[] = {{"wait-scene 3\n", "title"},
+                 {"wait-scene 4\n", "start_menu"},
+                 {"click-caption n\n", "login"},
+                 {"wait-scene 10\n", "character_selection"}};
+    for (const auto& mark : marks) {
+        const std::size_t at = road.find(mark.after);
+        ASSERT_NE(at, std::string::npos) << mark.after;
+        road.insert(at + std::string(mark.after).size(), hold(mark.name));
+    }
+    road.resize(road.find("log shot character_selection\n") + std::string("log shot character_selection\n").size());
+    dir.Write("shots.txt", road + "wait-frames 3000\n");
+
+    dir.Write("lsan.supp", "leak:libdbus-1.so\nleak:libSDL2-2.0.so\n");
+    Client client(dir.path(), "shots",
+                  {"DISPLAY=" + server.Display(), "SDL_VIDEODRIVER=x11",
+                   "LSAN_OPTIONS=suppressions=" + (dir / "lsan.supp").string(),
+                   "RYO_INPUT_SCRIPT=" + (dir / "shots.txt").string()});
+    ASSERT_TRUE(client.Started());
+    const fs::path folder = RYO_SCREENSHOT_DIR;
+    fs::create_directories(folder);
+    d3d9test::Pixels before;
+    for (const auto& mark : marks) {
+        SCOPED_TRACE(mark.name);
+        ASSERT_TRUE(client.WaitFor(std::string("input script: shot ") + mark.name, 600s)) << client.Log();
+        const unsigned long window = x.WindowOfProcess(client.Pid());
+        ASSERT_NE(window, 0u);
+        const testsupport::XCapture shot = x.Capture(window);
+        ASSERT_EQ(shot.width, 800);
+        ASSERT_EQ(shot.height, 600);
+        d3d9test::Pixels picture;
+        picture.width = 800;
+        picture.height = 600;
+        int undrawn = 0;
+        for (int y = 0; y < shot.height; ++y)
+            for (int px = 0; px < shot.width; ++px) {
+                const auto rgb = shot.At(px, y);
+                picture.argb.push_back(0xFF000000u | std::uint32_t(rgb[0]) << 16 | std::uint32_t(rgb[1]) << 8 |
+                                       std::uint32_t(rgb[2]));
+                undrawn += shot.Near(px, y, kRoot);
+            }
+        EXPECT_EQ(undrawn, 0);
+        if (!before.argb.empty()) {
+            EXPECT_NE(picture.argb, before.argb);
+        }
+        const std::vector<std::uint8_t> png = d3d9test::EncodePng(picture);
+        std::ofstream(folder / (std::string(mark.name) + ".png"), std::ios::binary)
+            .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+        before = std::move(picture);
+    }
+    EXPECT_EQ(client.Log().find("script ends there"), std::string::npos) << client.Log();
     client.Terminate();
     EXPECT_EQ(client.WaitExit(), 0) << client.Log();
 }

@@ -276,6 +276,63 @@ TEST_F(StartupScenesPixelTest, ThePromptAndTheMenuButtonsAppearAtTheirPlacesInTh
     }
 }
 
+// The start menu's buttons carry their labels: inside each button's
+// rectangle bright glyph pixels that its window drew lie in a line of
+// letters (separate runs of columns), and the three labels differ.
+TEST_F(StartupScenesPixelTest, TheStartMenuButtonsShowTheirLabels)
+{
+    EnterScene(4);
+    CStartSelectWindow& window = SceneAs<CStartSelectScene>()->GetWindow();
+    ASSERT_TRUE(window.IsWindowVisible());
+    GetScreenFade().Clear();
+    Frame();
+    const d3d9test::Pixels shown = d3d9test::ReadBackBuffer(app->GetDevice().GetDevice());
+    d3d9test::KeepPng(shown, "startup_menu_labels");
+    window.ShowWindow(CDxWindow::SHOW_HIDE);
+    Frame();
+    const d3d9test::Pixels hidden = d3d9test::ReadBackBuffer(app->GetDevice().GetDevice());
+
+    // Glyph pixels: near white in every channel, and not there without the
+    // window.
+    const auto ink = [&](int x, int y) {
+        const DWORD p = shown.at(UINT(x), UINT(y));
+        return (p & 0xFF) >= 0xC0 && (p >> 8 & 0xFF) >= 0xC0 && (p >> 16 & 0xFF) >= 0xC0 &&
+               p != hidden.at(UINT(x), UINT(y));
+    };
+    std::vector<std::vector<bool>> masks;
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        RECT r;
+        window.GetDlgItem(12000 + i)->GetWindowRect(&r);
+        ASSERT_EQ(r.right - r.left, 256);
+        ASSERT_GE(r.bottom - r.top, 24);
+        std::vector<bool> mask;
+        int count = 0, runs = 0;
+        bool last = false;
+        for (LONG x = r.left; x < r.right; ++x) {
+            bool column = false;
+            for (LONG y = r.top; y < r.bottom; ++y) {
+                mask.push_back(ink(x, y));
+                count += mask.back();
+                // The label's letters lie right of the icon at the left end.
+                column = column || (mask.back() && x >= r.left + 48);
+            }
+            runs += column && !last;
+            last = column;
+        }
+        EXPECT_GE(count, 100);
+        EXPECT_GE(runs, 3);
+        masks.push_back(std::move(mask));
+    }
+    for (int i = 0; i < 3; ++i)
+        for (int j = i + 1; j < 3; ++j) {
+            int differ = 0;
+            for (std::size_t k = 0; k < masks[i].size() && k < masks[j].size(); ++k)
+                differ += masks[i][k] != masks[j][k];
+            EXPECT_GT(differ, 50) << i << " and " << j;
+        }
+}
+
 // ---- the start menu ----------------------------------------------------------------------------
 
 TEST_F(StartupScenesTest, TheStartMenuButtonsLeadThroughAFullFadeToTheirScenes)
