@@ -1,6 +1,7 @@
 #include "draw2d/rows.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 
 #include "data/datacontext.h"
@@ -65,6 +66,10 @@ CImageFont* AddStyledText(CRyDrawLink& list, const WCHAR* text, int x, int y, UI
     return list.AddText(text, x, y, layer, colour, -1);
 }
 
+// An amount as the gold font takes it: at most the cap, and within its 32
+// bits below (the rows show small debts as they are).
+int Capped(LONGLONG amount, int cap) { return static_cast<int>(std::clamp<LONGLONG>(amount, INT_MIN, cap)); }
+
 // Amount ending at (d + 92, y + 18) and the coin at (d + 96, y + 2).
 CDrawPrimitive* AddAmountAndCoin(CRyDrawLink& list, int amount, int d, int y, UINT layer, D3DCOLOR colour, DWORD id,
                                  DWORD user)
@@ -81,7 +86,7 @@ CDrawPrimitive* AddGoldRowCapped(CRyDrawLink& list, const SGoldRow& row, int x, 
         Tag(list.AddText(row.caption, x + 2, y + 2, layer, row.captionColour, -1), row.id, row.user);
         d = x + TextWidth(row.caption) + 10;
     }
-    return AddAmountAndCoin(list, std::min(row.amount, cap), d, y, layer, row.goldColour, row.id, row.user);
+    return AddAmountAndCoin(list, Capped(row.amount, cap), d, y, layer, row.goldColour, row.id, row.user);
 }
 
 CDrawPrimitive* AddIconGoldRowCapped(CRyDrawLink& list, const SIconGoldRow& row, int x, int y, UINT layer, int cap)
@@ -92,7 +97,7 @@ CDrawPrimitive* AddIconGoldRowCapped(CRyDrawLink& list, const SIconGoldRow& row,
         Tag(list.AddSprite(row.icon, x + 2, y + 2, layer, kWhite), row.id, row.user);
         d = x + IconWidth(row.icon) + 10;
     }
-    return AddAmountAndCoin(list, std::min(row.amount, cap), d, y, layer, row.colour, row.id, row.user);
+    return AddAmountAndCoin(list, Capped(row.amount, cap), d, y, layer, row.colour, row.id, row.user);
 }
 
 // The frame stretched over the rectangle; the contents' top.
@@ -220,7 +225,7 @@ CDrawPrimitive* AddGoldRowInRect(CRyDrawLink& list, const SGoldRow& row, const R
 {
     const int yc = AddFrameInRect(list, rect, layer, row.id, row.user);
     if (row.caption) Tag(list.AddText(row.caption, rect.left + 2, yc, layer, row.captionColour, -1), row.id, row.user);
-    return AddAmountAndCoinInRect(list, std::min(row.amount, kGoldCap), rect, yc, layer, row.goldColour, row.id,
+    return AddAmountAndCoinInRect(list, Capped(row.amount, kGoldCap), rect, yc, layer, row.goldColour, row.id,
                                   row.user);
 }
 
@@ -248,7 +253,7 @@ CDrawPrimitive* AddIconCaptionGoldRow(CRyDrawLink& list, const SIconCaptionGoldR
         end = at + TextWidth(row.caption);
     }
     const int f = HasIcon(row.icon) || row.caption ? end + 8 : end;
-    return AddAmountAndCoin(list, std::min(row.amount, kGoldCap), f, y, layer, row.goldColour, row.id, row.user);
+    return AddAmountAndCoin(list, Capped(row.amount, kGoldCap), f, y, layer, row.goldColour, row.id, row.user);
 }
 
 CDrawPrimitive* AddIconCaptionGoldRowInRect(CRyDrawLink& list, const SIconCaptionGoldRow& row, const RECT& rect,
@@ -261,7 +266,7 @@ CDrawPrimitive* AddIconCaptionGoldRowInRect(CRyDrawLink& list, const SIconCaptio
         at += IconWidth(row.icon) + 4;
     }
     if (row.caption) Tag(list.AddText(row.caption, at, yc, layer, row.captionColour, -1), row.id, row.user);
-    return AddAmountAndCoinInRect(list, std::min(row.amount, kGoldCap), rect, yc, layer, row.goldColour, row.id,
+    return AddAmountAndCoinInRect(list, Capped(row.amount, kGoldCap), rect, yc, layer, row.goldColour, row.id,
                                   row.user);
 }
 

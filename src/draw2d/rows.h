@@ -14,20 +14,22 @@
 
 #include "draw2d/rydrawlink.h"
 
+// Gold rows carry their amount in 64 bits (a purse is unsigned 32) and
+// show it capped.
 struct SGoldRow {
-    int amount;
+    LONGLONG amount;
     const WCHAR* caption;
     DWORD id, user;
     D3DCOLOR captionColour, goldColour;
 };
 struct SIconGoldRow {
-    int amount;
+    LONGLONG amount;
     DWORD icon;
     DWORD id, user;
     D3DCOLOR colour;
 };
 struct SIconCaptionGoldRow {
-    int amount;
+    LONGLONG amount;
     DWORD icon;
     const WCHAR* caption;
     DWORD id, user;

@@ -485,7 +485,7 @@ public:
     int SubmitCurrentShip(DWORD value);
     int SubmitEquipBuy(const std::vector<DWORD>& values, const std::vector<WORD>& counts);
     int SubmitEquipSell(const std::vector<CItemID>& keys, const std::vector<WORD>& counts);
-    int SubmitInvestment(LONG value);
+    int SubmitInvestment(DWORD value);
     int SubmitAdvice(int value);
     int SubmitAdviceUnion(int value);
     int SubmitPeruse(int value);

@@ -264,9 +264,10 @@ int CCommandController::SubmitEquipSell(const std::vector<CItemID>& keys, const 
     return SubmitFields(20, !keys.empty() && keys.size() == counts.size(), fields);
 }
 
-int CCommandController::SubmitInvestment(LONG value)
+int CCommandController::SubmitInvestment(DWORD value)
 {
-    return SubmitFields(30, value > 0, CUIFields().Dword(DWORD(value)));
+    // The amount is unsigned on the wire: every amount above 0 is sent.
+    return SubmitFields(30, value != 0, CUIFields().Dword(value));
 }
 
 int CCommandController::SubmitAdvice(int value) { return SubmitFields(33, value != -1, CUIFields().Word(value)); }

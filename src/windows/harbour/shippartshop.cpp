@@ -505,7 +505,7 @@ void CSelectShipPartBuyWindow::DrawStatic()
         const SSailorGaugeRow gauge{capacity, load, capacity < load ? kRed : kWhite, TIP_ID, 3, kWhite};
         AddSailorGaugeRow(*list, gauge, 564, 104, 3);
     }
-    const SIconGoldRow money{int(std::clamp<LONGLONG>(GetMoney(), 0, kShownMaximum)), kMoneyIcon, TIP_ID, 1, kWhite};
+    const SIconGoldRow money{std::clamp<LONGLONG>(GetMoney(), 0, kShownMaximum), kMoneyIcon, TIP_ID, 1, kWhite};
     AddIconGoldRowRight(*list, money, 648, 346, 3);
 }
 
@@ -534,9 +534,8 @@ void CSelectShipPartBuyWindow::Refresh()
         const DWORD clamped = ClampUInt64To999999999(ULONGLONG(std::max<LONGLONG>(total, 0)));
         const BOOL shortOfMoney = DWORD(std::max<LONG>(GetMoney(), 0)) < clamped;
         const CString caption = FormatGameMessage(504);
-        const SIconCaptionGoldRow price{
-            int(ClampInt64To999999999(total)), kNoIcon, caption.GetString(), PRICE_ID, 0, kWhite,
-            shortOfMoney ? kRed : kWhite};
+        const SIconCaptionGoldRow price{ClampInt64To999999999(total), kNoIcon, caption.GetString(), PRICE_ID, 0, kWhite,
+                                        shortOfMoney ? kRed : kWhite};
         AddIconCaptionGoldRowRight(*list, price, 648, 326, 3);
     }
     const LONG amount = m_chosen.GetCount() < MAX_CHOSEN ? 1 : 0;
@@ -698,8 +697,7 @@ void CSelectShipPartSellWindow::Build()
         list->AddVerticalLine(344, 16, 4, 312, 1, kWhite);
         list->AddSprite(525, 328, 136, 2, kWhite);
         list->AddSprite(524, 328, 156, 2, kWhite);
-        const SIconGoldRow money{int(std::clamp<LONGLONG>(GetMoney(), 0, kShownMaximum)), kMoneyIcon, TIP_ID, 1,
-                                 kWhite};
+        const SIconGoldRow money{std::clamp<LONGLONG>(GetMoney(), 0, kShownMaximum), kMoneyIcon, TIP_ID, 1, kWhite};
         AddIconGoldRowRight(*list, money, 676, 328, 2);
         list->AddLabelBoxXYWH(16, 16, 304, 20, 2, 433, 16, 0, kBlack);
         list->AddLabelBoxXYWH(372, 16, 304, 20, 2, 451, 16, 0, kBlack);
@@ -727,7 +725,7 @@ void CSelectShipPartSellWindow::Refresh()
         DrawBelongings(*list, GetBelongingsCount(), 252, 272);
         const CString caption = FormatGameMessage(505);
         const SIconCaptionGoldRow price{
-            int(ClampInt64To999999999(GetChosenTotal())), kNoIcon, caption.GetString(), PRICE_ID, 0, kWhite, kWhite};
+            ClampInt64To999999999(GetChosenTotal()), kNoIcon, caption.GetString(), PRICE_ID, 0, kWhite, kWhite};
         AddIconCaptionGoldRowRight(*list, price, 676, 308, 3);
     }
     if (m_ownedGrid.HasParentOrChild()) m_ownedGrid.SetPartsList(m_owned);

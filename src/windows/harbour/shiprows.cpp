@@ -192,9 +192,9 @@ void AddShipTripleValueRow(CRyDrawLink& list, const int (&values)[3], int x, int
 void AddShipPriceRows(CRyDrawLink& list, LONGLONG price, DWORD message, int x, int y, UINT layer, DWORD id,
                       D3DCOLOR amountColour)
 {
-    const SGoldRow row{int(ShownPrice(price)), FormatGameMessage(message), id, 0, kWhite, amountColour};
+    const SGoldRow row{ShownPrice(price), FormatGameMessage(message), id, 0, kWhite, amountColour};
     AddLargeGoldRowRight(list, row, x, y, layer);
-    const SIconGoldRow gold{int(std::min<DWORD>(OwnGold(), DWORD(kShownMaximum))), kGoldIcon, id, USER_GOLD, kWhite};
+    const SIconGoldRow gold{std::min<DWORD>(OwnGold(), DWORD(kShownMaximum)), kGoldIcon, id, USER_GOLD, kWhite};
     AddLargeIconGoldRowRight(list, gold, x, y + 20, layer);
 }
 

@@ -247,8 +247,7 @@ void CSelectSupplyWindow::DrawStatic()
     list->AddSprite(525, 312, 52, 2, kWhite);
     list->AddSprite(524, 312, 72, 2, kWhite);
     list->AddVerticalLine(328, 16, 4, 284, 1, kWhite);
-    const SIconGoldRow money{int(std::min<DWORD>(PlayerMoney(), DWORD(kShownMaximum))), 142, TIP_BIT, USER_MONEY,
-                             kWhite};
+    const SIconGoldRow money{std::min<DWORD>(PlayerMoney(), DWORD(kShownMaximum)), 142, TIP_BIT, USER_MONEY, kWhite};
     AddLargeIconGoldRowRight(*list, money, 588, 300, 3);
 }
 

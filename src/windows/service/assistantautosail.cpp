@@ -95,10 +95,10 @@ void CAssistantAutoSailStateChild::Draw()
         const CParamDigit days(option->m_nValueA);
         AddCaptionRight(*list, FormatGameMessage(28006, &days), 346, 284, ID_VOYAGE, kWhite);
         const DWORD cost = DWORD(option->m_nValueB);
-        const SGoldRow costRow{int(cost), FormatGameMessage(503), ID_VOYAGE, 0, kWhite, gold < cost ? kShort : kWhite};
+        const SGoldRow costRow{cost, FormatGameMessage(503), ID_VOYAGE, 0, kWhite, gold < cost ? kShort : kWhite};
         AddGoldRowRight(*list, costRow, 346, 308, 3);
     }
-    AddIconGoldRowRight(*list, SIconGoldRow{int(gold), kPurseIcon, ID_PURSE, 0, kWhite}, 346, 328, 3);
+    AddIconGoldRowRight(*list, SIconGoldRow{gold, kPurseIcon, ID_PURSE, 0, kWhite}, 346, 328, 3);
 }
 
 void CAssistantAutoSailStateChild::OnTimer(DWORD ms)

@@ -68,7 +68,7 @@ void CGoldWindowBase::OnCreate()
         const SLabelBoxEntry caption{184, 16, RightCaption(), 0};
         AddLabelBoxes(*list, &caption, 1, 0, RightCaptionLayer(), 16);
         if (const DWORD notice = FullNotice()) list->AddMessageText(notice, 200, 68, 3, kWhite, 4);
-        const SIconGoldRow purse{int(GetPurse()), 142, ID_PURSE_ROW, 2, kWhite};
+        const SIconGoldRow purse{GetPurse(), 142, ID_PURSE_ROW, 2, kWhite};
         AddIconGoldRowRight(*list, purse, m_nColumn + 184, 180, 3);
     }
     static const SCommandButtonPair kButtons[] = {{1, ID_OK}, {4, ID_CANCEL}};
@@ -92,11 +92,14 @@ void CGoldWindowBase::UpdateAmounts()
     list->RemoveById(ID_NET_ROW, TRUE);
     const DWORD value = GetValue();
     const LONGLONG net = ClampInt64To1000000000(NetAfter(value) * 1000);
-    const SIconGoldRow netRow{int(net), 157, ID_NET_ROW, 1, net < 0 ? kShort : kWhite};
+    const SIconGoldRow netRow{net, 157, ID_NET_ROW, 1, net < 0 ? kShort : kWhite};
     AddLargeIconGoldRowRight(*list, netRow, 332, 60, 3);
-    const SGoldRow amountRow{
-        int(LONGLONG(value) * 1000),           FormatGameMessage(CalcCaption()), ID_AMOUNT_ROW, 0, kWhite,
-        IsAmountShort(value) ? kShort : kWhite};
+    const SGoldRow amountRow{LONGLONG(value) * 1000,
+                             FormatGameMessage(CalcCaption()),
+                             ID_AMOUNT_ROW,
+                             0,
+                             kWhite,
+                             IsAmountShort(value) ? kShort : kWhite};
     AddGoldRowRight(*list, amountRow, m_nColumn + 184, 160, 3);
     if (CDxWindow* ok = GetDlgItem(ID_OK)) ok->EnableWindow(CanSubmit(value));
 }

@@ -101,7 +101,7 @@ void CSelectInsuranceWindow::OnCreate()
         const SLabelBoxEntry caption{216, 16, 796, 0};
         AddLabelBoxes(*list, &caption, 1, 0, 2, 16);
         const CCoreCharacter* own = m_pCore ? m_pCore->GetMyCharacter() : nullptr;
-        const SIconGoldRow purse{own ? int(own->GetMoney()) : 0, 142, ID_PURSE_ROW, 1, kWhite};
+        const SIconGoldRow purse{own ? DWORD(own->GetMoney()) : 0, 142, ID_PURSE_ROW, 1, kWhite};
         AddIconGoldRowRight(*list, purse, m_nColumn + 356, 328, 3);
     }
     static const SCommandButtonPair kButtons[] = {{1, ID_OK}, {4, ID_CANCEL}};
@@ -152,10 +152,10 @@ void CSelectInsuranceWindow::UpdateDetails()
     if (CDrawPrimitive* name = list->AddText(plan->GetName().GetString(), 276, 46, 3, kWhite, -1))
         name->SetId(ID_DETAILS);
     const SGoldRow first{
-        int(ClampInt64To999999999(plan->GetAmount1())), FormatGameMessage(799), ID_DETAILS, 0, kWhite, kWhite};
+        ClampInt64To999999999(plan->GetAmount1()), FormatGameMessage(799), ID_DETAILS, 0, kWhite, kWhite};
     AddGoldRowRight(*list, first, m_nColumn + 356, 112, 3);
     const SGoldRow second{
-        int(ClampInt64To999999999(plan->GetAmount2())), FormatGameMessage(797), ID_DETAILS, 0, kWhite, kWhite};
+        ClampInt64To999999999(plan->GetAmount2()), FormatGameMessage(797), ID_DETAILS, 0, kWhite, kWhite};
     AddGoldRowRight(*list, second, m_nColumn + 356, 134, 3);
     if (ok) ok->EnableWindow(DWORD(plan->GetPlan()) != m_data.GetCurrentPlan());
 }

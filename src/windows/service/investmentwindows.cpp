@@ -156,7 +156,7 @@ void CSelectInvestmentWindow::OnCreate()
     if (CRyDrawLink* list = GetDrawLink(LIST_CLIENT)) {
         list->AddLabelBoxXYWH(16, 16, 196, 20, 2, 804, 16, 0, kBlack);
         list->AddVerticalLine(228, 16, 4, 328, 2, kWhite);
-        const SIconGoldRow purse{int(GetPurse()), 142, 0, 1, kWhite};
+        const SIconGoldRow purse{GetPurse(), 142, 0, 1, kWhite};
         AddIconGoldRowRight(*list, purse, width - 20, 344, 2);
         DrawAreaHeader(*list, m_pMap, m_pCore, 248);
         const CParamDigit number(LONG(m_data.m_dwValue));
@@ -194,7 +194,7 @@ void CSelectInvestmentWindow::UpdateCost()
     if (!list) return;
     list->RemoveById(ID_COST, TRUE);
     const LONG width = GetClientRect().right - GetClientRect().left;
-    const SGoldRow cost{int(ClampInt64To999999999(CostOf(m_nSelected))), FormatGameMessage(801), ID_COST, 0, kWhite,
+    const SGoldRow cost{ClampInt64To999999999(CostOf(m_nSelected)), FormatGameMessage(801), ID_COST, 0, kWhite,
                         IsAffordable(m_nSelected) ? kWhite : kShort};
     AddGoldRowRight(*list, cost, width - 20, 324, 2);
 }
@@ -206,9 +206,10 @@ void CSelectInvestmentWindow::UpdateOK()
 
 void CSelectInvestmentWindow::Submit()
 {
-    // Only a cost the purse covers is sent: it fits the request's 32 bits.
+    // Only a cost the purse covers is sent: it fits the request's unsigned
+    // 32 bits, whole even above the signed range.
     if (!IsAffordable(m_nSelected)) return;
-    GetCommandController()->SubmitInvestment(LONG(CostOf(m_nSelected)));
+    GetCommandController()->SubmitInvestment(DWORD(CostOf(m_nSelected)));
 }
 
 int CSelectInvestmentWindow::Close(int withSound)
@@ -308,7 +309,7 @@ void CSelectInvestmentRankWindow::OnCreate()
         list->AddLabelBoxXYWH(344, 96, 80, 20, 2, 791, 16, 0, kBlack);
         list->AddLabelBoxXYWH(432, 96, 128, 20, 2, 803, 16, 0, kBlack);
         const SGoldRow total{
-            int(ClampInt64To999999999(LONG(m_data.m_dwValue2))), FormatGameMessage(802), 0, 0, kWhite, kWhite};
+            ClampInt64To999999999(LONG(m_data.m_dwValue2)), FormatGameMessage(802), 0, 0, kWhite, kWhite};
         AddGoldRowRight(*list, total, 584, 328, 2);
     }
     if (!m_list.HasParentOrChild() && m_list.Create(RECT{16, 40, 260, 328}, 0x20020, ID_LIST, this)) {

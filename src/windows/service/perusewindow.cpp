@@ -102,10 +102,10 @@ BOOL CSelectPeruseWindow::Create(CDxWindow* parent)
     return CDxWindow::Create(rect, MODE_TOP, 0x10, WINDOW_ID, parent);
 }
 
-LONG CSelectPeruseWindow::Purse() const
+DWORD CSelectPeruseWindow::Purse() const
 {
     const CCoreCharacter* own = m_pCore ? m_pCore->GetMyCharacter() : nullptr;
-    return own ? own->GetMoney() : 0;
+    return own ? DWORD(own->GetMoney()) : 0;
 }
 
 void CSelectPeruseWindow::OnCreate()
@@ -116,12 +116,12 @@ void CSelectPeruseWindow::OnCreate()
     CreateCommandButtons(kButtons, 2);
     if (CRyDrawLink* list = GetDrawLink(LIST_CLIENT)) {
         list->AddLabelBoxXYWH(16, 16, 344, 20, 1, 784, 16, 0, 0xFF000000);
-        const LONG purse = Purse();
-        AddIconGoldRowRight(*list, SIconGoldRow{int(purse), 142, ID_PURSE, 1, kWhite}, 360, 160, 2);
+        const DWORD purse = Purse();
+        AddIconGoldRowRight(*list, SIconGoldRow{purse, 142, ID_PURSE, 1, kWhite}, 360, 160, 2);
         const DWORD fee = ClampUInt64To999999999(ULONGLONG(m_llFee));
         const CString caption = FormatGameMessage(507);
         AddGoldRowRight(*list,
-                        SGoldRow{int(ClampInt64To999999999(m_llFee)), caption.GetString(), ID_FEE, 0, kWhite,
+                        SGoldRow{ClampInt64To999999999(m_llFee), caption.GetString(), ID_FEE, 0, kWhite,
                                  LONGLONG(purse) < LONGLONG(fee) ? kShort : kWhite},
                         360, 140, 2);
     }

@@ -61,7 +61,7 @@ public:
 
 private:
     void UpdateOkButton();
-    LONG Purse() const;
+    DWORD Purse() const;
 
     const CGameCore* m_pCore;
     LONGLONG m_llFee;

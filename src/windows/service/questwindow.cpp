@@ -261,10 +261,10 @@ void CSelectQuestWindow::DrawDetails()
             ID_DETAILS);
 
     // Rewards.
-    const SIconGoldRow second{int(ClampInt64To999999999(quest->GetSecondAmount())), kCoin, ID_DETAILS, 0, kWhite};
+    const SIconGoldRow second{ClampInt64To999999999(quest->GetSecondAmount()), kCoin, ID_DETAILS, 0, kWhite};
     AddIconGoldRowRight(*list, second, 660, 128, 3);
     const SGoldRow first{
-        int(ClampInt64To999999999(quest->GetFirstAmount())), FormatGameMessage(523), ID_DETAILS, 0, kWhite, kWhite};
+        ClampInt64To999999999(quest->GetFirstAmount()), FormatGameMessage(523), ID_DETAILS, 0, kWhite, kWhite};
     AddGoldRowRight(*list, first, 660, 148, 3);
 
     // Required skills.

@@ -373,10 +373,9 @@ void CSDBoxWindow::Refresh()
         608, 272, 3);
     const DWORD fee = GetFee();
     const DWORD purse = GetPurse();
-    AddGoldRowRight(*list,
-                    SGoldRow{int(fee), FormatGameMessage(521), ID_FIGURES, 3, kWhite, purse < fee ? kOver : kWhite},
+    AddGoldRowRight(*list, SGoldRow{fee, FormatGameMessage(521), ID_FIGURES, 3, kWhite, purse < fee ? kOver : kWhite},
                     676, 320, 3);
-    AddIconGoldRowRight(*list, SIconGoldRow{int(purse), 142, ID_FIGURES, 4, kWhite}, 676, 340, 3);
+    AddIconGoldRowRight(*list, SIconGoldRow{purse, 142, ID_FIGURES, 4, kWhite}, 676, 340, 3);
     bool anyBox = false, anyHave = false;
     for (INT_PTR i = 0; i < m_box.GetSize(); ++i) anyBox = anyBox || m_box.GetAt(i).IsSelectable();
     for (INT_PTR i = 0; i < m_have.GetSize(); ++i) anyHave = anyHave || m_have.GetAt(i).IsSelectable();

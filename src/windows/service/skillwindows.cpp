@@ -178,7 +178,7 @@ void CSelectSkillLearnWindow::DrawFixedRows(CRyDrawLink& list)
     const SCaptionValueRow countRow{
         caption.GetString(), count.GetString(), 0, 0, kWhite, m_nHeld >= m_nMaximum ? kShort : kWhite};
     AddCaptionValueRowRight(list, countRow, 220, 292, 3);
-    const SIconGoldRow purse{int(DWORD(Purse())), kCoin, ID_HELP, 6, kWhite};
+    const SIconGoldRow purse{DWORD(Purse()), kCoin, ID_HELP, 6, kWhite};
     AddIconGoldRowRight(list, purse, 528, 292, 3);
 }
 

@@ -231,7 +231,7 @@ void CBazaarInfoWindow::DrawStatic()
     list->AddSprite(524, 328, 100, 2, kWhite);
     list->AddLabelBoxXYWH(16, 16, 304, 20, 2, 423, 16, 0, kBlack);
     list->AddLabelBoxXYWH(372, 16, 232, 20, 2, 458, 16, 0, kBlack);
-    const SIconGoldRow gold{int(PlayerGold()), kGoldIcon, HELP_ID, 0, kWhite};
+    const SIconGoldRow gold{PlayerGold(), kGoldIcon, HELP_ID, 0, kWhite};
     AddIconGoldRowRight(*list, gold, 604, 328, 3);
     static const SLabelBoxEntry kCaption[] = {{372, 176, 3246, 0}};
     AddLabelBoxes(*list, kCaption, 1, 0, 2, 16);
@@ -254,7 +254,7 @@ void CBazaarInfoWindow::UpdateTotals()
         const LONGLONG total = SumStall();
         const BOOL large = total > kLargeTotal;
         const CString caption(FormatGameMessage(514));
-        const SIconCaptionGoldRow row{int(total > kLargeTotal - 1 ? kLargeTotal : total),
+        const SIconCaptionGoldRow row{total > kLargeTotal - 1 ? kLargeTotal : total,
                                       kNoIcon,
                                       caption.GetString(),
                                       TOTAL_ID,

@@ -40,11 +40,11 @@ const CGameCore* CoreOf(const SHongWindowSources& sources)
     return sources.core ? sources.core : CDataContext::Current().GetGameCore();
 }
 
-LONG GoldOf(const SHongWindowSources& sources)
+DWORD GoldOf(const SHongWindowSources& sources)
 {
     const CGameCore* core = CoreOf(sources);
     const CCoreCharacter* own = core ? core->GetMyCharacter() : nullptr;
-    return own ? own->GetMoney() : 0;
+    return own ? DWORD(own->GetMoney()) : 0;
 }
 
 // The field's name: the world map's when it knows the field, else the
@@ -177,7 +177,7 @@ void CCompanyBuyHongWindow::DrawFixed()
                                    kWhite,
                                    0};
     AddIconCaptionRow(*list, valueRow, 360 + GetIconCaptionWidth(memberRow), 268, 3);
-    const SIconGoldRow gold{int(GoldOf(m_sources)), kGoldIcon, HELP_ID, HELP_GOLD, kWhite};
+    const SIconGoldRow gold{GoldOf(m_sources), kGoldIcon, HELP_ID, HELP_GOLD, kWhite};
     AddIconGoldRowRight(*list, gold, 688, 344, 3);
 }
 
@@ -188,7 +188,7 @@ void CCompanyBuyHongWindow::DrawSelection()
     list->RemoveById(SELECTION_ID, TRUE);
     list->RemoveById(SELECTION_VALUES_ID, TRUE);
     const CHongData* hong = m_list.HasParentOrChild() ? m_list.Selected() : nullptr;
-    const LONG gold = GoldOf(m_sources);
+    const DWORD gold = GoldOf(m_sources);
     if (hong) {
         const BYTE members = m_record.grade;
         SStillImageKey key;
@@ -231,9 +231,9 @@ void CCompanyBuyHongWindow::DrawSelection()
     }
     const LONGLONG price = hong ? hong->m_llAmount : 0;
     const CString priceCaption(FormatGameMessage(504));
-    const BOOL shortOfGold = ULONGLONG(std::max<LONG>(0, gold)) < ClampUInt64To999999999(ULONGLONG(price));
+    const BOOL shortOfGold = ULONGLONG(gold) < ClampUInt64To999999999(ULONGLONG(price));
     const SIconCaptionGoldRow priceRow{
-        int(ClampInt64To999999999(price)), kNoIcon, Text(priceCaption), SELECTION_ID, 0, kWhite,
+        ClampInt64To999999999(price), kNoIcon, Text(priceCaption), SELECTION_ID, 0, kWhite,
         shortOfGold ? kRed : kWhite};
     AddIconCaptionGoldRowRight(*list, priceRow, 688, 324, 3);
     if (CDxWindow* buy = GetDlgItem(ID_BUY)) buy->EnableWindow(hong && hong->m_dwEnabled ? 1 : 0);

@@ -157,7 +157,7 @@ void CSelectDrinkWindow::OnCreate()
         static const SLabelBoxEntry kCaptions[] = {{328, 16, 462, 0}, {328, 104, 463, 0}};
         AddLabelBoxes(*list, kCaptions, 2, 0, 3, 16);
         list->AddVerticalLine(308, 16, 4, 312, 1, kWhite);
-        const SIconGoldRow purse{int(GetPurse()), kPurseIcon, ID_PURSE_ROW, 1, kWhite};
+        const SIconGoldRow purse{GetPurse(), kPurseIcon, ID_PURSE_ROW, 1, kWhite};
         AddIconGoldRowRight(*list, purse, 580, 328, 3);
     }
     CDrinkItemList copy;
@@ -228,7 +228,7 @@ void CSelectDrinkWindow::Redraw()
     if (CDrawPrimitive* act = list->AddActBar(bar, 3)) act->SetId(ID_CHANGING);
     const LONGLONG price = SummedPrice();
     const BOOL tooDear = GetPurse() < ClampUInt64To999999999(ULONGLONG(std::max<LONGLONG>(price, 0)));
-    const SGoldRow cost{int(ClampInt64To999999999(price)), FormatGameMessage(511), ID_CHANGING, 0, kWhite,
+    const SGoldRow cost{ClampInt64To999999999(price), FormatGameMessage(511), ID_CHANGING, 0, kWhite,
                         tooDear ? kShort : kWhite};
     AddGoldRowRight(*list, cost, 580, 308, 3);
     if (CDxWindow* ok = GetDlgItem(ID_OK)) ok->EnableWindow((m_pSlot[0] || m_pSlot[1]) && !tooDear ? 1 : 0);
@@ -345,10 +345,14 @@ void CDrinkOrderWindow::OnCreate()
         AddSailorGaugeRow(*list, crew, 184, 104, 2);
         shift = 30;
     }
-    const SGoldRow cost{int(ClampInt64To999999999(Cost())),        FormatGameMessage(511), ID_COST_ROW, 0, kWhite,
+    const SGoldRow cost{ClampInt64To999999999(Cost()),
+                        FormatGameMessage(511),
+                        ID_COST_ROW,
+                        0,
+                        kWhite,
                         LONGLONG(purse) < Cost() ? kShort : kWhite};
     AddGoldRowRight(*list, cost, 268, 124 + shift, 2);
-    const SIconGoldRow gold{int(purse), kPurseIcon, ID_HOVER_ROW, 1, kWhite};
+    const SIconGoldRow gold{purse, kPurseIcon, ID_HOVER_ROW, 1, kWhite};
     AddIconGoldRowRight(*list, gold, 268, 144 + shift, 2);
 }
 

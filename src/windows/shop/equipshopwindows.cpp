@@ -161,8 +161,7 @@ void CEquipShopWindowBase::DrawRows(int slots, LONGLONG total, BOOL totalRed, PO
     AddIconCaptionRow(*list, row, slotsAt.x, slotsAt.y, 3);
     const CString captionText = FormatGameMessage(caption);
     const SIconCaptionGoldRow totalRow{
-        int(ClampInt64To999999999(total)), kNoIcon, captionText.GetString(), TOTAL_ID, 0, kWhite,
-        totalRed ? kRed : kWhite};
+        ClampInt64To999999999(total), kNoIcon, captionText.GetString(), TOTAL_ID, 0, kWhite, totalRed ? kRed : kWhite};
     AddIconCaptionGoldRowRight(*list, totalRow, totalAt.x, totalAt.y, 3);
 }
 
@@ -170,7 +169,7 @@ void CEquipShopWindowBase::AddStaticRows(int goldRight, int goldBottom, UINT gol
 {
     CRyDrawLink* list = GetDrawLink(LIST_CLIENT);
     if (!list) return;
-    const SIconGoldRow gold{int(GetPlayerGold()), kGoldIcon, HOVER_ID, 1, kWhite};
+    const SIconGoldRow gold{GetPlayerGold(), kGoldIcon, HOVER_ID, 1, kWhite};
     AddIconGoldRowRight(*list, gold, goldRight, goldBottom, goldLayer);
 }
 

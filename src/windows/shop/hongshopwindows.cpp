@@ -54,7 +54,7 @@ void FormatPair(WCHAR* out, std::size_t size, const char* format, int a, int b)
 
 void AddGoldRow(CRyDrawLink& list, int right, int bottom)
 {
-    const SIconGoldRow row{int(PlayerGold()), kGoldIcon, CShopCartWindow::GOLD_ID, 0, kWhite};
+    const SIconGoldRow row{PlayerGold(), kGoldIcon, CShopCartWindow::GOLD_ID, 0, kWhite};
     AddIconGoldRowRight(list, row, right, bottom, 2);
 }
 
@@ -242,7 +242,7 @@ void CShopCartWindow::DrawValues()
     }
     const LONGLONG total = ClampInt64To999999999(Cart().SumListedPrice());
     const D3DCOLOR priceColour = total > PlayerGold() ? kRed : kWhite;
-    const SIconCaptionGoldRow price{int(total), kNoIcon, FormatGameMessage(504), VALUES_ID, 0, kWhite, priceColour};
+    const SIconCaptionGoldRow price{total, kNoIcon, FormatGameMessage(504), VALUES_ID, 0, kWhite, priceColour};
     AddIconCaptionGoldRowRight(*list, price, 576, 308, 2);
 }
 
@@ -264,8 +264,7 @@ void CShopCartWindow::RefreshList()
 BOOL CShopCartWindow::CanBuy() const
 {
     if (Cart().IsEmpty()) return FALSE;
-    if (ULONGLONG(std::max<LONG>(0, PlayerGold())) < ClampUInt64To999999999(ULONGLONG(Cart().SumListedPrice())))
-        return FALSE;
+    if (ULONGLONG(PlayerGold()) < ClampUInt64To999999999(ULONGLONG(Cart().SumListedPrice()))) return FALSE;
     if (CountBagAfter() > BAG_LIMIT || CountGoodsKindsAfter() > GOODS_KINDS_LIMIT) return FALSE;
     return HoldCapacity() >= HeldSupplies() + HeldGoodsLoad();
 }
@@ -622,7 +621,7 @@ void CHongShopSettingWin::OnCreate()
         list->AddVerticalLine(164, 80, 4, 164, 1, kWhite);
         list->AddLabelBoxXYWH(16, 80, 132, 20, 2, 459, 16, 0, kBlack);
         list->AddLabelBoxXYWH(184, 80, 132, 20, 2, 512, 16, 0, kBlack);
-        const SIconGoldRow gold{int(PlayerGold()), kGoldIcon, HELP_ID, 0, kWhite};
+        const SIconGoldRow gold{PlayerGold(), kGoldIcon, HELP_ID, 0, kWhite};
         AddIconGoldRowRight(*list, gold, 316, 300, 3);
     }
     static const SCommandButtonPair kButtons[] = {{1, ID_OK}, {4, ID_CANCEL}};
@@ -652,7 +651,7 @@ void CHongShopSettingWin::Update()
         const LONGLONG total = LONGLONG(m_setting.quantity) * m_setting.price;
         const CString caption(FormatGameMessage(513));
         const SIconCaptionGoldRow row{
-            int(std::min(total, kLargeTotal)),  kNoIcon, caption.GetString(), TOTAL_ID, 0, kWhite,
+            std::min(total, kLargeTotal),       kNoIcon, caption.GetString(), TOTAL_ID, 0, kWhite,
             total > kLargeTotal ? kRed : kWhite};
         AddIconCaptionGoldRowRight(*list, row, 316, 280, 2);
     }
@@ -913,7 +912,7 @@ void CHongShopExhibitWindow::DrawStatic()
     list->AddLabelBoxXYWH(372, 16, 176, 20, 2, 458, 16, 0, kBlack);
     static const SLabelBoxEntry kCaption[] = {{372, 120, 460, 0}};
     AddLabelBoxes(*list, kCaption, 1, 0, 2, 16);
-    const SIconGoldRow gold{int(PlayerGold()), kGoldIcon, HELP_ID, HOVER_GOLD, kWhite};
+    const SIconGoldRow gold{PlayerGold(), kGoldIcon, HELP_ID, HOVER_GOLD, kWhite};
     AddIconGoldRowRight(*list, gold, 604, 328, 3);
 }
 
@@ -957,7 +956,7 @@ void CHongShopExhibitWindow::Redraw()
         const LONGLONG value = ClampInt64To999999999(GetDisplayValue());
         const CString valueCaption(FormatGameMessage(514));
         const SIconCaptionGoldRow valueRow{
-            int(std::min(value, kLargeValue)),  kNoIcon, valueCaption.GetString(), VALUES_ID, 0, kWhite,
+            std::min(value, kLargeValue),       kNoIcon, valueCaption.GetString(), VALUES_ID, 0, kWhite,
             value > kLargeValue ? kRed : kWhite};
         AddIconCaptionGoldRowRight(*list, valueRow, 604, 284, 3);
         if (value > kLargeValue)
@@ -965,7 +964,7 @@ void CHongShopExhibitWindow::Redraw()
         m_llFee = ComputeFee();
         const CString feeCaption(FormatGameMessage(522));
         const SIconCaptionGoldRow feeRow{
-            int(std::min(m_llFee, kLargeValue)),   kNoIcon, feeCaption.GetString(), VALUES_ID, 0, kWhite,
+            std::min(m_llFee, kLargeValue),        kNoIcon, feeCaption.GetString(), VALUES_ID, 0, kWhite,
             PlayerGold() < m_llFee ? kRed : kWhite};
         AddIconCaptionGoldRowRight(*list, feeRow, 604, 308, 3);
     } else {

@@ -17,11 +17,11 @@ int HideAndEndCommand(CRyBaseWindow& window, int withSound)
     return 1;
 }
 
-LONG PlayerGold()
+DWORD PlayerGold()
 {
     CGameCore* core = CDataContext::Current().GetGameCore();
     const CCoreCharacter* own = core ? core->GetMyCharacter() : nullptr;
-    return own ? own->GetMoney() : 0;
+    return own ? DWORD(own->GetMoney()) : 0;
 }
 
 CDrawPrimitive* HoveredPrimitive(CRyBaseWindow& window)

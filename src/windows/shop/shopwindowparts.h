@@ -19,7 +19,7 @@ namespace shopparts {
 int HideAndEndCommand(CRyBaseWindow& window, int withSound);
 
 // The own character's gold (0 without a game core).
-LONG PlayerGold();
+DWORD PlayerGold();
 
 // The primitive under the cursor of the window's client list (null: none).
 CDrawPrimitive* HoveredPrimitive(CRyBaseWindow& window);

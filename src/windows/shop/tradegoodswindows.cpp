@@ -69,7 +69,7 @@ LONGLONG FactorPrice(LONGLONG base, int factor)
 
 void AddGoldRowAt(CRyDrawLink& list, int right, int bottom)
 {
-    const SIconGoldRow row{int(CTradeGoodsWindowBase::GetPlayerGold()), kGoldIcon, 0, 1, kWhite};
+    const SIconGoldRow row{CTradeGoodsWindowBase::GetPlayerGold(), kGoldIcon, 0, 1, kWhite};
     AddIconGoldRowRight(list, row, right, bottom, 2);
 }
 
@@ -556,7 +556,7 @@ void CSelectTradeGoodsBuyWindow::DrawValues()
         AddIconCaptionRowRight(*list, stock, 380, h + 62, 2);
     }
     const BOOL short_ = GetPlayerGold() < ClampUInt64To999999999(ULONGLONG(m_llTotalPrice));
-    const SIconCaptionGoldRow total{int(ClampInt64To999999999(m_llTotalPrice)),
+    const SIconCaptionGoldRow total{ClampInt64To999999999(m_llTotalPrice),
                                     kNoIcon,
                                     FormatGameMessage(504),
                                     VALUES_ID,
@@ -966,11 +966,11 @@ void CSelectTradeGoodsSellWindow::DrawValues()
     m_pActBar = nullptr;
     list->RemoveById(VALUES_ID, TRUE);
     const SIconCaptionGoldRow profit{
-        int(ClampInt64To999999999(m_llProfit)), kNoIcon, FormatGameMessage(525), VALUES_ID, 0, kWhite,
+        ClampInt64To999999999(m_llProfit), kNoIcon, FormatGameMessage(525), VALUES_ID, 0, kWhite,
         m_llProfit < 0 ? kRed : kWhite};
     AddIconCaptionGoldRowRight(*list, profit, 644, 300, 2);
     const SIconCaptionGoldRow total{
-        int(ClampInt64To999999999(m_llSaleTotal)), kNoIcon, FormatGameMessage(505), VALUES_ID, 0, kWhite, kWhite};
+        ClampInt64To999999999(m_llSaleTotal), kNoIcon, FormatGameMessage(505), VALUES_ID, 0, kWhite, kWhite};
     AddIconCaptionGoldRowRight(*list, total, 644, 320, 2);
     DrawHold(*list);
 }

@@ -113,10 +113,10 @@ void CCompanyCreateWindow::OnCreate()
         AddLabelBoxes(*list, kCaptions, 2, 0, 2, 16);
         const DWORD gold = tavernhelp::PurseOf(m_services.core);
         const DWORD cost = ClampUInt64To999999999(ULONGLONG(m_llCost));
-        const SGoldRow costRow{int(ClampInt64To999999999(m_llCost)), FormatGameMessage(509), 0x40000000, 0, kWhite,
+        const SGoldRow costRow{ClampInt64To999999999(m_llCost), FormatGameMessage(509), 0x40000000, 0, kWhite,
                                gold < cost ? kShort : kWhite};
         AddGoldRowRight(*list, costRow, 368, 244, 3);
-        AddIconGoldRowRight(*list, SIconGoldRow{int(gold), 142, 0x80000000, 0, kWhite}, 368, 264, 3);
+        AddIconGoldRowRight(*list, SIconGoldRow{gold, 142, 0x80000000, 0, kWhite}, 368, 264, 3);
     }
     UpdateOK();
     if (m_name.HasParentOrChild()) m_name.SetFocus();

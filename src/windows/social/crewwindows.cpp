@@ -205,7 +205,7 @@ void CSelectEmploySailorWindow::OnCreate()
         list->AddLabelBoxXYWH(368, 16, 176, 20, 2, 782, 16, 0, kBlack);
         static const SLabelBoxEntry kCaption[] = {{368, 120, 9527, 0}};
         AddLabelBoxes(*list, kCaption, 1, 0, 2, 16);
-        const SIconGoldRow purse{int(GetPurse()), kPurseIcon, ID_PURSE_ROW, 5, kWhite};
+        const SIconGoldRow purse{GetPurse(), kPurseIcon, ID_PURSE_ROW, 5, kWhite};
         AddIconGoldRowRight(*list, purse, 580, 266, 3);
     }
     static const SCommandButtonPair kButtons[] = {{1, ID_OK}, {4, ID_CANCEL}};
@@ -245,7 +245,7 @@ void CSelectEmploySailorWindow::Redraw()
     }
     const LONGLONG total = TotalPrice();
     const BOOL tooDear = LONGLONG(GetPurse()) < total;
-    const SGoldRow cost{int(ClampInt64To999999999(total)), FormatGameMessage(508), ID_COST, 0, kWhite,
+    const SGoldRow cost{ClampInt64To999999999(total), FormatGameMessage(508), ID_COST, 0, kWhite,
                         tooDear ? kShort : kWhite};
     AddGoldRowRight(*list, cost, 580, 246, 3);
     if (const CSailor* kind = m_kinds.SailorAt(DWORD(m_kinds.GetCurSel())); kind && m_kinds.GetCurSel() >= 0) {
@@ -526,10 +526,10 @@ void CSelectFortuneWindow::OnCreate()
     if (CRyDrawLink* list = GetDrawLink(LIST_CLIENT)) {
         list->AddLabelBoxXYWH(16, 16, 288, 20, 1, 921, 16, 0, kBlack);
         const BOOL tooDear = GetPurse() < ClampUInt64To999999999(ULONGLONG(std::max<LONGLONG>(Fee(), 0)));
-        const SGoldRow fee{int(ClampInt64To999999999(Fee())), FormatGameMessage(503), ID_FEE, 0, kWhite,
+        const SGoldRow fee{ClampInt64To999999999(Fee()), FormatGameMessage(503), ID_FEE, 0, kWhite,
                            tooDear ? kShort : kWhite};
         AddGoldRowRight(*list, fee, 304, 132, 2);
-        const SIconGoldRow purse{int(GetPurse()), kPurseIcon, ID_PURSE_ROW, 1, kWhite};
+        const SIconGoldRow purse{GetPurse(), kPurseIcon, ID_PURSE_ROW, 1, kWhite};
         AddIconGoldRowRight(*list, purse, 304, 152, 2);
     }
     if (!m_data.m_cards.IsEmpty()) {

@@ -326,13 +326,8 @@ void CTradeShowStepChild::Refresh()
     list->AddSprite(own == 0 ? 525 : 446, 328, 96, 2, kWhite);
     list->AddSprite(own == 0 ? 524 : 444, 328, 116, 2, kWhite);
     const CString goldCaption(FormatGameMessage(3425));
-    const SIconCaptionGoldRow gold{int(ClampInt64To999999999(m_window.GetOffer().GetMoney())),
-                                   kNoIcon,
-                                   goldCaption.GetString(),
-                                   0,
-                                   0,
-                                   kWhite,
-                                   kWhite};
+    const SIconCaptionGoldRow gold{
+        ClampInt64To999999999(m_window.GetOffer().GetMoney()), kNoIcon, goldCaption.GetString(), 0, 0, kWhite, kWhite};
     AddIconCaptionGoldRowRight(*list, gold, 660, 196, 3);
     // The hold after the trade and the bag count.
     const CTradeItemList& held = m_window.GetBelongings();
@@ -525,7 +520,7 @@ void CTradeConfirmStepChild::Refresh()
     const CTradeItemList* offers[2] = {&m_window.GetOffer(), &m_window.GetPartnerOffer()};
     for (int side = 0; side < 2; ++side) {
         const SIconCaptionGoldRow gold{
-            int(ClampInt64To999999999(offers[side]->GetMoney())), kNoIcon, caption.GetString(), 0, 0, kWhite, kWhite};
+            ClampInt64To999999999(offers[side]->GetMoney()), kNoIcon, caption.GetString(), 0, 0, kWhite, kWhite};
         AddIconCaptionGoldRowRight(*list, gold, side == 0 ? 304 : 660, 196, 3);
     }
     AddStillByCorner(*list, m_window.GetOwnStage() == 3 ? 508 : 507, 304, 54);

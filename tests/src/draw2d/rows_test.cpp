@@ -63,6 +63,50 @@ TEST_F(RowsTest, AGoldRowWithoutCaptionIs116WideWithTheAmountEndingAt94AndTheCoi
     EXPECT_EQ(Primitives()[0]->GetRect().top, 180);
 }
 
+TEST_F(RowsTest, GoldAmountsBeyondThirtyTwoSignedBitsShowTheirCap)
+{
+    // A purse is unsigned 32 bits: above the signed range it still shows
+    // capped, never as a debt.
+    struct Case {
+        const char* name;
+        CDrawPrimitive* (*add)(CRyDrawLink&, LONGLONG);
+        int shown;
+    };
+    const Case cases[] = {
+        {"gold row",
+         [](CRyDrawLink& l, LONGLONG a) {
+             return AddGoldRow(l, SGoldRow{a, nullptr, 1, 0, 0xFFFFFFFF, 0xFFFFFFFF}, 0, 0, 0);
+         },
+         100000000},
+        {"icon gold row",
+         [](CRyDrawLink& l, LONGLONG a) {
+             return AddIconGoldRow(l, SIconGoldRow{a, kNoIcon, 1, 0, 0xFFFFFFFF}, 0, 0, 0);
+         },
+         100000000},
+        {"large icon gold row",
+         [](CRyDrawLink& l, LONGLONG a) {
+             return AddLargeIconGoldRow(l, SIconGoldRow{a, kNoIcon, 1, 0, 0xFFFFFFFF}, 0, 0, 0);
+         },
+         1000000000},
+        {"icon caption gold row",
+         [](CRyDrawLink& l, LONGLONG a) {
+             return AddIconCaptionGoldRow(l, SIconCaptionGoldRow{a, kNoIcon, nullptr, 1, 0, 0xFFFFFFFF, 0xFFFFFFFF}, 0,
+                                          0, 0);
+         },
+         100000000},
+    };
+    for (const Case& c : cases)
+        for (const LONGLONG amount : {LONGLONG(0x80000000u), LONGLONG(0xFFFFFFFFu), LONGLONG(6000000000)}) {
+            SCOPED_TRACE(testing::Message() << c.name << " " << amount);
+            list_.RemoveAll(TRUE);
+            ASSERT_NE(c.add(list_, amount), nullptr);
+            std::vector<int> shown;
+            for (CDrawPrimitive* p : Primitives())
+                if (const auto* gold = dynamic_cast<CGold8Poly*>(p)) shown.push_back(gold->GetValue());
+            EXPECT_EQ(shown, std::vector<int>{c.shown});
+        }
+}
+
 TEST_F(RowsTest, RowsWithoutStillsAndValueTextsTwoPixelsInsideTheFrame)
 {
     // A still of cache 13 is none: frame and caption only.

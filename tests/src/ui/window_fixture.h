@@ -179,7 +179,7 @@ protected:
 // its rectangle and, for a text, the text (with the numbered message table
 // of tests/support/numbered_messages.h a text names the message it was made
 // of, "<id>:<d1>/<d2>"), for a still its group and number, for a sprite its
-// graphic id.
+// graphic id, for a money amount its value.
 //
 //     const auto rows = uitest::Drawn(window->GetDrawLink(CRyBaseWindow::LIST_CLIENT), 0x90000000);
 //     EXPECT_TRUE(uitest::ShowsMessage(list, 4007));
@@ -192,7 +192,8 @@ struct SDrawn {
     int message = -1;     // the message id a numbered text was made of, else -1
     int stillGroup = -1;  // a still's group and number, else -1
     int stillNumber = -1;
-    int graphic = -1;  // a sprite's graphic id, else -1
+    int graphic = -1;         // a sprite's graphic id, else -1
+    std::optional<int> gold;  // a money amount's value, else none
 };
 
 // The message id at the head of a numbered text ("4007:0/0" gives 4007), -1 for another text.
@@ -224,6 +225,7 @@ inline std::vector<SDrawn> ReadDrawList(const CDrawPrimitiveLink* list)
             d.stillNumber = int(still->GetNumber());
         }
         if (const auto* sprite = dynamic_cast<const CSprite*>(p)) d.graphic = int(sprite->GetGraphicId());
+        if (const auto* money = dynamic_cast<const CGoldPoly*>(p)) d.gold = money->GetValue();
         out.push_back(std::move(d));
     }
     return out;

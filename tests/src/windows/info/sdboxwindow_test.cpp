@@ -229,6 +229,31 @@ TEST_F(SDBoxTest, CommitSendsTheFeeRateAndEachBelongingsEntry)
     EXPECT_FALSE(controller_.IsCommandActive());
 }
 
+TEST_F(SDBoxTest, AFeeAndAPurseAboveTheSignedRangeShowCappedAndTheFeeIsPayable)
+{
+    SetPurse(LONG(3000000000u));
+    // One piece of value 999,999,999 at 250 %: a fee of 2,499,999,997.
+    CSDBoxWindow* window = OpenBox({{1, 100001, 1, 999999999}}, {}, 30, 250);
+    ASSERT_NE(window, nullptr);
+    window->TakeOut(window->GetBox()[IndexOf(window->GetBoxGrid(), 100001)], 1);
+    EXPECT_EQ(window->GetFee(), 2499999997u);
+    EXPECT_TRUE(OkEnabled(*window));
+    // The fee row (user 3) and the purse row (user 4), white: the purse covers the fee.
+    for (const DWORD user : {3u, 4u}) {
+        SCOPED_TRACE(user);
+        std::vector<int> amounts;
+        std::vector<D3DCOLOR> colours;
+        for (const auto& d :
+             uitest::Drawn(window->GetDrawLink(CRyBaseWindow::LIST_CLIENT), CSDBoxWindow::ID_FIGURES, user))
+            if (d.gold) {
+                amounts.push_back(*d.gold);
+                colours.push_back(d.colour);
+            }
+        EXPECT_EQ(amounts, std::vector<int>{100000000});
+        EXPECT_EQ(colours, std::vector<D3DCOLOR>{0xFFFFFFFF});
+    }
+}
+
 TEST_F(SDBoxTest, TheBelongingsDeliveryDoesNotReachTheBox)
 {
     CSDBoxWindow* window = OpenBox({}, {});

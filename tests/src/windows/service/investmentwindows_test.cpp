@@ -132,6 +132,32 @@ TEST_F(InvestmentWindowTest, CostBeyondThirtyTwoBitsIsNeverAffordableNorSent)
     EXPECT_EQ(PendingRequestCount(), 0u);
 }
 
+TEST_F(InvestmentWindowTest, AnAffordableCostAboveTheSignedRangeIsSentWhole)
+{
+    // A purse of 3,000,000,000 (unsigned on the record) covers size 20 of
+    // 150,000,000: the request carries the whole cost in its 32 bits.
+    CSelectInvestmentWindow* window = OpenInvestment(LONG(3000000000u), Investment(150000000, true));
+    ASSERT_NE(window, nullptr);
+    // Both rows show their amounts capped, never below zero.
+    std::vector<int> purse;
+    for (const auto& d : Drawn(Client(*window), 0, 1))
+        if (d.gold) purse.push_back(*d.gold);
+    EXPECT_EQ(purse, std::vector<int>{100000000});
+    Select(window, 4);
+    std::vector<int> cost;
+    for (const auto& d : Drawn(Client(*window), CSelectInvestmentWindow::ID_COST))
+        if (d.gold) cost.push_back(*d.gold);
+    EXPECT_EQ(cost, std::vector<int>{100000000});
+    EXPECT_FALSE(CostShort(window));
+    ASSERT_TRUE(OkEnabled(*window));
+    window->PostCommand(12000, 0, 0);
+    Settle();
+    const auto sent = TakeRequests(1);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(testsupport::ToHex(sent[0]).replace(12, 5, "SS SS"), "11 04 00 1E SS SS 00 01 00 00 02 B2 D0 5E 00");
+    EXPECT_EQ(Window<CSelectInvestmentWindow>(30027), nullptr);
+}
+
 TEST_F(InvestmentWindowTest, WithoutTheRightTheListIsGreyAndNotSelectable)
 {
     CSelectInvestmentWindow* window = OpenInvestment(1000000, Investment(1000, false));
