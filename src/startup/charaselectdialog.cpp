@@ -5,6 +5,7 @@
 #include "data/formatmsg.h"
 #include "draw2d/fontmanager.h"
 #include "draw2d/gauges.h"
+#include "draw2d/uitables.h"
 #include "settings/options.h"
 #include "startup/charamake.h"
 #include "startup/startuphost.h"
@@ -74,7 +75,8 @@ void CCharaSelectListChildItem::BuildParts(const RECT& rect, CRyDrawLink* list)
     const int nation = m_info.byAttr2;
     POINT at;
     GetPrimPos(&at, 0);
-    GetPrim(0).primitive = list->AddStillAt(2, 99, static_cast<DWORD>(501 + nation), at, kIconLayer, kWhite);
+    GetPrim(0).primitive =
+        list->AddStillAt(2, 99, static_cast<DWORD>(GetStillNumberOf(nation)), at, kIconLayer, kWhite);
     GetPrimPos(&at, 1);
     GetPrim(1).primitive = list->AddTextAt(m_info.strName.GetString(), at, kTextLayer, kWhite, -1);
     IStartupHost* host = GetStartupHost();

@@ -11,6 +11,7 @@
 #include "draw2d/drawmanagers.h"
 #include "draw2d/fontmanager.h"
 #include "draw2d/stillcache.h"
+#include "draw2d/uitables.h"
 #include "engine3d/core/camera.h"
 #include "engine3d/core/picking.h"
 #include "engine3d/models/modeldata.h"
@@ -58,7 +59,6 @@ RECT Centred(int width, int height)
     return RECT{x, y, x + width, y + height};
 }
 
-DWORD NationIcon(int nation) { return nation >= 0 && nation <= 7 ? 609u + DWORD(nation) : 608u; }
 DWORD JobIcon(int job) { return job == 2 ? 402u : job == 3 ? 403u : 401u; }
 
 CString NationText(int nation)
@@ -201,7 +201,7 @@ void CListCharaMekeNationItem::BuildParts(const RECT& rect, CRyDrawLink* list)
     const int nation = static_cast<int>(GetUserData());
     POINT at;
     GetPrimPos(&at, 0);
-    GetPrim(0).primitive = list->AddSpriteAt(NationIcon(nation), at, kIconLayer, kWhite);
+    GetPrim(0).primitive = list->AddSpriteAt(DWORD(GetRankGraphicId(nation)), at, kIconLayer, kWhite);
     IStartupHost* host = GetStartupHost();
     const CString name = host ? host->GetNationName(nation) : CString();
     GetPrimPos(&at, 1);
@@ -251,8 +251,7 @@ void CNewCharaNationChild::ShowNationDetails()
         GetCharaMakeManager().ApplyNation(Param());
     }
     const int nation = Param().GetNation();
-    const DWORD number = nation >= 1 && nation <= 7 ? DWORD(nation - 1) : 0u;
-    if (list) m_pPicture = list->AddStill(8, 0, number, 266, 40, kIconLayer, kWhite);
+    if (list) m_pPicture = list->AddStill(8, 0, DWORD(GetNationStillNumber(nation)), 266, 40, kIconLayer, kWhite);
     m_text.SetText(NationText(nation).GetString());
     Notify(CODE_NATION);
 }
@@ -1111,7 +1110,7 @@ void CNewCharaEndChild::OnCreate()
     list->AddText(Param().GetName().GetString(), 24, 40, kTextLayer, kBlack, -1);
     IStartupHost* host = GetStartupHost();
     const int nation = Param().GetNation(), job = Param().GetJob();
-    list->AddSprite(NationIcon(nation), 24, 96, kIconLayer, kWhite);
+    list->AddSprite(DWORD(GetRankGraphicId(nation)), 24, 96, kIconLayer, kWhite);
     list->AddText((host ? host->GetNationName(nation) : CString()).GetString(), 50, 96, kTextLayer, kBlack, -1);
     list->AddStill(2, 99, JobIcon(job), 24, 152, kIconLayer, kWhite);
     list->AddText((host ? host->GetJobName(job) : CString()).GetString(), 76, 158, kTextLayer, kBlack, -1);

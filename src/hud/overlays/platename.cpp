@@ -366,7 +366,7 @@ bool CPlateName::Build(CNameParam& plate, const CRyCharacter& c, POINT& anchor, 
     if (plate.name.IsEmpty()) return false;
 
     const int rank = c.m_values.plate.rank;
-    if (rank >= 1 && rank <= 7) plate.rankGraphic = kind == 14 ? 131298 : kind == 13 ? 131300 : 131290 + rank;
+    if (rank >= 1 && rank <= 7) plate.rankGraphic = int(GetPlateRankGraphicId(kind, BYTE(rank)));
     ChooseMark(plate, c, atSea, seaBattle);
 
     const SCharaPlateValues& v = c.m_values.plate;

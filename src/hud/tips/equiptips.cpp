@@ -23,11 +23,11 @@ SEquipTipData::SEquipTipData(const CEquipData& equip)
 
 SEquipGoldTipData::SEquipGoldTipData(const CEquipData& equip) : SEquipTipData(equip), price(equip.m_llUnitPrice) {}
 
-int GetEquipKindGraphicId(int kind) { return kind >= 1 && kind <= 5 ? 134 + kind : 134; }
+int GetEquipKindGraphicId(int kind) { return GetEquipTypeGraphicId(kind); }
 
 CString GetEquipSuffixText(int grade) { return grade <= 0 ? CString() : Msg(grade == 1 ? 9005 : 9006); }
 
-CString GetTypeText(int type) { return type >= 0 && type <= 2 ? Msg(30077 + type) : CString(); }
+CString GetTypeText(int type) { return CString(GetEquipStateText(type)); }
 
 namespace {
 

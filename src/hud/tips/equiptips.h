@@ -38,9 +38,11 @@ RYO_TIP_CLASS(CDetailInfoEquip, SEquipTipData);
 RYO_TIP_CLASS(CDetailInfoEquipGold, SEquipGoldTipData);
 RYO_TIP_CLASS(CDetailInfoEquipName, SEquipNameTipData);
 
-// Graphics 135 to 139 for item kinds 1 to 5, otherwise 134.
+// Graphics 135 to 139 for item kinds 1 to 5, otherwise 134 (the equipment
+// type graphic of the interface tables).
 int GetEquipKindGraphicId(int kind);
 // Message 9005 for grade 1, 9006 above.
 CString GetEquipSuffixText(int grade);
-// Messages 30077 to 30079 for types 0 to 2, empty otherwise.
+// Messages 30077 to 30079 for types 0 to 2, empty otherwise (the equipment
+// state text of the interface tables).
 CString GetTypeText(int type);

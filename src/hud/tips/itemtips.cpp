@@ -9,35 +9,15 @@
 
 using namespace tips;
 
-int GetUseRefusalMessageId(int code)
-{
-    if (code >= 3 && code <= 18) return 2455 + (code - 3);
-    return code == 20 ? 2471 : -1;
-}
+int GetUseRefusalMessageId(int code) { return GetItemUseMessageId(code); }
 
 int GetSupplyGraphicId(LONG itemId)
 {
-    switch (itemId) {
-    case 1400100: return 140;
-    case 1400200: return 141;
-    case 1400300: return 149;
-    case 1400400: return 150;
-    default: return -1;
-    }
+    // The supplies are the items of kind 14; any other item has no supply graphic.
+    return GetItemKind(itemId) == 14 ? GetItemKindGraphicId(static_cast<DWORD>(itemId)) : -1;
 }
 
-CString GetBookSkillText(LONG skillId)
-{
-    switch (skillId) {
-    case 6: return Msg(30001);
-    case 25: return Msg(30002);
-    case 26: return Msg(30003);
-    case 27: return Msg(30004);
-    case 28: return Msg(30006);
-    case 29: return Msg(30005);
-    default: return CString();
-    }
-}
+CString GetBookSkillText(LONG skillId) { return CString(GetBookTypeText(int(skillId))); }
 
 namespace {
 

@@ -65,11 +65,11 @@ RYO_TIP_CLASS(CDetailInfoSupplyItem, SSupplyItemTipData);
 RYO_TIP_CLASS(CDetailInfoBook, SBookTipData);
 
 // Refusal codes 3 to 18 give messages 2455 to 2470, 20 gives 2471; other
-// codes none (-1).
+// codes none (-1): the item use message of the interface tables.
 int GetUseRefusalMessageId(int code);
 // Supplies 1400100, 1400200, 1400300 and 1400400 give graphics 140, 141,
-// 149 and 150; other ids -1.
+// 149 and 150 (their item kind graphics); other ids -1.
 int GetSupplyGraphicId(LONG itemId);
 // Skills 6, 25, 26, 27, 28 and 29 give messages 30001, 30002, 30003, 30004,
-// 30006 and 30005; other skills an empty text.
+// 30006 and 30005 (the book type texts); other skills an empty text.
 CString GetBookSkillText(LONG skillId);

@@ -6,6 +6,7 @@
 #include "data/formatmsg.h"
 #include "data/gamecore.h"
 #include "draw2d/rows.h"
+#include "draw2d/uitables.h"
 #include "game/commands/commandcontroller.h"
 #include "game/commands/discoverydata.h"
 #include "hud/tips/detailinfo.h"
@@ -46,9 +47,6 @@ CString DiscoveryText(LONG id)
     const CDataBaseObject* record = core ? core->m_tables.m_discoveries.FindBase(DWORD(id)) : nullptr;
     return record ? record->m_strText : CString();
 }
-
-// The genre graphic 297 + genre for genres with a picture, else none.
-int GenreGraphic(BYTE genre) { return genre >= 1 && genre <= CDiscoveryGenreData::ICON_GENRES ? 297 + genre : -1; }
 
 int ClientWidth(const CDxWindow& window)
 {
@@ -199,7 +197,7 @@ void CDiscoveryListWindow::Build()
     m_bBuilt = TRUE;
     HideNetWait();
     if (CRyDrawLink* list = GetDrawLink(LIST_CLIENT)) {
-        const int graphic = GenreGraphic(m_byGenre);
+        const int graphic = GetGenreGraphicId(m_byGenre);
         if (graphic >= 0) list->AddSprite(DWORD(graphic), 16, 16, 3, kWhite);
         CDiscoveryGenreData genre;
         genre.SetGenre(m_byGenre);

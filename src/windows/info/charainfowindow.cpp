@@ -9,6 +9,7 @@
 #include "data/formatmsg.h"
 #include "data/gamecore.h"
 #include "draw2d/rows.h"
+#include "draw2d/uitables.h"
 #include "game/commands/commandcontroller.h"
 #include "hud/tips/detailinfo.h"
 #include "hud/tips/texttips.h"
@@ -86,14 +87,6 @@ DWORD ClassIcon(LONG classId)
     return classId > 18 ? 125 : 124;
 }
 
-DWORD TypeIcon(BYTE type)
-{
-    if (type == 1) return 144;
-    return type == 2 ? 145 : 143;
-}
-
-DWORD NationIcon(BYTE nation) { return nation <= 7 ? 609u + nation : 608u; }
-
 const CCoreCharacter* FindChara(const CGameCore* core, DWORD id)
 {
     return core ? core->FindCharacterOrOwn(int(id)) : nullptr;
@@ -119,9 +112,9 @@ void CCharaInfoSetChild::OnCreate()
     const CCoreCharacter* chara = Character();
     if (!list || !chara) return;
     const SCharaValues& v = chara->m_values;
-    list->AddSprite(NationIcon(chara->GetNation()), 0, 0, kLayer, kWhite);
+    list->AddSprite(DWORD(GetRankGraphicId(chara->GetNation())), 0, 0, kLayer, kWhite);
     list->AddText(chara->GetName().GetString(), 28, 0, kLayer, kWhite, -1);
-    if (CDrawPrimitive* type = list->AddSprite(TypeIcon(m_data.m_byFirst), 8, 24, kLayer, kWhite)) {
+    if (CDrawPrimitive* type = list->AddSprite(DWORD(GetTypeGraphicId(m_data.m_byFirst)), 8, 24, kLayer, kWhite)) {
         type->SetId(kTipRow);
         type->SetUserValue(2);
     }

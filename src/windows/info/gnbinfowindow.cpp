@@ -300,7 +300,7 @@ void CGNBInfoWindow::Draw()
         const CTopScorerData& top = tops.GetAt(i);
         if (top.GetValue1() == 0 || top.GetRank() > 2) continue;
         const int x = d - m_nX - 252, y = 120 + 72 * int(top.GetRank());
-        list->AddStill(2, 99, 501 + top.GetByteValue(), x, y, 12, kWhite);
+        list->AddStill(2, 99, DWORD(GetStillNumberOf(int(top.GetByteValue()))), x, y, 12, kWhite);
         list->AddMessageText(882 + top.GetRank(), x + 52, y + 6, 12, kWhite, -1);
         list->AddText(top.GetName().GetString(), x + m_nX + 60, y + 6, 12, kWhite, -1);
         CParamDigit score(LONG(top.GetValue2()));

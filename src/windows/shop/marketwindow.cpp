@@ -5,6 +5,7 @@
 
 #include "data/formatmsg.h"
 #include "data/rulehelpers.h"
+#include "draw2d/uitables.h"
 #include "game/commands/commandcontroller.h"
 #include "hud/tips/tradetips.h"
 #include "settings/sound/soundsystem.h"
@@ -38,15 +39,6 @@ CListMarketItem::CListMarketItem(const CMarketData* data, DWORD index) : m_pData
     SetPrims(kParts, 7);
 }
 
-DWORD CListMarketItem::TrendSprite(int trend)
-{
-    if (trend <= -15) return 240;
-    if (trend <= -2) return 241;
-    if (trend <= 1) return 242;
-    if (trend <= 19) return 243;
-    return 244;
-}
-
 D3DCOLOR CListMarketItem::RateColour(int rate) { return rate >= 100 ? 0xFFFFC080 : 0xFF00FFFF; }
 
 void CListMarketItem::BuildParts(const RECT& rect, CRyDrawLink* list)
@@ -61,7 +53,8 @@ void CListMarketItem::BuildParts(const RECT& rect, CRyDrawLink* list)
     GetPrim(3).primitive = list->AddSpriteAt(340, PartAt(*this, 3), kRowLayer, kWhite);
     const CParamDigit number(rate);
     GetPrim(4).primitive = list->AddTextAt(FormatGameMessage(19, &number), PartAt(*this, 4), kRowLayer, kWhite, -1);
-    GetPrim(5).primitive = list->AddSpriteAt(TrendSprite(m_pData->m_nSmall1), PartAt(*this, 5), kRowLayer, kWhite);
+    GetPrim(5).primitive =
+        list->AddSpriteAt(DWORD(GetTrendGraphicId(m_pData->m_nSmall1)), PartAt(*this, 5), kRowLayer, kWhite);
     const POINT at = PartAt(*this, 6);
     SRyBarParam bar;
     bar.x = at.x;

@@ -13,8 +13,6 @@ public:
     void BuildParts(const RECT& rect, CRyDrawLink* list) override;
     const CMarketData* GetData() const { return m_pData; }
 
-    // The trend mark's sprite of a trend value.
-    static DWORD TrendSprite(int trend);
     // The rate bar's colour: orange from 100 on, cyan below.
     static D3DCOLOR RateColour(int rate);
 

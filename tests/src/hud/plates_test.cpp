@@ -144,6 +144,29 @@ TEST_F(PlateTest, IconsWidenThePlateAndAWideCompanyNameIsDropped)
     }
 }
 
+TEST_F(PlateTest, TheRankIconByKindAndRank)
+{
+    // Ranks 1 to 7 carry an icon: kinds 14 and 13 their own, any other kind
+    // one per rank; other ranks none.
+    struct Case {
+        BYTE kind, rank;
+        int graphic;
+    };
+    const Case cases[] = {{0, 1, 131291},  {0, 7, 131297},  {0, 0, -1},  {0, 8, -1},
+                          {14, 3, 131298}, {13, 3, 131300}, {14, 0, -1}, {13, 8, -1}};
+    CRyCharacter* c = Add(3002, 0.0f, -300.0f, u"Ab");
+    ASSERT_NE(c, nullptr);
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << int(k.kind) << "/" << int(k.rank));
+        c->SetKindByte(k.kind);
+        c->m_values.plate.rank = k.rank;
+        Step();
+        const CNameParam* p = PlateOf(3002);
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(p->rankGraphic, k.graphic);
+    }
+}
+
 TEST_F(PlateTest, AFiveCharacterNameWritesNineQuadsPerGlyphAndHalfAlphaGivesItsColours)
 {
     Add(4001, 0.0f, -300.0f, u"Abcde");

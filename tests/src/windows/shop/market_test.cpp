@@ -51,11 +51,34 @@ TEST_F(TradeWindowTest, TheMarketShowsBothListsAndClosingEndsTheCommand)
     EXPECT_EQ(controller_.FindWindow(30058), nullptr);
 }
 
-TEST(MarketRows, TrendSpritesAndTheWidthOfAnUnnamedGoods)
+TEST_F(TradeWindowTest, EachMarketRowShowsTheTrendMarkOfItsTrend)
 {
-    const std::pair<int, DWORD> trends[] = {{-15, 240}, {-14, 241}, {-2, 241}, {-1, 242},
+    // Four rows a list, all in sight.
+    const std::pair<SHORT, int> trends[] = {{-15, 240}, {-14, 241}, {-2, 241}, {-1, 242},
                                             {1, 242},   {2, 243},   {19, 243}, {20, 244}};
-    for (const auto& [trend, sprite] : trends) EXPECT_EQ(CListMarketItem::TrendSprite(trend), sprite) << trend;
+    SMarketDataLists lists;
+    for (std::size_t i = 0; i < std::size(trends); ++i) {
+        CMarketData line = Line(1400001, 1000, trends[i].first, 100);
+        (i < 4 ? lists.m_first : lists.m_second).Add(line);
+    }
+    ASSERT_EQ(controller_.OpenMarketWindow({0, kSailor}, 18, lists), 1);
+    auto* window = dynamic_cast<CMarketWindow*>(controller_.FindWindow(30058));
+    ASSERT_NE(window, nullptr);
+    for (CListMarketChild* side : {&window->GetLeft(), &window->GetRight()}) {
+        ASSERT_EQ(side->GetCount(), 4);
+        side->OnUpdate(0);
+    }
+    for (std::size_t i = 0; i < std::size(trends); ++i) {
+        CListMarketChild& side = i < 4 ? window->GetLeft() : window->GetRight();
+        const auto* mark = dynamic_cast<const CSprite*>(side.GetItemAt(int(i % 4))->GetPrim(5).primitive);
+        ASSERT_NE(mark, nullptr) << trends[i].first;
+        EXPECT_EQ(int(mark->GetGraphicId()), trends[i].second) << trends[i].first;
+    }
+    window->OnCommand(CMarketWindow::ID_CLOSE, 0, 0);
+}
+
+TEST(MarketRows, RateColoursAndTheWidthOfAnUnnamedGoods)
+{
     EXPECT_EQ(CListMarketItem::RateColour(99), 0xFF00FFFFu);
     EXPECT_EQ(CListMarketItem::RateColour(100), 0xFFFFC080u);
     // No item table names the goods: the row keeps its least width.
