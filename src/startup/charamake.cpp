@@ -362,9 +362,10 @@ LONG CCharaMakeManager::GetGivenItem() const
 {
     int n = 0;
     const BYTE* r = Section(22, &n);
-    // An empty section gives none (its first record would be the next
-    // section's bytes).
-    return r && n > 0 ? static_cast<LONG>(Le32(r)) : 0;
+    // The section's first byte is no record count: the item is the word
+    // after it whatever that byte holds (the block check keeps the word
+    // inside the block).
+    return r ? static_cast<LONG>(Le32(r)) : 0;
 }
 
 int CCharaMakeManager::GetBodyPlacements(std::vector<CCharaMakePos>& out) const

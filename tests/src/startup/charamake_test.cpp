@@ -297,4 +297,21 @@ TEST_F(CharaMakeTest, TheSamplesPlacementsAndGivenItem)
     EXPECT_EQ(manager.GetNationList(nations), 2);
 }
 
+TEST_F(CharaMakeTest, TheGivenItemIsTheWordAfterTheFirstByteWhateverThatByteHolds)
+{
+    // The given item's section is one byte and one word: the byte is no
+    // record count, so a 0 or a large value there leaves the item as sent.
+    struct Case {
+        BYTE first;
+        std::uint32_t item;
+    };
+    const Case cases[] = {{0, 200003}, {1, 200003}, {2, 1500002}, {255, 0x01020304}, {0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.first) << " " << c.item);
+        sections[22] = {c.first, BYTE(c.item), BYTE(c.item >> 8), BYTE(c.item >> 16), BYTE(c.item >> 24)};
+        ASSERT_TRUE(Load(sections));
+        EXPECT_EQ(manager.GetGivenItem(), LONG(c.item));
+    }
+}
+
 }  // namespace

@@ -437,7 +437,7 @@ TEST_F(NewCharaTest, TheEquipmentPageWearsAndTakesOffCandidates)
     }
     sections_[17] = group1;
     sections_[16] = group0;
-    sections_[22] = {0};
+    sections_[22] = {0, 0, 0, 0, 0};  // no given item: its word is 0
     app_->itemParts.emplace_back(100002, 13);
     app_->itemParts.emplace_back(400004, 14);
     OpenDialog();
