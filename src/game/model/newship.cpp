@@ -79,16 +79,19 @@ LONGLONG GetMaterialPrice(LONGLONG shipPrice, LONGLONG priceRate)
 {
     const double price = ClampInt64To999999999(shipPrice);
     const double rate = ClampInt64To999999999(priceRate);
-    return static_cast<LONGLONG>(price * rate / 100.0);
+    // The rate becomes a fraction before it meets the price: 0.29 x 100 is
+    // a little below 29 and truncates to 28.
+    return static_cast<LONGLONG>(1.0 * (rate * 0.01) * price);
 }
 
 LONGLONG GetCapacityPrice(LONGLONG shipPrice, LONGLONG priceRate, LONG total, LONG candidateTotal)
 {
     if (candidateTotal == 0) return 0;
     const LONGLONG c = static_cast<LONGLONG>(total) * 100 / candidateTotal;
-    const double price = static_cast<double>(shipPrice) * static_cast<double>(priceRate) / 100.0;
+    // Two fractions, the distance's then the rate's, before the price.
+    const double distance = static_cast<double>(std::abs(c - 100) + 100) * 0.01;
+    const double charged = distance * (static_cast<double>(priceRate) * 0.01) * static_cast<double>(shipPrice);
     // A price beyond what a 64-bit sum holds stays at that limit.
-    const double charged = price * static_cast<double>(100 + std::abs(c - 100)) / 100.0;
     constexpr double kLimit = 9.2e18;
     return static_cast<LONGLONG>(std::clamp(charged, -kLimit, kLimit));
 }

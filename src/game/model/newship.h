@@ -100,9 +100,11 @@ private:
     CNewShipMaterialArray m_materials;
 };
 
-// A material's price: the ship's price x the price rate / 100, both first
-// kept within ±999,999,999, in double precision and truncated.
+// A material's price: 1.0 x (price rate x 0.01) x the ship's price, both
+// first kept within ±999,999,999, in double precision, in that order, and
+// truncated.
 LONGLONG GetMaterialPrice(LONGLONG shipPrice, LONGLONG priceRate);
-// The price shown at the capacity step: price x price rate / 100 x (100 +
-// |c - 100|) / 100, in double precision and truncated; c = A x 100 / T.
+// The price shown at the capacity step: ((|c - 100| + 100) x 0.01) x (price
+// rate x 0.01) x price, in double precision, in that order, and truncated;
+// c = A x 100 / T.
 LONGLONG GetCapacityPrice(LONGLONG shipPrice, LONGLONG priceRate, LONG total, LONG candidateTotal);

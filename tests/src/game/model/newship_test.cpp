@@ -86,6 +86,33 @@ TEST(NewShip, CapacityStepAndPrices)
     EXPECT_EQ(GetMaterialPrice(2000000000, 100), 999999999);
 }
 
+TEST(NewShip, OrderPricesTruncateTheRateTimesTheShipPriceInThatOrder)
+{
+    // The rate is taken as a fraction first: 0.29 x 100 is just below 29.
+    struct Material {
+        LONGLONG price, rate, expected;
+    };
+    const Material materials[] = {
+        {100, 29, 28},     {100, 58, 57},     {100, 116, 115},
+        {12345, 29, 3580}, {1000, 150, 1500}, {2000000000, 100, 999999999},
+    };
+    for (const Material& c : materials)
+        EXPECT_EQ(GetMaterialPrice(c.price, c.rate), c.expected) << c.price << " at " << c.rate;
+    // The capacity's distance from 100 percent, then the rate, then the price.
+    struct Capacity {
+        LONGLONG price, rate;
+        LONG total, candidateTotal;
+        LONGLONG expected;
+    };
+    const Capacity capacities[] = {
+        {1000, 29, 200, 400, 434}, {1000, 29, 600, 400, 434},   {100, 58, 400, 400, 57},
+        {100, 29, 400, 400, 28},   {1000, 120, 440, 400, 1320},
+    };
+    for (const Capacity& c : capacities)
+        EXPECT_EQ(GetCapacityPrice(c.price, c.rate, c.total, c.candidateTotal), c.expected)
+            << c.price << " at " << c.rate << ", " << c.total << " of " << c.candidateTotal;
+}
+
 TEST(NewShip, CapacityAndPriceOfTotalsBeyondThirtyTwoBits)
 {
     CNewShipData data;
