@@ -45,8 +45,10 @@ int BuildRecruitRecord(CDataListDispatch& d, const CUINotifyObj& n)
     if (!record) return 0;
     CAssistantList recruits;
     recruits.m_dwTrailing[0] = record->m_dw1[0];
-    recruits.m_dwTrailing[1] = record->m_dw1[1];
+    // An offer without assistants keeps its head value 0 and its required
+    // value -1.
     if (record->m_nCount > 0) {
+        recruits.m_dwTrailing[1] = record->m_dw1[1];
         recruits.m_dwValue = record->m_by3;
         for (int i = 0; i < record->m_nCount && i < ASSISTANT_ROOM; ++i)
             FillFromWire(recruits.m_entry[recruits.m_dwCount++], record->m_entry4[i]);

@@ -163,7 +163,10 @@ public:
     DWORD m_dwValue = 0;
     DWORD m_dwCount = 0;
     CAssistantEntry m_entry[ASSISTANT_ROOM];
-    DWORD m_dwTrailing[2] = {0, 0};
+    // The request value sent back with the chosen assistant, then the value
+    // the own character must reach before recruiting (-1 until an offer
+    // with assistants names one).
+    DWORD m_dwTrailing[2] = {0, 0xFFFFFFFF};
 };
 
 // An assistant with its byte value and equipment.

@@ -45,7 +45,8 @@ TEST_F(AssistantListsTest, TheLicenceAndTheRecruitsOpenTheirWindows)
     EXPECT_EQ(info->m_nValues[2], 40);
     controller.EndCommand();
 
-    // A count of 0: the byte after it is not taken, no assistant.
+    // A count of 0: the byte after it is not taken, no assistant, and the
+    // required value stays -1; the request value is taken.
     Clear();
     auto& none = Record<SDataList85>();
     none.m_dw1[0] = 11;
@@ -57,11 +58,13 @@ TEST_F(AssistantListsTest, TheLicenceAndTheRecruitsOpenTheirWindows)
     EXPECT_EQ(empty->m_dwCount, 0u);
     EXPECT_EQ(empty->m_dwValue, 0u);
     EXPECT_EQ(empty->m_dwTrailing[0], 11u);
-    EXPECT_EQ(empty->m_dwTrailing[1], 12u);
+    EXPECT_EQ(LONG(empty->m_dwTrailing[1]), -1);
     controller.EndCommand();
 
     Clear();
     auto& two = Record<SDataList85>();
+    two.m_dw1[0] = 21;
+    two.m_dw1[1] = 22;
     two.m_nCount = 2;
     two.m_by3 = 5;
     FillWire(two.m_entry4[0], 77,
@@ -74,6 +77,8 @@ TEST_F(AssistantListsTest, TheLicenceAndTheRecruitsOpenTheirWindows)
     ASSERT_NE(recruits, nullptr);
     ASSERT_EQ(recruits->m_dwCount, 2u);
     EXPECT_EQ(recruits->m_dwValue, 5u);
+    EXPECT_EQ(recruits->m_dwTrailing[0], 21u);
+    EXPECT_EQ(recruits->m_dwTrailing[1], 22u);
     const CAssistantEntry& first = recruits->m_entry[0];
     EXPECT_EQ(first.m_nId, 77);
     EXPECT_EQ(first.m_strName, CString(u"Mar\u00EDa"));

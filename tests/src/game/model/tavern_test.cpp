@@ -60,6 +60,9 @@ TEST(Tavern, AssistantListAddsUpToTenEntries)
 {
     CAssistantList list;
     EXPECT_EQ(list.GetAssistantLook(0), nullptr);
+    // An offer asks for nothing and requires -1 until the server says more.
+    EXPECT_EQ(list.m_dwTrailing[0], 0u);
+    EXPECT_EQ(LONG(list.m_dwTrailing[1]), -1);
     for (LONG id = 0; id < 10; ++id) ASSERT_EQ(list.AddAssistant(id + 100, "Ann", kLook, kWorn, 1, 2), 1);
     EXPECT_EQ(list.AddAssistant(200, "Bob", kLook, kWorn, 1, 2), 0);
     EXPECT_EQ(list.m_dwCount, 10u);
