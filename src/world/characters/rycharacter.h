@@ -302,7 +302,12 @@ public:
     void SetRequestedAction(int action);
     void RequestPose(int pose);
     void SetActionCode(int action) override;
-    void PlayReaction(int value);
+    // A reaction held for the seconds; the talk of a spoken line is one.
+    // In a pose whose row plays reactions as an expression the land model
+    // shows expression 2 for that time, in any other the requested action
+    // becomes the reaction action (32).
+    void PlayReaction(int value) { StartTalking(float(value)); }
+    void StartTalking(float seconds);
     void OnModelMotionEnded(int motion);
     void OnOverlayMotionEnded(int motion);
     void UpdatePose(float dt);
