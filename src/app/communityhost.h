@@ -1,8 +1,9 @@
 // The application's side of the chat, room, party and friend handlers: the
 // chat room manager's rooms, the main frame's chat window and the fleet
-// panel. The emotion texts have no subsystem yet: no emotion has a text
-// (emotion lines are dropped) until the emotion text table is loaded; this
-// is the one place to change then.
+// panel. No emotion has a text, so emotion lines are dropped: none of the
+// data files the client reads holds the emotion text table (the static
+// tables' emotion records carry the posture and the action code only); this
+// is the one place to change should one come.
 #pragma once
 
 #include "game/routing/communityhost.h"

@@ -1,43 +1,27 @@
-// The affairs' cues as the HUD shows them: the pops, speech balloons and
-// still plates go to the overlays' entry points, the sound effects play through the sound
-// system and the HUD part commands go to the part manager (the fleet
-// panel's pop and the sea canvas's request answers with their records);
-// the cues of the characters' effects and the ships' sounds are dropped
-// until those show them. The application registers it on the affair queue.
+// The affairs' cues as the HUD, the characters and the ships show them: the
+// pops, speech balloons and still plates go to the overlays' entry points,
+// the sound effects play through the sound system, the HUD part commands go
+// to the part manager (the fleet panel's pop and the sea canvas's request
+// answers with their records), the battle lines to the sea battle's log, the
+// state effects and the talk to the character and the ship sounds to the
+// character's ship model. The application registers it on the affair queue.
 #pragma once
 
-#include "game/affairs/silentaffaircues.h"
-#include "hud/hudmanagers.h"
-#include "hud/overlays/stillplate.h"
-#include "hud/parts/fleetpanel.h"
-#include "hud/parts/seacanvas.h"
-#include "settings/sound/soundsystem.h"
+#include "game/affairs/affairoutlets.h"
 
-class CHudAffairCues final : public CSilentAffairCues {
+class CHudAffairCues final : public IAffairCues {
 public:
-    void PlaySoundEffect(int sound, int level) override { ::PlaySoundEffect(sound, level); }
-    void SendHudPartCommand(int part, int command, LONG a, LONG b) override
-    {
-        COperationManager* hud = COperationManager::Find();
-        if (!hud) return;
-        if (part == PARTS_FLEET && command == 3) {
-            const CFleetPanel::SPopRecord pop{DWORD(a), b};
-            hud->SendPartCommand(part, unsigned(command), reinterpret_cast<LONG_PTR>(&pop));
-            return;
-        }
-        if (part == PARTS_SEA_CANVAS &&
-            (command == CSeaCanvas::COMMAND_LEVEL_ANSWER || command == CSeaCanvas::COMMAND_ANGLE_ANSWER)) {
-            const CSeaCanvas::SAnswer answer{int(a), int(b)};
-            hud->SendPartCommand(part, unsigned(command), reinterpret_cast<LONG_PTR>(&answer));
-            return;
-        }
-        hud->SendPartCommand(part, unsigned(command), a);
-    }
-    void ShowPopPlate(DWORD charaId, int image, float seconds) override { ::ShowPopPlate(charaId, image, seconds); }
-    void ShowPopNumber(DWORD charaId, int value, DWORD colour, float seconds) override
-    {
-        ShowPopPlateEx(charaId, value, colour, seconds);
-    }
-    void ShowSpeechBalloon(DWORD charaId, const CString& text) override { ShowBalloon(charaId, 0, text.GetString()); }
-    void ShowStillPlate(DWORD charaId, int id) override { ::ShowStillPlate(charaId, id); }
+    // The battle lines' colour: white.
+    static constexpr DWORD kBattleLineColour = 0xFFFFFFFFu;
+
+    void PlaySoundEffect(int sound, int volume) override;
+    void ShowPopPlate(DWORD charaId, int image, float seconds) override;
+    void ShowPopNumber(DWORD charaId, int value, DWORD colour, float seconds) override;
+    void ShowStillPlate(DWORD charaId, int id) override;
+    void StartStateEffect(DWORD charaId, int effect) override;
+    void ShowSpeechBalloon(DWORD charaId, int kind, const CString& text) override;
+    void TalkFor(DWORD charaId, float seconds) override;
+    void SendHudPartCommand(int part, int command, LONG a, LONG b) override;
+    void PlayShipSound(DWORD charaId, int sound) override;
+    void AddBattleLine(const CString& text) override;
 };

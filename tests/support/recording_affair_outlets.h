@@ -77,9 +77,10 @@ public:
     {
         calls.push_back("effect " + std::to_string(chara) + " " + std::to_string(effect));
     }
-    void ShowSpeechBalloon(DWORD chara, const CString& text) override
+    // "balloon <speaker> <chat kind> <text>".
+    void ShowSpeechBalloon(DWORD chara, int kind, const CString& text) override
     {
-        calls.push_back("balloon " + std::to_string(chara) + " " + Narrow(text));
+        calls.push_back("balloon " + std::to_string(chara) + " " + std::to_string(kind) + " " + Narrow(text));
     }
     void TalkFor(DWORD chara, float seconds) override
     {

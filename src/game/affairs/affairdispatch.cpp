@@ -955,7 +955,8 @@ void Op289(SCall& c)
     const int sound = GetDisplayKindSound(kind);
     if (sound >= 0) cues.PlaySoundEffect(sound, 0);
     if (speaker == 0) return;
-    cues.ShowSpeechBalloon(speaker, line.m_strText);
+    // The queued line's balloon is black: it carries no chat kind of its own.
+    cues.ShowSpeechBalloon(speaker, 0, line.m_strText);
     const CGameCore* core = stack.GetGameCore();
     if (core && core->FindCharacter(static_cast<int>(speaker)))
         cues.TalkFor(speaker, kTalkSecondsPerChar * static_cast<float>(line.m_strText.GetLength()));

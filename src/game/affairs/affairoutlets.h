@@ -101,8 +101,9 @@ public:
     // The still plate of a skill or item over the character.
     virtual void ShowStillPlate(DWORD charaId, int id) = 0;
     virtual void StartStateEffect(DWORD charaId, int effect) = 0;
-    // A speech balloon with the text over the character.
-    virtual void ShowSpeechBalloon(DWORD charaId, const CString& text) = 0;
+    // A speech balloon with the text over the character; kind is the chat
+    // kind of the line, whose chat colour the text takes (0 black).
+    virtual void ShowSpeechBalloon(DWORD charaId, int kind, const CString& text) = 0;
     // The character talks (mouth motion) for the seconds.
     virtual void TalkFor(DWORD charaId, float seconds) = 0;
     // A command to a HUD part (part 0 the fleet panel) with two values.

@@ -213,7 +213,7 @@ void CChatRouting::OnChatLine(const CChatNotifyObj& obj)
     const bool partyLine = kind == kKindParty && (speakerId == OwnId() || m_party.Contains(speakerId));
     if ((lineFlags & CChatNotifyObj::FLAG_BALLOON) || partyLine) {
         IAffairCues& cues = GetAffairStack().GetCues();
-        cues.ShowSpeechBalloon(speakerId, text);
+        cues.ShowSpeechBalloon(speakerId, int(kind), text);
         cues.TalkFor(speakerId, kTalkSecondsPerChar * float(text.GetLength()));
     }
     // 8. Also a text notice.

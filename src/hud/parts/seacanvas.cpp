@@ -119,13 +119,13 @@ CSeaCanvas::SState CSeaCanvas::ReadState() const
     if (!own) return s;
     s.seaFlag = own->HasSeaOwnFlag();
     s.stopped = own->IsStopped();
-    s.outOfBattle = own->m_bOutOfBattle;
+    s.outOfBattle = own->IsOutOfBattle();
     s.following = own->IsFollowingLeader();
     const CRyParty* party = GetAffairStack().GetParty();
     s.partyFollower = party && !party->IsEmpty() && !party->IsLeader(DWORD(own->GetId()));
     s.sailLevel = own->GetSailSetting();
     s.moveState = own->GetSailingState();
-    s.stateId = own->m_nStateId;
+    s.stateId = own->GetStateId();
     return s;
 }
 

@@ -1192,10 +1192,7 @@ void CRyCharacterModel::PlayOverlayMotion(int motion, float blend)
 
 float CRyCharacterModel::GetOverlayLength() { return m_pController->GetOverlayLength(); }
 
-void CRyCharacterModel::ShowExpression(int kind, int value)
-{
-    m_pController->SetExpression(this, kind, static_cast<float>(value));
-}
+void CRyCharacterModel::ShowExpression(int kind, float seconds) { m_pController->SetExpression(this, kind, seconds); }
 
 // The body colour takes colour slot 0, after the face's own.
 void CRyCharacterModel::SetBody(int number, DWORD colour)

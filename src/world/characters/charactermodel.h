@@ -310,7 +310,7 @@ public:
     float GetOverlayLength() override;
     void SetHandItem(int hand, int item) override { SetHeldItem(item < 0 ? 0 : item, hand); }
     void SetSheathedWeapon(int item) override { SetSheathedItem(item < 0 ? 0 : item, FALSE); }
-    void ShowExpression(int kind, int value) override;
+    void ShowExpression(int kind, float seconds) override;
     void SetBody(int number, DWORD colour) override;
     void SetPart(int slot, int id, DWORD colour) override;
     BOOL GetPartByte9(int slot, BYTE* value) override;

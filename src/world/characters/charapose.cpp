@@ -165,13 +165,13 @@ void CRyCharacter::SetActionCode(int action)
     m_pLandControl->SetRequestedActionVia(action);
 }
 
-void CRyCharacter::PlayReaction(int value)
+void CRyCharacter::StartTalking(float seconds)
 {
     const SCharaPoseRow* row = GetCharaPoseRow(m_nPose);
     if (!row || !(row->flags & 0x2))
         m_nRequestedAction = kReactionAction;
     else if (m_pLandModel)
-        m_pLandModel->ShowExpression(2, value);
+        m_pLandModel->ShowExpression(2, seconds);
 }
 
 // ---- Held items ------------------------------------------------------------------------

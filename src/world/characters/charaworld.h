@@ -167,8 +167,8 @@ public:
     // hand binding (third item); -1 none. The sheathed weapon (-1 none).
     virtual void SetHandItem(int hand, int item) = 0;
     virtual void SetSheathedWeapon(int item) = 0;
-    // Expression kind with a value (kind 2: a reaction).
-    virtual void ShowExpression(int kind, int value) = 0;
+    // Expression kind held for the seconds (kind 2: a reaction, the talk).
+    virtual void ShowExpression(int kind, float seconds) = 0;
     // Appearance: the body number with its colour, a part slot (0 to 5)
     // with an id and colour, and the record of a part slot (its byte 9;
     // FALSE without a record).

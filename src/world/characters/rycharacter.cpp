@@ -139,8 +139,7 @@ void CRyCharacter::Reset()
     m_nSailOverride[0] = m_nSailOverride[1] = -1;
     m_nSailAngleOverride[0] = m_nSailAngleOverride[1] = -1;
     m_nSailingState = -1;
-    m_bFollowFlag = m_bOutOfBattle = FALSE;
-    m_nStateId = 0;
+    m_bFollowFlag = FALSE;
     m_bySeaCondition[0] = m_bySeaCondition[1] = 0;
     m_nFaceMode = 0;
     m_nFaceTarget = 0;

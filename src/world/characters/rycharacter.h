@@ -153,13 +153,18 @@ public:
     // ---- The sea panel's values ---------------------------------------------------
     // The sea status has arrived.
     BOOL HasSeaOwnFlag() const { return HasStateFlag(CHARA_STATE_SEA_STATUS); }
-    // On the open sea, in a party, with the follow flag set.
+    // On the open sea, in a party, with the follow flag set. No message of
+    // the server names the follow flag: it stays clear.
     BOOL IsFollowingLeader() const;
     BOOL m_bFollowFlag = FALSE;
-    // Out of the running sea battle, the ship's state id and the two sea
-    // condition bytes (a level and a second value).
-    BOOL m_bOutOfBattle = FALSE;
-    int m_nStateId = 0;
+    // Out of the running sea battle: the battle-out flag, the display value
+    // the sea battle's start and detail notices give the character.
+    BOOL IsOutOfBattle() const { return m_values.nDisplayValue != 0 ? TRUE : FALSE; }
+    // The sea flag the sea canvas's course indicator and the ship's state
+    // effect read: the ship bit of the ship notices and the sea status.
+    int GetStateId() const { return m_values.nShipBit; }
+    // The two sea condition bytes (a level and a second value). No message
+    // of the server names them: they stay 0.
     BYTE m_bySeaCondition[2] = {0, 0};
 
     // ---- Models and links -------------------------------------------------------
@@ -302,7 +307,12 @@ public:
     void SetRequestedAction(int action);
     void RequestPose(int pose);
     void SetActionCode(int action) override;
-    void PlayReaction(int value);
+    // A reaction held for the seconds; the talk of a spoken line is one.
+    // In a pose whose row plays reactions as an expression the land model
+    // shows expression 2 for that time, in any other the requested action
+    // becomes the reaction action (32).
+    void PlayReaction(int value) { StartTalking(float(value)); }
+    void StartTalking(float seconds);
     void OnModelMotionEnded(int motion);
     void OnOverlayMotionEnded(int motion);
     void UpdatePose(float dt);

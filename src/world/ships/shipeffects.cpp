@@ -592,7 +592,7 @@ SShipStateOwner CRyShipModel::GetStateOwner() const
     o.troubleFlags = owner->GetPackedWord();
     for (int i = 0; i < 3; ++i) o.stateKeys[i] = owner->m_values.skillSlot[i].wId;
     o.kind = owner->GetKind();
-    o.stateId = owner->m_values.nShipState;
+    o.stateId = owner->GetStateId();
     o.hasTarget = owner->m_nFaceTarget != 0;
     o.shipTypeByte = owner->m_values.byShipLook[0];
     const CSeaBattleState* battle = CSeaBattleState::Find();

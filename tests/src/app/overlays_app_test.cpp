@@ -1,11 +1,14 @@
 // The overlays in the running client on the town's field scene, connected
 // to the test game server: name plates over the own character and the ones
-// beside it, a balloon chat line from the server over its speaker, and the
-// number an amount affair from the server pops over the own character.
+// beside it, a balloon chat line from the server over its speaker in the
+// chat colour of the line's kind, and the number an amount affair from the
+// server pops over the own character.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <string>
 
 #include "../../platform/d3d9/gl_fixture.h"
 #include "data/clientflags.h"
@@ -48,6 +51,42 @@ protected:
     {
         return dynamic_cast<T*>(GetAccessoryManager().GetAccessory(kind));
     }
+    // In the town, connected: the client settings the server sends (balloons
+    // shown, plate ranges of 3000 units), the own character 800 units in
+    // front of the scene's camera (its plate anchor, 175 above its feet, on
+    // the line of sight) and the speaker "A" and "B" beside it.
+    void StandInTheTown()
+    {
+        Connect();
+        ASSERT_NE(EnterField(11), nullptr);
+        CClientFlags& flags = app->GetDataContext().GetClientFlags();
+        flags.SetFlags(CLIENTFLAG_BALLOONS);
+        for (int entry = 0; entry < CLIENTFLAGS_RANGE_COUNT; ++entry) flags.SetRangeValue(entry, 300);
+        auto* own = dynamic_cast<CRyCharacter*>(app->GetGameCore().GetMyCharacter());
+        ASSERT_NE(own, nullptr);
+        own->SetId(kOwn);
+        // In the field's character list, active and loaded, as the server's
+        // notices leave it: the affairs find it there.
+        app->GetGameCore().AddActiveCharacter(kOwn);
+        own->SetName(u"Own");
+        for (int k : {CRyCharacter::KIND_IDENTITY, CRyCharacter::KIND_STATE, CRyCharacter::KIND_LAND_LOOK,
+                      CRyCharacter::KIND_LAND_STATUS})
+            own->SetHas(k);
+        CCamera* camera = GetAccessoryManager().GetScene()->GetAccessoryCamera();
+        ASSERT_NE(camera, nullptr);
+        const D3DXVECTOR4& eye = camera->GetEye();
+        const D3DXVECTOR4& target = camera->GetTarget();
+        D3DXVECTOR4 look(target.x - eye.x, target.y - eye.y, target.z - eye.z, 0.0f);
+        const float length = std::sqrt(look.x * look.x + look.y * look.y + look.z * look.z);
+        ASSERT_GT(length, 0.0f);
+        own->m_vPosition[0] = eye.x + look.x / length * 800.0f;
+        own->m_vPosition[1] = eye.y + look.y / length * 800.0f - 175.0f;
+        own->m_vPosition[2] = eye.z + look.z / length * 800.0f;
+        ASSERT_NE(AddBeside(kSpeaker, u"A", 60.0f), nullptr);
+        ASSERT_NE(AddBeside(8, u"B", -60.0f), nullptr);
+        Frame();
+        Frame();
+    }
 };
 
 // Drawn on the OpenGL backend: the plates are read back from the frame.
@@ -55,39 +94,10 @@ using OverlaysPixelTest = DrawingPixels<OverlaysAppTest>;
 
 TEST_F(OverlaysPixelTest, PlatesBalloonsAndPopsShowInTheTown)
 {
-    Connect();
-    ASSERT_NE(EnterField(11), nullptr);
-    // The client settings the server sends: balloons shown, plate ranges of
-    // 3000 units.
+    ASSERT_NO_FATAL_FAILURE(StandInTheTown());
     CClientFlags& flags = app->GetDataContext().GetClientFlags();
-    flags.SetFlags(CLIENTFLAG_BALLOONS);
-    for (int entry = 0; entry < CLIENTFLAGS_RANGE_COUNT; ++entry) flags.SetRangeValue(entry, 300);
     auto* own = dynamic_cast<CRyCharacter*>(app->GetGameCore().GetMyCharacter());
     ASSERT_NE(own, nullptr);
-    own->SetId(kOwn);
-    // In the field's character list, active and loaded, as the server's
-    // notices leave it: the affairs find it there.
-    app->GetGameCore().AddActiveCharacter(kOwn);
-    own->SetName(u"Own");
-    for (int k : {CRyCharacter::KIND_IDENTITY, CRyCharacter::KIND_STATE, CRyCharacter::KIND_LAND_LOOK,
-                  CRyCharacter::KIND_LAND_STATUS})
-        own->SetHas(k);
-    // The own character 800 units in front of the scene's camera (its
-    // plate anchor, 175 above its feet, on the line of sight).
-    CCamera* camera = GetAccessoryManager().GetScene()->GetAccessoryCamera();
-    ASSERT_NE(camera, nullptr);
-    const D3DXVECTOR4& eye = camera->GetEye();
-    const D3DXVECTOR4& target = camera->GetTarget();
-    D3DXVECTOR4 look(target.x - eye.x, target.y - eye.y, target.z - eye.z, 0.0f);
-    const float length = std::sqrt(look.x * look.x + look.y * look.y + look.z * look.z);
-    ASSERT_GT(length, 0.0f);
-    own->m_vPosition[0] = eye.x + look.x / length * 800.0f;
-    own->m_vPosition[1] = eye.y + look.y / length * 800.0f - 175.0f;
-    own->m_vPosition[2] = eye.z + look.z / length * 800.0f;
-    ASSERT_NE(AddBeside(kSpeaker, u"A", 60.0f), nullptr);
-    ASSERT_NE(AddBeside(8, u"B", -60.0f), nullptr);
-    Frame();
-    Frame();
 
     // The plates: the own one first, then the two beside it, and the
     // picking finds the speaker on its plate.
@@ -168,6 +178,64 @@ TEST_F(OverlaysPixelTest, PlatesBalloonsAndPopsShowInTheTown)
     EXPECT_EQ(cards->GetCards().front()->number, 2u);
     ASSERT_EQ(cards->GetDrawList().size(), 1u);
     EXPECT_EQ(cards->GetDrawList().front()->characterId, DWORD(kSpeaker));
+}
+
+// A balloon chat line's text takes the chat colour of its kind, at four
+// fifths of each part, as the settings set it; a say line's is black. The
+// speaker talks while it speaks.
+TEST_F(OverlaysPixelTest, ABalloonLineTakesTheChatColourOfItsKind)
+{
+    ASSERT_NO_FATAL_FAILURE(StandInTheTown());
+    CClientFlags& flags = app->GetDataContext().GetClientFlags();
+    flags.SetChatColour(1, 0xFFFF0000u);
+    flags.SetChatColour(3, 0xFF0000FFu);
+    auto* balloons = Accessory<CPlateBalloon>(ACCESSORY_PLATE_BALLOON);
+    ASSERT_NE(balloons, nullptr);
+    auto* speaker = dynamic_cast<CRyCharacter*>(app->GetGameCore().FindCharacter(kSpeaker));
+    ASSERT_NE(speaker, nullptr);
+    struct Case {
+        const char* name;
+        const char* kind;  // the line's kind byte
+        DWORD text;        // the colour its letters are drawn in
+    };
+    const Case cases[] = {
+        {"say", "00", 0xFF000000u},
+        {"shout", "01", 0xFFCC0000u},
+        {"party", "03", 0xFF0000CCu},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A line of character 7 "A" with the balloon flag: "hi".
+        ASSERT_TRUE(server.Push(
+            {Hex(std::string("68 01 ") + c.kind + " 80 00 00 00 00 00 00 07 00 00 00 00 01 41 00 00 02 68 69")}));
+        speaker->m_nRequestedAction = -1;
+        ASSERT_TRUE(TickUntil([&] { return balloons->GetBalloon(kSpeaker) != nullptr; }));
+        // The speaker talks: a reaction action in its pose.
+        EXPECT_EQ(speaker->m_nRequestedAction, 32);
+        Frame();
+        Frame();
+        const CBalloonParam* balloon = balloons->GetBalloon(kSpeaker);
+        ASSERT_NE(balloon, nullptr);
+        ASSERT_TRUE(balloon->visible);
+        const d3d9test::Pixels frame = d3d9test::ReadBackBuffer(app->GetDevice().GetDevice());
+        d3d9test::KeepPng(frame, std::string("overlays_balloon_") + c.name);
+        // The letters inside the balloon's body: pixels of the text's colour,
+        // none of the other kinds' colours.
+        int letters = 0, others = 0;
+        for (LONG y = std::max<LONG>(balloon->body.top, 0); y < balloon->body.bottom && y < LONG(frame.height); ++y)
+            for (LONG x = std::max<LONG>(balloon->body.left, 0); x < balloon->body.right && x < LONG(frame.width);
+                 ++x) {
+                const std::uint32_t p = frame.at(UINT(x), UINT(y)) | 0xFF000000u;
+                if (p == c.text) ++letters;
+                for (const Case& other : cases)
+                    if (other.text != c.text && p == other.text) ++others;
+            }
+        EXPECT_GT(letters, 10);
+        EXPECT_EQ(others, 0);
+        // The balloon's 10 seconds pass before the next line.
+        for (int i = 0; i < 120 && balloons->GetBalloon(kSpeaker); ++i) Frame(100);
+        ASSERT_EQ(balloons->GetBalloon(kSpeaker), nullptr);
+    }
 }
 
 }  // namespace

@@ -6,7 +6,8 @@
 // reacts to the hits on the foe; the foe's mine drops from its deck into
 // the water and explodes on the next answer; the own character's leave
 // ends the battle and clears its sides, mines, log and music. The sea's
-// music plays before and after the battle's, and stops in a storm.
+// music plays before and after the battle's, and stops in a storm. The
+// server's item affair writes its battle line into the battle's log.
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -269,6 +270,37 @@ TEST_F(SeaBattleRoadTest, TheScriptedBattleFiresStrikesDropsAMineAndEndsClean)
     Frame(50);
     EXPECT_EQ(music.GetCurrentNumber(), kWestSeaMusic);
     GetClientFlags().SetFlags(savedFlags);
+}
+
+// The cues the application registers on the affair queue: in a battle the
+// server starts, its affair 201 for the own character (an item found,
+// 1500001 "Tonic") writes its battle line, in white, into the battle's log.
+TEST_F(SeaBattleRoadTest, AnItemAffairWritesItsBattleLineIntoTheLog)
+{
+    Connect();
+    CGameCore& core = app->GetGameCore();
+    core.GetMyCharacter()->SetId(kOwn);
+    core.AddCharacter(kOwn);
+    app->GetMap().SetCurrentField(100);
+    core.SetCurrentAreaKind(0);
+    ASSERT_NE(dynamic_cast<CSeaScene*>(EnterField(12)), nullptr);
+    ASSERT_NE(Ship(kOwn, 0.0f), nullptr);
+    ASSERT_NE(Ship(kFoe, 3400.0f), nullptr);
+    // Battle 77: the own character on side 1, the foe on side 2.
+    ASSERT_TRUE(
+        server.Push({testsupport::Hex("6A 01 00 00 00 4D 00 00 10 00 00 10 00 00 00 32 00 00 00 64 01 00 00 "
+                                      "01 01 00 00 02 00 02 01 00 00 01 10 01 00 00 02 20")}));
+    ASSERT_TRUE(PlayUntil([&] { return app->GetSeaBattle().IsActive() == TRUE; }));
+    ASSERT_NE(GetBattleLog().GetScene(), nullptr);
+    const auto found = [] {
+        for (const CBattleLog::CLog& line : GetBattleLog().GetLines())
+            if (line.text == CString(u"Took Tonic as booty.")) return &line;
+        return static_cast<const CBattleLog::CLog*>(nullptr);
+    };
+    ASSERT_EQ(found(), nullptr);
+    ASSERT_TRUE(server.Push({testsupport::Hex("65 33 01 00 00 01 00 C9 04 61 E3 16 00")}));
+    ASSERT_TRUE(PlayUntil([&] { return found() != nullptr; }));
+    EXPECT_EQ(found()->colour, 0xFFFFFFFFu);
 }
 
 }  // namespace seabattle_road

@@ -177,7 +177,7 @@ TEST_F(SeaCanvasTest, ModeFollowsTheOwnStateAtSea)
         {"sailing alone", [] {}, 2, sailing},
         {"sails furled", [this] { ship_->SetSailSetting(0); }, 6, with({C::CMD_FOLLOW_START}, sails)},
         {"not following its path", [this] { ship_->SetSailingState(3); }, 6, with({C::CMD_FOLLOW_START}, sails)},
-        {"on a course", [this] { ship_->m_nStateId = 5; }, 4, with({C::CMD_FOLLOW_START}, sails)},
+        {"on a course", [this] { ship_->SetShipBit(1); }, 4, with({C::CMD_FOLLOW_START}, sails)},
         {"a party member sailing",
          [this] {
              PartyOf({5, 77});
@@ -186,7 +186,7 @@ TEST_F(SeaCanvasTest, ModeFollowsTheOwnStateAtSea)
         {"a party member on a course",
          [this] {
              PartyOf({5, 77});
-             ship_->m_nStateId = 1;
+             ship_->SetShipBit(1);
          },
          3, with({C::CMD_FOLLOW_START}, sails)},
         {"the party leader sailing",
@@ -230,7 +230,7 @@ TEST_F(SeaCanvasTest, ModeFollowsTheOwnStateAtSea)
         {"out of the battle",
          [this] {
              scene_.seaBattle = TRUE;
-             ship_->m_bOutOfBattle = TRUE;
+             ship_->m_values.nDisplayValue = 1;
          },
          9,
          {}},
@@ -259,9 +259,10 @@ TEST_F(SeaCanvasTest, ModeFollowsTheOwnStateAtSea)
         ship_->AddStateFlags(CHARA_STATE_SEA_STATUS);
         ship_->SetSailSetting(2);
         ship_->SetSailingState(1);
-        ship_->m_nStateId = 0;
+        ship_->SetShipBit(0);
         ship_->m_values.byShipTrouble = 0;
-        ship_->m_bFollowFlag = ship_->m_bOutOfBattle = FALSE;
+        ship_->m_values.nDisplayValue = 0;
+        ship_->m_bFollowFlag = FALSE;
         scene_.seaBattle = FALSE;
         scene_.screen = kScreen;
         PartyOf({});

@@ -105,7 +105,7 @@ TEST_F(AffairStackTest, LinesAndNoticesWithoutACharacterShowOnTheDrain)
     EXPECT_TRUE(outlets.calls.empty());
     stack.ProcessAffairs();
     EXPECT_EQ(Take(), Calls({"line 10/63 System", "SE 1539", "line 3/3 Info", "line 11/32769 Hello by Bob", "SE 1540",
-                             "balloon 200 Hello", "talk 200 15", "line 11/32769 Boo by Ghost", "balloon 999 Boo",
+                             "balloon 200 0 Hello", "talk 200 15", "line 11/32769 Boo by Ghost", "balloon 999 0 Boo",
                              "sentence 'Welcome' s1540", "sentence 'Quiet'"}));
     EXPECT_EQ(stack.GetCount(), 0);
 }

@@ -37,7 +37,11 @@ public:
     void ShowPopNumber(DWORD, int value, DWORD, float) override { total += static_cast<unsigned>(value); }
     void ShowStillPlate(DWORD, int id) override { total += static_cast<unsigned>(id); }
     void StartStateEffect(DWORD, int effect) override { total += static_cast<unsigned>(effect); }
-    void ShowSpeechBalloon(DWORD, const CString& text) override { Touch(text); }
+    void ShowSpeechBalloon(DWORD, int kind, const CString& text) override
+    {
+        total += static_cast<unsigned>(kind);
+        Touch(text);
+    }
     void TalkFor(DWORD, float) override {}
     void SendHudPartCommand(int, int, LONG, LONG) override {}
     void PlayShipSound(DWORD, int) override {}

@@ -121,13 +121,13 @@ TEST_F(ChatRoutingTest, PartyBalloonsOnlyForMembers)
     party.AddMember(Member(kOther, u"Bob"));
     Notify(104, 1, &line);
     // The balloon shows at once, the line with the next frame.
-    EXPECT_EQ(Played(), (Calls{"balloon 200 ahoy", "talk 200 12", "line 3/0 ahoy by #2205(Bob,,0,0)"}));
+    EXPECT_EQ(Played(), (Calls{"balloon 200 3 ahoy", "talk 200 12", "line 3/0 ahoy by #2205(Bob,,0,0)"}));
     // Flag 0x8000 shows a balloon on any channel; 0x4000 adds a text notice.
     CChatNotifyObj shout = Line(1, 300, u"Cid", u"yo");
     shout.m_nFlags = 0xC000;
     Notify(104, 1, &shout);
     const Calls played = Played();
-    EXPECT_NE(std::find(played.begin(), played.end(), "balloon 300 yo"), played.end());
+    EXPECT_NE(std::find(played.begin(), played.end(), "balloon 300 1 yo"), played.end());
     EXPECT_EQ(stack.GetCount(), 0);
 }
 

@@ -245,7 +245,7 @@ public:
     BYTE byte9 = 0;
     BOOL hasByte9 = FALSE;
     int groundAttribute = 0;
-    std::vector<int> expressions;
+    std::vector<float> expressions;  // kind, seconds
 
     void SetCharacter(CRyCharacter* c) override { character = c; }
     BOOL HasMotionData() override { return TRUE; }
@@ -262,7 +262,10 @@ public:
     void SetBodyMotionEvents(int) override {}
     void SetHandItem(int h, int item) override { hand[h] = item; }
     void SetSheathedWeapon(int item) override { sheathed = item; }
-    void ShowExpression(int kind, int value) override { expressions.insert(expressions.end(), {kind, value}); }
+    void ShowExpression(int kind, float seconds) override
+    {
+        expressions.insert(expressions.end(), {float(kind), seconds});
+    }
     void SetBody(int, DWORD) override {}
     void SetPart(int, int, DWORD) override {}
     BOOL GetPartByte9(int, BYTE* value) override

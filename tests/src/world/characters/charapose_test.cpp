@@ -347,7 +347,13 @@ TEST_F(PoseFixture, ReactionsAreActionsOrExpressions)
     player.SetPose(4);  // flag bit 1: an expression instead
     player.PlayReaction(6);
     EXPECT_EQ(player.m_nRequestedAction, -1);
-    EXPECT_EQ(model.expressions, (std::vector<int>{2, 6}));
+    EXPECT_EQ(model.expressions, (std::vector<float>{2, 6}));
+    // A spoken line's talk is such a reaction, held for its part seconds.
+    player.StartTalking(1.5f);
+    EXPECT_EQ(model.expressions, (std::vector<float>{2, 6, 2, 1.5f}));
+    player.SetPose(0);
+    player.StartTalking(1.5f);
+    EXPECT_EQ(player.m_nRequestedAction, 32);
 }
 
 TEST_F(PoseFixture, HeldItemsFollowThePoseAndTheWeaponRules)

@@ -480,6 +480,27 @@ TEST_F(ShipEffectsTest, ATroubleStartsItsEffectAndLoopAndFadesOutWhenItEnds)
     EXPECT_EQ(sound_.GetSlotsHeld(), 0u);
 }
 
+// The state id effect (kind 16) of a ship whose owner is no kind 1 to 4
+// follows the owner's sea flag, the ship bit of its notices, not its
+// sailing state.
+TEST_F(ShipEffectsTest, TheStateIdEffectFollowsTheSeaFlag)
+{
+    CRyShipModel& ship = Sail(other_, 1);
+    const auto shown = [&] {
+        const auto it = ship.GetStatePackages().find(16);
+        return it != ship.GetStatePackages().end() && !it->second->stopping;
+    };
+    other_.SetShipState(1);
+    ship.UpdateStatePackages(0.1f);
+    EXPECT_FALSE(shown());
+    other_.SetShipBit(1);
+    ship.UpdateStatePackages(0.1f);
+    EXPECT_TRUE(shown());
+    other_.SetShipBit(0);
+    ship.UpdateStatePackages(0.1f);
+    EXPECT_FALSE(shown());
+}
+
 TEST_F(ShipEffectsTest, InactiveShipsHiddenOwnersAndFewSlotsLimitThePackages)
 {
     CRyShipModel& ship = Sail(other_, 1);
