@@ -361,6 +361,8 @@ TEST_F(ClientProcessTest, TheLoginRoadRunsFromTheTitleIntoTheGame)
             << "the list's F1 is the skill panel's" << log;
     }
     EXPECT_EQ(client.Log().find("cannot start"), std::string::npos) << client.Log();
+    // Every text the road showed exists.
+    EXPECT_EQ(client.Log().find("missing text:"), std::string::npos) << client.Log();
     // The profile holds the login section's entry.
     EXPECT_NE(apptest::ReadText(profile).find("prof="), std::string::npos) << apptest::ReadText(profile);
     // The game connection stayed open all the way to the script's exit: the
