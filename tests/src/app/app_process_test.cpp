@@ -11,6 +11,7 @@
 #include <fstream>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -631,21 +632,32 @@ TEST_F(FailureBoxTest, ARefusedVersionShowsTheVerdict)
 }
 
 // The game server gone while the character is in the town: the box of the
-// ended connection, with its reason and code.
+// ended connection, with its reason and code. Before that, the town and the
+// own menu that a click on the second menu button from the right opens are
+// captured.
 TEST_F(FailureBoxTest, AKilledServerInTheTownShowsTheEndedConnection)
 {
     TestServers servers(dir.path(), RoadServerOptions(dir.path(), {}));
     int login = 0;
     ASSERT_NO_FATAL_FAILURE(NameLoginServer(dir, servers, &login));
-    Client client = Start(RoadUpTo("wait-scene 11", "wait-log field scene in play\nwait-frames 6000\n"));
+    const std::string script =
+        RoadUpTo("wait-scene 11", "wait-log field scene in play\nwait-frames 60\nclick 740 24\n");
+    // The steps are the lines that are neither empty nor comments; the
+    // click is the last.
+    int steps = 0;
+    std::istringstream lines(script);
+    for (std::string line; std::getline(lines, line);) steps += !line.empty() && line[0] != '#';
+    Client client = Start(script + "wait-frames 6000\n");
     ASSERT_TRUE(client.Started());
     ASSERT_TRUE(client.WaitFor("field scene in play", 300s)) << client.Log();
-    std::this_thread::sleep_for(3s);
-    {
-        const testsupport::XCapture town = x.Capture(x.WindowOfProcess(client.Pid()));
+    const auto keep = [&](const std::string& name) {
+        const testsupport::XCapture shot = x.Capture(x.WindowOfProcess(client.Pid()));
         fs::create_directories(RYO_MESSAGE_SHOTS_DIR);
-        EXPECT_TRUE(town.WritePpm((fs::path(RYO_MESSAGE_SHOTS_DIR) / "town.ppm").string()));
-    }
+        EXPECT_TRUE(shot.WritePpm((fs::path(RYO_MESSAGE_SHOTS_DIR) / (name + ".ppm")).string()));
+    };
+    ASSERT_TRUE(client.WaitFor("input script: step " + std::to_string(steps) + " done", 120s)) << client.Log();
+    std::this_thread::sleep_for(2s);
+    keep("own_menu");
     servers.Kill();
     ExpectBox(client, "The connection to the game server has ended (reason 2, code", "lost_connection");
 }
