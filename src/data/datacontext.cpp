@@ -1,6 +1,8 @@
 #include "data/datacontext.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "data/datakeys.h"
 
@@ -8,9 +10,19 @@ namespace {
 
 void WriteToStderr(const char* line) { std::fprintf(stderr, "%s\n", line); }
 
+void WriteMissingTextToStderr(const char* line)
+{
+    std::fprintf(stderr, "RyOnline: %s\n", line);
+    const char* mode = std::getenv("RYO_MISSING_TEXT");
+    if (mode && std::strcmp(mode, "abort") == 0) {
+        std::fflush(stderr);
+        std::abort();
+    }
+}
+
 }  // namespace
 
-CDataContext::CDataContext() : m_pfnWordCheckLog(WriteToStderr) {}
+CDataContext::CDataContext() : m_pfnWordCheckLog(WriteToStderr), m_pfnMissingTextLog(WriteMissingTextToStderr) {}
 
 void CDataContext::SetRegion(int region)
 {
@@ -29,6 +41,26 @@ void CDataContext::SetGameMessageMap(int which, const CFormatMessageMap* map)
 }
 
 void CDataContext::SetWordCheckLog(WordCheckLogFn fn) { m_pfnWordCheckLog = fn ? fn : WriteToStderr; }
+
+void CDataContext::ReportMissingText(int which, DWORD id)
+{
+    MissingTextLogFn log = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(m_missingLock);
+        const std::uint64_t key = (static_cast<std::uint64_t>(static_cast<std::uint32_t>(which)) << 32) | id;
+        if (!m_missingReported.insert(key).second) return;
+        log = m_pfnMissingTextLog;
+    }
+    char line[64];
+    std::snprintf(line, sizeof line, "missing text: message %lu (map %d)", static_cast<unsigned long>(id), which);
+    log(line);
+}
+
+void CDataContext::SetMissingTextLog(MissingTextLogFn fn)
+{
+    std::lock_guard<std::mutex> lock(m_missingLock);
+    m_pfnMissingTextLog = fn ? fn : WriteMissingTextToStderr;
+}
 
 SServerDate CDataContext::GetServerDate() const
 {

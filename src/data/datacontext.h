@@ -12,7 +12,9 @@
 
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <mutex>
+#include <unordered_set>
 
 #include "common/currentcontext.h"
 #include "data/clientflags.h"
@@ -25,6 +27,9 @@ class CFormatMessageMap;
 
 // Where the word checks write their log line.
 using WordCheckLogFn = void (*)(const char* line);
+
+// Where a lookup of a message id without a text is reported.
+using MissingTextLogFn = void (*)(const char* line);
 
 // The server's date and time as the web service last reported it.
 struct SServerDate {
@@ -59,6 +64,15 @@ public:
     void SetWordCheckLog(WordCheckLogFn fn);
     void WriteWordCheckLog(const char* line) const { m_pfnWordCheckLog(line); }
 
+    // A lookup in map `which` (0 to 2) of an id the map has no text for:
+    // the line "missing text: message <id> (map <which>)" goes to the log,
+    // once per map and id for the context's life. The log is stderr (after
+    // "RyOnline: ") until set, and null restores it; there, with the
+    // environment's RYO_MISSING_TEXT set to "abort", the process aborts after
+    // the line, for a run that must show every text.
+    void ReportMissingText(int which, DWORD id);
+    void SetMissingTextLog(MissingTextLogFn fn);
+
     SServerDate GetServerDate() const;
     void SetServerDate(const SServerDate& date);
 
@@ -88,6 +102,10 @@ private:
     std::atomic<int> m_nRegion{DEFAULT_REGION};
     const CFormatMessageMap* m_pMessageMaps[GAME_MESSAGE_MAPS] = {};
     WordCheckLogFn m_pfnWordCheckLog;
+    MissingTextLogFn m_pfnMissingTextLog;
+    std::mutex m_missingLock;
+    // (map << 32) | id of every missing text reported.
+    std::unordered_set<std::uint64_t> m_missingReported;
     mutable std::mutex m_dateLock;
     SServerDate m_serverDate;
     CClientFlags m_clientFlags;

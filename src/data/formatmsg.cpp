@@ -281,6 +281,14 @@ LPCWSTR FormatGameMessageFrom(const CFormatMessageMap* map, DWORD id, const CPar
     return result.GetString();
 }
 
+LPCWSTR FormatGameMessageIn(int which, DWORD id, const CParam* const* params, int count)
+{
+    CDataContext& context = CDataContext::Current();
+    const CFormatMessageMap* map = context.GetGameMessageMap(which);
+    if (map && !map->Find(id)) context.ReportMissingText(which, id);
+    return FormatGameMessageFrom(map, id, params, count);
+}
+
 DWORD ErrorKindMessageId(int kind, LONG code, bool* withCode)
 {
     if (withCode) *withCode = true;

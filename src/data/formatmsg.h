@@ -100,12 +100,16 @@ const CFormatMessageMap* GetGameMessageMap(int which);
 // and returns its text, valid for the following 127 calls.
 LPCWSTR FormatGameMessageFrom(const CFormatMessageMap* map, DWORD id, const CParam* const* params, int count);
 
+// The same with game message map `which` (0 to 2); an id that a set map has
+// no text for is reported to the data context's missing-text log.
+LPCWSTR FormatGameMessageIn(int which, DWORD id, const CParam* const* params, int count);
+
 namespace formatmsg_detail {
 template <class... P>
 LPCWSTR FormatWith(int which, DWORD id, P... params)
 {
     const CParam* list[] = {static_cast<const CParam*>(params)..., nullptr};
-    return FormatGameMessageFrom(GetGameMessageMap(which), id, list, static_cast<int>(sizeof...(P)));
+    return FormatGameMessageIn(which, id, list, static_cast<int>(sizeof...(P)));
 }
 }  // namespace formatmsg_detail
 

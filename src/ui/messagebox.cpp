@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
+#include "common/utf8.h"
 #include "data/formatmsg.h"
 #include "draw2d/fontmanager.h"
 #include "draw2d/imagefont.h"
@@ -70,6 +72,10 @@ void CMessageWindow::CalcSize(RECT* out) const
 
 BOOL CMessageWindow::CreateBox(int id, CDxWindow* parent, const WCHAR* text, int extraHeight, int minWidth, DWORD style)
 {
+    // Every box's text goes to the log too, so that a headless run shows
+    // what the player was told.
+    CStringA line;
+    if (text && EncodeUtf8(text, line)) std::fprintf(stderr, "RyOnline: message box %d: %s\n", id, line.GetString());
     SetText(text);
     RECT r;
     CalcSize(&r);

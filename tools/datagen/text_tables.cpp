@@ -472,7 +472,22 @@ bool WriteTextFiles(const std::filesystem::path& folder, std::string& error)
     shortcuts.id = 36;
     shortcuts.name = u"Shortcut keys";
     shortcuts.values = {0, -1};
-    if (!put(7, MakeLocalizedFile(MakeTable(CommandTableSchema(), {command, shop, shortcuts})))) return false;
+    std::vector<PlainRecord> commands = {command, shop, shortcuts};
+    // The names the own menus show for the commands that open the player's
+    // own windows or ask something of the party and the staff.
+    const std::pair<std::uint32_t, const char16_t*> ownCommands[] = {
+        {8, u"Mail"},        {9, u"Party"},          {12, u"Leave the party"}, {13, u"Break up the party"},
+        {25, u"Diary"},      {27, u"Find a player"}, {28, u"Friends"},         {29, u"Company members"},
+        {30, u"Chat rooms"}, {31, u"Mail"},          {32, u"Status"},          {33, u"Call a GM"},
+    };
+    for (const auto& [id, name] : ownCommands) {
+        PlainRecord r;
+        r.id = id;
+        r.name = name;
+        r.values = {0, -1};
+        commands.push_back(r);
+    }
+    if (!put(7, MakeLocalizedFile(MakeTable(CommandTableSchema(), commands)))) return false;
 
     // Stop 3 lies in the generated town (field 200), where the event story
     // walks its character.

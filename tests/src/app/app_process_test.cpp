@@ -9,6 +9,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -196,6 +199,14 @@ public:
         waitpid(pid_, nullptr, 0);
     }
     std::string Log() const { return apptest::ReadText(log_); }
+    // Kills the servers at once, as a crash would.
+    void Kill()
+    {
+        if (pid_ <= 0) return;
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
     bool WaitFor(const std::string& text, std::chrono::seconds limit = 30s)
     {
         const auto end = std::chrono::steady_clock::now() + limit;
@@ -361,6 +372,8 @@ TEST_F(ClientProcessTest, TheLoginRoadRunsFromTheTitleIntoTheGame)
             << "the list's F1 is the skill panel's" << log;
     }
     EXPECT_EQ(client.Log().find("cannot start"), std::string::npos) << client.Log();
+    // Every text the road showed exists.
+    EXPECT_EQ(client.Log().find("missing text:"), std::string::npos) << client.Log();
     // The profile holds the login section's entry.
     EXPECT_NE(apptest::ReadText(profile).find("prof="), std::string::npos) << apptest::ReadText(profile);
     // The game connection stayed open all the way to the script's exit: the
@@ -518,6 +531,137 @@ TEST_F(ClientProcessTest, ScreenshotsOfTheLoginRoadForTheDocs)
     client.Terminate();
     EXPECT_EQ(client.WaitExit(), 0) << client.Log();
 }
+// The boxes that tell a player why the login road or the game ended, seen
+// by a desktop user: the client under an X server of the test's own, its
+// log naming each box's text, and the window captured into the build folder
+// (RYO_MESSAGE_SHOTS_DIR) once the box is up.
+class FailureBoxTest : public ClientProcessTest {
+protected:
+    void SetUp() override
+    {
+        if (!server.Running()) GTEST_SKIP() << "no X server can be started here: " << server.Error();
+        ClientProcessTest::SetUp();
+        ASSERT_TRUE(x.Open());
+    }
+    // The login road's steps up to the line `last` (included), then more.
+    static std::string RoadUpTo(const std::string& last, const std::string& more)
+    {
+        const std::string road = apptest::ReadText(RYO_ROAD_SCRIPT);
+        const std::size_t at = road.find(last + "\n");
+        return road.substr(0, at == std::string::npos ? road.size() : at + last.size() + 1) + more;
+    }
+    Client Start(const std::string& script)
+    {
+        dir.Write("script.txt", script);
+        dir.Write("lsan.supp", "leak:libdbus-1.so\nleak:libSDL2-2.0.so\n");
+        return Client(dir.path(), "client",
+                      {"DISPLAY=" + server.Display(), "SDL_VIDEODRIVER=x11",
+                       "LSAN_OPTIONS=suppressions=" + (dir / "lsan.supp").string(),
+                       "RYO_INPUT_SCRIPT=" + (dir / "script.txt").string()});
+    }
+    // Waits for the box with the text, then captures the client's window
+    // into name.ppm after a few frames have drawn it.
+    void ExpectBox(Client& client, const std::string& text, const std::string& name)
+    {
+        ASSERT_TRUE(client.WaitFor("message box", 240s)) << client.Log();
+        ASSERT_TRUE(client.WaitFor(text, 30s)) << client.Log();
+        std::this_thread::sleep_for(2s);
+        const unsigned long window = x.WindowOfProcess(client.Pid());
+        ASSERT_NE(window, 0u);
+        const testsupport::XCapture shot = x.Capture(window);
+        ASSERT_GT(shot.width, 0);
+        fs::create_directories(RYO_MESSAGE_SHOTS_DIR);
+        EXPECT_TRUE(shot.WritePpm((fs::path(RYO_MESSAGE_SHOTS_DIR) / (name + ".ppm")).string()));
+    }
+
+    testsupport::XvfbServer server{1024, 768};
+    testsupport::XSession x{server.Display()};
+};
+
+// A login server that cannot be reached: the start information scene's
+// connection failure.
+TEST_F(FailureBoxTest, AClosedPortShowsThatTheLoginServerCannotBeReached)
+{
+    // A port that was just free and is closed again.
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    const int port = ntohs(address.sin_port);
+    close(fd);
+    dir.Write("RyOnline.ini", "[Login]\nSite=" + Base64("127.0.0.1:" + std::to_string(port)) +
+                                  "\n[window]\nselect_device=0,0,800,600,22,1\n");
+    RegisterGameResources();
+    CMMORPGBaseVersionInfo records;
+    ASSERT_NE(records.WritePairFile((dir / "RyOnline.ini").string().c_str(), GetProductCode(kLocalisationCodePage),
+                                    1000000, 1000000),
+              0);
+    Client client = Start(RoadUpTo("wait-scene 5", "wait-frames 600\n"));
+    ASSERT_TRUE(client.Started());
+    ExpectBox(client, "Could not connect to the login server.", "closed_port");
+}
+
+// A wrong password: the account service refuses the sign-in.
+TEST_F(FailureBoxTest, AWrongPasswordShowsTheRefusedSignIn)
+{
+    TestServers servers(dir.path(), RoadServerOptions(dir.path(), {}));
+    int login = 0;
+    ASSERT_NO_FATAL_FAILURE(NameLoginServer(dir, servers, &login));
+    // "sail2seb" for "sail2sea".
+    std::string script = RoadUpTo(
+        "click-caption OK\nclick-caption s\nclick-caption a\nclick-caption i\nclick-caption "
+        "l\nclick-caption 2\nclick-caption s\nclick-caption e",
+        "click-caption b\nclick-caption OK\nwait-frames 600\n");
+    Client client = Start(script);
+    ASSERT_TRUE(client.Started());
+    ExpectBox(client, "Wrong account id or password", "wrong_password");
+}
+
+// A refused client version: the login server's verdict.
+TEST_F(FailureBoxTest, ARefusedVersionShowsTheVerdict)
+{
+    TestServers servers(dir.path(), {"--version-status", "-1"});
+    int login = 0;
+    ASSERT_NO_FATAL_FAILURE(NameLoginServer(dir, servers, &login));
+    Client client = Start(RoadUpTo("wait-scene 5", "wait-frames 600\n"));
+    ASSERT_TRUE(client.Started());
+    ExpectBox(client, "The version check was refused", "refused_version");
+}
+
+// The game server gone while the character is in the town: the box of the
+// ended connection, with its reason and code. Before that, the town and the
+// own menu that a click on the second menu button from the right opens are
+// captured.
+TEST_F(FailureBoxTest, AKilledServerInTheTownShowsTheEndedConnection)
+{
+    TestServers servers(dir.path(), RoadServerOptions(dir.path(), {}));
+    int login = 0;
+    ASSERT_NO_FATAL_FAILURE(NameLoginServer(dir, servers, &login));
+    const std::string script =
+        RoadUpTo("wait-scene 11", "wait-log field scene in play\nwait-frames 60\nclick 740 24\n");
+    // The steps are the lines that are neither empty nor comments; the
+    // click is the last.
+    int steps = 0;
+    std::istringstream lines(script);
+    for (std::string line; std::getline(lines, line);) steps += !line.empty() && line[0] != '#';
+    Client client = Start(script + "wait-frames 6000\n");
+    ASSERT_TRUE(client.Started());
+    ASSERT_TRUE(client.WaitFor("field scene in play", 300s)) << client.Log();
+    const auto keep = [&](const std::string& name) {
+        const testsupport::XCapture shot = x.Capture(x.WindowOfProcess(client.Pid()));
+        fs::create_directories(RYO_MESSAGE_SHOTS_DIR);
+        EXPECT_TRUE(shot.WritePpm((fs::path(RYO_MESSAGE_SHOTS_DIR) / (name + ".ppm")).string()));
+    };
+    ASSERT_TRUE(client.WaitFor("input script: step " + std::to_string(steps) + " done", 120s)) << client.Log();
+    std::this_thread::sleep_for(2s);
+    keep("own_menu");
+    servers.Kill();
+    ExpectBox(client, "The connection to the game server has ended (reason 2, code", "lost_connection");
+}
+
 #endif
 
 }  // namespace

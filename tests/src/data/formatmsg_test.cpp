@@ -7,6 +7,7 @@
 #include "data/formatmsg.h"
 #include "data/formatmsg_hangul.h"
 #include "mfc/exceptions.h"
+#include "missing_texts.h"
 #include "test_support.h"
 #include "text_tables.h"
 
@@ -156,6 +157,45 @@ TEST_F(MessageMapTest, ResultRingKeepsTextsFor127Calls)
     EXPECT_EQ(std::u16string(results[0]), u"-1") << "the 129th call reuses the first string";
     EXPECT_EQ(std::u16string(again), u"-1");
     EXPECT_EQ(std::u16string(results[1]), u"1");
+}
+
+// A lookup of an id a set map has no text for is logged, once per map and
+// id, naming both; a known id, a repeated lookup and an unset map are not.
+TEST_F(MessageMapTest, MissingTextIsLoggedOncePerMapAndId)
+{
+    testsupport::MissingTextRecorder missing;
+    Use({{1, {Lit(u"one")}}});
+    context_.SetGameMessageMap(1, &map_);
+    CParamDigit seven(7);
+    EXPECT_EQ(std::u16string(FormatGameMessage(1)), u"one");
+    EXPECT_EQ(std::u16string(FormatGameMessage(1234, &seven)), u"");
+    FormatGameMessage(1234);
+    FormatGameMessage2(1234);
+    FormatGameMessage2(1);
+    FormatGameMessage3(1234);  // map 2 is not set
+    FormatGameMessage(4294967295u);
+    CString step;
+    GetStepKindMessage(0, step);
+    EXPECT_EQ(missing.lines(), (std::vector<std::string>{
+                                   "missing text: message 1234 (map 0)", "missing text: message 1234 (map 1)",
+                                   "missing text: message 4294967295 (map 0)", "missing text: message 1167 (map 0)"}));
+}
+
+// With RYO_MISSING_TEXT=abort a missing text ends the process after its
+// line, which a run that must show every text uses.
+TEST(MissingTextDeathTest, AbortsWhenAskedTo)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    CDataContext context;
+    CFormatMessageMap map;
+    context.SetGameMessageMap(0, &map);
+    EXPECT_DEATH(
+        {
+            setenv("RYO_MISSING_TEXT", "abort", 1);
+            FormatGameMessage(2);
+        },
+        "RyOnline: missing text: message 2 \\(map 0\\)");
+    EXPECT_EQ(std::u16string(FormatGameMessage(2)), u"") << "without the switch the lookup goes on";
 }
 
 TEST_F(MessageMapTest, NumberedConditionMessages)
