@@ -1,16 +1,15 @@
 #include "data/datacontext.h"
 
-#include <cstdio>
-
 #include "data/datakeys.h"
+#include "win32/runlog.h"
 
 namespace {
 
-void WriteToStderr(const char* line) { std::fprintf(stderr, "%s\n", line); }
+void WriteToLog(const char* line) { platform::Log(platform::LogLevel::Warning, line); }
 
 }  // namespace
 
-CDataContext::CDataContext() : m_pfnWordCheckLog(WriteToStderr) {}
+CDataContext::CDataContext() : m_pfnWordCheckLog(WriteToLog) {}
 
 void CDataContext::SetRegion(int region)
 {
@@ -28,7 +27,7 @@ void CDataContext::SetGameMessageMap(int which, const CFormatMessageMap* map)
     if (which >= 0 && which < GAME_MESSAGE_MAPS) m_pMessageMaps[which] = map;
 }
 
-void CDataContext::SetWordCheckLog(WordCheckLogFn fn) { m_pfnWordCheckLog = fn ? fn : WriteToStderr; }
+void CDataContext::SetWordCheckLog(WordCheckLogFn fn) { m_pfnWordCheckLog = fn ? fn : WriteToLog; }
 
 SServerDate CDataContext::GetServerDate() const
 {
