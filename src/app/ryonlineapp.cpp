@@ -108,6 +108,8 @@ SDeviceSelection& CRyOnlineApp::GetDeviceSelection() { return CDisplayRecords::C
 CRyOnlineApp::CRyOnlineApp()
 {
     m_strProductName = "RyOnline";
+    // The terminal's lines of the run log start with the product's name.
+    platform::SetLogProgramName(m_strProductName.GetString());
     m_latency.SetTimeSource(timeGetTime);
     m_socket.SetNotifySink(this);
     m_socket.SetLatencyMonitor(&m_latency);

@@ -78,7 +78,6 @@ int main(int argc, char** argv)
     case SProgramOptions::EAction::Run: break;
     }
     platform::SetTerminalLogLevel(options.terminal);
-    platform::SetLogProgramName("RyOnline");
     // The network middleware's messages join the run log, its notes at the
     // debug level.
     tern_set_log_sink(tern_run_log_sink, nullptr);

@@ -15,6 +15,8 @@ namespace {
 TEST(RunLogTest, TheFileHoldsEveryLevelAndTheTerminalOnlyItsOwn)
 {
     testsupport::TempDir dir;
+    // Lines other tests logged are not this one's.
+    platform::CloseLogFile();
     platform::SetLogProgramName("prog");
     platform::SetTerminalLogLevel(platform::LogLevel::Notice);
     testing::internal::CaptureStderr();

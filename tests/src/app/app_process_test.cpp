@@ -260,8 +260,8 @@ TEST_F(ClientProcessTest, TheTerminalShowsTheSummaryAndTheRunLogEveryLine)
         SCOPED_TRACE(verbose ? "--verbose" : "by default");
         const std::vector<std::string> arguments =
             verbose ? std::vector<std::string>{"--verbose"} : std::vector<std::string>{};
-        Client client(dir.path(), "quiet", {"RYO_LOG=", "RYO_INPUT_SCRIPT=" + (dir / "frames.txt").string()},
-                      arguments);
+        Client client(dir.path(), verbose ? "verbose" : "quiet",
+                      {"RYO_LOG=", "RYO_INPUT_SCRIPT=" + (dir / "frames.txt").string()}, arguments);
         ASSERT_TRUE(client.Started());
         const fs::path runLog = client.RunLogFile();
         const auto logged = [&](const std::string& text) {
