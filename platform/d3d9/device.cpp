@@ -30,6 +30,7 @@
 #include "gdi/wingdi.h"
 #include "user/backend.h"
 #include "user/winuser.h"
+#include "win32/runlog.h"
 
 namespace d3d9sim {
 namespace {
@@ -770,7 +771,10 @@ std::unique_ptr<DrawBackend> ChooseBackend(const DeviceProfile& profile, HWND wi
     static std::mutex lock;
     static std::set<std::string> said;
     std::lock_guard<std::mutex> guard(lock);
-    if (said.insert(line).second) std::fprintf(stderr, "%s\n", line.c_str());
+    // The back end is part of the start-up summary; a missing OpenGL context is a warning.
+    const bool chosen = backend || wanted == "null";
+    if (said.insert(line).second)
+        platform::Log(chosen ? platform::LogLevel::Notice : platform::LogLevel::Warning, line);
     return backend;
 }
 

@@ -17,6 +17,7 @@
 #include "user/backend.h"
 #include "user/x11_errors.h"
 #include "win32/msgbox.h"
+#include "win32/runlog.h"
 
 namespace platform {
 namespace {
@@ -190,7 +191,7 @@ int ShowSdlMessageBox(const MessageBoxRequest& req)
     box.buttons = data.data();
     int pressed = -1;
     if (SDL_ShowMessageBox(&box, &pressed) != 0 || pressed < 0) {
-        std::fprintf(stderr, "%s: %s\n", req.caption.c_str(), req.text.c_str());
+        LogFormat(MessageBoxLogLevel(req.type), "[%s] %s", req.caption.c_str(), req.text.c_str());
         return buttons.front().id;
     }
     return pressed;
@@ -255,12 +256,12 @@ public:
         if (display && (s.classStyle & CS_OWNDC)) {
             win = SDL_CreateWindow(s.title.c_str(), s.client.left, s.client.top, w, h, flags | SDL_WINDOW_OPENGL);
             if (!win)
-                std::fprintf(stderr, "SDL window for \"%s\" not made for OpenGL: %s\n", s.title.c_str(),
-                             SDL_GetError());
+                LogFormat(LogLevel::Warning, "SDL window for \"%s\" not made for OpenGL: %s", s.title.c_str(),
+                          SDL_GetError());
         }
         if (!win) win = SDL_CreateWindow(s.title.c_str(), s.client.left, s.client.top, w, h, flags);
         if (!win) {
-            std::fprintf(stderr, "SDL window for \"%s\" not created: %s\n", s.title.c_str(), SDL_GetError());
+            LogFormat(LogLevel::Error, "SDL window for \"%s\" not created: %s", s.title.c_str(), SDL_GetError());
             return;
         }
         {
@@ -339,10 +340,10 @@ public:
         if (!switched) {
             SDL_SetWindowFullscreen(win, SDL_WINDOW_FULLSCREEN_DESKTOP);
             if ((desktop.w != w || desktop.h != h) && scaledSizesSaid.insert(size).second)
-                std::fprintf(stderr,
-                             "full screen %d x %d: the display has no such mode; the window covers the %d x %d "
-                             "screen and the picture is scaled\n",
-                             w, h, desktop.w, desktop.h);
+                LogFormat(LogLevel::Notice,
+                          "full screen %d x %d: the display has no such mode; the window covers the %d x %d "
+                          "screen and the picture is scaled",
+                          w, h, desktop.w, desktop.h);
         }
         SDL_Rect bounds{};
         if (SDL_GetDisplayBounds(display, &bounds) == 0) PlaceX11Window(win, bounds.x, bounds.y, bounds.w, bounds.h);

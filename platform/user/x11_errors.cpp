@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "win32/runlog.h"
+
 namespace platform {
 namespace {
 
@@ -49,12 +51,11 @@ int ReportXError(Display* display, XErrorEvent* e)
     if (key[0])
         if (auto database = Xlib<decltype(&XGetErrorDatabaseText)>("XGetErrorDatabaseText"))
             database(display, "XRequest", key, "", request, sizeof request);
-    std::fprintf(stderr,
-                 "X protocol error %d (%s) of request %d.%d (%s%s%s), resource 0x%lx, serial %lu; the client goes on\n",
-                 e->error_code, error, e->request_code, e->minor_code, extension ? extension : "",
-                 extension && request[0] ? " " : "", request[0] ? request : (extension ? "" : "unknown"), e->resourceid,
-                 e->serial);
-    std::fflush(stderr);
+    LogFormat(LogLevel::Warning,
+              "X protocol error %d (%s) of request %d.%d (%s%s%s), resource 0x%lx, serial %lu; the client goes on",
+              e->error_code, error, e->request_code, e->minor_code, extension ? extension : "",
+              extension && request[0] ? " " : "", request[0] ? request : (extension ? "" : "unknown"), e->resourceid,
+              e->serial);
     return 0;
 }
 
@@ -65,10 +66,9 @@ using SetExitHandler = void (*)(Display*, ExitHandler, void*);
 void LogLoss(Display* display)
 {
     const int error = errno;
-    std::fprintf(stderr, "X connection to %s lost (%s); the client ends\n",
-                 display && display->display_name ? display->display_name : "the display",
-                 error ? std::strerror(error) : "the server closed it");
-    std::fflush(stderr);
+    LogFormat(LogLevel::Error, "X connection to %s lost (%s); the client ends",
+              display && display->display_name ? display->display_name : "the display",
+              error ? std::strerror(error) : "the server closed it");
 }
 
 // Where the program takes the end itself, the exit handler reports the loss

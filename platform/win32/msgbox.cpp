@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "win32/codepage.h"
+#include "win32/runlog.h"
 
 namespace {
 
@@ -16,8 +17,7 @@ platform::ExitHandler g_exit;
 
 int DefaultMessageBox(const platform::MessageBoxRequest& r)
 {
-    std::fprintf(stderr, "[%s] %s\n", r.caption.c_str(), r.text.c_str());
-    std::fflush(stderr);
+    platform::LogFormat(platform::MessageBoxLogLevel(r.type), "[%s] %s", r.caption.c_str(), r.text.c_str());
     return platform::DefaultMessageBoxAnswer(r.type);
 }
 
@@ -52,6 +52,15 @@ int DefaultMessageBoxAnswer(UINT type)
     case MB_YESNOCANCEL: return IDYES;
     case MB_RETRYCANCEL: return IDRETRY;
     default: return IDOK;
+    }
+}
+
+LogLevel MessageBoxLogLevel(unsigned int type)
+{
+    switch (type & MB_ICONMASK) {
+    case MB_ICONHAND: return LogLevel::Error;
+    case MB_ICONEXCLAMATION: return LogLevel::Warning;
+    default: return LogLevel::Notice;
     }
 }
 

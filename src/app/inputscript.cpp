@@ -87,7 +87,8 @@ void CInputScript::LoadText(const std::string& text)
         step.source = line.substr(first);
         if (!understood) {
             // The steps before it run; reaching it fails the script.
-            StartupLog("input script line %d not understood; the script fails there", number);
+            StartupLogAt(platform::LogLevel::Warning, "input script line %d not understood; the script fails there",
+                         number);
             step.kind = SStep::Invalid;
             m_steps.push_back(std::move(step));
             break;
@@ -102,7 +103,7 @@ bool CInputScript::LoadFromEnvironment()
     const char* path = std::getenv("RYO_INPUT_SCRIPT");
     if (!path || !*path) return false;
     if (!Load(path)) {
-        StartupLog("input script %s cannot be read", path);
+        StartupLogAt(platform::LogLevel::Warning, "input script %s cannot be read", path);
         return false;
     }
     StartupLog("input script %s: %zu steps", path, m_steps.size());
@@ -229,10 +230,10 @@ void CInputScript::Fail(const SView& view, const std::string& why)
     m_bFailed = true;
     if (m_next < m_steps.size()) {
         const SStep& step = m_steps[m_next];
-        StartupLog("input script failed at step %zu (line %d: %s): %s", m_next + 1, step.line, step.source.c_str(),
-                   why.c_str());
+        StartupLogAt(platform::LogLevel::Error, "input script failed at step %zu (line %d: %s): %s", m_next + 1,
+                     step.line, step.source.c_str(), why.c_str());
     } else {
-        StartupLog("input script failed after its last step: %s", why.c_str());
+        StartupLogAt(platform::LogLevel::Error, "input script failed after its last step: %s", why.c_str());
     }
     m_next = m_steps.size();
     PostExit(view);

@@ -228,6 +228,8 @@ void CMMORPGBaseMainFrame::OnStartup()
 {
     DWORD code = 0;
     if (!StartSubsystems(&code)) {
+        // The program ends with a failure status.
+        if (auto* app = dynamic_cast<CMMORPGBaseApp*>(AfxGetApp())) app->NoteStartupFailed();
         ShowStartupError(code);
         PostMessage(WM_CLOSE);
         return;
@@ -341,8 +343,9 @@ int CMainFrame::StartSubsystems(DWORD* code)
 
 void CMainFrame::ShowStartupError(DWORD code)
 {
+    if (CRyOnlineApp* app = GetApp())
+        StartupLogAt(platform::LogLevel::Error, "%s", app->StartupFailureText(code).GetString());
     if (code == 0) return;
-    StartupLog("start-up of the subsystems failed with code %08x", static_cast<unsigned>(code));
     CStringA text;
     if (FormatErrorCodeText(text, code, AfxGetResourceHandle())) AfxMessageBox(text.GetString(), MB_ICONHAND);
 }
@@ -411,7 +414,7 @@ int CMainFrame::UpdateFrame(float elapsed)
         CRyOnlineApp* app = GetApp();
         CRuntimeClass* sceneClass = app ? app->GetSceneClass(id) : nullptr;
         if (!ChangeScene(sceneClass, m_nPendingParam, 1)) {
-            StartupLog("switch to scene %d failed; the client ends", id);
+            StartupLogAt(platform::LogLevel::Error, "switch to scene %d failed; the client ends", id);
             ShowWindow(SW_MINIMIZE);
             m_nPendingScene = CRyOnlineApp::SCENE_ERROR;
             char text[512] = {};

@@ -51,6 +51,10 @@ BOOL CMMORPGBaseApp::InitInstance()
         LPCSTR name = nullptr;
         LPCSTR type = nullptr;
         if (!GetLocalisationResource(name, type) || !ReadLocalisationFromResource(name, parameter, type)) {
+            const char* file = GetLocalisationFileName(parameter);
+            CStringA what = DescribeFileFailure("the localisation file", MakeProgramPath(file ? file : ""));
+            what += CStringA(", and the program has no readable localisation resource ") + (name ? name : "");
+            SetStartupFailure(what);
             ReportStartupError(STARTUP_NO_LOCALISATION);
             return FALSE;
         }
@@ -63,7 +67,7 @@ BOOL CMMORPGBaseApp::InitInstance()
     // One instance at a time.
     if (!m_bMultiInstance) {
         if (CMutexObject::IsMutexPresent(GetMutexName(), GetFrameClassName())) {
-            StartupLog("another instance is running; start-up ends");
+            StartupLogAt(platform::LogLevel::Notice, "another instance is running; start-up ends");
             return FALSE;
         }
         m_instanceMutex.Create(GetMutexName());
@@ -75,6 +79,7 @@ BOOL CMMORPGBaseApp::InitInstance()
         const std::string path = MakeProgramPath(library);
         HMODULE module = LoadLibraryA(path.c_str());
         if (!module) {
+            SetStartupFailure(DescribeFileFailure("the resource library", path));
             ReportStartupError(STARTUP_NO_RESOURCE_LIBRARY);
             return FALSE;
         }
@@ -97,12 +102,23 @@ BOOL CMMORPGBaseApp::InitInstance()
         wc.hIconSm = GetFrameSmallIcon();
         wc.lpszClassName = GetFrameClassName();
         if (!RegisterClassExA(&wc)) {
+            SetStartupFailure(CStringA("the frame window class \"") + GetFrameClassName() + "\" cannot be registered");
             ReportStartupError(STARTUP_NO_FRAME_CLASS);
             return FALSE;
         }
     }
     // The network services.
     if (const DWORD code = CheckStartupServices()) {
+        static const struct {
+            DWORD code;
+            const char* what;
+        } kServices[] = {
+            {STARTUP_SOCKET_INIT, "the game socket cannot be made"},
+            {STARTUP_WINSOCK, "the network library cannot start"},
+            {STARTUP_CHAT_BUFFERS, "the chat buffers cannot be allocated"},
+        };
+        for (const auto& service : kServices)
+            if (service.code == code) SetStartupFailure(service.what);
         ReportStartupError(code);
         return FALSE;
     }
@@ -177,9 +193,29 @@ DWORD CMMORPGBaseApp::CheckStartupServices()
     return 0;
 }
 
+CStringA CMMORPGBaseApp::DescribeFileFailure(const char* role, const std::string& file)
+{
+    const std::string resolved = platform::ResolvePath(file);
+    const bool exists = GetFileAttributesA(file.c_str()) != INVALID_FILE_ATTRIBUTES;
+    CStringA text;
+    text.Format("%s %s %s", role, resolved.empty() ? file.c_str() : resolved.c_str(),
+                exists ? "cannot be read or is damaged" : "is missing");
+    return text;
+}
+
+CStringA CMMORPGBaseApp::StartupFailureText(DWORD code)
+{
+    CStringA text;
+    text.Format("start-up failed with code %08x", static_cast<unsigned>(code));
+    if (!m_strStartupFailure.IsEmpty()) text += ": " + m_strStartupFailure;
+    m_strStartupFailure.Empty();
+    return text;
+}
+
 void CMMORPGBaseApp::ReportStartupError(DWORD code)
 {
-    StartupLog("start-up failed with code %08x", static_cast<unsigned>(code));
+    NoteStartupFailed();
+    StartupLogAt(platform::LogLevel::Error, "%s", StartupFailureText(code).GetString());
     char text[64];
     std::snprintf(text, sizeof(text), "Boot Error[%d]", static_cast<int>(code));
     MessageBoxA(nullptr, text, m_pszAppName, MB_ICONHAND);
@@ -204,7 +240,8 @@ int CMMORPGBaseApp::ExitInstance()
 {
     SaveSettings();
     ExitServices();
-    return CGameWinApp::ExitInstance();
+    const int status = CGameWinApp::ExitInstance();
+    return status == 0 && m_bStartupFailed ? 1 : status;
 }
 
 void CMMORPGBaseApp::ExitServices()

@@ -169,6 +169,19 @@ public:
     virtual void OnServerFailure(int nEvent, int value);
     // Shows the start-up failure of a code and ends start-up.
     virtual void ReportStartupError(DWORD code);
+    // What the failing start-up step was reading or making (a file's path, a
+    // resource's name), set by the step before its failure is reported: the
+    // failure's log line names it. Cleared by StartupFailureText.
+    void SetStartupFailure(const CStringA& what) { m_strStartupFailure = what; }
+    // "<role> <file> is missing", or "... cannot be read or is damaged" when
+    // it exists; the file (a game path) as the system names it.
+    static CStringA DescribeFileFailure(const char* role, const std::string& file);
+    // The log line's text of a start-up failure: the code, then what failed.
+    CStringA StartupFailureText(DWORD code);
+    // Once set, the program ends with a failure status (ExitInstance answers
+    // 1 where the loop would answer 0): start-up did not complete.
+    void NoteStartupFailed() { m_bStartupFailed = TRUE; }
+    BOOL HasStartupFailed() const { return m_bStartupFailed; }
 
     // A modal run loop: the class library's loop body until the main window
     // is gone, with the idle work of modal loops (no frame step). With
@@ -287,6 +300,8 @@ protected:
     CMutexObject m_instanceMutex;
     BOOL m_bMultiInstance = FALSE;
     BOOL m_bLocalMachineNpa = FALSE;
+    CStringA m_strStartupFailure;
+    BOOL m_bStartupFailed = FALSE;
     DWORD m_dwLatencyLimit = 60;
     int m_nConnectionState = CONNECTION_NONE;
     int m_bConnectionError = 0;

@@ -40,6 +40,8 @@ IMPLEMENT_DYNAMIC(CRyOnlineApp, CMMORPGBaseApp)
 
 namespace {
 
+void LogMissingText(const char* line) { StartupLogAt(platform::LogLevel::Warning, "%s", line); }
+
 const char* const kStepNames[] = {
     "pack index 0001\\0000.tbl",
     "pack index 0001\\0001.tbl",
@@ -108,6 +110,8 @@ SDeviceSelection& CRyOnlineApp::GetDeviceSelection() { return CDisplayRecords::C
 CRyOnlineApp::CRyOnlineApp()
 {
     m_strProductName = "RyOnline";
+    // The terminal's lines of the run log start with the product's name.
+    platform::SetLogProgramName(m_strProductName.GetString());
     m_latency.SetTimeSource(timeGetTime);
     m_socket.SetNotifySink(this);
     m_socket.SetLatencyMonitor(&m_latency);
@@ -117,6 +121,8 @@ CRyOnlineApp::CRyOnlineApp()
     m_coreLink.Register(m_socket, &m_charaCache);
     RegisterAppResetSteps(*this, m_gameCore);
     m_dataContext.SetGameCore(&m_gameCore);
+    // A missing text is a warning of the run log that the input script hears.
+    m_dataContext.SetMissingTextLog(LogMissingText);
     m_coreRequests.Register(m_gameCore, m_dataContext.GetClientFlags());
     m_socket.SetChatCommandHost(&m_chatHost);
     m_commandController.SetHost(&m_commandHost);
@@ -232,7 +238,8 @@ BOOL CRyOnlineApp::InitInstance()
     if (!CMMORPGBaseApp::InitInstance()) return FALSE;
     // The file-repair tool is running: start-up ends.
     if (CMutexObject::IsMutexPresent("Ryvalt Online File Checker Mutex")) {
-        StartupLog("the file-repair tool is running; start-up ends");
+        NoteStartupFailed();
+        StartupLogAt(platform::LogLevel::Error, "the file-repair tool is running; start-up ends");
         char text[512] = {};
         LoadStringA(AfxGetResourceHandle(), 10002, text, sizeof(text));
         MessageBoxA(nullptr, text, m_pszAppName, MB_ICONHAND);
@@ -249,6 +256,7 @@ BOOL CRyOnlineApp::InitInstance()
         movie.hIcon = LoadIcon(128);
         movie.lpszClassName = "MoviePlayer";
         if (!RegisterClassExA(&movie)) {
+            SetStartupFailure("the movie window class \"MoviePlayer\" cannot be registered");
             ReportStartupError(STARTUP_MOVIE_CLASS);
             return FALSE;
         }
@@ -266,6 +274,7 @@ BOOL CRyOnlineApp::InitInstance()
     ApplyWindowSettings();
     // The chat line buffer.
     if (!GetChatLineStore().ResetBuffer()) {
+        SetStartupFailure("the chat line buffer cannot be allocated");
         ReportStartupError(STARTUP_CHAT_LINES);
         return FALSE;
     }
@@ -275,6 +284,7 @@ BOOL CRyOnlineApp::InitInstance()
     if (!frame->LoadFrame(128, 0x00CF8000, nullptr, nullptr)) {
         m_pMainWnd = nullptr;
         delete frame;
+        SetStartupFailure("the main frame window cannot be made");
         ReportStartupError(STARTUP_NO_FRAME);
         return FALSE;
     }
@@ -292,7 +302,14 @@ BOOL CRyOnlineApp::InitInstance()
 
 void CRyOnlineApp::ReportStartupError(DWORD code)
 {
-    StartupLog("start-up failed with code %08x", static_cast<unsigned>(code));
+    // A missing cursor is reported, and start-up goes on.
+    if (code == STARTUP_NO_CURSOR) {
+        StartupLogAt(platform::LogLevel::Warning, "the cursor resource 160 is missing (code %08x); the client goes on",
+                     static_cast<unsigned>(code));
+    } else {
+        NoteStartupFailed();
+        StartupLogAt(platform::LogLevel::Error, "%s", StartupFailureText(code).GetString());
+    }
     char text[600] = {};
     LoadStringA(AfxGetResourceHandle(), 10001, text, 512);
     char suffix[32];
@@ -356,24 +373,51 @@ int CRyOnlineApp::LoadDataTables(DWORD* code)
     for (size_t i = 0; i < 5; ++i) {
         const int idClass = kClasses[i];
         bool ok = OnStartupStep(kIndexes[i].step) != FALSE;
+        const std::string path = MakeProgramPath(GetIndexFile(idClass));
         if (ok) {
             int error = 0;
-            ok = GetIndex(idClass).Load(MakeProgramPath(GetIndexFile(idClass)), nullptr, false, true, &error);
+            ok = GetIndex(idClass).Load(path, nullptr, false, true, &error);
+            if (!ok) SetStartupFailure(DescribeFileFailure("the pack index", path));
         }
         if (!ok) {
             if (code) *code = kIndexes[i].code;
             return 0;
         }
     }
-    if (!OnStartupStep(EStartupStep::CharaParts) || !m_charaParts.LoadCharaPartTables()) {
+    // The data file a step reads, named when it fails.
+    const auto dataFile = [](unsigned index) {
+        std::string path;
+        GetDataFilePath(index, path);
+        return path;
+    };
+    if (!OnStartupStep(EStartupStep::CharaParts)) {
+        if (code) *code = STARTUP_CHARA_PARTS;
+        return 0;
+    }
+    if (!m_charaParts.LoadCharaPartTables()) {
+        // Of the two files, the one that is missing, else both.
+        const std::string first = dataFile(DATA_FILE_CHARA_STYLE_0), second = dataFile(DATA_FILE_CHARA_STYLE_1);
+        if (GetFileAttributesA(first.c_str()) == INVALID_FILE_ATTRIBUTES)
+            SetStartupFailure(DescribeFileFailure("the character part data", first));
+        else if (GetFileAttributesA(second.c_str()) == INVALID_FILE_ATTRIBUTES)
+            SetStartupFailure(DescribeFileFailure("the character part data", second));
+        else
+            SetStartupFailure(CStringA("the character part data ") + platform::ResolvePath(first).c_str() + " or " +
+                              platform::ResolvePath(second).c_str() + " cannot be read or is damaged");
         if (code) *code = STARTUP_CHARA_PARTS;
         return 0;
     }
     if (!OnStartupStep(EStartupStep::ShipModels) || !m_shipModels.Load()) {
+        SetStartupFailure(DescribeFileFailure("the ship model data", dataFile(DATA_FILE_SHIP_MODELS)));
         if (code) *code = STARTUP_SHIP_MODELS;
         return 0;
     }
     if (!OnStartupStep(EStartupStep::GameTables) || !m_gameCore.LoadData()) {
+        const std::string& failure = m_gameCore.GetLoadFailure();
+        if (failure.find_first_of("\\/") != std::string::npos)
+            SetStartupFailure(DescribeFileFailure("the data table", failure));
+        else if (!failure.empty())
+            SetStartupFailure(CStringA("the ") + failure.c_str() + " of the data tables cannot be loaded");
         if (code) *code = STARTUP_GAME_TABLES;
         return 0;
     }
@@ -405,9 +449,9 @@ void CRyOnlineApp::StartSound(HWND frame)
     if (!opened) {
         options.SetMusicAvailable(FALSE);
         options.SetEffectsAvailable(FALSE);
-        StartupLog("no sound device: the client runs silent");
+        StartupLogAt(platform::LogLevel::Notice, "no sound device: the client runs silent");
     } else {
-        StartupLog("sound device: %s", sound.GetDeviceDescription().c_str());
+        StartupLogAt(platform::LogLevel::Notice, "sound device: %s", sound.GetDeviceDescription().c_str());
     }
     options.Apply();
 }
@@ -478,7 +522,9 @@ STextureOptionValues CRyOnlineApp::GetTextureOptionValues() const
 
 int CRyOnlineApp::InitGameDevice(HWND window, CDX3DDeviceRequirement* requirement, DWORD* code)
 {
-    auto fail = [code](DWORD value) {
+    // Each failure names what could not be made.
+    auto fail = [this, code](DWORD value, const char* what) {
+        SetStartupFailure(what);
         if (code) *code = value;
         return 0;
     };
@@ -488,14 +534,16 @@ int CRyOnlineApp::InitGameDevice(HWND window, CDX3DDeviceRequirement* requiremen
     // The framework part, step by step so that each can be followed.
     // The main frame is both the focus and the device window.
     DWORD deviceCode = 0;
-    if (!OnStartupStep(EStartupStep::DeviceCreate)) return fail(DEVICE_ERROR_NO_SETTINGS);
+    if (!OnStartupStep(EStartupStep::DeviceCreate)) return fail(DEVICE_ERROR_NO_SETTINGS, "the Direct3D device");
     if (!m_device.Create(window, window, requirement ? requirement : &GetDeviceRequirement(), &deviceCode))
-        return fail(deviceCode);
-    if (!OnStartupStep(EStartupStep::FileReader) || !StartFileReader(window)) return fail(1);
+        return fail(deviceCode, "the Direct3D device cannot be made");
+    if (!OnStartupStep(EStartupStep::FileReader) || !StartFileReader(window))
+        return fail(1, "the file reader cannot start");
     if (!OnStartupStep(EStartupStep::ResourceTypes) ||
         (GetResourceTypeCount() != 0 && !m_resources.Init(this, GetResourceTypeCount())))
-        return fail(2);
-    if (!OnStartupStep(EStartupStep::ResourceCreators) || !RegisterResourceCreators()) return fail(3);
+        return fail(2, "the resource types cannot be registered");
+    if (!OnStartupStep(EStartupStep::ResourceCreators) || !RegisterResourceCreators())
+        return fail(3, "the resource creators cannot be registered");
     // The device capabilities reach the options.
     OnStartupStep(EStartupStep::DeviceCaps);
     options.LoadSettings(m_device);
@@ -513,9 +561,10 @@ int CRyOnlineApp::InitGameDevice(HWND window, CDX3DDeviceRequirement* requiremen
     UpdateWindow(window);
     // The shortcut keys.
     if (!OnStartupStep(EStartupStep::ShortcutKeys) || !GetKeyStates().InitKeyKinds())
-        return fail(STARTUP_SHORTCUT_KEYS);
+        return fail(STARTUP_SHORTCUT_KEYS, "the shortcut key table cannot be built");
     // The font manager, the input method and the word checks.
-    if (!OnStartupStep(EStartupStep::FontManager) || !GetFontManager().Create()) return fail(STARTUP_FONT_MANAGER);
+    if (!OnStartupStep(EStartupStep::FontManager) || !GetFontManager().Create())
+        return fail(STARTUP_FONT_MANAGER, "the fonts cannot be made");
     OnStartupStep(EStartupStep::ImeAndWordChecks);
     CImeManager::GetInstance().Create(window);
     // The forbidden words, then the forbidden names (a list that does not
@@ -524,9 +573,10 @@ int CRyOnlineApp::InitGameDevice(HWND window, CDX3DDeviceRequirement* requiremen
     m_dataContext.GetBadNameChecker().Load();
     // The text and name-plate glyph caches.
     CGlyphCaches::Current().SetSampling(options.GetFontSample());
-    if (!OnStartupStep(EStartupStep::FontCache) || !CreateFontCachePages(&m_device)) return fail(STARTUP_FONT_CACHE);
+    if (!OnStartupStep(EStartupStep::FontCache) || !CreateFontCachePages(&m_device))
+        return fail(STARTUP_FONT_CACHE, "the text glyph cache (two 512 x 512 pages) cannot be made");
     if (!OnStartupStep(EStartupStep::NamePlateCache) || !CreateNamePlateFontCache(&m_device))
-        return fail(STARTUP_NAMEPLATE_CACHE);
+        return fail(STARTUP_NAMEPLATE_CACHE, "the name-plate glyph cache (a 256 x 256 page) cannot be made");
     // The common graphic set and the accessory manager. The 2D texture
     // formats of this device serve the graphic sets and the still caches.
     S2DTextureFormats formats;
@@ -536,7 +586,7 @@ int CRyOnlineApp::InitGameDevice(HWND window, CDX3DDeviceRequirement* requiremen
     m_graphicManager.Init(&m_device, formats);
     GetStillCaches().SetDevice(&m_device, formats);
     if (!OnStartupStep(EStartupStep::GraphicManager) || !m_graphicManager.LoadCommonSet())
-        return fail(STARTUP_GRAPHIC_MANAGER);
+        return fail(STARTUP_GRAPHIC_MANAGER, "the common graphic set cannot be loaded");
     m_device.AddDeviceMemory(&m_graphicManager);
     GetAccessoryManager().Clear();
     GetAccessoryManager().SetDevice(&m_device);
@@ -544,7 +594,7 @@ int CRyOnlineApp::InitGameDevice(HWND window, CDX3DDeviceRequirement* requiremen
     // The cursor manager.
     GetCursorManager().SetMode(options.GetCursorMode());
     if (!OnStartupStep(EStartupStep::CursorManager) || !GetCursorManager().LoadCursors(m_device))
-        return fail(STARTUP_CURSOR);
+        return fail(STARTUP_CURSOR, "the cursors cannot be loaded");
     m_device.AddDeviceMemory(&GetCursorManager());
     GetCursorManager().SetCursorKind(0);
     // The screen fade, the default render states and the window manager.
@@ -586,8 +636,10 @@ int CRyOnlineApp::InitGameDevice(HWND window, CDX3DDeviceRequirement* requiremen
         if (auto disable = reinterpret_cast<DisableSpyFn>(GetProcAddress(d3d9, "DisableD3DSpy"))) disable();
     }
     // The display mode of the device selection.
-    if (!OnStartupStep(EStartupStep::DisplayMode)) return fail(0);
-    return ApplyDisplayMode(TRUE);
+    if (!OnStartupStep(EStartupStep::DisplayMode)) return fail(0, "the display mode cannot be set");
+    const int applied = ApplyDisplayMode(TRUE);
+    if (!applied) SetStartupFailure("the display mode cannot be set");
+    return applied;
 }
 
 void CRyOnlineApp::RefreshWorkArea() { GetModeListRequirement().UpdateScreenLimits(); }
@@ -731,8 +783,9 @@ int CRyOnlineApp::ExitInstance()
     // its exit step, ends the client with its status.
     const int scriptStatus = m_inputScript.GetExitStatus();
     if (scriptStatus != 0 && !m_inputScript.HasFailed())
-        StartupLog("input script: the client ends at step %zu of %zu, before the script's exit",
-                   m_inputScript.GetNextStep() + 1, m_inputScript.GetStepCount());
+        StartupLogAt(platform::LogLevel::Error,
+                     "input script: the client ends at step %zu of %zu, before the script's exit",
+                     m_inputScript.GetNextStep() + 1, m_inputScript.GetStepCount());
     // A quit that did not come through the frame's close (the display was
     // lost) closes the frame here: its scene, and a movie it plays, end as
     // on the usual path, before the services they use.

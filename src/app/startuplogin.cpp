@@ -14,8 +14,8 @@
 BOOL CRyOnlineApp::ReadLoginClientVersion(DWORD* version)
 {
     if (!ReadClientVersion()) {
-        StartupLog("the client's version record cannot be read (product code %lu)",
-                   static_cast<unsigned long>(GetProductCode()));
+        StartupLogAt(platform::LogLevel::Error, "the client's version record cannot be read (product code %lu)",
+                     static_cast<unsigned long>(GetProductCode()));
         return FALSE;
     }
     if (version) *version = GetClientVersion();
@@ -25,7 +25,7 @@ BOOL CRyOnlineApp::ReadLoginClientVersion(DWORD* version)
 BOOL CRyOnlineApp::PrepareVersionCheck(const CCheckVerInfoArray& checks)
 {
     if (!AllocServerText() || !QueueVersionCheck(checks)) {
-        StartupLog("the version check cannot be prepared");
+        StartupLogAt(platform::LogLevel::Error, "the version check cannot be prepared");
         return FALSE;
     }
     BeginVersionCheck();
@@ -38,11 +38,12 @@ BOOL CRyOnlineApp::ConnectLoginServer(int* error)
     int port = 0;
     GetLoginServer(host, port);
     if (m_socket.Connect(host.GetString(), port, CVESKOnlineGameBaseSocket::MODE_LOGIN) == 0) {
-        StartupLog("connecting to the login server %s:%d", host.GetString(), port);
+        StartupLogAt(platform::LogLevel::Notice, "connecting to the login server %s:%d", host.GetString(), port);
         return TRUE;
     }
     if (error) *error = CTernSocket::GetLastError();
-    StartupLog("the login server %s:%d refused the connection (%d)", host.GetString(), port, error ? *error : 0);
+    StartupLogAt(platform::LogLevel::Warning, "the login server %s:%d refused the connection (%d)", host.GetString(),
+                 port, error ? *error : 0);
     return FALSE;
 }
 
@@ -137,12 +138,13 @@ void CRyOnlineApp::SetGameServer(const char* host, int port)
 BOOL CRyOnlineApp::ConnectGameServer(int* error)
 {
     if (m_socket.Connect(m_strGameHost.GetString(), m_nGamePort, CVESKOnlineGameBaseSocket::MODE_GAME) == 0) {
-        StartupLog("connecting to the game server %s:%d", m_strGameHost.GetString(), m_nGamePort);
+        StartupLogAt(platform::LogLevel::Notice, "connecting to the game server %s:%d", m_strGameHost.GetString(),
+                     m_nGamePort);
         return TRUE;
     }
     if (error) *error = CTernSocket::GetLastError();
-    StartupLog("the game server %s:%d refused the connection (%d)", m_strGameHost.GetString(), m_nGamePort,
-               error ? *error : 0);
+    StartupLogAt(platform::LogLevel::Warning, "the game server %s:%d refused the connection (%d)",
+                 m_strGameHost.GetString(), m_nGamePort, error ? *error : 0);
     return FALSE;
 }
 
@@ -163,7 +165,7 @@ BOOL CRyOnlineApp::SendGameLogin()
     BeginGameConnect();
     if (!m_socket.SendGameLogin(m_strAccount.GetString(), m_strPassword.GetString(), m_dwAccountNumber)) {
         ResetGamePhase();
-        StartupLog("the game login cannot be sent");
+        StartupLogAt(platform::LogLevel::Warning, "the game login cannot be sent");
         return FALSE;
     }
     StartupLog("game login sent to %s:%d", m_strGameHost.GetString(), m_nGamePort);

@@ -5,24 +5,17 @@
 #include <cstring>
 
 #include "data/datakeys.h"
+#include "win32/runlog.h"
 
 namespace {
 
-void WriteToStderr(const char* line) { std::fprintf(stderr, "%s\n", line); }
+void WriteToLog(const char* line) { platform::Log(platform::LogLevel::Warning, line); }
 
-void WriteMissingTextToStderr(const char* line)
-{
-    std::fprintf(stderr, "RyOnline: %s\n", line);
-    const char* mode = std::getenv("RYO_MISSING_TEXT");
-    if (mode && std::strcmp(mode, "abort") == 0) {
-        std::fflush(stderr);
-        std::abort();
-    }
-}
+void WriteMissingTextToLog(const char* line) { platform::Log(platform::LogLevel::Warning, line); }
 
 }  // namespace
 
-CDataContext::CDataContext() : m_pfnWordCheckLog(WriteToStderr), m_pfnMissingTextLog(WriteMissingTextToStderr) {}
+CDataContext::CDataContext() : m_pfnWordCheckLog(WriteToLog), m_pfnMissingTextLog(WriteMissingTextToLog) {}
 
 void CDataContext::SetRegion(int region)
 {
@@ -40,7 +33,7 @@ void CDataContext::SetGameMessageMap(int which, const CFormatMessageMap* map)
     if (which >= 0 && which < GAME_MESSAGE_MAPS) m_pMessageMaps[which] = map;
 }
 
-void CDataContext::SetWordCheckLog(WordCheckLogFn fn) { m_pfnWordCheckLog = fn ? fn : WriteToStderr; }
+void CDataContext::SetWordCheckLog(WordCheckLogFn fn) { m_pfnWordCheckLog = fn ? fn : WriteToLog; }
 
 void CDataContext::ReportMissingText(int which, DWORD id)
 {
@@ -54,12 +47,18 @@ void CDataContext::ReportMissingText(int which, DWORD id)
     char line[64];
     std::snprintf(line, sizeof line, "missing text: message %lu (map %d)", static_cast<unsigned long>(id), which);
     log(line);
+    // A run that must show every text ends at the first one missing.
+    const char* mode = std::getenv("RYO_MISSING_TEXT");
+    if (mode && std::strcmp(mode, "abort") == 0) {
+        std::fflush(stderr);
+        std::abort();
+    }
 }
 
 void CDataContext::SetMissingTextLog(MissingTextLogFn fn)
 {
     std::lock_guard<std::mutex> lock(m_missingLock);
-    m_pfnMissingTextLog = fn ? fn : WriteMissingTextToStderr;
+    m_pfnMissingTextLog = fn ? fn : WriteMissingTextToLog;
 }
 
 SServerDate CDataContext::GetServerDate() const

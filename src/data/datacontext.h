@@ -66,10 +66,10 @@ public:
 
     // A lookup in map `which` (0 to 2) of an id the map has no text for:
     // the line "missing text: message <id> (map <which>)" goes to the log,
-    // once per map and id for the context's life. The log is stderr (after
-    // "RyOnline: ") until set, and null restores it; there, with the
-    // environment's RYO_MISSING_TEXT set to "abort", the process aborts after
-    // the line, for a run that must show every text.
+    // once per map and id for the context's life. The log is the run log's
+    // warnings until set, and null restores it. With the environment's
+    // RYO_MISSING_TEXT set to "abort", the process aborts after the line, for
+    // a run that must show every text.
     void ReportMissingText(int which, DWORD id);
     void SetMissingTextLog(MissingTextLogFn fn);
 

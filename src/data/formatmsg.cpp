@@ -8,6 +8,7 @@
 #include "data/datakeys.h"
 #include "data/formatmsg_hangul.h"
 #include "data/mempack.h"
+#include "win32/runlog.h"
 
 IMPLEMENT_DYNAMIC(CParam, CObject)
 IMPLEMENT_DYNAMIC(CParamDigit, CParam)
@@ -179,8 +180,8 @@ std::vector<DWORD> CFormatMessageMap::GetIds() const
 namespace {
 void LogExtraArgument(DWORD id, const char* kind, int position)
 {
-    std::fprintf(stderr, "RyOnline: message %lu: extra %s argument %d ignored\n", static_cast<unsigned long>(id), kind,
-                 position + 1);
+    platform::LogFormat(platform::LogLevel::Warning, "message %lu: extra %s argument %d ignored",
+                        static_cast<unsigned long>(id), kind, position + 1);
 }
 }  // namespace
 

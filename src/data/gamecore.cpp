@@ -207,9 +207,14 @@ float CGameCore::GetRangeG() const { return GetRange(GetAreaClass() ? 12 : 15, T
 
 BOOL CGameCore::LoadData()
 {
+    m_strLoadFailure.clear();
+    const auto failed = [this](std::string what) {
+        m_strLoadFailure = std::move(what);
+        return FALSE;
+    };
     // Data tables of data file 4, then the bus stops of data file 23.
-    if (!m_tables.LoadFile(DataPath(DATA_FILE_TABLES))) return FALSE;
-    if (!m_busStops.Load(DataPath(DATA_FILE_BUS_STOPS))) return FALSE;
+    if (const std::string path = DataPath(DATA_FILE_TABLES); !m_tables.LoadFile(path)) return failed(path);
+    if (const std::string path = DataPath(DATA_FILE_BUS_STOPS); !m_busStops.Load(path)) return failed(path);
 
     // One map over the records of the item tables.
     m_baseItems.RemoveAll();
@@ -219,25 +224,27 @@ BOOL CGameCore::LoadData()
         &m_tables.m_equipment,    &m_tables.m_figureHeads, &m_tables.m_treasureMaps,
     };
     for (const CDataBaseTableMap* table : sources)
-        if (!m_baseItems.AddTable(*table)) return FALSE;
+        if (!m_baseItems.AddTable(*table)) return failed(DataPath(DATA_FILE_TABLES));
 
-    if (!LoadCommandTableFile(DataPath(DATA_FILE_COMMANDS), m_commands)) return FALSE;
+    if (const std::string path = DataPath(DATA_FILE_COMMANDS); !LoadCommandTableFile(path, m_commands))
+        return failed(path);
 
     static const unsigned kFormatFiles[3] = {DATA_FILE_MESSAGES_1, DATA_FILE_MESSAGES_2, DATA_FILE_MESSAGES_3};
     for (int i = 0; i < 3; ++i) {
         CDataContext::Current().SetGameMessageMap(i, &m_formatMaps[i]);
-        if (!m_formatMaps[i].Load(DataPath(kFormatFiles[i]))) return FALSE;
+        if (const std::string path = DataPath(kFormatFiles[i]); !m_formatMaps[i].Load(path)) return failed(path);
     }
     static const std::pair<int, unsigned> kExtraFiles[EXTRA_FORMAT_MAPS] = {
         {0, 9}, {1, 10}, {2, 11}, {3, 12}, {4, 13}, {5, 14}, {6, 15}, {7, 16},
     };
     for (const auto& [index, file] : kExtraFiles)
-        if (!m_extraMaps[index].Load(DataPath(file))) return FALSE;
+        if (const std::string path = DataPath(file); !m_extraMaps[index].Load(path)) return failed(path);
 
-    if (!m_landmarks.LoadFile(DataPath(kLandmarkFile))) return FALSE;
+    if (const std::string path = DataPath(kLandmarkFile); !m_landmarks.LoadFile(path)) return failed(path);
 
-    if (m_pHost && !m_pHost->LoadMapData()) return FALSE;
-    return m_pHost ? m_pHost->LoadItemData() : TRUE;
+    if (m_pHost && !m_pHost->LoadMapData()) return failed("map data");
+    if (m_pHost && !m_pHost->LoadItemData()) return failed("item data");
+    return TRUE;
 }
 
 void CGameCore::ResetHolders(BOOL unloading)

@@ -249,6 +249,9 @@ public:
     // ---- Sequences ---------------------------------------------------------------
     // Loads every table at start-up; 1 on success, 0 at the first failure.
     BOOL LoadData();
+    // What the last LoadData failed on: the data file's path, or the name of
+    // the host's data ("map data", "item data"); empty after a success.
+    const std::string& GetLoadFailure() const { return m_strLoadFailure; }
     // Empties the state of the previous login; 0 when the chat line buffer
     // cannot be allocated again.
     BOOL Reset();
@@ -321,6 +324,7 @@ private:
 
     IGameCoreHost* m_pHost = nullptr;
     IDetailRequester* m_pRequester = nullptr;
+    std::string m_strLoadFailure;
     CharacterFactory m_pfnCharacters = CreatePlainCharacter;
     FieldObjectFactory m_pfnFieldObjects = CreatePlainFieldObject;
     std::vector<GameCoreStepFn> m_steps[GAME_CORE_STEP_PLACES];

@@ -27,6 +27,7 @@
 #include "hud/overlays/battleinfo.h"
 #include "net/protocol/rysocket.h"
 #include "scenes/magicmanager.h"
+#include "win32/runlog.h"
 #include "world/field/rymap.h"
 #include "scenes/scenecamera.h"
 #include "scenes/fieldobject.h"
@@ -422,7 +423,7 @@ void CMainScene::SetFieldReadyFlag()
 void CMainScene::Trace(const char* text)
 {
     m_trace = text;
-    std::fprintf(stderr, "%s\n", text);
+    platform::Log(platform::LogLevel::Warning, text);
 }
 
 // The state machine

@@ -34,6 +34,7 @@
 #include "d3d9/pixel_format.h"
 #include "d3d9/shader_code.h"
 #include "d3d9/sim_internal.h"
+#include "win32/runlog.h"
 
 namespace d3d9sim::internal {
 namespace {
@@ -657,9 +658,11 @@ public:
         if (std::getenv("RYO_GL_DEBUG")) {
             // Every message of the driver to standard error.
             glEnable(GL_DEBUG_OUTPUT_SYNCHRONOUS);
-            glDebugMessageCallback([](GLenum, GLenum, GLuint, GLenum, GLsizei, const GLchar* message,
-                                      const void*) { std::fprintf(stderr, "GL: %s\n", message); },
-                                   nullptr);
+            glDebugMessageCallback(
+                [](GLenum, GLenum, GLuint, GLenum, GLsizei, const GLchar* message, const void*) {
+                    platform::LogFormat(platform::LogLevel::Notice, "GL: %s", message);
+                },
+                nullptr);
         }
         // Depth 0..1 as Direct3D. The programs negate y, so Direct3D's top
         // row is row 0 in memory while the rasteriser keeps its lower-left
@@ -851,7 +854,8 @@ public:
         glNamedFramebufferTexture(fbo, GL_COLOR_ATTACHMENT0, t.name, static_cast<GLint>(color.level));
         if (depth) glNamedFramebufferRenderbuffer(fbo, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, DepthFor(*depth));
         const GLenum status = glCheckNamedFramebufferStatus(fbo, GL_DRAW_FRAMEBUFFER);
-        if (status != GL_FRAMEBUFFER_COMPLETE) std::fprintf(stderr, "render target incomplete: 0x%x\n", status);
+        if (status != GL_FRAMEBUFFER_COMPLETE)
+            platform::LogFormat(platform::LogLevel::Error, "render target incomplete: 0x%x", status);
         fbos_[key] = fbo;
         return fbo;
     }
@@ -1176,7 +1180,7 @@ GLuint Compile(GLenum type, const std::string& text)
     if (!ok) {
         char log[2048];
         glGetShaderInfoLog(s, sizeof log, nullptr, log);
-        std::fprintf(stderr, "program did not compile: %s\n%s\n", log, text.c_str());
+        platform::LogFormat(platform::LogLevel::Error, "program did not compile: %s\n%s", log, text.c_str());
         glDeleteShader(s);
         return 0;
     }
@@ -1198,7 +1202,7 @@ GLuint Link(GLuint vs, GLuint fs)
     if (!ok) {
         char log[2048];
         glGetProgramInfoLog(p, sizeof log, nullptr, log);
-        std::fprintf(stderr, "program did not link: %s\n", log);
+        platform::LogFormat(platform::LogLevel::Error, "program did not link: %s", log);
         glDeleteProgram(p);
         return 0;
     }
@@ -1213,14 +1217,14 @@ const CompiledShader& GlBackend::ShaderFor(const ShaderView& view)
     const GlslShader glsl = TranslateShaderCode(view.code, view.tokens);
     if (glsl.ok) {
         const std::string text = gl::CoreProgramText(glsl);
-        if (std::getenv("RYO_GL_DEBUG")) std::fprintf(stderr, "%s\n", text.c_str());
+        if (std::getenv("RYO_GL_DEBUG")) platform::Log(platform::LogLevel::Notice, text);
         c.object = Compile(glsl.vertex ? GL_VERTEX_SHADER : GL_FRAGMENT_SHADER, text);
         c.constantSlots = gl::ConstantSlots(glsl);
         c.constantArray = glsl.constantArray;
         c.constantCount = glsl.floatConstants;
         c.samplers = glsl.samplers;
     } else {
-        std::fprintf(stderr, "shader code does not translate: %s\n", glsl.error.c_str());
+        platform::LogFormat(platform::LogLevel::Error, "shader code does not translate: %s", glsl.error.c_str());
     }
     return shaders_.emplace(view.key, std::move(c)).first->second;
 }
@@ -1346,7 +1350,7 @@ Program& GlBackend::ProgramFor(const FfKey& key)
     }
     ++stats_.programsBuilt;
     if (std::getenv("RYO_GL_DEBUG"))
-        std::fprintf(stderr, "%s\n%s\n", gl::VertexProgramText(key).c_str(), gl::PixelProgramText(key).c_str());
+        platform::Log(platform::LogLevel::Notice, gl::VertexProgramText(key) + "\n" + gl::PixelProgramText(key));
     const GLuint vs = Compile(GL_VERTEX_SHADER, gl::VertexProgramText(key));
     const GLuint fs = Compile(GL_FRAGMENT_SHADER, gl::PixelProgramText(key));
     Program p;

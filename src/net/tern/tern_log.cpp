@@ -3,9 +3,11 @@
 #include <cstdarg>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "win32/fileapi.h"
+#include "win32/runlog.h"
 
 namespace {
 
@@ -87,6 +89,20 @@ void tern_set_log_sink(tern_log_sink_fn sink, void* user)
 {
     g_sink = sink;
     g_sink_user = user;
+}
+
+void tern_run_log_sink(void*, const char* text, int length)
+{
+    if (!text || length <= 0) return;
+    std::string_view message(text, static_cast<size_t>(length));
+    while (!message.empty() && (message.front() == '\n' || message.front() == ' ')) message.remove_prefix(1);
+    const auto starts = [&](std::string_view prefix) { return message.substr(0, prefix.size()) == prefix; };
+    platform::LogLevel level = platform::LogLevel::Debug;
+    if (starts("Fatal") || starts("Bug") || starts("error"))
+        level = platform::LogLevel::Error;
+    else if (starts("Warning") || starts("warning"))
+        level = platform::LogLevel::Warning;
+    platform::Log(level, message);
 }
 
 void tern_set_verbose(int level) { g_verbose = level; }

@@ -18,6 +18,13 @@ void tern_log_verbose(const char* format, ...) __attribute__((format(printf, 1, 
 // (standard error, or the log folder's files when a folder is set).
 void tern_set_log_sink(tern_log_sink_fn sink, void* user);
 
+// A sink that gives each message to the program's run log (win32/runlog.h)
+// at the level of its class: "Fatal", "Bug" and "error" messages as errors,
+// "Warning" and "warning" ones as warnings, and the rest (the numbered notes,
+// such as the allocator's, the socket option notes and the trace) at the
+// debug level. Installed with tern_set_log_sink (user unused).
+void tern_run_log_sink(void* user, const char* text, int length);
+
 // Process-wide verbosity level; starts at 0.
 void tern_set_verbose(int level);
 int tern_get_verbose();

@@ -11,9 +11,11 @@
 #include <fstream>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "app/services/gameresources.h"
 #include "app/services/services.h"
@@ -171,6 +173,130 @@ TEST_F(ClientProcessTest, MultiInstanceSettingLetsASecondClientStart)
     second.Terminate();
     EXPECT_EQ(first.WaitExit(), 0) << first.Log();
     EXPECT_EQ(second.WaitExit(), 0) << second.Log();
+}
+
+// The program's own options answer at once and start nothing: help and
+// version on standard output with status 0, an unknown option with one line
+// and the help on standard error and status 2.
+TEST_F(ClientProcessTest, HelpVersionAndAnUnknownOptionAnswerWithoutStarting)
+{
+    struct Case {
+        std::vector<std::string> arguments;
+        int status;
+        const char* output;  // a pattern the whole standard output matches
+        const char* error;   // one the whole standard error matches
+    };
+    const char* const help = "Usage: RyOnline \\[option \\.\\.\\.\\][\\s\\S]*--version[\\s\\S]*Exit status:[\\s\\S]*";
+    const Case cases[] = {
+        {{"--help"}, 0, help, ""},
+        {{"-h"}, 0, help, ""},
+        {{"/a:launcher", "--help"}, 0, help, ""},
+        {{"--version"}, 0, "RyOnline [0-9]+\\.[0-9]+\n", ""},
+        {{"--windowed"}, 2, "", "RyOnline: unknown option --windowed\n\n"},
+        {{"-x"}, 2, "", "RyOnline: unknown option -x\n\n"},
+        {{"-nologo", "--verbose", "--bogus", "--help"}, 2, "", "RyOnline: unknown option --bogus\n\n"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.back());
+        const std::string name = "options" + std::to_string(n++);
+        Client client(dir.path(), name, {"RYO_LOG="}, c.arguments);
+        ASSERT_TRUE(client.Started());
+        EXPECT_EQ(client.WaitExit(), c.status) << client.Log();
+        EXPECT_TRUE(std::regex_match(client.Output(), std::regex(c.output))) << client.Output();
+        // An unknown option's line is followed by the whole help.
+        const std::string error = client.Log();
+        if (c.status == 2) {
+            EXPECT_EQ(error.rfind(c.error, 0), 0u) << error;
+            EXPECT_TRUE(std::regex_match(error.substr(std::strlen(c.error)), std::regex(help))) << error;
+        } else {
+            EXPECT_EQ(error, c.error);
+        }
+        // Nothing started: no run log was made.
+        EXPECT_FALSE(fs::exists(client.RunLogFile()));
+    }
+}
+
+// A data tree missing a table file: the start-up shows "The game could not
+// start" and ends with status 1; its error line names the missing file, on
+// the terminal and in the run log.
+TEST_F(ClientProcessTest, AStartUpFailureNamesTheMissingFileAndEndsWithAFailureStatus)
+{
+    struct Case {
+        const char* file;  // removed from the tree
+        const char* code;
+        const char* role;
+    };
+    const Case cases[] = {
+        {"0001/0001.tbl", "10000002", "the pack index"},
+        // The game core's bus stops, read after the static data tables.
+        {"0000/bin/00000004.bin", "10000007", "the data table"},
+    };
+    const fs::path tree = fs::canonical(dir.path());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        ASSERT_TRUE(fs::exists(tree / c.file));
+        const fs::path kept = tree / (std::string(c.file) + ".kept");
+        fs::rename(tree / c.file, kept);
+        Client client(dir.path(), "failing", {"RYO_LOG="});
+        ASSERT_TRUE(client.Started());
+        EXPECT_EQ(client.WaitExit(), 1) << client.Log();
+        const std::string line = std::string("start-up failed with code ") + c.code + ": " + c.role + " " +
+                                 (tree / c.file).string() + " is missing";
+        const std::string terminal = client.Log();
+        EXPECT_NE(terminal.find("RyOnline: error: " + line + "\n"), std::string::npos) << terminal;
+        EXPECT_NE(terminal.find(std::string("The game could not start. (error ") + c.code + ")"), std::string::npos)
+            << terminal;
+        const std::string record = apptest::ReadText(client.RunLogFile());
+        EXPECT_NE(record.find(" ERROR " + line + "\n"), std::string::npos) << record;
+        fs::rename(kept, tree / c.file);
+    }
+}
+
+// By default the terminal shows the start-up summary and the log file holds
+// every line; --verbose shows every line on the terminal too.
+TEST_F(ClientProcessTest, TheTerminalShowsTheSummaryAndTheRunLogEveryLine)
+{
+    dir.Write("frames.txt", "wait-frames 5\nkey Left Shift\n");
+    for (const bool verbose : {false, true}) {
+        SCOPED_TRACE(verbose ? "--verbose" : "by default");
+        const std::vector<std::string> arguments =
+            verbose ? std::vector<std::string>{"--verbose"} : std::vector<std::string>{};
+        Client client(dir.path(), verbose ? "verbose" : "quiet",
+                      {"RYO_LOG=", "RYO_INPUT_SCRIPT=" + (dir / "frames.txt").string()}, arguments);
+        ASSERT_TRUE(client.Started());
+        const fs::path runLog = client.RunLogFile();
+        const auto logged = [&](const std::string& text) {
+            for (int i = 0; i < 1800; ++i) {
+                if (apptest::ReadText(runLog).find(text) != std::string::npos) return true;
+                if (client.HasExited()) break;
+                std::this_thread::sleep_for(50ms);
+            }
+            return apptest::ReadText(runLog).find(text) != std::string::npos;
+        };
+        ASSERT_TRUE(logged("input script: step 2 done")) << client.Log();
+        client.Terminate();
+        EXPECT_EQ(client.WaitExit(), 0) << client.Log();
+        const std::string terminal = client.Log();
+        const std::string record = apptest::ReadText(runLog);
+        // The summary: the version with the log's place, the drawing back end.
+        EXPECT_NE(terminal.find("RyOnline: RyOnline "), std::string::npos) << terminal;
+        EXPECT_NE(terminal.find("; log " + runLog.string() + "\n"), std::string::npos) << terminal;
+        EXPECT_NE(terminal.find("RyOnline: Direct3D 9 device: "), std::string::npos) << terminal;
+        // Each line of the run log has its time and level.
+        std::istringstream lines(record);
+        int count = 0;
+        for (std::string l; std::getline(lines, l); ++count)
+            EXPECT_TRUE(
+                std::regex_match(l, std::regex("[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}\\.[0-9]{3} "
+                                               "(DEBUG|INFO |NOTE |WARN |ERROR) .+")))
+                << l;
+        EXPECT_GT(count, 5);
+        for (const char* info : {"scene 1 (CLogoMovieScene) started", "subsystems started", "shutting down after"}) {
+            EXPECT_NE(record.find(std::string(" INFO  ") + info), std::string::npos) << info << record;
+            EXPECT_EQ(terminal.find(info) != std::string::npos, verbose) << info << terminal;
+        }
+    }
 }
 
 #ifdef RYO_TESTSERVER_PROGRAM

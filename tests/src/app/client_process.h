@@ -44,19 +44,22 @@ inline void PlaceProgram(const fs::path& program, const fs::path& folder)
     if (error) fs::copy_file(program, folder / "RyOnline");
 }
 
-// One client process with its standard error in a file. It runs headless
-// (SDL's offscreen driver) unless `environment` names a display and driver;
-// settings of the caller's environment for SDL, the display and the drawing
-// backend are not passed on.
+// One client process with its standard error and output in files. It runs
+// headless (SDL's offscreen driver) unless `environment` names a display and
+// driver; settings of the caller's environment for SDL, the display and the
+// drawing backend are not passed on. Its user folder (the documents folder)
+// is its own below the folder, and its terminal shows the information lines
+// the tests follow (RYO_LOG=info) unless `environment` says otherwise.
 class Client {
 public:
-    Client(const fs::path& folder, const std::string& name, const std::vector<std::string>& environment = {})
-        : log_(folder / (name + ".log"))
+    Client(const fs::path& folder, const std::string& name, const std::vector<std::string>& environment = {},
+           const std::vector<std::string>& arguments = {})
+        : log_(folder / (name + ".log")), output_(folder / (name + ".out")), documents_(folder / (name + ".documents"))
     {
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 2, log_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 1, output_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         const std::string program = (folder / "RyOnline").string();
         std::vector<std::string> env = environment;
         const auto given = [&](const std::string& prefix) {
@@ -65,21 +68,28 @@ public:
             return false;
         };
         if (!given("SDL_VIDEODRIVER=")) env.push_back("SDL_VIDEODRIVER=offscreen");
+        if (!given("RYO_LOG=")) env.push_back("RYO_LOG=info");
+        if (!given("XDG_DOCUMENTS_DIR=")) env.push_back("XDG_DOCUMENTS_DIR=" + documents_.string());
         env.push_back("SDL_AUDIODRIVER=dummy");
         env.push_back("XDG_RUNTIME_DIR=" + (folder / "run").string());
         for (char** e = environ; *e; ++e) {
             const std::string entry = *e;
             if (entry.rfind("SDL_", 0) == 0 || entry.rfind("XDG_RUNTIME_DIR=", 0) == 0 ||
                 entry.rfind("DISPLAY=", 0) == 0 || entry.rfind("WAYLAND_DISPLAY=", 0) == 0 ||
-                entry.rfind("RYO_D3D9_BACKEND=", 0) == 0)
+                entry.rfind("RYO_D3D9_BACKEND=", 0) == 0 || entry.rfind("RYO_LOG=", 0) == 0 ||
+                entry.rfind("XDG_DOCUMENTS_DIR=", 0) == 0)
                 continue;
             env.push_back(entry);
         }
         std::vector<char*> envp;
         for (auto& e : env) envp.push_back(e.data());
         envp.push_back(nullptr);
-        char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
-        if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, envp.data()) != 0) pid_ = -1;
+        std::vector<std::string> args = {program};
+        args.insert(args.end(), arguments.begin(), arguments.end());
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
         posix_spawn_file_actions_destroy(&actions);
     }
     ~Client()
@@ -90,7 +100,12 @@ public:
         }
     }
     bool Started() const { return pid_ > 0; }
+    // What it wrote on standard error, the terminal's lines.
     std::string Log() const { return ReadText(log_); }
+    // What it wrote on standard output.
+    std::string Output() const { return ReadText(output_); }
+    // Its run log file, in its user folder.
+    fs::path RunLogFile() const { return documents_ / "VESK" / "Ze Vizuvo Du" / "Log" / "RyOnline.log"; }
     // Waits until the log holds the text; false when the process ended or
     // the time ran out first.
     bool WaitFor(const std::string& text, std::chrono::seconds limit = 90s)
@@ -127,6 +142,8 @@ public:
 
 private:
     fs::path log_;
+    fs::path output_;
+    fs::path documents_;
     pid_t pid_ = -1;
     bool exited_ = false;
     int status_ = 0;

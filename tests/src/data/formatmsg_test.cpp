@@ -194,7 +194,7 @@ TEST(MissingTextDeathTest, AbortsWhenAskedTo)
             setenv("RYO_MISSING_TEXT", "abort", 1);
             FormatGameMessage(2);
         },
-        "RyOnline: missing text: message 2 \\(map 0\\)");
+        "missing text: message 2 \\(map 0\\)");
     EXPECT_EQ(std::u16string(FormatGameMessage(2)), u"") << "without the switch the lookup goes on";
 }
 

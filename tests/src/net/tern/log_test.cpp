@@ -3,9 +3,11 @@
 #include <string>
 #include <unistd.h>
 
+#include "net/tern/tern_buffer.h"
 #include "net/tern/tern_log.h"
 #include "tern_test_util.h"
 #include "test_support.h"
+#include "win32/runlog.h"
 
 using terntest::LogCapture;
 
@@ -60,4 +62,40 @@ TEST(TernLog, FolderFilesRollOverAtTheSizeLimit)
     };
     EXPECT_EQ(read(0), "first-line\n");
     EXPECT_EQ(read(1), "second\nthird\n");
+}
+
+// In the program the messages go to its run log by their class: the notes
+// (the allocator's, the socket option notes) at the debug level, kept off
+// the terminal; warnings and failures reach it.
+TEST(TernLog, TheRunLogSinkKeepsNotesOffTheTerminal)
+{
+    testsupport::TempDir dir;
+    const std::string file = (dir / "run.log").string();
+    ASSERT_TRUE(platform::OpenLogFile(file));
+    platform::SetTerminalLogLevel(platform::LogLevel::Notice);
+    tern_set_log_sink(tern_run_log_sink, nullptr);
+    testing::internal::CaptureStderr();
+    tern_free(tern_malloc(24));
+    tern_log("tern_set_so_sndbuf: SO_SNDBUF is set %d. desired:%d\n", 212992, 65536);
+    tern_log("\nread() %d bytes from %d (%s)\n", 5, 7, "ok");
+    tern_log("Warning:4300 tern_conn_io: conn does not have parser function. use tern_tcpcontext_set_conn_parser\n");
+    tern_log("warning: failed to set KEEPALIVE socket option\n");
+    tern_log("Fatal:1204 socket() fail addr:%s port:%d os_err:%s\n", "127.0.0.1", 1, "none");
+    tern_log("Bug:7109 state buffer is full.(accept)\n");
+    const std::string terminal = testing::internal::GetCapturedStderr();
+    tern_set_log_sink(nullptr, nullptr);
+    platform::CloseLogFile();
+    EXPECT_EQ(terminal,
+              "warning: Warning:4300 tern_conn_io: conn does not have parser function. use "
+              "tern_tcpcontext_set_conn_parser\n"
+              "warning: warning: failed to set KEEPALIVE socket option\n"
+              "error: Fatal:1204 socket() fail addr:127.0.0.1 port:1 os_err:none\n"
+              "error: Bug:7109 state buffer is full.(accept)\n");
+    const auto bytes = testsupport::ReadFileBytes(file);
+    const std::string record(bytes.begin(), bytes.end());
+    for (const char* line : {" DEBUG Note:10220 malloc(24) returns ", " DEBUG Note:10221 free(",
+                             " DEBUG tern_set_so_sndbuf: SO_SNDBUF is set 212992. desired:65536\n",
+                             " DEBUG read() 5 bytes from 7 (ok)\n", " WARN  Warning:4300 tern_conn_io:",
+                             " ERROR Fatal:1204 socket() fail", " ERROR Bug:7109 state buffer is full"})
+        EXPECT_NE(record.find(line), std::string::npos) << line << "\n" << record;
 }
