@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "data/datapath.h"
+#include "port_town.h"
 
 namespace datagen {
 
@@ -395,6 +396,7 @@ GroundResourceDef SampleTownResources()
                                      static_cast<std::uint32_t>(g.indexBuffers.size())));
     g.vertexBuffers.push_back(PavingVertices());
     g.indexBuffers.push_back(PavingIndices());
+    AddPortTown(g);
     return g;
 }
 GroundResourceDef SampleBuildingResources() { return SampleResources(2, 200, 200, false); }

@@ -111,7 +111,7 @@ TEST_F(FieldScenesTest, TheTownPlaysWithItsFogLightsOceanAndAmbience)
     // Its resource file: every object of the generated town with its
     // textures and buffers.
     EXPECT_EQ(land->GetGround()->GetObjects().size(), datagen::SampleTownResources().objects.size());
-    EXPECT_EQ(land->GetGround()->GetTextures().Size(), 3u);
+    EXPECT_EQ(land->GetGround()->GetTextures().Size(), 11u);
     // The town's ground: the bridge's height over the flat grid, a seat, and
     // the courtyard's mesh the characters walk on.
     EXPECT_EQ(land->GetGroundHeight(1500.0f, 1500.0f), 300.0f);

@@ -40,9 +40,11 @@ TEST_F(GroundResourceTest, LoadsTheTownWithTheControllerOfEachSwayType)
     ASSERT_TRUE(Load());
     const datagen::GroundResourceDef def = datagen::SampleTownResources();
     ASSERT_EQ(ground_->GetObjects().size(), def.objects.size());
-    EXPECT_EQ(ground_->GetTextures().Size(), 3u);
-    EXPECT_EQ(ground_->GetVertexBuffers().size(), 3u);
-    EXPECT_EQ(ground_->GetIndexBuffers().size(), 2u);
+    // The sample's three textures, three vertex and two index buffers, and
+    // the streets' eight textures and one buffer of each kind.
+    EXPECT_EQ(ground_->GetTextures().Size(), 11u);
+    EXPECT_EQ(ground_->GetVertexBuffers().size(), 4u);
+    EXPECT_EQ(ground_->GetIndexBuffers().size(), 3u);
     for (std::size_t i = 0; i < def.objects.size(); ++i) {
         const int sway = def.objects[i].sway;
         EXPECT_EQ(Object(i).GetController() != nullptr, sway <= 7) << i << " sway " << sway;
@@ -277,10 +279,11 @@ TEST_F(GroundResourceTest, BuffersInTheDefaultPoolAreRebuiltFromTheFileAfterARes
         ground_->OnLostDevice(&device_);
         EXPECT_EQ(ground_->GetVertexBuffers().empty(), setting == 4);
         EXPECT_EQ(ground_->OnResetDevice(&device_), 1);
-        ASSERT_EQ(ground_->GetVertexBuffers().size(), 3u);
+        ASSERT_EQ(ground_->GetVertexBuffers().size(), 4u);
         EXPECT_NE(ground_->GetVertexBuffers()[1].buffer, nullptr);
+        EXPECT_NE(ground_->GetVertexBuffers()[3].buffer, nullptr);
         EXPECT_NE(ground_->GetIndexBuffers()[0], nullptr);
-        EXPECT_EQ(ground_->GetTextures().Size(), 3u);
+        EXPECT_EQ(ground_->GetTextures().Size(), 11u);
     }
     // The file gone, no rebuild.
     options.SetLandMesh(4);
