@@ -273,8 +273,9 @@ TEST_F(SeaBattleRoadTest, TheScriptedBattleFiresStrikesDropsAMineAndEndsClean)
 }
 
 // The cues the application registers on the affair queue: in a battle the
-// server starts, its affair 201 for the own character (an item found,
-// 1500001 "Tonic") writes its battle line, in white, into the battle's log.
+// server starts, its affair 201 for the own character (an item taken as
+// booty, 1500001 "Tonic") writes its battle line, in white, into the
+// battle's log.
 TEST_F(SeaBattleRoadTest, AnItemAffairWritesItsBattleLineIntoTheLog)
 {
     Connect();
