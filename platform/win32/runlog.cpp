@@ -10,6 +10,7 @@
 #include <ctime>
 #include <deque>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace platform {
@@ -29,6 +30,9 @@ struct State {
     std::FILE* file = nullptr;
     std::string path;
     std::deque<std::string> held;
+    LogObserver observer = nullptr;
+    void* observerUser = nullptr;
+    std::thread::id observerThread;
 };
 
 State& Shared()
@@ -84,7 +88,10 @@ void Log(LogLevel level, std::string_view text)
 {
     State& s = Shared();
     const std::string stamp = Stamp();
-    std::lock_guard<std::mutex> guard(s.lock);
+    std::vector<std::string> heard;
+    std::unique_lock<std::mutex> guard(s.lock);
+    const LogObserver observer = s.observerThread == std::this_thread::get_id() ? s.observer : nullptr;
+    void* const observerUser = s.observerUser;
     while (!text.empty()) {
         const std::size_t end = text.find('\n');
         std::string_view line = text.substr(0, end);
@@ -92,6 +99,7 @@ void Log(LogLevel level, std::string_view text)
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         if (line.empty()) continue;
         if (level >= s.terminal) WriteTerminal(s, level, line);
+        if (observer) heard.emplace_back(line);
         std::string record = stamp;
         record += ' ';
         record += kColumns[static_cast<std::size_t>(Index(level))];
@@ -100,6 +108,9 @@ void Log(LogLevel level, std::string_view text)
         record += '\n';
         WriteRecord(s, std::move(record));
     }
+    // The observer may log in turn.
+    guard.unlock();
+    for (const std::string& line : heard) observer(observerUser, level, line.c_str());
 }
 
 void LogFormat(LogLevel level, const char* format, ...)
@@ -119,6 +130,15 @@ void LogFormat(LogLevel level, const char* format, ...)
         Log(level, std::string_view(local, static_cast<std::size_t>(n)));
     }
     va_end(args);
+}
+
+void SetLogObserver(LogObserver observer, void* user)
+{
+    State& s = Shared();
+    std::lock_guard<std::mutex> guard(s.lock);
+    s.observer = observer;
+    s.observerUser = user;
+    s.observerThread = std::this_thread::get_id();
 }
 
 void SetTerminalLogLevel(LogLevel level)

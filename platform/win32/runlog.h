@@ -35,6 +35,12 @@ LogLevel MessageBoxLogLevel(unsigned int type);
 // The name standard error's lines start with ("<name>: "); none when empty.
 void SetLogProgramName(std::string name);
 
+// Hears every line logged on the thread that set it, at any level, whatever
+// the terminal shows (the program's watchers of its own log); lines of other
+// threads are not passed. One at a time; null removes it.
+using LogObserver = void (*)(void* user, LogLevel level, const char* line);
+void SetLogObserver(LogObserver observer, void* user);
+
 // Starts the log file at path (a host path), a new file each run. The lines
 // logged before it was opened are written first (up to a few thousand are
 // held). False, with the reason, when the file cannot be made.

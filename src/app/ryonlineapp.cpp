@@ -110,8 +110,10 @@ SDeviceSelection& CRyOnlineApp::GetDeviceSelection() { return CDisplayRecords::C
 CRyOnlineApp::CRyOnlineApp()
 {
     m_strProductName = "RyOnline";
-    // The terminal's lines of the run log start with the product's name.
+    // The terminal's lines of the run log start with the product's name; the
+    // input script hears the lower layers' lines of the main thread too.
     platform::SetLogProgramName(m_strProductName.GetString());
+    HearRunLog(true);
     m_latency.SetTimeSource(timeGetTime);
     m_socket.SetNotifySink(this);
     m_socket.SetLatencyMonitor(&m_latency);
@@ -177,6 +179,7 @@ CRyOnlineApp::CRyOnlineApp()
 
 CRyOnlineApp::~CRyOnlineApp()
 {
+    HearRunLog(false);
     for (int category : CCommandRouting::kCategories)
         if (m_notifyHandlers.Find(category) == &m_commandRouting) m_notifyHandlers.Register(category, nullptr);
     for (int category : CTradeRouting::kCategories)

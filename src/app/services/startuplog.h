@@ -17,6 +17,11 @@ __attribute__((format(printf, 2, 3)))
 #endif
 void StartupLogAt(platform::LogLevel level, const char* format, ...);
 
+// With on, the registered sink also hears the run log's other lines, those
+// of the lower layers (their warnings and errors), logged on the calling
+// thread; off stops it.
+void HearRunLog(bool on);
+
 // What the application object implements, and registers for its life
 // (CHostRegistration), to hear the lines as they are written.
 class IStartupLogSink {
