@@ -293,15 +293,22 @@ ShipModelTableSpec SampleShipModelTable()
 Bytes ShipHullModel()
 {
     // Body (material 0), two cloth awnings (1 and 2), the rails (3, with a
-    // specular colour).
+    // specular colour); then the stern castle and forecastle (no higher
+    // than the awnings) and the narrowing bow (4, the planking's darker
+    // brown).
     const float deck = kShipDeck, keel = kShipKeel;
-    return MakeXkmd(BoxModel("HULL",
-                             {{0, (deck + keel) / 2, 0, kShipHalfBeam, (deck - keel) / 2, kShipHalfLength},
-                              {0, deck + 60, -1200, 300, 60, 300},
-                              {0, deck + 60, 1200, 300, 60, 300},
-                              {0, deck + 20, 0, kShipHalfBeam, 20, 40}},
-                             {Lit(0.6f, 0.4f, 0.2f), Lit(0.9f, 0.9f, 0.9f), Lit(0.9f, 0.9f, 0.9f),
-                              XkmdLighting(3, {0.3f, 0.3f, 0.3f, 0.6f, 0.6f, 0.6f, 1, 1, 1, 1, 10})}));
+    return MakeXkmd(
+        BoxModel("HULL",
+                 {{0, (deck + keel) / 2, 0, kShipHalfBeam, (deck - keel) / 2, kShipHalfLength},
+                  {0, deck + 60, -1200, 300, 60, 300},
+                  {0, deck + 60, 1200, 300, 60, 300},
+                  {0, deck + 20, 0, kShipHalfBeam, 20, 40},
+                  {0, deck + 60, -1650, kShipHalfBeam - 40, 60, 350},
+                  {0, deck + 50, 1700, kShipHalfBeam - 120, 50, 300},
+                  {0, (deck + keel) / 2 + 100, kShipHalfLength + 250, 380, (deck - keel) / 2 - 100, 250},
+                  {0, deck - 50, kShipHalfLength + 650, 160, 60, 150}},
+                 {Lit(0.6f, 0.4f, 0.2f), Lit(0.9f, 0.9f, 0.9f), Lit(0.9f, 0.9f, 0.9f),
+                  XkmdLighting(3, {0.3f, 0.3f, 0.3f, 0.6f, 0.6f, 0.6f, 1, 1, 1, 1, 10}), Lit(0.45f, 0.28f, 0.14f)}));
 }
 
 Bytes ShipWaterLineModel()
@@ -314,7 +321,15 @@ Bytes ShipWaterLineModel()
 
 Bytes ShipRigModel(int extraSails)
 {
-    XkmdModel m = BoxModel("RIG", {{0, 0, 0, 1, 1, 1}}, {Lit(1, 1, 1)});
+    // The masts and their yards in wood; the sails hang from the frames.
+    XkmdModel m = BoxModel("RIG",
+                           {{0, 0, 0, 1, 1, 1},
+                            {0, kShipDeck + 1400, 0, 45, 1400, 45},
+                            {0, kShipDeck + 1050, 1500, 35, 1050, 35},
+                            {0, kShipDeck + 2150, 0, 800, 25, 25},
+                            {0, kShipDeck + 1700, 1500, 650, 22, 22},
+                            {0, kShipDeck + 200, kShipHalfLength + 900, 25, 25, 600}},
+                           {Lit(1, 1, 1), Lit(0.5f, 0.33f, 0.18f)});
     auto frame = [&](std::uint16_t parent, const std::string& name, float x, float y, float z) {
         XkmdFrame f{parent, name};
         f.translation = {x, y, z};

@@ -139,8 +139,10 @@ protected:
         const std::vector<C3DObject*>& drawn = land.GetRenderer()->GetDrawnList();
         const auto& objects = ground->GetObjects();
         CRyGroundObject* house = objects.front().get();
-        // The shed comes before the town's paving, the last object.
-        CRyGroundObject* shed = objects[objects.size() - 2].get();
+        // The shed is the last of the sample's objects before the town's
+        // paving (the streets' objects follow the paving).
+        ASSERT_GT(objects.size(), 13u);
+        CRyGroundObject* shed = objects[12].get();
         const float* box = shed->GetRecord().visibility;
         int partial = 0;
         EXPECT_NE(device.GetViewFrustum().ClassifyWorldBox(D3DXVECTOR4(box[0], box[1], box[2], 1),
