@@ -2,6 +2,8 @@
 
 #include "app/mainframe.h"
 #include "app/ryonlineapp.h"
+#include "app/services/startuplog.h"
+#include "common/utf8.h"
 #include "community/chatservices.h"
 #include "events/eventmanager.h"
 #include "scenes/endscenes.h"
@@ -10,6 +12,10 @@
 void CAppAffairOutlets::AddChatLine(const CNoticeTextPair& line)
 {
     if (!GetChatLineStore().AddChatLine(line)) return;
+    CStringA name, text;
+    EncodeUtf8(line.m_strName.GetString(), name);
+    EncodeUtf8(line.m_strText.GetString(), text);
+    StartupLog("chat line (kind %ld) %s: %s", static_cast<long>(line.m_nKind), name.GetString(), text.GetString());
     if (line.m_nKind == CNoticeTextPair::KIND_SYSTEM) GetSystemMessageDisplay().AddLine(line.m_strText);
 }
 

@@ -5,6 +5,7 @@
 #include "app/framegameservices.h"
 #include "app/mainframe.h"
 #include "app/ryonlineapp.h"
+#include "app/services/startuplog.h"
 #include "data/formatmsg.h"
 #include "events/eventmanager.h"
 #include "game/affairs/affairstack.h"
@@ -69,7 +70,9 @@ void CRyOnlineApp::PostCharacterMessage(int messageId, DWORD characterId)
 
 std::unique_ptr<ICommandWindow> CAppCommandHost::CreateCommandWindow(const SCommandWindowInit& init)
 {
-    return m_app.GetWindowFactory().Create(init);
+    std::unique_ptr<ICommandWindow> window = m_app.GetWindowFactory().Create(init);
+    if (window) StartupLog("window %s (%d) opened", init.windowClass, init.windowId);
+    return window;
 }
 
 void CAppCommandHost::PushOwnAffair(int code)

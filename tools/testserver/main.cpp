@@ -142,6 +142,10 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "world: %s\n", error.c_str());
             return 2;
         }
+        if (!game.LoadScript(world.Script(), &error)) {
+            std::fprintf(stderr, "world: %s\n", error.c_str());
+            return 2;
+        }
         game.SetAnswerHook([&world](const testserver::Bytes& request, std::vector<testserver::Bytes>& answers) {
             return world.Answer(request, answers);
         });

@@ -48,7 +48,58 @@ int ChannelOf(int kind)
     }
 }
 
+// A server chat line (104/1) of the channel: shown as a balloon over the
+// speaker.
+Bytes ChatLine(int channel, std::uint32_t speaker, std::uint32_t emotion, const std::string& name,
+               const std::uint8_t* target, std::size_t targetSize, const std::uint8_t* said, std::size_t saidSize)
+{
+    Bytes line{kChatNotice, 1, std::uint8_t(channel)};
+    Put16(line, kBalloonLine);
+    Put16(line, 0);
+    Put32(line, speaker);
+    Put32(line, emotion);
+    PutCounted(line, reinterpret_cast<const std::uint8_t*>(name.data()), name.size());
+    PutCounted(line, nullptr, 0);
+    PutCounted(line, target, targetSize);
+    PutCounted(line, said, saidSize);
+    return line;
+}
+
+std::string Hex(const Bytes& bytes)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    std::string out;
+    for (std::uint8_t b : bytes) {
+        out += digits[b >> 4];
+        out += digits[b & 15];
+        out += ' ';
+    }
+    return out;
+}
+
+// Three bytes each of x and z, as the server packs a place on land.
+void PutPlace(Bytes& out, int x, int z)
+{
+    for (int v : {x, z}) {
+        out.push_back(std::uint8_t(v >> 16));
+        out.push_back(std::uint8_t(v >> 8));
+        out.push_back(std::uint8_t(v));
+    }
+}
+
+// The request the townsfolk answer (the own character's said line, after
+// its echo) and their walking speed.
+constexpr const char* kHail = "11/1";
+constexpr int kWalkSpeed = 5;
+
 }  // namespace
+
+CTestWorld::STownsfolk* CTestWorld::FindTownsfolk(std::uint32_t id)
+{
+    for (STownsfolk& one : m_townsfolk)
+        if (one.id == id) return &one;
+    return nullptr;
+}
 
 bool CTestWorld::Load(std::string_view text, std::string* error)
 {
@@ -74,6 +125,31 @@ bool CTestWorld::Load(std::string_view text, std::string* error)
             if (name.empty() || name.size() > 32) return fail("a character needs a name of at most 32 bytes");
             m_ownId = static_cast<std::uint32_t>(id);
             m_ownName = name;
+        } else if (kind == "townsfolk") {
+            unsigned long id = 0;
+            STownsfolk one;
+            if (!(words >> id >> one.x >> one.z) || id == 0 || id > 0xFFFFFFFFul || one.x < 0 || one.z < 0 ||
+                one.x > 0x7FFFFF || one.z > 0x7FFFFF)
+                return fail("townsfolk need an id and a place");
+            one.id = static_cast<std::uint32_t>(id);
+            std::getline(words >> std::ws, one.name);
+            if (one.name.empty() || one.name.size() > 32) return fail("townsfolk need a name of at most 32 bytes");
+            if (FindTownsfolk(one.id) || one.id == m_ownId) return fail("an id given twice");
+            m_townsfolk.push_back(one);
+        } else if (kind == "walk" || kind == "says") {
+            unsigned long id = 0;
+            if (!(words >> id)) return fail("no townsfolk id");
+            STownsfolk* one = id <= 0xFFFFFFFFul ? FindTownsfolk(static_cast<std::uint32_t>(id)) : nullptr;
+            if (!one) return fail("no townsfolk of that id above");
+            if (kind == "walk") {
+                if (!(words >> one->toX >> one->toZ) || one->toX < 0 || one->toZ < 0 || one->toX > 0x7FFFFF ||
+                    one->toZ > 0x7FFFFF)
+                    return fail("a walk needs a place");
+                one->walks = true;
+            } else {
+                std::getline(words >> std::ws, one->says);
+                if (one->says.empty() || one->says.size() > 256) return fail("a line of 1 to 256 bytes");
+            }
         } else {
             return fail("unknown entry");
         }
@@ -102,18 +178,37 @@ bool CTestWorld::Answer(const Bytes& request, std::vector<Bytes>& answers) const
     if (position < 0) return false;
 
     Bytes answer{kChat, request[1], request[2], request[3], 0x00, 0x01};
-    Bytes line{kChatNotice, 1, std::uint8_t(channel)};
-    Put16(line, kBalloonLine);
-    Put16(line, 0);
-    Put32(line, m_ownId);
-    Put32(line, emotion);
-    PutCounted(line, reinterpret_cast<const std::uint8_t*>(m_ownName.data()), m_ownName.size());
-    PutCounted(line, nullptr, 0);
-    PutCounted(line, target.data(), std::size_t(targetSize));
-    PutCounted(line, said.data(), std::size_t(saidSize));
     answers.push_back(answer);
-    answers.push_back(line);
+    answers.push_back(ChatLine(channel, m_ownId, emotion, m_ownName, target.data(), std::size_t(targetSize),
+                               said.data(), std::size_t(saidSize)));
     return true;
+}
+
+std::string CTestWorld::Script() const
+{
+    std::string script;
+    for (const STownsfolk& one : m_townsfolk) {
+        Bytes id;
+        Put32(id, one.id);
+        script += "after " + std::string(kHail) + " : 65 15 " + Hex(id) + "; 65 17 " + Hex(id) + "\n";
+        script += CharacterDetailScript(one.id, 0, one.name, one.x, one.z);
+        std::vector<Bytes> then;
+        if (one.walks) {
+            Bytes walk{101, 7};
+            Put32(walk, one.id);
+            PutPlace(walk, one.toX, one.toZ);
+            Put16(walk, kWalkSpeed);
+            then.push_back(walk);
+        }
+        if (!one.says.empty())
+            then.push_back(ChatLine(0, one.id, 0, one.name, nullptr, 0,
+                                    reinterpret_cast<const std::uint8_t*>(one.says.data()), one.says.size()));
+        if (then.empty()) continue;
+        script += "after 10/43 " + Hex(id) + ":";
+        for (std::size_t i = 0; i < then.size(); ++i) script += (i ? "; " : " ") + Hex(then[i]);
+        script += "\n";
+    }
+    return script;
 }
 
 }  // namespace testserver

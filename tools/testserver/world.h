@@ -4,12 +4,23 @@
 //
 //     character <id> <name>    the own character, whose lines the chat
 //                              echoes
+//     townsfolk <id> <x> <z> <name>
+//                              another character of the town, who comes
+//                              into sight at (x, z) when the own character
+//                              says a line
+//     walk <id> <x> <z>        where it walks once it is loaded
+//     says <id> <text>         what it says then (a balloon and a line of
+//                              the chat log)
 //
 // It answers the chat lines the client sends (11/1 to 11/5: say, shout,
 // party, company, nation shout): the request's answer, then the server's
 // chat line (104/1) of the matching channel with the request's text and
 // emotion, spoken by the own character, shown as a balloon. Every other
-// request is left to the script.
+// request is left to the script. The townsfolk come as script rules
+// (Script): the answer to a said line (11/1) is followed by their
+// appearance (101/21) and the client's cue to ask their details (101/23);
+// their details (10/41 to 10/43) are answered, and the land outline's answer
+// is followed by their walk (101/7) and their line (104/1).
 #pragma once
 
 #include <cstdint>
@@ -28,10 +39,24 @@ public:
     // The answers to one request; false when the world does not answer it.
     bool Answer(const Bytes& request, std::vector<Bytes>& answers) const;
 
+    // The script rules of the townsfolk (testserver.h's rule language).
+    std::string Script() const;
+
     std::uint32_t OwnId() const { return m_ownId; }
     const std::string& OwnName() const { return m_ownName; }
 
 private:
+    struct STownsfolk {
+        std::uint32_t id = 0;
+        int x = 0, z = 0;
+        std::string name;
+        bool walks = false;
+        int toX = 0, toZ = 0;
+        std::string says;
+    };
+    STownsfolk* FindTownsfolk(std::uint32_t id);
+
+    std::vector<STownsfolk> m_townsfolk;
     std::uint32_t m_ownId = 0;
     std::string m_ownName;
 };

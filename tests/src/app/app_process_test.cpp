@@ -788,6 +788,57 @@ TEST_F(FailureBoxTest, AKilledServerInTheTownShowsTheEndedConnection)
     ExpectBox(client, "The connection to the game server has ended (reason 2, code", "lost_connection");
 }
 
+
+
+// The tour as CI runs it: the login road up to its leaving, then the tour's
+// stages (tools/testserver/tour.txt, as ./run-client --tour joins them),
+// played by the real client in a window on an X server of the test's own
+// against the test servers with the test world. The script's own checks
+// decide: each stage waits a few frames for its log lines, a fail-on line
+// fails it, and its last step ends the client; so the client ends by itself
+// with status 0, every frame of a stage saved, no step failed and no
+// sanitizer report in its log.
+TEST_F(ClientProcessTest, TheTourPlaysItsStagesInAWindowAndEndsByItself)
+{
+    testsupport::XvfbServer x{1024, 768};
+    if (!x.Running()) GTEST_SKIP() << "no X server can be started here: " << x.Error();
+    const fs::path scripts = fs::path(RYO_ROAD_SCRIPT).parent_path();
+    TestServers servers(dir.path(),
+                        RoadServerOptions(dir.path(), {"--road-events", "--world", (scripts / "world.txt").string()}));
+    int login = 0;
+    ASSERT_NO_FATAL_FAILURE(NameLoginServer(dir, servers, &login));
+    std::string road = apptest::ReadText(RYO_ROAD_SCRIPT);
+    const std::size_t leaving = road.find("\n# Leaving");
+    ASSERT_NE(leaving, std::string::npos);
+    road.resize(leaving + 1);
+    const std::string tour = apptest::ReadText(scripts / "tour.txt");
+    dir.Write("tour.txt", road + tour);
+    // What SDL's X11 driver and the session bus library keep to the end of
+    // the process is theirs (as in the desktop tests).
+    dir.Write("lsan.supp", "leak:libdbus-1.so\nleak:libSDL2-2.0.so\n");
+    Client client(
+        dir.path(), "tour",
+        {"DISPLAY=" + x.Display(), "SDL_VIDEODRIVER=x11", "LSAN_OPTIONS=suppressions=" + (dir / "lsan.supp").string(),
+         "RYO_INPUT_SCRIPT=" + (dir / "tour.txt").string(), "RYO_INPUT_SHOTS=" + dir.path().string()});
+    ASSERT_TRUE(client.Started());
+    const int status = client.WaitExit(280s);
+    const std::string log = client.Log();
+    EXPECT_EQ(status, 0) << log << servers.Log();
+    EXPECT_EQ(log.find("input script failed"), std::string::npos) << log;
+    for (const char* report : {"AddressSanitizer", "LeakSanitizer", "runtime error:"})
+        EXPECT_EQ(log.find(report), std::string::npos) << log;
+    EXPECT_NE(log.find("scene 17 (CEndConnectScene) started"), std::string::npos) << log;
+    // Every stage's frame was saved.
+    std::size_t shots = 0;
+    for (std::size_t at = tour.find("\nscreenshot "); at != std::string::npos;
+         at = tour.find("\nscreenshot ", at + 1)) {
+        const std::size_t start = at + std::strlen("\nscreenshot ");
+        const std::string name = tour.substr(start, tour.find('\n', start) - start);
+        EXPECT_TRUE(fs::is_regular_file(dir / name)) << name;
+        ++shots;
+    }
+    EXPECT_GE(shots, 3u);
+}
 #endif
 
 }  // namespace

@@ -3,10 +3,12 @@
 // answer hook, pushes after a request and pushes on the server's clock.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "protocol_fixture.h"
+#include "net/protocol/notify_chara.h"
 #include "net/protocol/notify_chat.h"
 #include "testserver.h"
 #include "world.h"
@@ -221,4 +223,91 @@ TEST(TestWorld, EchoesChatLinesAsTheServersChatLines)
     testserver::CTestWorld bad;
     EXPECT_FALSE(bad.Load("character 257 Navigator\nisland 3\n", &error));
     EXPECT_EQ(error, "line 2: unknown entry");
+}
+
+// The townsfolk of the world as script rules: a said line (11/1) is followed
+// by the townsman's appearance and the cue to ask his details, which are
+// answered; his land outline's answer is followed by his walk and his line,
+// each read by the client's own decoders. An entry for a townsman not given
+// above, or without a place, is refused by its line.
+TEST(TestWorld, TownsfolkComeWhenHailedWalkAndSpeak)
+{
+    testserver::CTestWorld world;
+    std::string error;
+    ASSERT_TRUE(
+        world.Load("character 257 Navigator\ntownsfolk 258 104 214 Harbourmaster\nwalk 258 110 214\n"
+                   "says 258 Fair winds, captain!\n",
+                   &error))
+        << error;
+    std::vector<testserver::Rule> rules;
+    ASSERT_TRUE(testserver::ParseScript(world.Script(), rules, &error)) << error;
+    // The messages of the "after" rule of a request, as the client reads them.
+    struct Seen {
+        int category, subtype;
+        long id;
+        long action;
+        std::u16string name, text;
+    };
+    const auto follow = [&](const Bytes& request) {
+        std::vector<Seen> seen;
+        prototest::DescribingSink sink([&](int category, int subtype, void* object) {
+            Seen one{category, subtype, 0, 0, {}, {}};
+            if (category == 104) {
+                const auto* chat = static_cast<CChatNotifyObj*>(object);
+                one.id = chat->GetCharaID();
+                one.name = chat->GetName().GetString();
+                one.text = chat->GetText().GetString();
+            } else if (category == 101 && subtype == 7) {
+                const auto* act = static_cast<CCharaActionNotifyObj*>(object);
+                one.id = act->GetCharaID();
+                one.action = act->m_nAction;
+            } else if (category == 101) {
+                one.id = static_cast<CCharaNotifyBaseObj*>(object)->GetCharaID();
+            }
+            seen.push_back(one);
+            return std::string();
+        });
+        CRySocket sock;
+        sock.SetNotifySink(&sink);
+        for (const testserver::Rule& rule : rules) {
+            if (!rule.after || rule.category != request[0] || rule.subtype != request[1]) continue;
+            if (!std::equal(rule.prefix.begin(), rule.prefix.end(), request.begin() + 4)) continue;
+            for (const std::string& pattern : rule.replies) {
+                Bytes message;
+                EXPECT_TRUE(testserver::ExpandTemplate(pattern, request, message, &error)) << error;
+                EXPECT_EQ(sock.OnGameMessage(message.data(), int(message.size())), 0) << pattern;
+            }
+        }
+        return seen;
+    };
+    const std::vector<Seen> hailed = follow(Hex("0B 01 00 05 00 00 00 00 00 04 41 68 6F 79 00 00 00 00"));
+    ASSERT_EQ(hailed.size(), 2u);
+    EXPECT_EQ(hailed[0].subtype, 21);
+    EXPECT_EQ(hailed[1].subtype, 23);
+    for (const Seen& one : hailed) EXPECT_EQ(one.id, 258);
+    // His details are answered by rules of their own (base, action, outline).
+    for (int subtype : {41, 42, 43}) {
+        const auto answered = std::count_if(rules.begin(), rules.end(), [&](const testserver::Rule& rule) {
+            return !rule.after && rule.category == 10 && rule.subtype == subtype && ToHex(rule.prefix) == "00 00 01 02";
+        });
+        EXPECT_EQ(answered, 1) << subtype;
+    }
+    const std::vector<Seen> loaded = follow(Hex("0A 2B 00 07 00 00 01 02"));
+    ASSERT_EQ(loaded.size(), 2u);
+    EXPECT_EQ(loaded[0].category, 101);
+    EXPECT_EQ(loaded[0].subtype, 7);
+    EXPECT_EQ(loaded[0].id, 258);
+    EXPECT_EQ(loaded[0].action, 1);
+    EXPECT_EQ(loaded[1].category, 104);
+    EXPECT_EQ(loaded[1].id, 258);
+    EXPECT_EQ(loaded[1].name, u"Harbourmaster");
+    EXPECT_EQ(loaded[1].text, u"Fair winds, captain!");
+    // Another character's outline is followed by nothing.
+    EXPECT_TRUE(follow(Hex("0A 2B 00 08 00 00 01 01")).empty());
+
+    testserver::CTestWorld bad;
+    EXPECT_FALSE(bad.Load("townsfolk 258 1 1 A\nwalk 259 2 2\n", &error));
+    EXPECT_EQ(error, "line 2: no townsfolk of that id above");
+    EXPECT_FALSE(bad.Load("townsfolk 300 1 A\n", &error));
+    EXPECT_EQ(error, "line 1: townsfolk need an id and a place");
 }
