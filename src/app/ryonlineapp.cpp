@@ -40,8 +40,6 @@ IMPLEMENT_DYNAMIC(CRyOnlineApp, CMMORPGBaseApp)
 
 namespace {
 
-void LogMissingText(const char* line) { StartupLogAt(platform::LogLevel::Warning, "%s", line); }
-
 const char* const kStepNames[] = {
     "pack index 0001\\0000.tbl",
     "pack index 0001\\0001.tbl",
@@ -123,8 +121,6 @@ CRyOnlineApp::CRyOnlineApp()
     m_coreLink.Register(m_socket, &m_charaCache);
     RegisterAppResetSteps(*this, m_gameCore);
     m_dataContext.SetGameCore(&m_gameCore);
-    // A missing text is a warning of the run log that the input script hears.
-    m_dataContext.SetMissingTextLog(LogMissingText);
     m_coreRequests.Register(m_gameCore, m_dataContext.GetClientFlags());
     m_socket.SetChatCommandHost(&m_chatHost);
     m_commandController.SetHost(&m_commandHost);
