@@ -785,7 +785,7 @@ TEST_F(FailureBoxTest, AKilledServerInTheTownShowsTheEndedConnection)
     std::this_thread::sleep_for(2s);
     keep("own_menu");
     servers.Kill();
-    ExpectBox(client, "The connection to the game server has ended (reason 2, code", "lost_connection");
+    ExpectBox(client, "The connection to the server was lost (code 2, ", "lost_connection");
 }
 
 
