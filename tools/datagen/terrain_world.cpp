@@ -58,6 +58,43 @@ Bytes GridTexture(std::uint32_t k)
     return MakeXftx({image});
 }
 
+// The world's ground pictures: sand, grass, rock and woodland, each its
+// colour with a fine grain so that the level of detail shows.
+Bytes CoastTexture(std::uint32_t k)
+{
+    static const std::uint32_t kColours[kTerrainGridTextures] = {0xD8C890, 0x5E9A3E, 0x8C857A, 0x3E6E2E};
+    XftxImage image = SampleArgbImage(16, 16, 1);
+    image.name = "coast" + std::to_string(k);
+    Bytes& pixels = image.levelData[0];
+    pixels.clear();
+    for (std::uint32_t i = 0; i < 16u * 16u; ++i) {
+        const int grain = static_cast<int>(((i * 2654435761u) >> 27) & 15) - 8;
+        std::uint32_t argb = 0xFF000000u;
+        for (int shift : {16, 8, 0}) {
+            const int c = static_cast<int>((kColours[k % kTerrainGridTextures] >> shift) & 0xFF) + grain * 2;
+            argb |= static_cast<std::uint32_t>(std::clamp(c, 0, 255)) << shift;
+        }
+        AppendU32(pixels, argb);
+    }
+    return MakeXftx({image});
+}
+
+// The cells of a world tile by their height: sand at the water's edge and
+// below it, grass and woodland above, rock at the top (texture entries 1
+// to 4 name grid pictures 0 to 3).
+void PaintCoast(TerrainTileSpec& spec)
+{
+    const std::uint32_t n = spec.cells;
+    for (std::uint32_t r = 0; r < n; ++r)
+        for (std::uint32_t c = 0; c < n; ++c) {
+            const auto h = [&](std::uint32_t cc, std::uint32_t rr) { return spec.heights[rr * (n + 1) + cc]; };
+            const float mean = 0.25f * (h(c, r) + h(c + 1, r) + h(c, r + 1) + h(c + 1, r + 1));
+            TerrainCellSpec& cell = spec.cellRecords[r * n + c];
+            cell.texture = mean < 60.0f ? 1 : mean > 220.0f ? 3 : (c + r) % 3 == 0 ? 4 : 2;
+        }
+    for (auto& layer : spec.layers) layer.first = 2;
+}
+
 }  // namespace
 
 std::vector<std::int32_t> TerrainWorldIds()
@@ -213,14 +250,14 @@ bool WriteTerrainWorld(const std::filesystem::path& folder, std::string& error)
     for (std::uint32_t id = 0; id < kTerrainTileCount; ++id) {
         TerrainTileSpec spec = SampleTerrainTile(id);
         for (float& h : spec.heights) h *= kTerrainWorldHeightScale;
-        // Every cell of the world's tiles has a ground texture.
-        for (TerrainCellSpec& cell : spec.cellRecords)
-            if (cell.texture == 0) cell.texture = 1;
+        // Every cell of the world's tiles has a ground texture, by its
+        // height.
+        PaintCoast(spec);
         tiles[id < 3 ? 0 : 1].push_back(MakeTerrainTile(spec));
     }
     if (!WriteSet(folder, 58, tiles, nullptr, error)) return false;
     std::vector<Bytes> grid;
-    for (std::uint32_t k = 0; k < kTerrainGridTextures; ++k) grid.push_back(GridTexture(k));
+    for (std::uint32_t k = 0; k < kTerrainGridTextures; ++k) grid.push_back(CoastTexture(k));
     if (!WriteSet(folder, 59, {grid}, nullptr, error)) return false;
     std::vector<Bytes> models;
     for (std::uint32_t k = 0; k < kTerrainLandmarkModels; ++k)
