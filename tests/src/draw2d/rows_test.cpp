@@ -118,11 +118,12 @@ TEST_F(RowsTest, RowsWithoutStillsAndValueTextsTwoPixelsInsideTheFrame)
     EXPECT_EQ(Primitives()[1]->GetRect().left, 10);
     EXPECT_EQ(Primitives()[1]->GetRect().top, 12);
     list_.RemoveAll(TRUE);
-    // With a still (cache 7, 32 pixels wide) the caption follows it.
+    // With a still (cache 7, whose generated cells are 128 pixels wide) the
+    // caption follows it.
     ASSERT_TRUE(OpenStillCaches7To8());
     AddStillCaptionRow(list_, SStillCaptionRow{7, 0, 1, u"Cap", 1, 0, 0xFFFFFFFF, 0}, 0, 0, 0);
     ASSERT_EQ(list_.GetPrimitiveCount(), 3);
-    EXPECT_EQ(Primitives()[2]->GetRect().left, 42);
+    EXPECT_EQ(Primitives()[2]->GetRect().left, 10 + 128);
     list_.RemoveAll(TRUE);
     // The value's right edge lies 2 pixels inside the frame, icon or not.
     for (DWORD icon : {kNoIcon, DWORD{5}}) {
