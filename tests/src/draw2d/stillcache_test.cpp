@@ -214,9 +214,9 @@ TEST_F(StillCacheTest, GroupsOpenCountAndCloseTheirCaches)
     CStillCache* seven = GetStillCache(7);
     ASSERT_NE(seven, nullptr);
     EXPECT_EQ(seven->GetOpenCount(), 2);
-    // Cache 7 is 9 stages of 512 in the preferred format, cache 0 the
-    // reduced one.
-    EXPECT_EQ(seven->GetCellCount(), 9 * 16 * 16);
+    // Cache 7 is 9 stages of 512 in cells of 128 in the preferred format,
+    // cache 0 the reduced one.
+    EXPECT_EQ(seven->GetCellCount(), 9 * 4 * 4);
     EXPECT_EQ(seven->GetStageFormat(), D3DFMT_A8R8G8B8);
     EXPECT_EQ(GetStillCache(0)->GetStageFormat(), D3DFMT_A4R4G4B4);
     CloseStillCaches7To8();
