@@ -3,7 +3,8 @@
 
 Every call of FormatGameMessage, FormatGameMessage2 and FormatGameMessage3
 (game message maps 0, 1 and 2) under the source folder is read, and its first
-argument is followed to the ids it can be:
+argument is followed to the ids it can be; so is the message argument of the
+other functions that look one up (ENTRY_POINTS):
 
 - an integer literal, or each branch of a conditional;
 - a named constant (an enumerator or a constant initialised with a number),
@@ -34,6 +35,10 @@ import sys
 CALL = re.compile(r"\bFormatGameMessage([23]?)\s*\(")
 IDENT = r"[A-Za-z_]\w*"
 NUMBER = re.compile(r"^(\d+)[uUlL]*$")
+# The other functions that look a message id up in the first map, and the
+# argument that holds it: a draw list's message text and label box, and the
+# screen-title banner.
+ENTRY_POINTS = [("AddMessageText", 0), ("AddLabelBoxXYWH", 5), ("ShowTitleWindow", 1)]
 KEYWORDS = {"if", "for", "while", "switch", "catch", "return", "sizeof", "decltype", "static_cast", "else"}
 
 
@@ -399,10 +404,23 @@ class Scanner:
             if rel == os.path.join("data", "formatmsg.h"):
                 continue  # the lookups themselves
             src = self.files[rel]
-            for m in CALL.finditer(src.text):
-                which = {"": 0, "2": 1, "3": 2}[m.group(1)]
+            calls = [(m, {"": 0, "2": 1, "3": 2}[m.group(1)], 0) for m in CALL.finditer(src.text)]
+            for name, index in ENTRY_POINTS:
+                for m in re.finditer(r"(?<![\w:~])" + name + r"\s*\(", src.text):
+                    close = matching(src.text, m.end() - 1)
+                    after = src.text[close + 1:close + 40]
+                    before = src.text[max(0, m.start() - 40):m.start()]
+                    if re.match(r"\s*(?:const\s*)?(?:override\s*)?[{;]", after) and re.search(r"\b(?:void|BOOL|CImageFont\s*\*)\s*$", before):
+                        continue  # its declaration or definition
+                    calls.append((m, 0, index))
+            for m, which, index in calls:
                 close = matching(src.text, m.end() - 1)
-                first = split_args(src.text[m.end():close])[0]
+                args = split_args(src.text[m.end():close])
+                if index >= len(args):
+                    continue
+                first = args[index]
+                if index and not re.search(r"[A-Za-z0-9_]", first):
+                    continue
                 place = "%s:%d" % (rel, src.line_of(m.start()))
                 values, problems = self.resolve(first, src, m.start())
                 for v in values:
