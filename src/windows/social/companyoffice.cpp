@@ -31,6 +31,7 @@ constexpr D3DCOLOR kWhite = 0xFFFFFFFF;
 constexpr DWORD kStyle = 0x10;
 constexpr int kSoundClose = 1537;
 constexpr int kSoundRefused = 1539;
+constexpr DWORD kMsgSendFailed = 1139;  // the request failed
 
 // The description or notice check: 40 characters, 120 UTF-8 bytes, no
 // listed word.
@@ -487,6 +488,8 @@ void CCompanyNoticeWindow::Validate()
     EnableWindow(0);
 }
 
+void CCompanyNoticeWindow::RefuseSend() { RefuseIn(*this, m_error, ID_ERROR, kMsgSendFailed); }
+
 int CCompanyNoticeWindow::Close(int withSound)
 {
     if (withSound) PlaySoundEffect(kSoundClose, 0);
@@ -651,9 +654,16 @@ void CCompanyCareWindow::AskLeave()
 
 void CCompanyCareWindow::SendNotice(const CString& text)
 {
-    if (!m_services.socket) return;
-    const int serial = m_services.socket->SendCompanyNotice(GetCommandController()->GetTarget().id, text.GetString());
-    if (serial != -1) BeginRequest(serial);
+    const int serial = m_services.socket ? m_services.socket->SendCompanyNotice(GetCommandController()->GetTarget().id,
+                                                                                text.GetString())
+                                         : -1;
+    if (serial != -1) {
+        BeginRequest(serial);
+        return;
+    }
+    // Nothing went out: the editor, disabled for the send, comes back with
+    // its text and the failure; the desk stays behind it until it closes.
+    m_noticeWindow.RefuseSend();
 }
 
 void CCompanyCareWindow::OnNoticeAnswer(int result, int serial, const CString& text, BOOL openEditor)

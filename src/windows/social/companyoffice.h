@@ -125,6 +125,11 @@ public:
     void OnCommand(int id, int code, int value) override;
     CString GetText() const { return CString(m_edit.GetText().c_str()); }
     CRyFrameEdit& GetEdit() { return m_edit; }
+    // The editor's own error box (its OK gives the editor back).
+    CConfirmWindow& GetRefusalBox() { return m_error; }
+    // A notice that did not go out: the text stays, the failure shows in
+    // the error box.
+    void RefuseSend();
 
 private:
     void UpdateOK();

@@ -507,6 +507,39 @@ TEST_F(CompanyOfficeTest, TheNoticeIsEditedAndARefusalKeepsTheOldOne)
     EXPECT_TRUE(window->IsWindowEnabled());
 }
 
+// A notice that cannot go out (the connection is gone): the editor comes back
+// with its text and the failure, and cancelling it gives the desk back.
+TEST_F(CompanyOfficeTest, ANoticeThatCannotBeSentGivesTheWindowsBack)
+{
+    auto* window =
+        OpenOfficer<CCompanyCareWindow>(&CCommandController::OpenCompanyCareWindow, 45, 30073, Care(1, 5, 0));
+    ASSERT_NE(window, nullptr);
+    Click(window, CCompanyCareWindow::ID_NOTICE_COMMAND);
+    SCommandWindowAnswer text;
+    text.serial = window->GetRequestSerial();
+    text.records.emplace_back(CString(u"Old notice"));
+    controller_.DeliverCompanyCareText(text);
+    Settle();
+    CCompanyNoticeWindow& editor = window->GetNoticeWindow();
+    ASSERT_TRUE(editor.HasParentOrChild());
+    editor.GetEdit().SetText(u"New notice");
+    Click(&editor, CCompanyNoticeWindow::ID_EDIT, CRyEditBox::CODE_CHANGED);
+    sock_.Close();
+    ASSERT_TRUE(PollUntil([&] { return sock_.GetState() == CTernSocket::STATE_ENDED; }));
+    Click(&editor, CCompanyNoticeWindow::ID_OK);
+    EXPECT_FALSE(window->IsRequestPending());
+    ASSERT_TRUE(editor.GetRefusalBox().HasParentOrChild());
+    EXPECT_TRUE(Shows(editor.GetRefusalBox(), 1139));
+    Click(&editor, CCompanyNoticeWindow::ID_ERROR);
+    EXPECT_FALSE(editor.GetRefusalBox().HasParentOrChild());
+    EXPECT_TRUE(editor.IsWindowEnabled());
+    EXPECT_EQ(editor.GetText(), CString(u"New notice"));
+    EXPECT_TRUE(Enabled(&editor, CCompanyNoticeWindow::ID_OK));
+    Click(&editor, CCompanyNoticeWindow::ID_CANCEL);
+    EXPECT_FALSE(editor.HasParentOrChild());
+    EXPECT_TRUE(window->IsWindowEnabled());
+}
+
 }  // namespace
 
 namespace {
