@@ -600,12 +600,23 @@ void CSeaCanvas::TrySend(BOOL angle)
 void CSeaCanvas::UpdateRequest(BOOL angle, float elapsed)
 {
     SPendingRequest& request = Request(angle);
-    if (request.serial != -1) {
+    // A request that could not go out (serial -1, or 0 when it could not be
+    // packed) waits out the time-out too, and since the server never saw its
+    // value the time-out takes the value back: the server's shows again.
+    if (request.timeout >= 0.0f) {
         request.timeout -= elapsed;
         if (request.timeout < 0.0f) {
+            const BOOL neverSent = request.serial <= 0;
             request.timeout = -1.0f;
             request.serial = -1;
             request.cooldown = 0.0f;
+            CRyCharacter* own = Own();
+            if (neverSent && own) {
+                if (angle)
+                    own->SetSailAngleOverride(1, -1);
+                else
+                    own->SetSailOverride(1, -1);
+            }
         }
     }
     if (request.cooldown > 0.0f) {
@@ -617,9 +628,10 @@ void CSeaCanvas::UpdateRequest(BOOL angle, float elapsed)
 void CSeaCanvas::OnAnswer(BOOL angle, const SAnswer& answer)
 {
     SPendingRequest& request = Request(angle);
-    // A request that never left (-1) is never answered.
-    if (request.serial == -1 || answer.serial != request.serial) return;
+    // A request that never left (-1, or 0 unpacked) is never answered.
+    if (request.serial <= 0 || answer.serial != request.serial) return;
     request.serial = -1;
+    request.timeout = -1.0f;
     CRyCharacter* own = Own();
     if (own) {
         if (answer.value >= 0) {

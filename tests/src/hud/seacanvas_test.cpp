@@ -413,6 +413,58 @@ TEST_F(SeaCanvasTest, OneRequestAtATimeAndAtMostOneASecond)
     EXPECT_EQ(ship_->GetSailAngle(), 3);
 }
 
+// A sail change that cannot go out (no socket, or the connection ended) shows
+// as asked only until the reply time-out: the server never had it, so its
+// own level and angle show again, and a new press is tried at once.
+TEST_F(SeaCanvasTest, ASailChangeThatCannotGoOutIsTakenBackByTheTimeOut)
+{
+    struct Case {
+        const char* name;
+        bool withSocket;
+    };
+    // The ended connection last: it stays ended.
+    const Case cases[] = {{"no socket", false}, {"connection ended", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ship_->SetSailSetting(2);
+        ship_->SetSailAngle(3);
+        std::unique_ptr<CAffairStack> bare;
+        if (c.withSocket) {
+            sock_.Close();
+            ASSERT_TRUE(PollUntil([&] { return sock_.GetState() == CTernSocket::STATE_ENDED; }));
+        } else {
+            bare = std::make_unique<CAffairStack>(&sea_, nullptr);
+            bare->SetParty(&party_);
+        }
+        CSeaCanvas* canvas = Open();
+        Step();
+        hud_.SendPartCommand(PARTS_SEA_CANVAS, CSeaCanvas::COMMAND_SAIL_UP, 0);
+        const POINT p = On(*canvas, CSeaCanvas::CMD_ANGLE_RIGHT);
+        hud_.OnLButtonDown(0, p.x, p.y);
+        hud_.OnLButtonUp(0, p.x, p.y);
+        EXPECT_TRUE(Sent().empty());
+        EXPECT_EQ(ship_->GetSailSetting(), 3);
+        EXPECT_EQ(ship_->GetSailAngle(), 4);
+        for (int i = 0; i < 9; ++i) Step(1.0f);
+        EXPECT_EQ(ship_->GetSailSetting(), 3);
+        Step(1.1f);
+        EXPECT_EQ(ship_->GetSailSetting(), 2);
+        EXPECT_EQ(ship_->GetSailAngle(), 3);
+        EXPECT_EQ(ship_->GetSailOverride(1), -1);
+        EXPECT_EQ(ship_->GetSailAngleOverride(1), -1);
+        Step();
+        EXPECT_EQ(canvas->GetLevelImage()->GetGraphicId(), 0x20018u + 2);
+        EXPECT_EQ(canvas->GetAngleImage()->GetGraphicId(), 0x20022u + 3);
+        // The next press is asked from the server's level, at once.
+        hud_.SendPartCommand(PARTS_SEA_CANVAS, CSeaCanvas::COMMAND_SAIL_UP, 0);
+        EXPECT_EQ(ship_->GetSailSetting(), 3);
+        EXPECT_FLOAT_EQ(canvas->GetLevelRequest().timeout, 10.0f);
+        hud_.ClosePart(1u << PARTS_SEA_CANVAS);
+        ship_->SetSailOverride(1, -1);
+        Step(1.5f);
+    }
+}
+
 TEST_F(SeaCanvasTest, FollowPressesLeaveOneASecond)
 {
     // A member whose leader sails in the current area.
