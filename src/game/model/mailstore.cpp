@@ -231,28 +231,23 @@ CString UnescapeMailText(const CString& text)
 void CMailBox::Clear()
 {
     m_messages.clear();
-    if (m_bOpen) {
-        try {
-            m_file.Close();
-        } catch (CException* e) {
-            e->Delete();
-            m_file.Abort();
-        }
-        m_bOpen = FALSE;
-    }
+    m_strPath.Empty();
+    m_bOpen = FALSE;
 }
 
 BOOL CMailBox::Load(const CString& path)
 {
     Clear();
-    if (!m_file.Open(path.GetString(), CFile::modeReadWrite | CFile::modeCreate | CFile::modeNoTruncate |
-                                           CFile::typeText | CFile::shareDenyNone))
+    CStdioFile file;
+    if (!file.Open(path.GetString(), CFile::modeReadWrite | CFile::modeCreate | CFile::modeNoTruncate |
+                                         CFile::typeText | CFile::shareDenyNone))
         return FALSE;
+    m_strPath = path;
     m_bOpen = TRUE;
     try {
         for (;;) {
             CMailMessage message;
-            ReadMessage(message);
+            ReadMessage(file, message);
             if (message.IsEmpty()) break;
             Add(message);
         }
@@ -260,34 +255,60 @@ BOOL CMailBox::Load(const CString& path)
         // A read error ends the box where it stands.
         e->Delete();
     }
+    file.Abort();
+    // A replacement that a killed client left unfinished.
+    const CString temp = m_strPath + u".tmp";
+    CFileStatus status;
+    if (CFile::GetStatus(temp.GetString(), status)) {
+        try {
+            CFile::Remove(temp.GetString());
+        } catch (CException* e) {
+            e->Delete();
+        }
+    }
     return TRUE;
 }
 
-void CMailBox::Save()
+BOOL CMailBox::Save()
 {
-    if (!m_bOpen) return;
+    if (!m_bOpen) return TRUE;
+    const CString temp = m_strPath + u".tmp";
+    CStdioFile file;
+    if (!file.Open(temp.GetString(), CFile::modeCreate | CFile::modeWrite | CFile::typeText)) return FALSE;
     try {
-        m_file.Seek(0, CFile::begin);
-        m_file.SetLength(0);
-        for (const auto& message : m_messages) WriteMessage(*message);
-        m_file.Flush();
+        for (const auto& message : m_messages) WriteMessage(file, *message);
+        // The stream's buffer into the file, then the file onto the disk:
+        // only a whole box is renamed over the old one.
+        file.Flush();
+        file.CFile::Flush();
+        file.Close();
+        CFile::Rename(temp.GetString(), m_strPath.GetString());
+        return TRUE;
     } catch (CException* e) {
-        // The box stays as it is in memory; the next save tries again.
         e->Delete();
     }
+    // The old file stays as it was; the box stays as it is in memory and
+    // the next save tries again.
+    file.Abort();
+    try {
+        CFile::Remove(temp.GetString());
+    } catch (CException* e) {
+        e->Delete();
+    }
+    return FALSE;
 }
 
-void CMailBox::ReadMessage(CMailMessage& message)
+void CMailBox::ReadMessage(CStdioFile& file, CMailMessage& message)
 {
     message.Reset();
-    if (!m_bOpen) return;
+    if (!file.IsOpen()) return;
     CString line;
     do {
-        if (!ReadTextLine(m_file, line)) return;
+        if (!ReadTextLine(file, line)) return;
     } while (line.IsEmpty());
     ReadDateLine(line, message);
 
-    if (!ReadTextLine(m_file, line) || line.IsEmpty()) return;
+    if (!ReadTextLine(file, line) || line.IsEmpty()) return;
     const std::u16string& names = line.str();
     std::size_t at = 0;
     while (at < names.size()) {
@@ -300,23 +321,23 @@ void CMailBox::ReadMessage(CMailMessage& message)
     // A line of separators names nobody: such a block is written without
     // its later fields, so it is read that way too.
     if (message.m_addressees.empty()) {
-        SkipBlock(m_file);
+        SkipBlock(file);
         return;
     }
 
-    if (!ReadTextLine(m_file, line) || line.IsEmpty()) return;
+    if (!ReadTextLine(file, line) || line.IsEmpty()) return;
     message.m_strSubject = UnescapeMailText(line).Left(CMailMessage::SUBJECT_CHARS);
 
-    if (!ReadTextLine(m_file, line) || line.IsEmpty()) return;
+    if (!ReadTextLine(file, line) || line.IsEmpty()) return;
     message.m_strBody = UnescapeMailText(line).Left(CMailMessage::BODY_CHARS);
     // Whatever else the block holds, up to its empty line.
-    SkipBlock(m_file);
+    SkipBlock(file);
 }
 
-void CMailBox::WriteMessage(const CMailMessage& message)
+void CMailBox::WriteMessage(CStdioFile& file, const CMailMessage& message)
 {
-    if (!m_bOpen) return;
-    m_file.WriteString((DateLine(message) + u"\n").GetString());
+    if (!file.IsOpen()) return;
+    file.WriteString((DateLine(message) + u"\n").GetString());
     // The block ends at its first empty field.
     const CString fields[] = {
         message.m_addressees.Joined(),
@@ -325,9 +346,9 @@ void CMailBox::WriteMessage(const CMailMessage& message)
     };
     for (const CString& field : fields) {
         if (field.IsEmpty()) break;
-        m_file.WriteString((field + u"\n").GetString());
+        file.WriteString((field + u"\n").GetString());
     }
-    m_file.WriteString(u"\n");
+    file.WriteString(u"\n");
 }
 
 LONG CMailBox::Add(const CMailMessage& message)
@@ -757,27 +778,32 @@ int CMailManager::DeleteSent(DWORD serverId, BOOL keep)
     return Delete(m_sent, serverId, keep, FALSE);
 }
 
-void CMailManager::OnDeleted(CMailBox& box, CMailBox& saved, BOOL failed, DWORD serverId)
+BOOL CMailManager::OnDeleted(CMailBox& box, CMailBox& saved, BOOL failed, DWORD serverId)
 {
-    if (failed) return;
+    if (failed) return TRUE;
     CMailMessage* message = box.FindByServerId(serverId);
-    if (!message) return;
+    if (!message) return TRUE;
+    BOOL kept = TRUE;
     if (message->m_nPending == CMailMessage::PENDING_DELETE_KEEP) {
         CMailMessage copy(*message);
         copy.m_nPending = CMailMessage::PENDING_NONE;
         saved.Add(copy);
         saved.SortByTime();
-        saved.Save();
+        kept = saved.Save();
     }
     box.RemoveByServerId(serverId);
+    return kept;
 }
 
-void CMailManager::OnReceivedDeleted(BOOL failed, DWORD serverId)
+BOOL CMailManager::OnReceivedDeleted(BOOL failed, DWORD serverId)
 {
-    OnDeleted(m_received, m_savedReceived, failed, serverId);
+    return OnDeleted(m_received, m_savedReceived, failed, serverId);
 }
 
-void CMailManager::OnSentDeleted(BOOL failed, DWORD serverId) { OnDeleted(m_sent, m_savedSent, failed, serverId); }
+BOOL CMailManager::OnSentDeleted(BOOL failed, DWORD serverId)
+{
+    return OnDeleted(m_sent, m_savedSent, failed, serverId);
+}
 
 DWORD CMailManager::OwnId() const
 {

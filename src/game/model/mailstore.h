@@ -91,8 +91,8 @@ public:
     int m_nListMark = MARK_NONE;
 };
 
-// A box of messages; a saved box keeps its text file open from Load to
-// Clear so that Save rewrites it.
+// A box of messages; a saved box keeps the path of its text file from Load
+// to Clear, and Save replaces that file whole.
 class CMailBox {
 public:
     CMailBox() = default;
@@ -100,17 +100,21 @@ public:
     CMailBox& operator=(const CMailBox&) = delete;
     ~CMailBox() { Clear(); }
 
-    // Deletes every message and closes the file.
+    // Deletes every message and forgets the file.
     void Clear();
     // Reads the file (created when missing); FALSE with the box empty when
     // it cannot be opened.
     BOOL Load(const CString& path);
-    // Rewrites the open file with the box's messages; nothing without one.
-    void Save();
+    // Writes the box's messages to "<file>.tmp", flushes that to the disk
+    // and renames it over the file, so that the file always holds a whole
+    // box, the old one or the new one. FALSE when that failed (a full disk,
+    // a folder gone): the file keeps the old box. TRUE without a file.
+    BOOL Save();
+    // Whether the box has a file (Load opened it).
     BOOL IsFileOpen() const { return m_bOpen; }
-    // The next message of the open file; it stays empty at the end.
-    void ReadMessage(CMailMessage& message);
-    void WriteMessage(const CMailMessage& message);
+    // The next message of a box file; it stays empty at the end.
+    static void ReadMessage(CStdioFile& file, CMailMessage& message);
+    static void WriteMessage(CStdioFile& file, const CMailMessage& message);
 
     // Takes a copy; its local id, or 0 when the box holds that id already.
     LONG Add(const CMailMessage& message);
@@ -134,7 +138,7 @@ public:
 
 private:
     std::vector<std::unique_ptr<CMailMessage>> m_messages;
-    CStdioFile m_file;
+    CString m_strPath;
     BOOL m_bOpen = FALSE;
 };
 
@@ -172,8 +176,9 @@ public:
     virtual void OnSentHeaders(BOOL failed, const CArray<CMailHeader, const CMailHeader&>& headers) = 0;
     virtual void OnReceivedBody(int result, DWORD serverId, const CString& body) = 0;
     virtual void OnSentBody(int result, DWORD serverId, const CString& body) = 0;
-    virtual void OnReceivedDeleted(BOOL failed, DWORD serverId) = 0;
-    virtual void OnSentDeleted(BOOL failed, DWORD serverId) = 0;
+    // FALSE when the copy the deletion keeps could not be saved.
+    virtual BOOL OnReceivedDeleted(BOOL failed, DWORD serverId) = 0;
+    virtual BOOL OnSentDeleted(BOOL failed, DWORD serverId) = 0;
     virtual void SetNewMail(BOOL on) = 0;
     virtual BOOL HasNewMail() const = 0;
 
@@ -243,8 +248,8 @@ public:
     void OnSentHeaders(BOOL failed, const CArray<CMailHeader, const CMailHeader&>& headers) override;
     void OnReceivedBody(int result, DWORD serverId, const CString& body) override;
     void OnSentBody(int result, DWORD serverId, const CString& body) override;
-    void OnReceivedDeleted(BOOL failed, DWORD serverId) override;
-    void OnSentDeleted(BOOL failed, DWORD serverId) override;
+    BOOL OnReceivedDeleted(BOOL failed, DWORD serverId) override;
+    BOOL OnSentDeleted(BOOL failed, DWORD serverId) override;
 
     const std::vector<CMailID>& GetPendingReceived() const { return m_pendingReceived; }
     const std::vector<CMailID>& GetPendingSent() const { return m_pendingSent; }
@@ -257,7 +262,7 @@ private:
     void RequestSentHeaders();
     void TrimSent();
     int Delete(CMailBox& box, DWORD serverId, BOOL keep, BOOL received);
-    void OnDeleted(CMailBox& box, CMailBox& saved, BOOL failed, DWORD serverId);
+    BOOL OnDeleted(CMailBox& box, CMailBox& saved, BOOL failed, DWORD serverId);
     void OnBody(CMailBox& box, int result, DWORD serverId, const CString& body, BOOL received);
     DWORD OwnId() const;
 

@@ -80,8 +80,10 @@ void CServiceRouting::OnMailReply(bool failed, int nSubtype, int nResult, void* 
         if (const auto* list = As<CMailListNotifyObj>(pObject)) m_mail.OnReceivedList(failed, list->GetMailIDArray());
         break;
     case 3:
+        // A kept copy that could not be saved reaches the window as a
+        // failure, which it shows.
         if (const auto* data = As<CMailDataNotifyObj>(pObject))
-            m_mail.OnReceivedDeleted(failed, DWORD(data->GetValue()));
+            if (!m_mail.OnReceivedDeleted(failed, DWORD(data->GetValue()))) delivered = RESULT_NOT_KEPT;
         break;
     case 4: break;
     case 5:
@@ -106,7 +108,8 @@ void CServiceRouting::OnMailReply(bool failed, int nSubtype, int nResult, void* 
         if (const auto* mails = As<CMailHeaderNotifyObj>(pObject)) m_mail.OnSentHeaders(failed, mails->GetHeaders());
         break;
     case 10:
-        if (const auto* data = As<CMailDataNotifyObj>(pObject)) m_mail.OnSentDeleted(failed, DWORD(data->GetValue()));
+        if (const auto* data = As<CMailDataNotifyObj>(pObject))
+            if (!m_mail.OnSentDeleted(failed, DWORD(data->GetValue()))) delivered = RESULT_NOT_KEPT;
         break;
     default: deliver = false; break;
     }

@@ -35,6 +35,9 @@ public:
     enum : WORD { AFFAIR_NEW_MAIL = 290 };
     // The results of a body answer that the mail window takes as 1.
     enum { RESULT_BODY_GONE = -2451 };
+    // What the mail window takes for a deletion whose kept copy could not
+    // be saved (the server's deletion went through).
+    enum { RESULT_NOT_KEPT = 0 };
 
     CServiceRouting(CCommandController& controller, CGameCore* core, IMailManager& mail, IEventScriptAnswers& events)
         : m_controller(controller), m_pCore(core), m_mail(mail), m_events(events)

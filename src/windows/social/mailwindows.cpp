@@ -625,7 +625,8 @@ void CMailWindow::OnTimer(DWORD ms)
         ShowBody();
         if (m_services.mail) m_services.mail->RequestMailLists();
     }
-    if (m_bClosing) {
+    // A failure shown on the way out closes the window with its OK.
+    if (m_bClosing && !IsErrorShown()) {
         GetCursorManager().SetCursorKind(kCursorWait);
         if (!AnyPending()) {
             Close(0);
@@ -798,7 +799,8 @@ void CMailWindow::OnSelectionChanged()
                 ShowError(FormatGameMessage(MSG_FAILED));
         } else if (!IsServerTab(m_nTab) && message->m_nStatus == CMailMessage::STATUS_UNREAD) {
             message->m_nStatus = CMailMessage::STATUS_READ;
-            m_services.mail->GetBox(m_nTab)->Save();
+            // The file keeps the old box when it cannot be written.
+            if (!m_services.mail->GetBox(m_nTab)->Save()) ShowError(FormatGameMessage(MSG_FAILED));
         }
     }
     FillList();
@@ -847,11 +849,12 @@ void CMailWindow::Confirm()
 void CMailWindow::CarryOutMarks()
 {
     CMailManager& mail = *m_services.mail;
+    BOOL written = TRUE;
     for (int t = 2; t < TABS; ++t) {
         CMailBox& saved = *mail.GetBox(t);
         for (int i = saved.GetCount() - 1; i >= 0; --i)
             if (saved.GetAt(i)->m_nListMark != CMailMessage::MARK_NONE) saved.RemoveAt(i);
-        saved.Save();
+        if (!saved.Save()) written = FALSE;
     }
     for (int t = 0; t < 2; ++t) {
         CMailBox& box = *mail.GetBox(t);
@@ -876,6 +879,8 @@ void CMailWindow::CarryOutMarks()
     }
     m_bClosing = TRUE;
     ClearAllMarks();
+    // A saved box whose file kept the old box: the error's OK closes.
+    if (!written) ShowError(FormatGameMessage(MSG_FAILED));
 }
 
 void CMailWindow::ClearAllMarks()

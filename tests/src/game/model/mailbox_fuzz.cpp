@@ -1,7 +1,7 @@
 // Fuzz target of the mail box file reader: arbitrary bytes as a box file.
 // Loading it, saving the box and loading it again gives the same messages.
-// The box reads a file by its path: one file for the whole run, on a memory
-// file system where there is one, rewritten in place for each input.
+// The box reads a file by its path: one path for the whole run, on a memory
+// file system where there is one, written anew for each input.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -38,35 +38,34 @@ std::vector<CMailMessage> Snapshot(const CMailBox& box)
     return out;
 }
 
-// The box file of this run, removed at the end. It stays open here for the
-// whole run: the box rewrites the file in place, never replaces it, so each
-// input is written over the same file without looking its path up again.
+// The box file of this run, removed at the end. The box replaces the file
+// when it saves (a new file renamed over the old one), so each input is
+// written to the file the path names now.
 struct BoxFile {
     std::string path;
-    int fd = -1;
     BoxFile()
     {
         struct stat st;
         const std::string folder = ::stat("/dev/shm", &st) == 0 && S_ISDIR(st.st_mode) ? "/dev/shm" : "/tmp";
         path = folder + "/ryo-mailbox-fuzz-" + std::to_string(::getpid()) + ".txt";
-        fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        if (fd < 0) __builtin_trap();
     }
     ~BoxFile()
     {
-        ::close(fd);
         std::remove(path.c_str());
+        std::remove((path + ".tmp").c_str());
     }
     BoxFile(const BoxFile&) = delete;
     BoxFile& operator=(const BoxFile&) = delete;
     void Write(const std::uint8_t* data, std::size_t size) const
     {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (fd < 0) __builtin_trap();
         for (std::size_t done = 0; done < size;) {
-            const ssize_t n = ::pwrite(fd, data + done, size - done, static_cast<off_t>(done));
+            const ssize_t n = ::write(fd, data + done, size - done);
             if (n <= 0) __builtin_trap();
             done += static_cast<std::size_t>(n);
         }
-        if (::ftruncate(fd, static_cast<off_t>(size)) != 0) __builtin_trap();
+        ::close(fd);
     }
 };
 
@@ -88,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         CMailBox box;
         if (!box.Load(name)) __builtin_trap();
         first = Snapshot(box);
-        box.Save();
+        if (!box.Save()) __builtin_trap();
     }
     // The reread box is compared where it stands, without a copy.
     CMailBox again;

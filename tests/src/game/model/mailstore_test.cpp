@@ -8,9 +8,22 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sched.h>
+#include <spawn.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -198,6 +211,187 @@ TEST_F(MailBoxFileTest, TextIsInTheClientsCodePage)
     LoadText(dir, box, text);
     ASSERT_EQ(box.GetCount(), 1);
     EXPECT_EQ(box.GetAt(0)->m_strSubject, CString(u"caf\u00e9"));
+}
+
+// A box of count messages of one letter, and its file's text written out
+// by hand, block by block.
+struct SBoxText {
+    std::vector<CMailMessage> messages;
+    std::string text;
+};
+SBoxText MakeBox(char letter, int count)
+{
+    SBoxText box;
+    for (int i = 0; i < count; ++i) {
+        const std::string subject = letter + std::to_string(i);
+        const std::string body = std::string(100, letter) + std::to_string(i);
+        box.messages.push_back(
+            Message(kTime, 0, {u"Ann"}, CString(subject.c_str()).GetString(), CString(body.c_str()).GetString()));
+        box.text += "2023/11/14 22:13:20\r\nAnn\r\n" + subject + "\r\n" + body + "\r\n\r\n";
+    }
+    return box;
+}
+
+void Fill(CMailBox& box, const std::vector<CMailMessage>& messages)
+{
+    while (box.GetCount() > 0) box.RemoveAt(0);
+    for (const CMailMessage& m : messages) box.Add(m);
+}
+
+// Runs the work in a child process and answers what it reported ("" when
+// all went well).
+std::string InChild(const std::function<std::string()>& work)
+{
+    int out[2];
+    if (::pipe(out) != 0) return "no pipe";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(out[0]);
+        const std::string report = work();
+        (void)!::write(out[1], report.data(), report.size());
+        ::_exit(0);
+    }
+    ::close(out[1]);
+    std::string report;
+    char buffer[256];
+    for (ssize_t n = 0; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) report.append(buffer, std::size_t(n));
+    ::close(out[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "the child died: " + report;
+    return report;
+}
+
+// A folder of its own in /dev/shm, removed with what it holds; an empty
+// path where there is none.
+class MemoryFolder {
+public:
+    MemoryFolder()
+    {
+        char name[] = "/dev/shm/ryo-mail-XXXXXX";
+        if (::mkdtemp(name)) path_ = name;
+    }
+    ~MemoryFolder()
+    {
+        std::error_code ignored;
+        if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+    }
+    MemoryFolder(const MemoryFolder&) = delete;
+    MemoryFolder& operator=(const MemoryFolder&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+// A client that saves its box over and over, alternating two boxes, killed
+// 200 times at random points of its saves: the file is always one whole box.
+TEST_F(MailBoxFileTest, AKilledSaveLeavesTheOldOrTheNewBox)
+{
+    const SBoxText oldBox = MakeBox('a', 40);
+    const SBoxText newBox = MakeBox('b', 60);
+    // In memory where the system has such a folder: a kill does not care
+    // for the disk, and saves that wait for the disk only slow the loop.
+    const MemoryFolder memory;
+    const std::filesystem::path folder = memory.path().empty() ? dir.path() : memory.path();
+    const auto path = folder / "Kit_ReceiveBox.txt";
+    const auto oldFile = folder / "old.txt";
+    const auto newFile = folder / "new.txt";
+    std::ofstream(path, std::ios::binary) << oldBox.text;
+    std::ofstream(oldFile, std::ios::binary) << oldBox.text;
+    std::ofstream(newFile, std::ios::binary) << newBox.text;
+    // The clients are started and killed by a small program of their own
+    // (the kills at random points from its first save on); the file is
+    // looked at after each.
+    std::string args[] = {RYO_MAILBOX_SAVER, path.string(), oldFile.string(), newFile.string()};
+    char* argv[] = {args[0].data(), args[1].data(), args[2].data(), args[3].data(), nullptr};
+    int toSaver[2];
+    int fromSaver[2];
+    ASSERT_EQ(::pipe(toSaver), 0);
+    ASSERT_EQ(::pipe(fromSaver), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, toSaver[0], STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, fromSaver[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, toSaver[1]);
+    posix_spawn_file_actions_addclose(&actions, fromSaver[0]);
+    pid_t saver = 0;
+    const int spawned = ::posix_spawn(&saver, argv[0], &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(toSaver[0]);
+    ::close(fromSaver[1]);
+    ASSERT_EQ(spawned, 0) << argv[0];
+    FILE* commands = ::fdopen(toSaver[1], "w");
+    FILE* answers = ::fdopen(fromSaver[0], "r");
+    ASSERT_TRUE(commands && answers);
+    std::mt19937 random(20240611);
+    int seen[2] = {};
+    for (int kill = 0; kill < 200 && !HasFatalFailure(); ++kill) {
+        std::fprintf(commands, "%u\n", std::uniform_int_distribution<unsigned>(0, 3000)(random));
+        std::fflush(commands);
+        char answer[32] = {};
+        ASSERT_TRUE(std::fgets(answer, sizeof answer, answers)) << "the saver ended";
+        ASSERT_STREQ(answer, "killed\n");
+        const std::string text = ReadText(path);
+        ASSERT_TRUE(text == oldBox.text || text == newBox.text)
+            << "kill " << kill << " left " << text.size() << " bytes";
+        ++seen[text == newBox.text ? 1 : 0];
+    }
+    std::fclose(commands);
+    std::fclose(answers);
+    int status = 0;
+    ::waitpid(saver, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    // Which box a kill leaves is up to the moment; both are whole.
+    EXPECT_EQ(seen[0] + seen[1], 200);
+    // The box reads back whole, and its load takes away what the last
+    // kill left of a replacement.
+    CMailBox box;
+    ASSERT_TRUE(box.Load(CString(path.string().c_str())));
+    EXPECT_EQ(box.GetCount(), ReadText(path) == newBox.text ? 60 : 40);
+    EXPECT_FALSE(std::filesystem::exists(path.string() + ".tmp"));
+}
+
+// A save on a full disk (a small file system of the test's own, mounted in a
+// mount namespace of a child process) reports the failure, keeps the old
+// file whole and leaves no temporary file; with room again the next save
+// writes the new box.
+TEST_F(MailBoxFileTest, ASaveOnAFullDiskKeepsTheOldBoxAndSaysSo)
+{
+    const std::filesystem::path disk = dir / "disk";
+    std::filesystem::create_directories(disk);
+    const SBoxText oldBox = MakeBox('a', 10);
+    const SBoxText newBox = MakeBox('b', 100);
+    const std::string report = InChild([&]() -> std::string {
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=64k") != 0)
+            return std::string("skip: ") + std::strerror(errno);
+        const auto path = disk / "Kit_ReceiveBox.txt";
+        {
+            std::ofstream file(path, std::ios::binary);
+            file << oldBox.text;
+            if (!file.flush()) return "the old box could not be written";
+        }
+        CMailBox box;
+        if (!box.Load(CString(path.string().c_str())) || box.GetCount() != 10) return "the old box did not load";
+        // Every page of the file system taken.
+        const auto filler = disk / "filler";
+        const int fd = ::open(filler.c_str(), O_WRONLY | O_CREAT, 0644);
+        const std::string block(4096, 'x');
+        while (fd >= 0 && ::write(fd, block.data(), block.size()) > 0) {}
+        if (fd < 0 || errno != ENOSPC) return "the disk did not fill";
+        ::close(fd);
+        Fill(box, newBox.messages);
+        if (box.Save()) return "the save on the full disk reported success";
+        if (ReadText(path) != oldBox.text) return "the old box was not kept";
+        if (std::filesystem::exists(path.string() + ".tmp")) return "the temporary file was left";
+        std::filesystem::remove(filler);
+        if (!box.Save()) return "the save with room failed";
+        if (ReadText(path) != newBox.text) return "the new box was not written";
+        return "";
+    });
+    if (report.rfind("skip: ", 0) == 0) GTEST_SKIP() << "no file system of the test's own: " << report;
+    EXPECT_EQ(report, "");
 }
 
 // The local ids come from the counter of the newest mail manager alive: a

@@ -4,6 +4,8 @@
 // company windows.
 #include "game/routing/servicerouting.h"
 
+#include <filesystem>
+
 #include "community_test_util.h"
 #include "game/routing/listrouting.h"
 #include "game/commands/commandwindowfactory.h"
@@ -13,6 +15,7 @@
 #include "net/protocol/notify_event.h"
 #include "net/protocol/notify_mail.h"
 #include "least_command_window.h"
+#include "test_support.h"
 
 namespace {
 
@@ -84,6 +87,42 @@ TEST_F(ServiceRoutingTest, MailAnswersReachTheManagerAndTheWindow)
     ASSERT_EQ(mail.GetPendingSent().size(), 1u);
     EXPECT_EQ(mail.GetPendingSent()[0].m_nMailID, 9);
     EXPECT_EQ(mailWindow->GetAnswers().size(), 3u);
+}
+
+// A deletion whose kept copy cannot be saved (a folder stands where the saved
+// box's temporary file goes) reaches the window as a failure, which it
+// shows; the server's deletion still takes the mail out of the received box.
+TEST_F(ServiceRoutingTest, AKeptCopyThatCannotBeSavedReachesTheWindowAsAFailure)
+{
+    testsupport::TempDir folder;
+    core.m_strWorldName = u"Sea";
+    core.m_strCharacterName = u"Kit";
+    SMailSources sources;
+    sources.core = &core;
+    sources.mailFolder = [&](CStringA& out) {
+        out = CStringA(folder.path().string().c_str());
+        return TRUE;
+    };
+    mail.Attach(std::move(sources));
+    CMailMessage kept;
+    kept.m_dwServerId = 7;
+    kept.m_nStatus = CMailMessage::STATUS_READ;
+    kept.m_nPending = CMailMessage::PENDING_DELETE_KEEP;
+    kept.m_addressees.push_back(CString(u"Ann"));
+    kept.m_strSubject = u"Kept";
+    mail.GetReceivedBox().Add(kept);
+    ASSERT_TRUE(std::filesystem::create_directory(folder / "Sea" / "Kit_ReceiveBox.txt.tmp"));
+    CMailDataNotifyObj deleted;
+    deleted.SetSerial(12);
+    deleted.SetResult(1);
+    deleted.m_nValue = 7;
+    Notify(15, 3, &deleted, 1);
+    ASSERT_EQ(mailWindow->GetAnswers().size(), 1u);
+    EXPECT_EQ(mailWindow->GetAnswers()[0].values, (std::vector<LONG>{12, CServiceRouting::RESULT_NOT_KEPT}));
+    EXPECT_NE(mailWindow->GetAnswers()[0].result, 1);
+    EXPECT_FALSE(mail.GetReceivedBox().ContainsServerId(7));
+    EXPECT_TRUE(mail.GetSavedReceivedBox().ContainsServerId(7));
+    EXPECT_TRUE(testsupport::ReadFileBytes(folder / "Sea" / "Kit_ReceiveBox.txt").empty());
 }
 
 TEST_F(ServiceRoutingTest, NewMailRaisesTheFlagAndItsAffair)

@@ -169,6 +169,25 @@ TEST_F(MailWindowTest, ABodyIsAskedForOnceAndAnUnreadSavedMessageIsSavedAsRead)
     EXPECT_EQ(window->GetSelectedMessage()->m_strBody, CString(u"Body"));
 }
 
+// A saved box whose file cannot be replaced (a folder stands where its
+// temporary file goes): reading an unread message shows the failure, and
+// the file keeps the old box.
+TEST_F(MailWindowTest, ASavedBoxThatCannotBeWrittenShowsTheFailure)
+{
+    const std::string old = "2023/11/14 22:13:20 R\r\nAnn\r\nHi\r\nBody\r\n\r\n";
+    const auto file = mailDir_.Write("Sea/Kit_ReceiveBox.txt", old);
+    CMailWindow* window = OpenReady();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(std::filesystem::create_directory(file.string() + ".tmp"));
+    Click(window, CMailWindow::ID_TAB_FIRST + 2);
+    Select(window, 2, 0);
+    EXPECT_EQ(mail_.GetSavedReceivedBox().GetAt(0)->m_nStatus, int(CMailMessage::STATUS_READ));
+    ASSERT_TRUE(window->IsErrorShown());
+    EXPECT_TRUE(Shows(window->GetErrorBox(), 1139));
+    const testsupport::Bytes bytes = testsupport::ReadFileBytes(file);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), old);
+}
+
 TEST(MailWindowReplyTest, ReplySubjects)
 {
     const struct {
