@@ -7,6 +7,7 @@
 #include "app/services/errortext.h"
 #include "app/services/loginprofile.h"
 #include "app/mainframe.h"
+#include "app/services/screenshot.h"
 #include "app/services/services.h"
 #include "app/services/startuplog.h"
 #include "community/chatservices.h"
@@ -294,8 +295,13 @@ BOOL CRyOnlineApp::InitInstance()
     // The application cursor.
     m_hAppCursor = LoadCursor(160);
     if (!m_hAppCursor) ReportStartupError(STARTUP_NO_CURSOR);
-    // No screenshot is pending.
+    // No screenshot is pending, and none that an earlier run was cut off in
+    // is left half-written (with more instances allowed, one may be
+    // writing its shot now).
     ClearScreenshotRequest();
+    CStringA shots;
+    if (!IsMultiInstance() && GetGameOptions().GetUserFolder(CGameOptions::USER_FOLDER_SCREENSHOT, shots, FALSE))
+        RemoveStaleScreenshotParts(shots.GetString());
     return TRUE;
 }
 

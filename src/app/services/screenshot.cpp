@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "win32/fileapi.h"
 
@@ -93,6 +95,21 @@ int WriteBitmapFile(const std::string& path, const BYTE* pixels, int width, int 
     if (ok) ok = MoveFileA(platform::ToGamePath(part).c_str(), path.c_str()) != FALSE;
     if (!ok) std::remove(part.c_str());
     return ok ? 1 : 0;
+}
+
+void RemoveStaleScreenshotParts(const std::string& folder)
+{
+    const std::string linuxFolder = platform::ResolvePath(folder);
+    if (linuxFolder.empty()) return;
+    static constexpr std::string_view kSuffix = ".bmp.part";
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(linuxFolder, error), end; !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() <= kSuffix.size() || name.compare(name.size() - kSuffix.size(), kSuffix.size(), kSuffix) != 0)
+            continue;
+        std::error_code ignored;
+        if (it->is_regular_file(ignored)) std::filesystem::remove(it->path(), ignored);
+    }
 }
 
 SScreenshotResult SaveScreenshotFile(const std::string& folder, const std::tm& localTime, const BYTE* pixels, int width,

@@ -39,6 +39,11 @@ std::string ChooseScreenshotPath(const std::string& folder, const std::string& s
 // complete: a write that fails part-way leaves nothing at path. 1 on success.
 int WriteBitmapFile(const std::string& path, const BYTE* pixels, int width, int height);
 
+// Removes the "<name>.bmp.part" files in folder (a game path): shots that a
+// client ended part-way (killed, or its machine off) left half-written.
+// Nothing else in the folder is touched.
+void RemoveStaleScreenshotParts(const std::string& folder);
+
 struct SScreenshotResult {
     int result = 0;         // 1 written, 0 failed
     DWORD message = 0;      // the system message to show

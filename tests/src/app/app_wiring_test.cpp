@@ -506,6 +506,25 @@ TEST_F(AppTest, MotionsOfTheGeneratedTreeLoadThroughTheMotionCreator)
     EXPECT_EQ(app->GetMotionResource(0x000001), nullptr);
 }
 
+// The user's documents folder of the client while it lives.
+struct DocumentsFolder {
+    explicit DocumentsFolder(const std::string& path)
+    {
+        if (const char* old = std::getenv("XDG_DOCUMENTS_DIR")) saved = old;
+        setenv("XDG_DOCUMENTS_DIR", path.c_str(), 1);
+    }
+    ~DocumentsFolder()
+    {
+        if (saved)
+            setenv("XDG_DOCUMENTS_DIR", saved->c_str(), 1);
+        else
+            unsetenv("XDG_DOCUMENTS_DIR");
+    }
+    DocumentsFolder(const DocumentsFolder&) = delete;
+    DocumentsFolder& operator=(const DocumentsFolder&) = delete;
+    std::optional<std::string> saved;
+};
+
 // The client's user folder is the game options' chat log folder under the
 // documents folder, created on request; screenshots go to the options'
 // screenshot folder beside it.
@@ -513,21 +532,7 @@ TEST_F(AppTest, UserFolderIsTheGameOptionsLogFolder)
 {
     const std::filesystem::path documents = dir / "documents";
     std::filesystem::create_directories(documents);
-    struct DocumentsFolder {
-        explicit DocumentsFolder(const std::string& path)
-        {
-            if (const char* old = std::getenv("XDG_DOCUMENTS_DIR")) saved = old;
-            setenv("XDG_DOCUMENTS_DIR", path.c_str(), 1);
-        }
-        ~DocumentsFolder()
-        {
-            if (saved)
-                setenv("XDG_DOCUMENTS_DIR", saved->c_str(), 1);
-            else
-                unsetenv("XDG_DOCUMENTS_DIR");
-        }
-        std::optional<std::string> saved;
-    } env(documents.string());
+    const DocumentsFolder env(documents.string());
     Start();
     CStringA path;
     ASSERT_EQ(app->GetUserFolder(path, TRUE), 1);
@@ -539,6 +544,29 @@ TEST_F(AppTest, UserFolderIsTheGameOptionsLogFolder)
     ASSERT_EQ(GetGameOptions().GetUserFolder(CGameOptions::USER_FOLDER_SCREENSHOT, shots, FALSE), 1);
     EXPECT_NE(std::string(shots.GetString()).find("Ze Vizuvo Du\\ScreenShot"), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(documents / "VESK" / "Ze Vizuvo Du" / "ScreenShot"));
+}
+
+// Shots that an earlier run was cut off in ("<name>.bmp.part") are gone once
+// the client has started; finished shots and other files stay.
+TEST_F(AppTest, StartUpRemovesHalfWrittenShots)
+{
+    const std::filesystem::path documents = dir / "documents";
+    const std::filesystem::path shots = documents / "VESK" / "Ze Vizuvo Du" / "ScreenShot";
+    const DocumentsFolder env(documents.string());
+    struct Case {
+        const char* name;
+        bool stays;
+    };
+    const Case cases[] = {
+        {"Tue Jan  2 100000 2024.bmp.part", false},
+        {"Tue Jan  2 100000 2024_1.bmp.part", false},
+        {"Tue Jan  2 100000 2024.bmp", true},
+        {"notes.part", true},
+        {"keep.bmp.part.txt", true},
+    };
+    for (const Case& c : cases) dir.Write(std::filesystem::relative(shots / c.name, dir.path()).string(), "BM");
+    Start();
+    for (const Case& c : cases) EXPECT_EQ(std::filesystem::exists(shots / c.name), c.stays) << c.name;
 }
 
 // A size message lays the game's windows out for the selected screen and
