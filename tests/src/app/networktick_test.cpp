@@ -272,6 +272,85 @@ TEST_F(NetworkTickTest, LatencyOfSixtySecondsClosesTheGameConnection)
     EXPECT_TRUE(PollUntil([&] { return app.GetSocket()->GetState() == CTernSocket::STATE_ENDED; }));
 }
 
+// A game server that stops answering, as a stopped process does: what the
+// client sends waits unread, and is answered all at once when it goes on.
+// The keep-alive pings every 30 s, and the watchdog closes the connection
+// when the average latency of the last five pings reaches 60 s. With the
+// earlier five answered at once, the one unanswered ping first counts u / 5
+// (u: its age), four of them (4u - 180 s) / 5, still 59.84 s at 119.8 s; the
+// fifth, sent at 120 s, makes (120 + 90 + 60 + 30 + 0) / 5 = 60 s. So a pause
+// of a minute is waited out, and a server that stops for good is left 120 s
+// after the first ping it left unanswered, with the notice of the closed
+// connection.
+TEST_F(NetworkTickTest, AServerThatStopsAnsweringIsLeftAtTheLatencyLimit)
+{
+    ConnectToServer("on 1 : 01 {serial} 00 01 09 ; 04 00 00 00 01 00 00 00 00 00 00 {str:JP} 00 00 01 00 07\n");
+    app.BeginGameConnect();
+    ASSERT_EQ(app.GetSocket()->SendGameLogin("player", "secret", 42), 1);
+    ASSERT_TRUE(TickUntil([&] { return app.GetGamePhaseState() == 2; }));
+    // The pings go out 30 s, 60 s, ... from here; the pauses below start
+    // and end between two of them.
+    bool stopped = false;
+    std::vector<testsupport::Bytes> unread;
+    server.SetAnswerHook([&](const testsupport::Bytes& request, std::vector<testsupport::Bytes>& answers) {
+        if (request.empty() || request[0] != 3) return false;
+        // The echo of the ping is the ping itself.
+        (stopped ? unread : answers).push_back(request);
+        return true;
+    });
+    CLatencyMonitor& latency = app.GetLatencyMonitor();
+    const auto waiting = [&] {
+        for (int i = 0; i < CLatencyMonitor::SLOT_COUNT; ++i)
+            if (latency.GetSlotState(i) == CLatencyMonitor::SLOT_WAITING) return true;
+        return false;
+    };
+    // While the server answers, its echo is in before the clock moves on:
+    // every answered round trip is 0 ms.
+    const auto step = [&] {
+        clock.Advance(200);
+        app.StepNetwork();
+        if (!stopped) {
+            ASSERT_TRUE(PollUntil([&] { return !waiting(); }));
+        }
+    };
+    // Runs for the time (ms), or until the notice; whether it came.
+    const auto runFor = [&](DWORD ms) {
+        for (DWORD t = 0; t < ms && !HasFatalFailure(); t += 200) {
+            step();
+            if (GetWarningQueue().HasFatalWarning()) return true;
+        }
+        return false;
+    };
+    // Six pings answered: the five slots hold answered round trips.
+    ASSERT_FALSE(runFor(195000));
+    ASSERT_EQ(latency.GetAverageLatency(), 0u);
+
+    // A minute without answers, then the answers: waited out.
+    stopped = true;
+    EXPECT_FALSE(runFor(60000));
+    EXPECT_TRUE(app.GetSocket()->IsConnectedNotified());
+    // Both pings of the minute reach the server (small writes may wait a
+    // moment on the line).
+    ASSERT_TRUE(PollUntil([&] { return unread.size() == 2; }));
+    stopped = false;
+    ASSERT_TRUE(server.Push(unread));
+    unread.clear();
+    ASSERT_TRUE(PollUntil([&] { return !waiting(); }));
+    EXPECT_FALSE(runFor(180000));
+    EXPECT_TRUE(app.GetSocket()->IsConnectedNotified());
+    EXPECT_EQ(latency.GetAverageLatency(), 0u);
+
+    // Stopped for good: left at the limit.
+    stopped = true;
+    ASSERT_TRUE(runFor(200000));
+    ASSERT_TRUE(PollUntil([&] { return !unread.empty(); }));
+    const DWORD firstUnanswered =
+        DWORD(unread[0][1]) << 24 | DWORD(unread[0][2]) << 16 | DWORD(unread[0][3]) << 8 | DWORD(unread[0][4]);
+    EXPECT_EQ(clock.Now() - firstUnanswered, 120000u);
+    EXPECT_FALSE(app.GetSocket()->IsConnectedNotified());
+    EXPECT_EQ(FatalText(), u"1141:3/3");
+}
+
 TEST_F(NetworkTickTest, WatchdogSleepsOutsideTheGame)
 {
     ConnectToServer("on 3 :");
