@@ -9,8 +9,10 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <cstdio>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -215,6 +217,64 @@ TEST_F(ClientProcessTest, HelpVersionAndAnUnknownOptionAnswerWithoutStarting)
         }
         // Nothing started: no run log was made.
         EXPECT_FALSE(fs::exists(client.RunLogFile()));
+    }
+}
+
+// Every option the README's tables name is taken by its program: a
+// run-client option by the script itself, argument and all, so that nothing
+// of it goes on to the client; a client option before --help, which answers
+// with status 0 only when every option before it is known.
+TEST_F(ClientProcessTest, EveryOptionTheReadmeNamesIsAccepted)
+{
+    const std::string readme = apptest::ReadText(fs::path(RYO_SOURCE_DIR) / "README.md");
+    const std::size_t options = readme.find("\n## Options\n");
+    ASSERT_NE(options, std::string::npos);
+    const std::size_t end = readme.find("\n## ", options + 1);
+    std::istringstream section(readme.substr(options, end - options));
+    // Rows "| `--a`, `--b ARG` | ... |" under a header row naming the program.
+    std::vector<std::vector<std::string>> script, client;  // option and argument
+    std::vector<std::vector<std::string>>* table = nullptr;
+    const std::regex code("`([^`]*)`");
+    for (std::string line; std::getline(section, line);) {
+        if (line.rfind("| `run-client` |", 0) == 0)
+            table = &script;
+        else if (line.rfind("| `RyOnline` |", 0) == 0)
+            table = &client;
+        else if (table != nullptr && line.rfind("| `", 0) == 0) {
+            const std::string cell = line.substr(2, line.find(" |", 2) - 2);
+            for (std::sregex_iterator it(cell.begin(), cell.end(), code), last; it != last; ++it) {
+                std::istringstream words((*it)[1].str());
+                std::vector<std::string> option;
+                for (std::string word; words >> word;) option.push_back(option.empty() ? word : "127.0.0.1:1");
+                if (!option.empty() && option[0].rfind('-', 0) == 0) table->push_back(option);
+            }
+        }
+    }
+    ASSERT_GE(script.size(), 5u) << "the run-client table was not found";
+    ASSERT_GE(client.size(), 3u) << "the RyOnline table was not found";
+
+    for (const std::vector<std::string>& option : script) {
+        SCOPED_TRACE("run-client " + option[0]);
+        std::string command = "RYO_RUN_CHECK_OPTIONS=1 '" + std::string(RYO_SOURCE_DIR) + "/run-client'";
+        for (const std::string& word : option) command += " '" + word + "'";
+        FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+        ASSERT_NE(pipe, nullptr);
+        std::string output;
+        char buffer[4096];
+        for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
+        const int status = pclose(pipe);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
+        if (option[0] != "--help") {
+            EXPECT_NE(output.find("\nclient:\n"), std::string::npos) << output;
+        }
+    }
+    int n = 0;
+    for (std::vector<std::string> option : client) {
+        SCOPED_TRACE("RyOnline " + option[0]);
+        option.push_back("--help");
+        Client program(dir.path(), "readme" + std::to_string(n++), {"RYO_LOG="}, option);
+        ASSERT_TRUE(program.Started());
+        EXPECT_EQ(program.WaitExit(), 0) << program.Log();
     }
 }
 
