@@ -86,7 +86,8 @@ void AppendBox(XkmdMesh& mesh, const SBox& b, std::uint16_t base)
 
 // A part model: one frame per body frame it hangs from (linked to it), one
 // box per frame drawn through a group on that frame's bone, lit with the
-// colour given (ambient and diffuse).
+// colour given (diffuse, and ambient at four fifths of it, so that the side
+// away from the sun keeps its colour).
 XkmdModel PartModel(const std::vector<std::uint16_t>& bodyFrames, const std::vector<SBox>& boxes,
                     const std::array<float, 3>& colour, int colourParams = 1,
                     const std::vector<std::uint16_t>& lightingOf = {})
@@ -111,7 +112,7 @@ XkmdModel PartModel(const std::vector<std::uint16_t>& bodyFrames, const std::vec
     m.layers = {untextured};
     const float r = colour[0], g = colour[1], bl = colour[2];
     for (int p = 0; p < colourParams; ++p)
-        m.lightings.push_back(XkmdLighting(2, {r * 0.5f, g * 0.5f, bl * 0.5f, r, g, bl, 1.0f}));
+        m.lightings.push_back(XkmdLighting(2, {r * 0.8f, g * 0.8f, bl * 0.8f, r, g, bl, 1.0f}));
     float lo[3] = {1e9f, 1e9f, 1e9f}, hi[3] = {-1e9f, -1e9f, -1e9f};
     for (std::size_t i = 0; i < boxes.size(); ++i) {
         const SBox& b = boxes[i];

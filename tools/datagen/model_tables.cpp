@@ -115,17 +115,25 @@ Bytes SampleCharaParts()
     maps[1] = {{1, CharaAppearance({0, 1, -1, -1}, 0)}};
     // The clothing colours its three parameters through colour slots 4 to
     // 6 (coat, sleeves, trousers), the hands theirs through slot 10; each
-    // entry is colour A (diffuse) then colour B (ambient).
-    maps[2] = {{1, WithColours(CharaAppearance({0, -1, -1, -1}, 3), {{4, {40, 70, 200, 0, 20, 35, 100, 0}},
-                                                                     {5, {60, 110, 220, 0, 30, 55, 110, 0}},
-                                                                     {6, {110, 80, 50, 0, 55, 40, 25, 0}}})},
+    // entry is colour A (diffuse) then colour B (ambient). The ambient stays
+    // near the diffuse so that a figure's shaded side keeps its colours.
+    // Clothing 1 (the test servers' own character): a red coat over cream
+    // sleeves and tan trousers; clothing 2 to 5 (the townsfolk) in other
+    // colours.
+    maps[2] = {{1, WithColours(CharaAppearance({0, -1, -1, -1}, 3), {{4, kCharaClothingColours[0][0]},
+                                                                     {5, kCharaClothingColours[0][1]},
+                                                                     {6, kCharaClothingColours[0][2]}})},
                // The animals' textured parts: variant 0 of their tables,
                // the second octopus kind variant 1.
                {20600, CharaAppearance({0, -1, -1, -1}, 0)},
                {20800, CharaAppearance({0, -1, -1, -1}, 0)},
                {20900, CharaAppearance({0, -1, -1, -1}, 0)},
                {21000, CharaAppearance({1, -1, -1, -1}, 0)}};
-    maps[5] = {{1, WithColours(CharaAppearance({0, 1, 2, -1}, 1), {{10, {240, 190, 150, 0, 120, 95, 75, 0}}})}};
+    for (std::uint32_t id = 2; id <= kCharaClothingKinds; ++id) {
+        const auto& c = kCharaClothingColours[id - 1];
+        maps[2].push_back({id, WithColours(CharaAppearance({0, -1, -1, -1}, 3), {{4, c[0]}, {5, c[1]}, {6, c[2]}})});
+    }
+    maps[5] = {{1, WithColours(CharaAppearance({0, 1, 2, -1}, 1), {{10, {240, 190, 150, 0, 190, 150, 120, 0}}})}};
     return MakeCharaParts(maps, {{1, 1}});
 }
 

@@ -38,6 +38,18 @@ inline constexpr std::uint16_t kCharaHandModel = 5;
 inline constexpr std::uint16_t kCharaTexture = 1;
 inline constexpr std::uint16_t kCharaCloth = 1;     // the grid cloth sample
 inline constexpr std::uint16_t kCharaPonytail = 2;  // the ponytail sample
+// The body clothing ids 1 to kCharaClothingKinds of the sample tables, all
+// of the clothing model: colour entries of the coat, the sleeves and the
+// trousers (colour A bytes 0-2, colour B bytes 4-6) by id - 1.
+inline constexpr std::uint32_t kCharaClothingKinds = 5;
+using ClothingColour = std::array<std::uint8_t, 8>;
+inline constexpr std::array<std::array<ClothingColour, 3>, kCharaClothingKinds> kCharaClothingColours = {{
+    {{{190, 40, 35, 0, 150, 32, 28, 0}, {235, 225, 200, 0, 190, 180, 160, 0}, {185, 150, 100, 0, 150, 120, 80, 0}}},
+    {{{40, 140, 60, 0, 32, 112, 48, 0}, {240, 240, 235, 0, 190, 190, 185, 0}, {120, 85, 50, 0, 96, 68, 40, 0}}},
+    {{{50, 90, 210, 0, 40, 72, 170, 0}, {235, 200, 70, 0, 190, 160, 56, 0}, {140, 140, 150, 0, 112, 112, 120, 0}}},
+    {{{140, 60, 170, 0, 112, 48, 136, 0}, {215, 215, 220, 0, 172, 172, 176, 0}, {60, 110, 70, 0, 48, 88, 56, 0}}},
+    {{{235, 140, 40, 0, 190, 112, 32, 0}, {250, 245, 230, 0, 200, 196, 184, 0}, {60, 80, 170, 0, 48, 64, 136, 0}}},
+}};
 Bytes SampleCharaParts();
 Bytes SampleCharaPartIndex();
 

@@ -274,7 +274,8 @@ bool UnpackRecord(const std::uint8_t* data, int length, std::vector<Bytes>& mess
     return true;
 }
 
-std::string CharacterDetailScript(std::uint32_t id, std::uint32_t value, const std::string& name, int x, int z)
+std::string CharacterDetailScript(std::uint32_t id, std::uint32_t value, const std::string& name, int x, int z,
+                                  int clothing)
 {
     char ids[16], values[16], place[24];
     std::snprintf(ids, sizeof ids, "%02X %02X %02X %02X ", unsigned(id >> 24), unsigned((id >> 16) & 0xFF),
@@ -291,7 +292,11 @@ std::string CharacterDetailScript(std::uint32_t id, std::uint32_t value, const s
     script += "on 10/42 " + head + "0A 2A {serial} 00 01 " + ids + "00 " + place + "00";
     for (int i = 0; i < 19; ++i) script += " 00";
     script += "\n";
-    script += "on 10/43 " + head + "0A 2B {serial} 00 01 " + ids + kTestLandLook + "\n";
+    std::string look = kTestLandLook;
+    char worn[3];
+    std::snprintf(worn, sizeof worn, "%02X", unsigned(clothing & 0xFF));
+    look.replace(3 * std::size_t(kTestLandLookClothing), 2, worn);
+    script += "on 10/43 " + head + "0A 2B {serial} 00 01 " + ids + look + "\n";
     return script;
 }
 

@@ -60,11 +60,14 @@ namespace testserver {
 using Bytes = std::vector<std::uint8_t>;
 
 // The land look of the test server's characters (the road's own and the story's guide) in a land outline answer (10/43):
-// body 0 with face 1, hair 1, body clothing 1 and hands 1 of the generated
-// part tables.
+// body 0 with face 1, hair 1 (brown), body clothing 1 and hands 1 of the
+// generated part tables.
 inline constexpr const char* kTestLandLook =
-    "00 28 00 FF FF FF 00 00 00 00 01 01 20 20 20 00 00 00 01 00 00 00 00 00 01 00 00 00 00 00 00 00 00 00 00 00 00 00 "
+    "00 28 00 FF FF FF 00 00 00 00 01 01 8C 5A 2D 00 00 00 01 00 00 00 00 00 01 00 00 00 00 00 00 00 00 00 00 00 00 00 "
     "00 00 00 00";
+// The body clothing's byte in kTestLandLook's bytes (its low byte; the
+// high byte follows).
+inline constexpr int kTestLandLookClothing = 18;
 
 struct Rule {
     Rule() = default;
@@ -91,8 +94,10 @@ int CommandCode(const Bytes& request);
 
 // The script rules that answer one character's details when asked: its base
 // information (value and name), its action standing at (x, z) of the
-// server's map, and its land outline with kTestLandLook.
-std::string CharacterDetailScript(std::uint32_t id, std::uint32_t value, const std::string& name, int x, int z);
+// server's map, and its land outline with kTestLandLook, wearing the body
+// clothing given (1 to 255).
+std::string CharacterDetailScript(std::uint32_t id, std::uint32_t value, const std::string& name, int x, int z,
+                                  int clothing = 1);
 // Parses a script into rules; false with a message naming the line.
 bool ParseScript(std::string_view text, std::vector<Rule>& rules, std::string* error);
 // Fills one message template for a request; false on a malformed template.

@@ -136,7 +136,7 @@ bool CTestWorld::Load(std::string_view text, std::string* error)
             if (one.name.empty() || one.name.size() > 32) return fail("townsfolk need a name of at most 32 bytes");
             if (FindTownsfolk(one.id) || one.id == m_ownId) return fail("an id given twice");
             m_townsfolk.push_back(one);
-        } else if (kind == "walk" || kind == "says") {
+        } else if (kind == "walk" || kind == "says" || kind == "wears") {
             unsigned long id = 0;
             if (!(words >> id)) return fail("no townsfolk id");
             STownsfolk* one = id <= 0xFFFFFFFFul ? FindTownsfolk(static_cast<std::uint32_t>(id)) : nullptr;
@@ -146,6 +146,9 @@ bool CTestWorld::Load(std::string_view text, std::string* error)
                     one->toZ > 0x7FFFFF)
                     return fail("a walk needs a place");
                 one->walks = true;
+            } else if (kind == "wears") {
+                if (!(words >> one->clothing) || one->clothing < 1 || one->clothing > 255)
+                    return fail("a body clothing of 1 to 255");
             } else {
                 std::getline(words >> std::ws, one->says);
                 if (one->says.empty() || one->says.size() > 256) return fail("a line of 1 to 256 bytes");
@@ -191,7 +194,7 @@ std::string CTestWorld::Script() const
         Bytes id;
         Put32(id, one.id);
         script += "after " + std::string(kHail) + " : 65 15 " + Hex(id) + "; 65 17 " + Hex(id) + "\n";
-        script += CharacterDetailScript(one.id, 0, one.name, one.x, one.z);
+        script += CharacterDetailScript(one.id, 0, one.name, one.x, one.z, one.clothing);
         std::vector<Bytes> then;
         if (one.walks) {
             Bytes walk{101, 7};

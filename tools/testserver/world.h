@@ -11,6 +11,8 @@
 //     walk <id> <x> <z>        where it walks once it is loaded
 //     says <id> <text>         what it says then (a balloon and a line of
 //                              the chat log)
+//     wears <id> <clothing>    its body clothing (an id of the part
+//                              tables, 1 to 255; 1 when not given)
 //
 // It answers the chat lines the client sends (11/1 to 11/5: say, shout,
 // party, company, nation shout): the request's answer, then the server's
@@ -53,6 +55,7 @@ private:
         bool walks = false;
         int toX = 0, toZ = 0;
         std::string says;
+        int clothing = 1;
     };
     STownsfolk* FindTownsfolk(std::uint32_t id);
 

@@ -67,7 +67,7 @@ TEST_F(AppTest, AFigureOfTheGeneratedTreeLoadsThroughTheApplicationAndWalks)
         EXPECT_EQ(model.GetClothManager().GetCount(), 2u);
         EXPECT_NE(model.GetPart(2).GetTextureData(), nullptr);
         // The clothing's first colour entry took colour slot 4.
-        EXPECT_NEAR(model.GetColourA(4).z, 200 / 255.0f, 1e-6f);
+        EXPECT_NEAR(model.GetColourA(4).x, 190 / 255.0f, 1e-6f);
         model.GetModelController().PlayMotion(&model, 1, FALSE, FALSE);
         ASSERT_NE(model.GetModelController().GetCurrent().motion, nullptr);
         // The pose of a frame is that of the time before it: the left foot

@@ -311,3 +311,64 @@ TEST(TestWorld, TownsfolkComeWhenHailedWalkAndSpeak)
     EXPECT_FALSE(bad.Load("townsfolk 300 1 A\n", &error));
     EXPECT_EQ(error, "line 1: townsfolk need an id and a place");
 }
+
+// What the townsfolk wear: the land outline each one's details answer with,
+// read by the client's own decoder, names the body clothing of its `wears`
+// entry (clothing 1 without one) and a brown hair; a clothing outside 1 to
+// 255 is refused by its line.
+TEST(TestWorld, TownsfolkWearTheirClothing)
+{
+    testserver::CTestWorld world;
+    std::string error;
+    ASSERT_TRUE(
+        world.Load("character 257 Navigator\ntownsfolk 258 104 214 Harbourmaster\n"
+                   "townsfolk 259 120 230 Fishwife\nwears 259 3\n",
+                   &error))
+        << error;
+    std::vector<testserver::Rule> rules;
+    ASSERT_TRUE(testserver::ParseScript(world.Script(), rules, &error)) << error;
+    const struct {
+        const char* request;
+        int clothing;
+    } cases[] = {{"0A 2B 00 07 00 00 01 02", 1}, {"0A 2B 00 08 00 00 01 03", 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.request);
+        const Bytes request = Hex(c.request);
+        int answered = 0, kind = -1, clothing = 0, hands = 0;
+        BYTE hair[4] = {};
+        prototest::DescribingSink sink([&](int category, int subtype, void* object) {
+            if (category == 10 && subtype == 43) {
+                const auto* outline = static_cast<CCharaOutlineNotifyObj*>(object);
+                kind = outline->m_byOutlineKind;
+                clothing = outline->m_parts[0].wNumber;
+                hands = outline->m_parts[3].wNumber;
+                std::copy_n(outline->m_appearance.m_entry[2].byColour, 4, hair);
+                ++answered;
+            }
+            return std::string();
+        });
+        CRySocket sock;
+        sock.SetNotifySink(&sink);
+        for (const testserver::Rule& rule : rules) {
+            if (rule.after || rule.category != 10 || rule.subtype != 43) continue;
+            if (!std::equal(rule.prefix.begin(), rule.prefix.end(), request.begin() + 4)) continue;
+            for (const std::string& pattern : rule.replies) {
+                Bytes message;
+                ASSERT_TRUE(testserver::ExpandTemplate(pattern, request, message, &error)) << error;
+                EXPECT_EQ(sock.OnGameMessage(message.data(), int(message.size())), 0) << pattern;
+            }
+        }
+        ASSERT_EQ(answered, 1);
+        EXPECT_EQ(kind, 0);
+        EXPECT_EQ(clothing, c.clothing);
+        // The hands stay those of the part tables, the hair a brown.
+        EXPECT_EQ(hands, 1);
+        EXPECT_GT(hair[0], hair[2] + 40);
+        EXPECT_GT(hair[0], 100);
+    }
+    for (const char* entry : {"wears 258 0\n", "wears 258 256\n", "wears 258\n"}) {
+        testserver::CTestWorld bad;
+        EXPECT_FALSE(bad.Load(std::string("townsfolk 258 1 1 A\n") + entry, &error)) << entry;
+        EXPECT_EQ(error, "line 2: a body clothing of 1 to 255");
+    }
+}

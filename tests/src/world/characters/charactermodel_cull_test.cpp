@@ -145,9 +145,9 @@ std::vector<std::string> DrawnParts(IDirect3DDevice9* device)
 {
     const std::map<std::string, std::vector<float>> colours = {
         {"hair", {0.35f, 0.2f, 0.1f}},
-        {"coat", {40 / 255.0f, 70 / 255.0f, 200 / 255.0f}},
-        {"sleeves", {60 / 255.0f, 110 / 255.0f, 220 / 255.0f}},
-        {"trousers", {110 / 255.0f, 80 / 255.0f, 50 / 255.0f}},
+        {"coat", {190 / 255.0f, 40 / 255.0f, 35 / 255.0f}},
+        {"sleeves", {235 / 255.0f, 225 / 255.0f, 200 / 255.0f}},
+        {"trousers", {185 / 255.0f, 150 / 255.0f, 100 / 255.0f}},
         {"hands", {240 / 255.0f, 190 / 255.0f, 150 / 255.0f}},
         {"face", {0.95f, 0.75f, 0.6f}},
     };

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "../../../platform/d3d9/gl_fixture.h"
@@ -78,17 +79,38 @@ TEST_F(CharacterDrawTest, TheFigureLoadsAnimatesAndReachesThePixels)
     const d3d9test::Pixels first = DrawFrame(model, "character_walk_a.png");
     for (int i = 0; i < 10; ++i) model.Update(1.0f / 30.0f);
     const d3d9test::Pixels second = DrawFrame(model, "character_walk_b.png");
-    // The figure stands in the middle of the frame: the clothing's blue on
-    // the torso, grey beside it; the walk moves its legs between frames.
+    // The figure stands in the middle of the frame, grey beside it, its
+    // parts told apart by their colours: the coat's red on the torso, the
+    // light sleeves on the arms, the tan trousers on the legs and the skin
+    // of the face and the hands (the brown hair above); the walk moves its
+    // legs between frames.
     const UINT cx = first.width / 2;
-    int changed = 0, blue = 0;
+    const struct {
+        const char* part;
+        int r, g, b;  // the colour of the generated part, lit
+        int least;    // pixels at least
+    } parts[] = {{"coat", 190, 40, 35, 500},
+                 {"sleeves", 235, 225, 200, 100},
+                 {"trousers", 185, 150, 100, 500},
+                 {"skin", 242, 192, 153, 100},
+                 {"hair", 89, 51, 25, 50}};
+    int changed = 0;
+    int found[std::size(parts)] = {};
     for (UINT y = 0; y < first.height; ++y)
         for (UINT x = 0; x < first.width; ++x) {
             const std::uint32_t a = first.at(x, y) & 0xFFFFFF, b = second.at(x, y) & 0xFFFFFF;
             if (a != b) ++changed;
-            if ((a & 0xFF) > ((a >> 16) & 0xFF) + 40) ++blue;
+            const int r = int(a >> 16), g = int((a >> 8) & 0xFF), bl = int(a & 0xFF);
+            // By the proportions of the channels: the light makes it
+            // brighter or darker, not another colour.
+            for (std::size_t i = 0; i < std::size(parts); ++i) {
+                const auto& p = parts[i];
+                const float k = float(r + g + bl) / float(p.r + p.g + p.b);
+                found[i] += k > 0.3f && std::abs(r - int(float(p.r) * k)) < 14 &&
+                            std::abs(g - int(float(p.g) * k)) < 14 && std::abs(bl - int(float(p.b) * k)) < 14;
+            }
         }
-    EXPECT_GT(blue, 500);
+    for (std::size_t i = 0; i < std::size(parts); ++i) EXPECT_GE(found[i], parts[i].least) << parts[i].part;
     EXPECT_GT(changed, 50);
     EXPECT_EQ(first.at(10, first.height / 2) & 0xFFFFFF, 0x404040u);
     EXPECT_NE(first.at(cx, first.height / 2) & 0xFFFFFF, 0x404040u);
