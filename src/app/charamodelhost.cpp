@@ -22,8 +22,14 @@ BOOL CRyOnlineApp::QueryGroundAt(float, float, SCharaGroundInfo*) { return FALSE
 
 BOOL CRyOnlineApp::HasGround() { return FALSE; }
 
-// The main scene keeps no character light yet: the device's lights stay.
-void CRyOnlineApp::SetCharacterLight(C3DDevice*, const D3DXVECTOR4&, float) {}
+// The main scene's character light: the land and building scenes light the
+// figures with their sun at the weight given; the others keep the device's
+// lights.
+void CRyOnlineApp::SetCharacterLight(C3DDevice* device, const D3DXVECTOR4& position, float weight)
+{
+    CMainFrame* frame = GetMainFrame();
+    if (CMainScene* scene = frame ? frame->GetMainScene() : nullptr) scene->SetCharacterLight(device, position, weight);
+}
 
 void CRyOnlineApp::PlaySoundEffect3D(int sound, const D3DXVECTOR4& position, int level)
 {

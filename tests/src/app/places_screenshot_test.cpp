@@ -1,6 +1,7 @@
 // The places a new player sees, from the client program on an X server of
 // the test's own, driven along the login road against the test servers:
-// the town (the road's own end) with its signed buildings and harbour, and
+// the town (the road's own end) with its signed buildings, harbour and
+// townsfolk (the test world's, hailed by a said line), and
 // the sea (the same road with a game script that puts the character at sea)
 // with the islands of the coast on the horizon. The window's pixels are read
 // from the server. Where RYO_SCREENSHOT_DIR names a folder, the frames are
@@ -18,6 +19,7 @@
 
 #include "client_process.h"
 #include "datagen.h"
+#include "model_tables.h"
 #include "road_servers.h"
 #include "roadscript.h"
 #include "test_support.h"
@@ -112,16 +114,17 @@ protected:
     }
 
     // The login road up to the character list, the character entered by a
-    // double click, then the given scene and 120 frames; a key let go at
-    // the end marks the frame to take.
-    testsupport::XCapture RunRoad(apptest::TestServers& servers, int scene)
+    // double click, then the given scene and 120 frames and the steps given;
+    // a key let go at the end marks the frame to take.
+    testsupport::XCapture RunRoad(apptest::TestServers& servers, int scene, const std::string& then = {},
+                                  std::string* log = nullptr)
     {
         int login = 0;
         apptest::NameLoginServer(dir, servers, &login);
         std::string road = apptest::ReadText(RYO_ROAD_SCRIPT);
         road.resize(road.find("wait-scene 10\n") + std::string("wait-scene 10\n").size());
         road += "double-click-id 14000 60 24\nwait-scene " + std::to_string(scene) +
-                "\nwait-log field scene in play\nwait-frames 120\nhold Left Shift\nrelease Left Shift\n";
+                "\nwait-log field scene in play\nwait-frames 120\n" + then + "hold Left Shift\nrelease Left Shift\n";
         dir.Write("places.txt", road);
         dir.Write("lsan.supp", "leak:libdbus-1.so\nleak:libSDL2-2.0.so\n");
         apptest::Client client(dir.path(), "places",
@@ -137,6 +140,7 @@ protected:
         EXPECT_TRUE(reached) << client.Log();
         if (reached)
             if (unsigned long window = x.WindowOfProcess(client.Pid())) shot = x.Capture(window);
+        if (log) *log = client.Log();
         client.Terminate();
         client.WaitExit();
         return shot;
@@ -166,10 +170,19 @@ protected:
     testsupport::TempDir dir;
 };
 
-TEST_F(PlacesScreenshotTest, TheTownShowsItsSignedBuildingsAndTheHarbour)
+TEST_F(PlacesScreenshotTest, TheTownShowsItsSignedBuildingsTheHarbourAndItsPeople)
 {
-    apptest::TestServers servers(dir.path(), apptest::RoadServerOptions(dir.path(), {}));
-    const testsupport::XCapture shot = RunRoad(servers, 11);
+    // The test world's townsfolk come out when the own character says a
+    // line in the chat input; they walk the street while the frame is taken.
+    const fs::path world = fs::path(RYO_ROAD_SCRIPT).parent_path() / "world.txt";
+    apptest::TestServers servers(dir.path(), apptest::RoadServerOptions(dir.path(), {"--world", world.string()}));
+    std::string log;
+    const testsupport::XCapture shot =
+        RunRoad(servers, 11,
+                "click 330 581\nwait-frames 5\ntext Good day\nwait-frames 2\nkey Return\n"
+                "wait-log Harbourmaster: Fair winds, captain!\nwait-frames 60\n",
+                &log);
+    EXPECT_NE(log.find("Dockhand: Cargo for the harbour office!"), std::string::npos) << log;
     ASSERT_EQ(shot.width, 800);
     ASSERT_EQ(shot.height, 600);
     Keep(shot, "town.png");
@@ -188,6 +201,25 @@ TEST_F(PlacesScreenshotTest, TheTownShowsItsSignedBuildingsAndTheHarbour)
     EXPECT_GT(letters, 100);
     EXPECT_GT(roofs, 5000);
     EXPECT_GT(walls, 10000);
+    // The townsfolk in the sun: the coats of the clothings they wear (2 to
+    // 5, of colours no building has) in their own colours, lit (a figure
+    // the sun does not reach shows them dark), on the street below the
+    // roofs; at least two of them in view.
+    int coatsSeen = 0;
+    std::string counts;
+    for (std::uint32_t clothing = 2; clothing <= datagen::kCharaClothingKinds; ++clothing) {
+        const auto& coat = datagen::kCharaClothingColours[clothing - 1][0];
+        const int pixels = Count(shot, 150, 480, [&](std::array<int, 3> c) {
+            const float k = float(c[0] + c[1] + c[2]) / float(coat[0] + coat[1] + coat[2]);
+            if (k < 0.75f) return false;
+            for (std::size_t i = 0; i < 3; ++i)
+                if (std::abs(c[i] - int(float(coat[i]) * k)) > 16) return false;
+            return true;
+        });
+        coatsSeen += pixels >= 60;
+        counts += " clothing " + std::to_string(clothing) + ": " + std::to_string(pixels);
+    }
+    EXPECT_GE(coatsSeen, 2) << counts;
 }
 
 TEST_F(PlacesScreenshotTest, TheSeaShowsTheCoastOnTheHorizon)
