@@ -22,7 +22,7 @@ other functions that look one up (ENTRY_POINTS):
 - a local variable: every value assigned to it in the function;
 - a parameter of the enclosing function (or named lambda): the matching
   argument of every call of that function in the file and its header or
-  source;
+  source, or, when those give no id, in any file;
 - a call of a function defined there: every value it returns.
 
 Id 0 stands for no message and is left out. What cannot be followed is listed, not guessed: a sum of a base and a
@@ -55,6 +55,7 @@ class Source:
         self.rel = rel
         with open(os.path.join(root, rel), encoding="utf-8", errors="replace") as f:
             raw = f.read()
+        self.raw = raw
         self.text = strip_comments(raw)
         self.lines = [0]
         for i, c in enumerate(self.text):
@@ -274,6 +275,7 @@ class Scanner:
                 self.constants.setdefault(m.group(1), []).append((rel, int(m.group(2))))
         self.visiting = set()
         self.memo = {}
+        self.definitions = None
 
     # -- places --------------------------------------------------------------
 
@@ -645,9 +647,44 @@ class Scanner:
             self.visiting.discard(key)
 
     def callers_of(self, fname, index, home, depth):
+        values, faults = self.callers_in(fname, index, home, depth, (home.rel, self.partner(home.rel)))
+        if not values:
+            # A member function called from other files (a scene's
+            # dialog.SetMessage(id)): its callers in the files that include
+            # its header, or anywhere when no other function has its name.
+            header = os.path.splitext(home.rel)[0] + ".h"
+            unique = self.definition_count(fname) == 1
+            others = [rel for rel in sorted(self.files) if rel not in (home.rel, self.partner(home.rel)) and
+                      (unique or self.includes(rel, header) or self.includes(self.partner(rel), header))]
+            more, more_faults = self.callers_in(fname, index, home, depth, others)
+            if more:
+                values |= more
+                faults += more_faults
+        return values, faults
+
+    def includes(self, rel, header):
+        other = self.files.get(rel)
+        return bool(other) and ('#include "' + header + '"') in other.raw
+
+    def definition_count(self, fname):
+        """How many functions of that name the source defines (with a
+        body); a name defined once has no namesake whose calls would mix
+        in."""
+        if self.definitions is None:
+            self.definitions = {}
+            for src in self.files.values():
+                for m in re.finditer(r"(" + IDENT + r")\s*\(", src.text):
+                    close = matching(src.text, m.end() - 1)
+                    after = src.text[close + 1:close + 80]
+                    if re.match(r"\s*(?:const|override|noexcept|final|\s)*(?:->\s*[\w:<>*&]+\s*)?\{", after):
+                        if m.group(1) not in KEYWORDS:
+                            self.definitions[m.group(1)] = self.definitions.get(m.group(1), 0) + 1
+        return self.definitions.get(fname, 0)
+
+    def callers_in(self, fname, index, home, depth, places):
         if True:
             values, faults = set(), []
-            for rel in (home.rel, self.partner(home.rel)):
+            for rel in places:
                 other = self.files.get(rel)
                 if not other:
                     continue
