@@ -38,6 +38,55 @@ BOOL IsLinkedParent(const CDxWindow* parent)
     return parent && parent != CDxWindowManager::GetInstance().GetRootWindow();
 }
 
+bool IsSpace(WCHAR c) { return c == 0x0020 || c == 0x3000; }
+
+// The text with a line feed in place of each space where a line of at most
+// maxWidth pixels has to end, so that the font's breaker, which breaks
+// between any two characters, splits no word at the width: only a word
+// wider than a whole line is still broken inside. Each width is the one the
+// breaker counts.
+std::u16string BreakAtSpaces(const WCHAR* text, int maxWidth)
+{
+    std::u16string out = text ? text : u"";
+    const CFontManager& fonts = GetFontManager();
+    constexpr std::size_t kNone = std::u16string::npos;
+    int width = 0;              // of the line so far
+    std::size_t space = kNone;  // the line's last space
+    int afterSpace = 0;         // the width of the line after it
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        const WCHAR c = out[i];
+        if (c == 0x000A || c == 0x000D) {
+            width = 0;
+            space = kNone;
+            continue;
+        }
+        const int w = fonts.GetCharSize(c).cx;
+        if (IsSpace(c)) {
+            if (width + w > maxWidth) {
+                // A space that does not fit ends its line.
+                out[i] = 0x000A;
+                width = 0;
+                space = kNone;
+                continue;
+            }
+            space = i;
+            afterSpace = 0;
+            width += w;
+            continue;
+        }
+        if (width + w > maxWidth && space != kNone) {
+            out[space] = 0x000A;
+            width = afterSpace;
+            space = kNone;
+        }
+        // A word longer than the line: the breaker starts a new one here.
+        if (width + w > maxWidth) width = 0;
+        width += w;
+        afterSpace += w;
+    }
+    return out;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -59,7 +108,7 @@ const SFrameMetrics& CMessageWindow::GetFrameMetrics()
 void CMessageWindow::SetText(const WCHAR* text)
 {
     CStringW wrapped;
-    GetFontManager().WrapText(wrapped, text ? text : u"", 240);
+    GetFontManager().WrapText(wrapped, BreakAtSpaces(text, 240).c_str(), 240);
     m_text = static_cast<const WCHAR*>(wrapped);
     GetFontManager().MeasureText(m_text.c_str(), &m_extent, 0, -1, 4);
 }

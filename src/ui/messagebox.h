@@ -20,7 +20,8 @@ public:
     using CRyBaseWindow::Create;
     BOOL Create(int id, CDxWindow* parent, const WCHAR* text);
 
-    // Breaks the text into lines of at most 240 pixels and measures it.
+    // Breaks the text into lines of at most 240 pixels, at spaces where a
+    // line has one, and measures it.
     void SetText(const WCHAR* text);
     // (0, 0, W, H): W 128 for a text of 96 pixels or less, else its width +
     // 32; H its height + 32.

@@ -11,10 +11,18 @@ other functions that look one up (ENTRY_POINTS):
   looked for in the file, then its header or source, then anywhere if the
   name is defined only once;
 - a table indexed by anything: every number of its initialiser;
+- a field or column of a table's rows, reached through the table
+  (kRows[i].caption, kLabels[i][0], kRows[i].choices[c].message), a
+  range-for variable over it or a reference to one of its rows: that field
+  of every row, by its designated initialiser or its place in the row's
+  struct (found in the file, its header or source, or anywhere if its name
+  is defined once);
+- a member (m_...): every value assigned to it, or given in a constructor's
+  initialiser list, in the file and its header or source;
 - a local variable: every value assigned to it in the function;
 - a parameter of the enclosing function (or named lambda): the matching
   argument of every call of that function in the file and its header or
-  source;
+  source, or, when those give no id, in any file;
 - a call of a function defined there: every value it returns.
 
 Id 0 stands for no message and is left out. What cannot be followed is listed, not guessed: a sum of a base and a
@@ -47,6 +55,7 @@ class Source:
         self.rel = rel
         with open(os.path.join(root, rel), encoding="utf-8", errors="replace") as f:
             raw = f.read()
+        self.raw = raw
         self.text = strip_comments(raw)
         self.lines = [0]
         for i, c in enumerate(self.text):
@@ -151,6 +160,91 @@ def balanced_prefix(expr):
     return expr
 
 
+def split_chain(expr):
+    """(base, [(kind, text)]) of name[index], name.field and name->field
+    steps, at least one; None for any other expression."""
+    m = re.match(r"^(" + IDENT + r")\s*", expr)
+    if not m:
+        return None
+    base, i, steps = m.group(1), m.end(), []
+    while i < len(expr):
+        if expr[i] == "[":
+            close = matching(expr, i, "[", "]")
+            if close >= len(expr):
+                return None
+            steps.append(("[", expr[i + 1:close]))
+            i = close + 1
+        else:
+            f = re.match(r"\s*(?:\.|->)\s*(" + IDENT + r")\s*", expr[i:])
+            if not f:
+                return None
+            steps.append((".", f.group(1)))
+            i += f.end()
+    return (base, steps) if steps else None
+
+
+def braced_items(text):
+    """The items of a braced initialiser, without a trailing empty one."""
+    text = text.strip()
+    if not text.startswith("{"):
+        return []
+    inner = text[1:matching(text, 0, "{", "}")]
+    items = [a.strip() for a in split_args(inner)]
+    if items and not items[-1]:
+        items.pop()
+    return items
+
+
+def element_type(declared):
+    """The element type of a table declared as `declared NAME[...]` or
+    `std::array<TYPE, N> NAME`."""
+    m = re.search(r"array\s*<\s*([\w:]+)", declared)
+    if m:
+        return m.group(1)
+    if declared.startswith("struct"):
+        return "struct{" + declared[declared.index("{") + 1:declared.rindex("}")] + "}"
+    words = [w for w in re.findall(r"[\w:]+", declared)
+             if w not in ("static", "constexpr", "const", "inline", "extern", "struct", "unsigned")]
+    return words[-1] if words else None
+
+
+def parse_fields(body):
+    """[(name, type, is array)] of the data members of a struct body."""
+    # Member functions' bodies and nested blocks go; their statements end.
+    flat, depth, i = [], 0, 0
+    while i < len(body):
+        c = body[i]
+        if c == "{":
+            close = matching(body, i, "{", "}")
+            before = "".join(flat).rstrip()
+            if before.endswith(")") or re.search(r"\b(?:const|override|noexcept)$", before):
+                flat.append(";")  # a function's body
+            else:
+                flat.append(body[i:close + 1])
+            i = close + 1
+            continue
+        flat.append(c)
+        i += 1
+    fields = []
+    for statement in "".join(flat).split(";"):
+        statement = re.sub(r"^\s*(?:(?:public|private|protected)\s*:\s*)+", "", statement).strip()
+        if not statement or "(" in statement.split("=")[0].split("{")[0]:
+            continue
+        if re.match(r"^(?:static|using|typedef|friend|enum|struct|class|template)\b", statement):
+            continue
+        parts = split_args(statement)
+        kind = None
+        for k, part in enumerate(parts):
+            part = re.split(r"=|\{", part)[0].strip()
+            m = re.search(r"(" + IDENT + r")\s*((?:\[[^\]]*\]\s*)*)$", part)
+            if not m:
+                break
+            if k == 0:
+                kind = part[:m.start()].replace("const", "").replace("*", "").replace("&", "").strip() or None
+            fields.append((m.group(1), kind, bool(m.group(2))))
+    return fields
+
+
 def top_level(expr, op):
     """The offset of op at the top level of expr, or -1."""
     depth = 0
@@ -181,6 +275,7 @@ class Scanner:
                 self.constants.setdefault(m.group(1), []).append((rel, int(m.group(2))))
         self.visiting = set()
         self.memo = {}
+        self.definitions = None
 
     # -- places --------------------------------------------------------------
 
@@ -261,6 +356,11 @@ class Scanner:
         for op in ("+", "-"):
             if top_level(expr, op) > 0:
                 return set(), [("computed", expr)]
+        chain = split_chain(expr)
+        if chain and (len(chain[1]) > 1 or chain[1][0][0] != "[" or self.row_binding(chain[0], src, pos)):
+            found = self.chain_values(chain[0], chain[1], src, pos, depth)
+            if found is not None:
+                return found
         m = re.match(r"^(" + IDENT + r")\s*\[.*\]$", expr)
         if m:
             return self.table(m.group(1), src, expr)
@@ -305,10 +405,183 @@ class Scanner:
                     faults += f
             if found:
                 return values, faults
+            rows = self.row_binding(name, src, pos)
+            if rows is not None:
+                return self.resolve_items(rows, src, pos, depth)
+        if name.startswith("m_"):
+            found = self.member_values(name, src, depth)
+            if found is not None:
+                return found
         values = self.constant(name, src)
         if values is not None:
             return values, []
         return set(), [("unresolved", expr)]
+
+    # -- tables of rows ------------------------------------------------------
+
+    def row_binding(self, name, src, pos):
+        """The rows (items) a name stands for at pos: the range-for variable
+        over a table, or a reference to a row of one (auto& row =
+        kRows[i]); None for anything else."""
+        func = self.enclosing_function(src, pos)
+        if not func:
+            return None
+        _, _, start, end = func
+        body = src.text[start:end]
+        n = re.escape(name)
+        m = re.search(r"\bfor\s*\([^;:()]*?[\s&*]" + n + r"\s*:\s*([^)]+)\)", body)
+        if m:
+            target = " ".join(m.group(1).split())
+            chain = split_chain(target + "[0]")
+            if chain:
+                return self.chain_items(chain[0], chain[1], src, start + m.start())
+            return None
+        m = re.search(r"(?:\bauto|\b" + IDENT + r")\s*(?:const\s*)?[&*]\s*" + n + r"\s*=\s*&?\s*([^;]+);", body)
+        if m:
+            chain = split_chain(" ".join(m.group(1).split()))
+            if chain and chain[1][-1][0] == "[":
+                return self.chain_items(chain[0], chain[1], src, start + m.start())
+        return None
+
+    def chain_values(self, base, steps, src, pos, depth):
+        items = self.chain_items(base, steps, src, pos)
+        if items is None:
+            return None
+        return self.resolve_items(items, src, pos, depth)
+
+    def resolve_items(self, items, src, pos, depth):
+        values, faults = set(), []
+        for text, _, _ in items:
+            if text.startswith("{"):
+                # A whole row or array: every number in it.
+                values |= {int(x) for x in re.findall(r"(?<![\w.])(\d+)[uUlL]*\b(?!\.)", text)}
+                continue
+            v, f = self.resolve(text, src, pos, depth + 1)
+            values |= v
+            faults += f
+        return values, faults
+
+    def chain_items(self, base, steps, src, pos):
+        """The initialiser items (text, struct type, is array) that
+        base followed by steps ([index], .field, ->field) can be, or None
+        when base is no table or row variable known here."""
+        rows = None
+        if steps and steps[0][0] == "[":
+            table = self.table_definition(base, src, pos)
+            if table:
+                text, type_name, home = table
+                rows = [(item, type_name, False) for item in braced_items(text)]
+                steps = steps[1:]
+        if rows is None:
+            rows = self.row_binding(base, src, pos)
+            if rows is None:
+                return None
+        for kind, what in steps:
+            out = []
+            for text, type_name, _ in rows:
+                if kind == "[":
+                    items = braced_items(text) if text.startswith("{") else []
+                    literal = NUMBER.match(what.strip())
+                    if literal:
+                        # A fixed column.
+                        k = int(literal.group(1))
+                        items = items[k:k + 1]
+                    out += [(item, type_name, False) for item in items]
+                    continue
+                if not text.startswith("{"):
+                    continue
+                items = braced_items(text)
+                designated = [i for i in items if re.match(r"^\." + re.escape(what) + r"\s*=", i)]
+                if designated:
+                    out.append((designated[0].split("=", 1)[1].strip(), None, False))
+                    continue
+                fields = self.struct_fields(type_name, src)
+                if fields is None:
+                    return None
+                index = next((k for k, f in enumerate(fields) if f[0] == what), None)
+                if index is None:
+                    return None
+                if index < len(items):
+                    out.append((items[index], fields[index][1], fields[index][2]))
+            rows = out
+        return rows
+
+    def table_definition(self, name, src, pos):
+        """(initialiser text, element type, file) of the table called name:
+        a local of the function around pos, else one of the file, its header
+        or source."""
+        n = re.escape(name)
+        pattern = re.compile(r"((?:struct\s*\{[^{}]*\}|[\w:<>,\s*]+?))\s*\b" + n +
+                             r"\s*((?:\[[^\]]*\]\s*)*)(?:=\s*)?\{")
+        places = []
+        func = self.enclosing_function(src, pos)
+        if func:
+            places.append((src, func[2], func[3]))
+        for rel in (src.rel, self.partner(src.rel)):
+            other = self.files.get(rel)
+            if other:
+                places.append((other, 0, len(other.text)))
+        for other, start, end in places:
+            for m in pattern.finditer(other.text, start, end):
+                declared = " ".join(m.group(1).split())
+                if not m.group(2) and "array<" not in declared:
+                    continue
+                brace = m.end() - 1
+                text = other.text[brace:matching(other.text, brace, "{", "}") + 1]
+                type_name = element_type(declared)
+                if "array<" in declared and text.startswith("{{") and len(braced_items(text)) == 1:
+                    text = braced_items(text)[0]
+                if type_name and type_name.startswith("struct{"):
+                    type_name = ("inline", type_name[len("struct{"):-1])
+                return text, type_name, other.rel
+        return None
+
+    def struct_fields(self, type_name, src):
+        """[(name, type, is array)] of the members of a struct, in order."""
+        if type_name is None:
+            return None
+        if isinstance(type_name, tuple):
+            return parse_fields(type_name[1])
+        short = type_name.split("::")[-1]
+        key = ("fields", short, src.rel)
+        if key in self.memo:
+            return self.memo[key]
+        pattern = re.compile(r"\b(?:struct|class)\s+" + re.escape(short) + r"\s*(?:final\s*)?(?::[^{;]*)?\{")
+        found = []
+        for rel in (src.rel, self.partner(src.rel)):
+            other = self.files.get(rel)
+            if other:
+                found += [(other, m) for m in pattern.finditer(other.text)]
+        if not found:
+            everywhere = [(o, m) for o in self.files.values() for m in pattern.finditer(o.text)]
+            if len(everywhere) == 1:
+                found = everywhere
+        fields = None
+        if found:
+            other, m = found[0]
+            brace = m.end() - 1
+            fields = parse_fields(other.text[brace + 1:matching(other.text, brace, "{", "}")])
+        self.memo[key] = fields
+        return fields
+
+    def member_values(self, name, src, depth):
+        """Every value assigned to a member in the file and its header or
+        source, or given in a constructor's initialiser list."""
+        values, faults, found = set(), [], False
+        n = re.escape(name)
+        assigned = re.compile(r"(?<![\w.>])" + n + r"\s*=(?!=)\s*([^;]+);")
+        initialised = re.compile(r"[:,]\s*" + n + r"\s*[({]([^(){}]*)[)}]")
+        for rel in (src.rel, self.partner(src.rel)):
+            other = self.files.get(rel)
+            if not other:
+                continue
+            for pattern in (assigned, initialised):
+                for m in pattern.finditer(other.text):
+                    found = True
+                    v, f = self.resolve(balanced_prefix(m.group(1)), other, m.start(), depth + 1)
+                    values |= v
+                    faults += f
+        return (values, faults) if found else None
 
     def table(self, name, src, expr):
         for rel in (src.rel, self.partner(src.rel)):
@@ -374,9 +647,44 @@ class Scanner:
             self.visiting.discard(key)
 
     def callers_of(self, fname, index, home, depth):
+        values, faults = self.callers_in(fname, index, home, depth, (home.rel, self.partner(home.rel)))
+        if not values:
+            # A member function called from other files (a scene's
+            # dialog.SetMessage(id)): its callers in the files that include
+            # its header, or anywhere when no other function has its name.
+            header = os.path.splitext(home.rel)[0] + ".h"
+            unique = self.definition_count(fname) == 1
+            others = [rel for rel in sorted(self.files) if rel not in (home.rel, self.partner(home.rel)) and
+                      (unique or self.includes(rel, header) or self.includes(self.partner(rel), header))]
+            more, more_faults = self.callers_in(fname, index, home, depth, others)
+            if more:
+                values |= more
+                faults += more_faults
+        return values, faults
+
+    def includes(self, rel, header):
+        other = self.files.get(rel)
+        return bool(other) and ('#include "' + header + '"') in other.raw
+
+    def definition_count(self, fname):
+        """How many functions of that name the source defines (with a
+        body); a name defined once has no namesake whose calls would mix
+        in."""
+        if self.definitions is None:
+            self.definitions = {}
+            for src in self.files.values():
+                for m in re.finditer(r"(" + IDENT + r")\s*\(", src.text):
+                    close = matching(src.text, m.end() - 1)
+                    after = src.text[close + 1:close + 80]
+                    if re.match(r"\s*(?:const|override|noexcept|final|\s)*(?:->\s*[\w:<>*&]+\s*)?\{", after):
+                        if m.group(1) not in KEYWORDS:
+                            self.definitions[m.group(1)] = self.definitions.get(m.group(1), 0) + 1
+        return self.definitions.get(fname, 0)
+
+    def callers_in(self, fname, index, home, depth, places):
         if True:
             values, faults = set(), []
-            for rel in (home.rel, self.partner(home.rel)):
+            for rel in places:
                 other = self.files.get(rel)
                 if not other:
                     continue

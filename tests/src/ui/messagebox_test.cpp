@@ -1,6 +1,10 @@
 // Message boxes, the waiting text and the framed edit box: sizes and
 // placement, the answers of every box to Enter, Esc, clicks and buttons, the
 // waiting text's colour wave.
+#include <algorithm>
+#include <string>
+
+#include "draw2d/fontmanager.h"
 #include "settings/options.h"
 #include "ui/messagebox.h"
 #include "window_fixture.h"
@@ -47,6 +51,37 @@ TEST_F(MessageBoxTest, BoxesAreSizedByTheirTextAndCentredOnTheirParent)
     EXPECT_LE(extent.right - extent.left, 240);
     EXPECT_GT(extent.bottom - extent.top, 16);
     EXPECT_EQ(Width(wrapped), extent.right - extent.left + 32);
+    // Lines end at spaces, not inside a word: a line feed stands for each
+    // space where a line ended. A word wider than a line is still broken.
+    struct Case {
+        const char16_t* text;
+        const char16_t* unbroken;  // the text with its line feeds as spaces
+    } const cases[] = {
+        {u"The connection to the server was lost (code 2, the server closed it). Please sign in again.", nullptr},
+        {u"Could not connect to the login server. Check the network and the server address 127.0.0.1:9.", nullptr},
+        {u"Two\nlines given, and a long second line that has to wrap at a space like any other.",
+         u"Two lines given, and a long second line that has to wrap at a space like any other."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::u16string(c.text).size()));
+        CMessageWindow box;
+        ASSERT_TRUE(box.Create(25, &owner_, c.text));
+        std::u16string lines = box.GetText();
+        ASSERT_NE(lines.find(u'\n'), std::u16string::npos);
+        for (std::size_t at = 0, end; at <= lines.size(); at = end + 1) {
+            end = std::min(lines.find(u'\n', at), lines.size());
+            RECT line;
+            GetFontManager().MeasureText(lines.substr(at, end - at).c_str(), &line, 0, -1, 0);
+            EXPECT_LE(line.right, 240);
+        }
+        std::replace(lines.begin(), lines.end(), u'\n', u' ');
+        EXPECT_TRUE(lines == (c.unbroken ? c.unbroken : c.text));
+    }
+    const std::u16string wideWord(40, u'w');
+    CMessageWindow longWord;
+    ASSERT_TRUE(longWord.Create(26, &owner_, (u"a " + wideWord).c_str()));
+    EXPECT_EQ(longWord.GetText().find(u"a\nwww"), 0u);
+    EXPECT_GT(longWord.GetText().find(u'\n', 2), 2u);
     // Kind 5 is kind 2: face 13.
     CConfirmWindow confirm;
     ASSERT_TRUE(confirm.Create(23, &owner_, u"ok", 5));

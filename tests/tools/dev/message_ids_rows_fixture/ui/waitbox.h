@@ -1,0 +1,6 @@
+#pragma once
+
+class CWaitBox {
+public:
+    void SetMessage(int messageId);
+};
