@@ -1,7 +1,8 @@
 // Our own small stand-in of the filter-graph movie interfaces: COM basics, a
 // filter graph that plays one movie file (its source decoded with FFmpeg on a
 // streaming thread), media control, events posted to a window, seeking,
-// basic audio and video, the video window, the base video renderer class a
+// basic audio and video, the video window, the reference clock the graph
+// plays on, the base video renderer class a
 // program derives its own renderer from, and the system device enumerator's
 // audio renderer category. Our own declarations and values.
 #pragma once
@@ -59,6 +60,8 @@ RYO_DSHOW_GUID(IID_IBaseFilter, 18)
 RYO_DSHOW_GUID(IID_ICreateDevEnum, 19)
 RYO_DSHOW_GUID(IID_IPropertyBag, 20)
 RYO_DSHOW_GUID(IID_IPin, 21)
+RYO_DSHOW_GUID(IID_IMediaFilter, 22)
+RYO_DSHOW_GUID(IID_IReferenceClock, 23)
 RYO_DSHOW_GUID(MEDIATYPE_Video, 30)
 RYO_DSHOW_GUID(MEDIATYPE_Audio, 31)
 RYO_DSHOW_GUID(FORMAT_VideoInfo, 32)
@@ -129,6 +132,21 @@ struct IMediaSeeking : IUnknown {
 struct IMediaPosition : IUnknown {
     virtual HRESULT put_CurrentPosition(REFTIME time) = 0;
     virtual HRESULT get_Duration(REFTIME* length) = 0;
+};
+
+// A clock a filter graph can play on (our own form): its time, and a wait of
+// the streaming thread for about a span of it, both in 100 ns units.
+struct IReferenceClock : IUnknown {
+    virtual HRESULT GetTime(REFERENCE_TIME* time) = 0;
+    virtual HRESULT Wait(REFERENCE_TIME span) = 0;
+};
+
+struct IMediaFilter : IUnknown {
+    // The clock the graph plays on, held while set; null is the default: the
+    // process's millisecond clock (timeGetTime), waited on in real time.
+    // E_UNEXPECTED unless the graph is stopped.
+    virtual HRESULT SetSyncSource(IReferenceClock* clock) = 0;
+    virtual HRESULT GetSyncSource(IReferenceClock** clock) = 0;
 };
 
 struct IBasicAudio : IUnknown {

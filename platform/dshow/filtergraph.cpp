@@ -165,13 +165,15 @@ class CFilterGraph final : public IGraphBuilder,
                            public IMediaPosition,
                            public IBasicAudio,
                            public IBasicVideo,
-                           public IVideoWindow {
+                           public IVideoWindow,
+                           public IMediaFilter {
 public:
     ~CFilterGraph()
     {
         StopStreaming();
         if (m_pRenderer && m_pRenderer->IsInputConnected()) m_pRenderer->BreakConnect();
         for (IBaseFilter* f : m_filters) f->Release();
+        if (m_pClock) m_pClock->Release();
     }
 
     HRESULT QueryInterface(REFIID riid, void** object) override
@@ -194,6 +196,8 @@ public:
             *object = static_cast<IBasicVideo*>(this);
         else if (riid == IID_IVideoWindow)
             *object = static_cast<IVideoWindow*>(this);
+        else if (riid == IID_IMediaFilter)
+            *object = static_cast<IMediaFilter*>(this);
         else
             return E_NOINTERFACE;
         AddRef();
@@ -205,6 +209,23 @@ public:
         const ULONG left = --m_nRef;
         if (left == 0) delete this;
         return left;
+    }
+
+    // ---- IMediaFilter
+    HRESULT SetSyncSource(IReferenceClock* clock) override
+    {
+        if (m_nState != State_Stopped) return E_UNEXPECTED;
+        if (clock) clock->AddRef();
+        if (m_pClock) m_pClock->Release();
+        m_pClock = clock;
+        return S_OK;
+    }
+    HRESULT GetSyncSource(IReferenceClock** clock) override
+    {
+        if (!clock) return E_POINTER;
+        *clock = m_pClock;
+        if (m_pClock) m_pClock->AddRef();
+        return S_OK;
     }
 
     // ---- IGraphBuilder
@@ -466,7 +487,29 @@ private:
         m_backlog.erase(m_backlog.begin(), m_backlog.begin() + static_cast<std::ptrdiff_t>(given * kSoundChannels));
     }
 
-    double ClockSeconds() { return m_clock.Now(timeGetTime() / 1000.0, SoundSeconds()); }
+    // The time of the graph's clock in seconds: its reference clock's, else
+    // the process's millisecond clock.
+    double ReferenceSeconds()
+    {
+        REFERENCE_TIME time = 0;
+        if (m_pClock && m_pClock->GetTime(&time) == S_OK) return static_cast<double>(time) / 1e7;
+        return timeGetTime() / 1000.0;
+    }
+    double ClockSeconds() { return m_clock.Now(ReferenceSeconds(), SoundSeconds()); }
+
+    // Waits about ms milliseconds: on the reference clock with the stream
+    // lock let go, else in real time on the thread's signal, which a stop or
+    // a rewind gives at once.
+    void Doze(std::unique_lock<std::mutex>& lock, int ms)
+    {
+        if (!m_pClock) {
+            m_wake.wait_for(lock, std::chrono::milliseconds(ms));
+            return;
+        }
+        lock.unlock();
+        m_pClock->Wait(REFERENCE_TIME{ms} * 10000);
+        lock.lock();
+    }
 
     // Waits until the movie clock reaches the time or something asks the
     // thread to stop or rewind; false then.
@@ -478,7 +521,7 @@ private:
             Feed(m_bReadToEnd);
             const double left = due - ClockSeconds();
             if (left <= 0.0) return true;
-            m_wake.wait_for(lock, std::chrono::milliseconds(std::clamp(static_cast<int>(left * 1000.0), 1, 10)));
+            Doze(lock, std::clamp(static_cast<int>(left * 1000.0), 1, 10));
         }
     }
 
@@ -491,14 +534,14 @@ private:
             if (m_bStop || m_bRewind) return false;
             Feed(true);
             if (!m_voice || (m_backlog.empty() && m_voice->Pending() == 0)) return true;
-            m_wake.wait_for(lock, std::chrono::milliseconds(10));
+            Doze(lock, 10);
         }
         return true;
     }
 
     void RestartClock()
     {
-        m_clock.Start(timeGetTime() / 1000.0);
+        m_clock.Start(ReferenceSeconds());
         m_soundStart = -1.0;
         m_soundQueued = 0;
         m_backlog.clear();
@@ -626,6 +669,8 @@ private:
     CAudioRendererFilter* m_pAudio = nullptr;
     std::atomic<LONG> m_nVolume{0};
     std::atomic<OAFilterState> m_nState{State_Stopped};
+    // The reference clock set by SetSyncSource (held), or null.
+    IReferenceClock* m_pClock = nullptr;
     // Made by Run, gone with Stop; the streaming thread feeds it.
     std::unique_ptr<platform::dsound::IStreamVoice> m_voice;
     // Streaming thread only: the movie clock and the sound it follows.

@@ -170,7 +170,8 @@ BOOL CCannonFire::FindCannonsInReach(const CRyCharacter& shooter, const CRyChara
 {
     *sector = SECTOR_NONE;
     out->clear();
-    if (!m_state.IsActive() || m_state.IsFireLocked()) return FALSE;
+    // A ship out of the running battle is no target.
+    if (target.IsOutOfBattle() || !m_state.IsActive() || m_state.IsFireLocked()) return FALSE;
     *sector = FindFiringSector(shooter, target);
     if (*sector == SECTOR_NONE) return FALSE;
     const D3DXVECTOR4 muzzle = GetMuzzlePoint(shooter, *sector);

@@ -1,9 +1,9 @@
 // The filter graph on a generated movie, heard on the sound device the test
 // opened, OpenAL Soft's loopback device rendered by the test at the pace it
-// chooses: the movie's tone reaches that device at the volume asked, and
-// the pictures keep to the sound, also when the device plays slower than
-// the wall clock. The device enumerator lists the sound family's devices.
-// The movie clock's rule is checked on its own as well.
+// chooses on a clock of its own: the movie's tone reaches that device at the
+// volume asked, and the pictures keep to the sound, also when the device
+// plays slower than the clock. The device enumerator lists the sound
+// family's devices. The movie clock's rule is checked on its own as well.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <atomic>
+#include <functional>
 #include <initializer_list>
 #include <mutex>
 #include <string>
@@ -54,7 +55,9 @@ TEST(MovieClockTest, FollowsTheSoundAndCarriesOnFromItWhenItRunsDry)
 // A renderer that takes YUY2 pictures and keeps when each arrived.
 class CRecordingRenderer : public CBaseVideoRenderer {
 public:
-    CRecordingRenderer() : CBaseVideoRenderer(GUID{}, "recording", nullptr, nullptr) {}
+    explicit CRecordingRenderer(std::function<double()> now)
+        : CBaseVideoRenderer(GUID{}, "recording", nullptr, nullptr), m_now(std::move(now))
+    {}
     HRESULT CheckMediaType(const CMediaType* type) override
     {
         return type->subtype == MEDIASUBTYPE_YUY2 ? S_OK : E_FAIL;
@@ -65,11 +68,11 @@ public:
         REFERENCE_TIME start = 0, end = 0;
         sample->GetTime(&start, &end);
         std::lock_guard lock(m_lock);
-        m_arrivals.push_back({start / 1e7, timeGetTime() / 1000.0});
+        m_arrivals.push_back({start / 1e7, m_now()});
         return S_OK;
     }
     struct SArrival {
-        double movie, wall;
+        double movie, clock;  // seconds
     };
     std::vector<SArrival> Arrivals()
     {
@@ -78,8 +81,61 @@ public:
     }
 
 private:
+    std::function<double()> m_now;
     std::mutex m_lock;
     std::vector<SArrival> m_arrivals;
+};
+
+// The graph's reference clock in the test: it moves only when the streaming
+// thread waits on it, and the loopback device mixes a period (1024 frames)
+// at every periodMs of it, so the device's pace against the clock is the one
+// asked however busy the machine is.
+class CMixingClock final : public IReferenceClock {
+public:
+    CMixingClock(IDirectSound8* device, DWORD periodMs, std::vector<std::int16_t>& sound)
+        : m_device(device), m_periodMs(periodMs), m_sound(sound)
+    {}
+    HRESULT QueryInterface(REFIID riid, void** object) override
+    {
+        if (!object) return E_POINTER;
+        *object = nullptr;
+        if (!(riid == IID_IUnknown) && !(riid == IID_IReferenceClock)) return E_NOINTERFACE;
+        *object = static_cast<IReferenceClock*>(this);
+        AddRef();
+        return S_OK;
+    }
+    // The test owns it; the graph only holds it while it plays.
+    ULONG AddRef() override { return ++m_nRef; }
+    ULONG Release() override { return --m_nRef; }
+    HRESULT GetTime(REFERENCE_TIME* time) override
+    {
+        if (!time) return E_POINTER;
+        *time = REFERENCE_TIME{m_nowMs.load()} * 10000;
+        return S_OK;
+    }
+    HRESULT Wait(REFERENCE_TIME span) override
+    {
+        std::lock_guard lock(m_lock);
+        const std::int64_t until = m_nowMs.load() + std::max<std::int64_t>(span / 10000, 1);
+        for (; m_nextMixMs <= until; m_nextMixMs += m_periodMs) {
+            m_nowMs = m_nextMixMs;
+            // What the voices hold now, without waiting for more.
+            platform::dsound::RenderLoopback(m_device, 1024, m_sound, 0);
+        }
+        m_nowMs = until;
+        return S_OK;
+    }
+    double Seconds() const { return static_cast<double>(m_nowMs.load()) / 1000.0; }
+    ULONG References() const { return m_nRef.load(); }
+
+private:
+    IDirectSound8* m_device;
+    const DWORD m_periodMs;
+    std::vector<std::int16_t>& m_sound;
+    std::atomic<ULONG> m_nRef{1};
+    std::mutex m_lock;
+    std::atomic<std::int64_t> m_nowMs{1000};
+    std::int64_t m_nextMixMs = 1000;
 };
 
 class FilterGraphTest : public ::testing::Test {
@@ -91,10 +147,10 @@ protected:
     }
 
     // Plays the movie to its end with the volume on the default device, a
-    // loopback device the test renders a mix period (1024 frames) of every
-    // periodMs; the samples the device played (16-bit stereo at 44100 Hz)
-    // and the pictures' arrivals.
-    void Play(LONG volume, int periodMs, std::vector<std::int16_t>& sound,
+    // loopback device that mixes a period (1024 frames) at every periodMs of
+    // the test's clock; the samples the device played (16-bit stereo at
+    // 44100 Hz) and the pictures' arrivals on that clock.
+    void Play(LONG volume, DWORD periodMs, std::vector<std::int16_t>& sound,
               std::vector<CRecordingRenderer::SArrival>& pictures)
     {
         platform::dsound::SoundOutput loopback;
@@ -103,18 +159,12 @@ protected:
         platform::ScopedBackendChange output([&](platform::Backend& b) { b.soundOutput = loopback; });
         IDirectSound8* device = nullptr;
         ASSERT_EQ(DirectSoundCreate8(nullptr, &device, nullptr), DS_OK);
-        std::atomic<bool> done{false};
-        std::thread mixer([&] {
-            while (!done) {
-                platform::dsound::RenderLoopback(device, 1024, sound, 200);
-                std::this_thread::sleep_for(std::chrono::milliseconds(periodMs));
-            }
-        });
+        CMixingClock clock(device, periodMs, sound);
         IGraphBuilder* graph = nullptr;
         ASSERT_EQ(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
                                    reinterpret_cast<void**>(&graph)),
                   S_OK);
-        auto* renderer = new CRecordingRenderer;
+        auto* renderer = new CRecordingRenderer([&clock] { return clock.Seconds(); });
         graph->AddFilter(renderer, u"renderer");
         const std::u16string file = Utf16((dir.path() / "movie.mpg").string());
         IBaseFilter* source = nullptr;
@@ -122,6 +172,9 @@ protected:
         IPin* pin = nullptr;
         ASSERT_EQ(source->FindPin(u"Output", &pin), S_OK);
         ASSERT_EQ(graph->Render(pin), S_OK);
+        IMediaFilter* filter = nullptr;
+        ASSERT_EQ(graph->QueryInterface(IID_IMediaFilter, reinterpret_cast<void**>(&filter)), S_OK);
+        ASSERT_EQ(filter->SetSyncSource(&clock), S_OK);
         IBasicAudio* audio = nullptr;
         IMediaControl* control = nullptr;
         IMediaEventEx* events = nullptr;
@@ -139,9 +192,10 @@ protected:
         control->Stop();
         pictures = renderer->Arrivals();
         renderer->Release();
-        for (IUnknown* u : std::initializer_list<IUnknown*>{pin, source, audio, control, events, graph}) u->Release();
-        done = true;
-        mixer.join();
+        for (IUnknown* u : std::initializer_list<IUnknown*>{pin, source, filter, audio, control, events, graph})
+            u->Release();
+        // The graph let its clock go.
+        EXPECT_EQ(clock.References(), 1u);
         device->Release();
     }
 
@@ -187,9 +241,7 @@ TEST_F(FilterGraphTest, TheTonePlaysOnTheDeviceAtTheVolumeAsked)
         ASSERT_LT(from, to) << c.volume;
         const double seconds = static_cast<double>(to - from) / 44100.0;
         EXPECT_GT(seconds, 1.8) << c.volume;
-        // The pitch is the median distance between rising zero crossings:
-        // a gap of silence where a loaded machine let the device run dry
-        // does not move it.
+        // The pitch is the median distance between rising zero crossings.
         std::vector<std::size_t> periods;
         std::size_t last = 0;
         for (std::size_t i = from + 1; i <= to; ++i)
@@ -223,9 +275,10 @@ TEST_F(FilterGraphTest, PicturesKeepToTheSoundWhenTheDevicePlaysAtHalfSpeed)
         }
     const CRecordingRenderer::SArrival last = pictures.back();
     ASSERT_GT(last.movie - first.movie, 1.0);
-    const double pace = (last.wall - first.wall) / (last.movie - first.movie);
-    EXPECT_GT(pace, 1.6);
-    EXPECT_LT(pace, 2.6);
+    const double pace = (last.clock - first.clock) / (last.movie - first.movie);
+    // The device's pace: 46 ms of the clock for 1024 frames of sound.
+    const double devicePace = 0.046 / (1024.0 / 44100.0);
+    EXPECT_NEAR(pace, devicePace, 0.05);
 }
 
 // The audio renderers the enumerator offers are the sound family's devices,

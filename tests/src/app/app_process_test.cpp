@@ -92,6 +92,7 @@ TEST_F(ClientProcessTest, TheLogoPlaysToItsEndAKeySkipsTheOpeningAndTheTitleFoll
               "wait-log scene 2 (COpeningMovieScene) started\n"
               "wait-frames 5\n"
               "key Space\n"
+              "limit 10\n"
               "wait-scene 3\n");
     Client client(dir.path(), "road", {"RYO_INPUT_SCRIPT=" + (dir / "road.txt").string()});
     ASSERT_TRUE(client.Started());
@@ -102,14 +103,13 @@ TEST_F(ClientProcessTest, TheLogoPlaysToItsEndAKeySkipsTheOpeningAndTheTitleFoll
     // The whole logo movie of 2 s played.
     EXPECT_GE(opening - logo, 1800ms);
     ASSERT_TRUE(client.WaitFor("scene 3 (CStartScene) started")) << client.Log();
-    // The opening, as long a movie as the logo, is left after five frames:
-    // sooner than the logo played to its end on the same machine, however
-    // loaded it is.
-    EXPECT_LT(std::chrono::steady_clock::now() - opening, opening - logo);
+    // The opening is left within ten frames of the key, not at the end of
+    // its two seconds: the script's limit fails a longer wait.
     client.Terminate();
     EXPECT_EQ(client.WaitExit(), 0) << client.Log();
     const std::string log = client.Log();
     EXPECT_EQ(log.find("start-up failed"), std::string::npos) << log;
+    EXPECT_EQ(log.find("input script failed"), std::string::npos) << log;
     EXPECT_EQ(log.find("switch to scene"), std::string::npos) << log;
 }
 

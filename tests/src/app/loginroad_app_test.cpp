@@ -108,13 +108,29 @@ protected:
     }
     // One pass of the main loop: the web service, the window messages (the
     // web request's lines and result), the network tick and the frame step.
+    // A web request under way is answered first: its worker thread takes
+    // what time the machine gives it, and the frames of the scene's clock
+    // that passed meanwhile would differ from run to run.
     void Frame(DWORD ms = 16)
     {
+        AwaitWebAnswer();
         if (pollWeb) web.Poll();
         Pump();
         clock.Advance(ms);
         app->StepNetwork();
         app->OnIdle(3);
+    }
+    // Serves the web request under way, with no frame, until its result has
+    // reached the client (a minute at most).
+    void AwaitWebAnswer()
+    {
+        if (!pollWeb) return;
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (app->HasWebCommand() && !app->IsWebRequestDone() && std::chrono::steady_clock::now() < giveUp) {
+            web.Poll();
+            Pump();
+            usleep(200);
+        }
     }
     template <class F>
     bool FramesUntil(F done, DWORD ms = 16, int n = 3000)
@@ -440,14 +456,11 @@ TEST_F(AccountSceneTest, AnAccountEndingTomorrowAsksFirstAndCanOpenThePlayPage)
     EXPECT_FALSE(scene->GetDialog().IsWindowVisible());
     limit.OnCommand(12001, 0, 0);
     Frame();
-    // The opener is another process: its line is waited for by the clock,
-    // not by a count of frames that a loaded machine runs through at once.
+    // The opener is another process: its line is waited for, with no frame
+    // meanwhile, for as long as a loaded machine takes to run it.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     const auto written = [&] { return apptest::ReadText(opened).find('\n') != std::string::npos; };
-    while (!written() && std::chrono::steady_clock::now() < deadline) {
-        Frame();
-        usleep(5000);
-    }
+    while (!written() && std::chrono::steady_clock::now() < deadline) usleep(5000);
     ASSERT_TRUE(written());
     EXPECT_NE(apptest::ReadText(opened).find("?page=3"), std::string::npos) << apptest::ReadText(opened);
     EXPECT_TRUE(limit.IsWindowVisible());

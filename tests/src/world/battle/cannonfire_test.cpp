@@ -202,6 +202,22 @@ TEST_F(CannonFireTest, ARequestThatWasNotSentOrNotPackedChangesNothing)
     EXPECT_TRUE(fire.CanFireAt(kFoe));
 }
 
+TEST_F(CannonFireTest, AShipOutOfTheBattleIsNoTarget)
+{
+    Cannons({{1, kBroadside, 100}});
+    FoeOffBeam(3000.0f, 0.0f);
+    ASSERT_TRUE(fire.CanFireAt(kFoe));
+    // The battle's notices mark the foe out of it.
+    foe.m_values.nDisplayValue = 1;
+    ASSERT_TRUE(foe.IsOutOfBattle());
+    EXPECT_FALSE(fire.CanFireAt(kFoe));
+    EXPECT_FALSE(Reach());
+    fire.FireAtCommandTarget();
+    fire.FireCannonByIndex(0);
+    EXPECT_TRUE(out.sent.empty());
+    EXPECT_EQ(out.refusals, 1);
+}
+
 TEST_F(CannonFireTest, TheCannonKeysCountBowChasersThenBroadsidesThenSternChasers)
 {
     Cannons({{0x21, kBroadside, 100}, {0x22, kSternChaser, 100}, {0x23, kBowChaser, 100}});
