@@ -15,6 +15,10 @@
 // Heap allocations per frame in our code (asked from code linked into this
 // program, not from the driver) are counted by the benchmarks' allocator
 // hooks after the first 60 frames of each scene: goal 0.
+//
+// RYO_BENCH_GL_CALLS=1 counts the GL calls of the GL frames and of the
+// replay by kind and prints them per draw (an indirection more per call:
+// leave it off for the ratios).
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 
@@ -30,6 +34,7 @@
 #include "d3d9/d3d9_sim.h"
 #include "engine3d/device/device.h"
 #include "frame_replay.h"
+#include "gl_calls.h"
 #include "heap_count.h"
 #include "scene_client.h"
 
@@ -51,6 +56,27 @@ struct Current {
 // Where the own allocations of each scene's frames came from (scene,
 // backend), the last repetition's.
 std::map<std::pair<int, int>, std::vector<benchheap::Caller>> g_callers;
+
+// The GL calls of each scene's GL frames (backend 1) and replay (backend
+// 2), by kind, and the draws they made; only when counting is asked for.
+struct GlCalls {
+    std::vector<benchgl::Count> counts;
+    double draws = 0;
+};
+std::map<std::pair<int, int>, GlCalls> g_glCalls;
+
+void StartGlCount()
+{
+    if (!benchgl::Wanted()) return;
+    benchgl::Install();
+    benchgl::Reset();
+}
+
+void StopGlCount(int scene, int backend, double draws)
+{
+    if (!benchgl::Wanted()) return;
+    g_glCalls[{scene, backend}] = {benchgl::Counts(), draws};
+}
 
 Current& Clients()
 {
@@ -103,16 +129,21 @@ void BM_SceneFrame(benchmark::State& state)
     double update = 0, render = 0;
     const benchheap::Counts before = benchheap::Now();
     benchheap::StartTrace();
+    if (backend == 1) StartGlCount();
+    long long draws = 0;
+    d3d9sim::Recorder* recorder = d3d9sim::GetRecorder(client->Device().GetDevice());
     for (auto _ : state) {
         const double start = benchclient::ThreadCpuMs();
         const benchclient::SceneClient::FrameTimes t = client->Frame();
         if (backend == 1) FinishGl(*client);
+        if (!recorder->Completed().empty()) draws += recorder->Completed().back().stats.drawCalls;
         update += t.update;
         // Everything after the update, the finish among it.
         render += benchclient::ThreadCpuMs() - start - t.update;
     }
     const benchheap::Counts after = benchheap::Now();
     benchheap::StopTrace();
+    if (backend == 1) StopGlCount(scene, backend, static_cast<double>(draws));
     g_callers[{scene, backend}] = benchheap::TracedCallers();
     const double frames = static_cast<double>(state.iterations());
     state.counters["update_ms"] = update / frames;
@@ -158,11 +189,17 @@ void BM_SceneReplay(benchmark::State& state)
     benchreplay::FrameReplay replay(*c.recorded);
     replay.Draw();
     glFinish();
+    StartGlCount();
+    const benchheap::Counts before = benchheap::Now();
     for (auto _ : state) {
         replay.Draw();
         glFinish();
     }
+    StopGlCount(scene, 2, static_cast<double>(replay.Draws()) * static_cast<double>(state.iterations()));
+    const benchheap::Counts after = benchheap::Now();
     state.counters["draws"] = static_cast<double>(replay.Draws());
+    state.counters["all_allocs"] =
+        static_cast<double>(after.allocations - before.allocations) / static_cast<double>(state.iterations());
     state.counters["approximated"] = static_cast<double>(replay.ApproximatedDraws());
 }
 
@@ -192,6 +229,7 @@ void Report(const benchreport::Reporter& reporter, const char* name, int scene)
     benchreport::PrintValue("draws per frame", reporter.Counter(replay, "draws"), "");
     benchreport::PrintValue("characters drawn", reporter.Counter(gl, "drawn"), "");
     benchreport::PrintValue("heap allocations per frame, all (GL)", reporter.Counter(gl, "all_allocs"), "");
+    benchreport::PrintValue("heap allocations per frame, all (replay)", reporter.Counter(replay, "all_allocs"), "");
     benchreport::PrintRatio((std::string(name) + ": submission and backend / replay (CPU)").c_str(),
                             benchreport::Ratio(drawing, reporter.CpuMs(replay)), benchreport::Goal::AtMost, 1.5);
     benchreport::PrintRatio((std::string(name) + ": whole frame / replay (CPU)").c_str(),
@@ -199,6 +237,12 @@ void Report(const benchreport::Reporter& reporter, const char* name, int scene)
     benchreport::PrintValue("own heap allocations per frame (recording)", reporter.Counter(recording, "own_allocs"),
                             "(goal 0)");
     benchreport::PrintValue("own heap allocations per frame (GL)", reporter.Counter(gl, "own_allocs"), "(goal 0)");
+    for (int kind : {1, 2}) {
+        const auto found = g_glCalls.find({scene, kind});
+        if (found == g_glCalls.end()) continue;
+        std::printf("GL calls per draw, %s:\n", kind == 1 ? "the GL frames" : "the replay");
+        benchgl::PrintPerDraw(found->second.counts, found->second.draws);
+    }
     for (int backend : {0, 1}) {
         const auto& callers = g_callers[{scene, backend}];
         if (callers.empty()) continue;
