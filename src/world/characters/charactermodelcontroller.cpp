@@ -323,7 +323,17 @@ void CRyCharacterModelController::TakeFeet(CRyCharacterModel* model, D3DXVECTOR4
 
 void CRyCharacterModelController::ApplyOverlay(CRyCharacterModel* model, bool active)
 {
-    if (!m_overlay.motion) return;
+    if (!m_overlay.motion) {
+        // An overlay whose motion could not be loaded ends at once: the
+        // action it plays would otherwise keep the character busy.
+        if (m_nOverlayId >= 0) {
+            const int ended = m_nOverlayId;
+            m_nOverlayId = -1;
+            m_overlayClothing.Set(nullptr, 0, 0.0f);
+            if (m_pOwner) m_pOwner->OnOverlayMotionEnded(ended);
+        }
+        return;
+    }
     if (active) {
         const float length = LengthOf(m_overlay);
         float w = -1.0f;

@@ -129,6 +129,23 @@ TEST_F(ControllerTest, TheOverlayFadesAndEnds)
     EXPECT_EQ(Controller().GetOverlayTrack().motion, nullptr);
 }
 
+// An overlay the body has no motion for (7) ends at the next update, as an
+// overlay that played does: the action it stands for must not stay busy.
+TEST_F(ControllerTest, AnOverlayWithoutMotionEndsAtTheNextUpdate)
+{
+    TestOwner owner;
+    model_.SetOwner(&owner);
+    Controller().PlayMotion(&model_, 0, FALSE, FALSE);
+    Controller().PlayOverlayMotion(&model_, 7, TRUE);
+    EXPECT_EQ(Controller().GetOverlayId(), 7);
+    EXPECT_EQ(Controller().GetOverlayTrack().motion, nullptr);
+    model_.Update(1.0f / 30.0f);
+    EXPECT_EQ(owner.overlayEnded, std::vector<int>{7});
+    EXPECT_EQ(Controller().GetOverlayId(), -1);
+    model_.Update(1.0f / 30.0f);
+    EXPECT_EQ(owner.overlayEnded.size(), 1u);
+}
+
 TEST_F(ControllerTest, TheHeadTurnsWithinItsLimitsAndSpeed)
 {
     TestOwner owner;
