@@ -336,8 +336,10 @@ void CCommandController::CycleTarget(int step)
         const CCoreCharacter* c = m_pCore->FindCharacter(int(id));
         if (c && int(id) != ownId && c->IsVisible()) consider({SCommandTarget::KIND_CHARACTER, id}, c->m_vPosition);
     }
+    // The own character is in the list too but never a candidate: nearest
+    // of all, it would be chosen again at every step.
     for (const auto& [id, c] : m_pCore->GetCharacterList()) {
-        if (!c || !c->IsActive() || !c->IsVisible() ||
+        if (!c || id == ownId || !c->IsActive() || !c->IsVisible() ||
             !World().IsInCameraView(SCommandTarget::KIND_CHARACTER, DWORD(id)))
             continue;
         consider({SCommandTarget::KIND_CHARACTER, DWORD(id)}, c->m_vPosition);

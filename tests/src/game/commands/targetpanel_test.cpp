@@ -192,4 +192,19 @@ TEST_F(TargetPanelTest, CyclingTheOnlyCandidateChangesNothing)
     EXPECT_EQ(controller.GetTarget().id, 0u);
 }
 
+// The own character stands in the character list too, nearest of all: it is
+// never a candidate, so cycling steps through the others.
+TEST_F(TargetPanelTest, CyclingPassesOverTheOwnCharacter)
+{
+    Place(kOwn, 0.0f, u"Navigator");
+    controller.CycleTarget(1);
+    EXPECT_EQ(controller.GetTarget().id, kMerchant);
+    controller.CycleTarget(1);
+    EXPECT_EQ(controller.GetTarget().id, kSailor);
+    controller.CycleTarget(1);
+    EXPECT_EQ(controller.GetTarget().id, kFar);
+    controller.CycleTarget(1);
+    EXPECT_EQ(controller.GetTarget().id, kMerchant);
+}
+
 }  // namespace
