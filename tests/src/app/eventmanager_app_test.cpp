@@ -10,6 +10,7 @@
 #include "game/commands/commandcontroller.h"
 #include "game_server_fixture.h"
 #include "queued_sounds.h"
+#include "scenes/landcamera.h"
 #include "text_tables.h"
 
 namespace {
@@ -160,8 +161,8 @@ TEST_F(EventManagerAppTest, AnEventThatCannotStartIsReportedWithMinusOne)
 
 // The story (event 6 of the generated tree) the server starts: its stage
 // and speaker's message, a click, the choice's second answer, 21/2 that
-// places the guide, the guide's walk to its stop, the camera's move, 21/4
-// whose answer 42 becomes the end report value.
+// places the guide, the guide's walk to its stop, the camera's move and its
+// return, 21/4 whose answer 42 becomes the end report value.
 TEST_F(EventManagerAppTest, TheStoryShowsItsPagesTakesTheChoiceAsksTheServerWalksItsGuideAndReportsTheAnswer)
 {
     CGameCore& core = app->GetGameCore();
@@ -210,6 +211,10 @@ TEST_F(EventManagerAppTest, TheStoryShowsItsPagesTakesTheChoiceAsksTheServerWalk
             g->AddStateFlags(CHARA_STATE_ACTIVE | CHARA_STATE_LOADED | CHARA_STATE_ON_LAND);
         return !events->IsEventRunning();
     }));
+    // The camera the story moved was given back before the event ended.
+    auto* camera = dynamic_cast<CLandSceneCamera*>(GetMainFrame()->GetMainScene()->GetCamera());
+    ASSERT_NE(camera, nullptr);
+    EXPECT_EQ(camera->GetTransitionState(), CLandSceneCamera::FREE);
     const auto& messages = server.Messages();
     std::vector<testserver::Bytes> requests;
     for (const auto& m : messages)
