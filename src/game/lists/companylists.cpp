@@ -41,7 +41,7 @@ int BuildCompanyShopRecord(CDataListDispatch& d, const CUINotifyObj& n)
 {
     const auto* record = static_cast<const SDataList46*>(n.GetRecord());
     if (!record) return 0;
-    if (CCoreCharacter* own = d.OwnCharacter()) own->SetMoney(LONG(record->m_dw1[0]));
+    d.SetOwnMoney(LONG(record->m_dw1[0]));
     SCompanyShopRecord record46;
     SCompanyShopRecord* shop = &record46;
     for (int i = 0; i < record->m_list2.m_byCount && i < SDataListOf<SDataList46::SEntry, 30>::ROOM; ++i)
@@ -123,7 +123,7 @@ int BuildCompanyCreateRecord(CDataListDispatch& d, const CUINotifyObj& n)
 {
     const auto* record = static_cast<const SDataList43*>(n.GetRecord());
     if (!record) return 0;
-    if (CCoreCharacter* own = d.OwnCharacter()) own->SetMoney(LONG(record->m_dw1[0]));
+    d.SetOwnMoney(LONG(record->m_dw1[0]));
     return d.Controller().OpenCompanyCreateWindow(CDataListDispatch::TargetOf(n), n.GetRecordType(),
                                                   LONGLONG(LONG(record->m_dw1[1])));
 }

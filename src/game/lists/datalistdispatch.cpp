@@ -73,6 +73,15 @@ void CDataListDispatch::SetValueAnswerBuilder(int code, AnswerBuilder builder)
 
 CCoreCharacter* CDataListDispatch::OwnCharacter() { return m_pCore ? m_pCore->GetMyCharacter() : nullptr; }
 
+void CDataListDispatch::SetOwnMoney(LONG money)
+{
+    CCoreCharacter* own = OwnCharacter();
+    if (!own) return;
+    const LONG before = own->GetMoney();
+    own->SetMoney(money);
+    if (before != money) tern_log("Note: gold %ld -> %ld\n", static_cast<long>(before), static_cast<long>(money));
+}
+
 int CDataListDispatch::DropRecord(const char* reason, int type)
 {
     tern_log("Note: window record %d dropped: %s\n", type, reason);

@@ -76,6 +76,9 @@ public:
     CGameCore* GameCore() { return m_pCore; }
     // The player character (null without a game core).
     CCoreCharacter* OwnCharacter();
+    // The money a record carries, written into the player character; a
+    // change is logged ("gold A -> B").
+    void SetOwnMoney(LONG money);
     // A record a builder cannot use (an index outside its list, a
     // character the game core does not hold): a log line, and 0.
     static int DropRecord(const char* reason, int type);

@@ -198,7 +198,7 @@ int BuildPeruseRecord(CDataListDispatch& d, const CUINotifyObj& n)
     CPeruseData data;
     LONG money = 0;
     BuildPeruseData(*record, data, money);
-    if (CCoreCharacter* own = d.OwnCharacter()) own->SetMoney(money);
+    d.SetOwnMoney(money);
     return d.Controller().OpenSelectPeruseWindow(CDataListDispatch::TargetOf(n), n.GetRecordType(), std::move(data));
 }
 

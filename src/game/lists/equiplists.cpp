@@ -36,7 +36,7 @@ int BuildEquipBuyRecord(CDataListDispatch& d, const CUINotifyObj& n)
 {
     const auto* record = static_cast<const SDataList19*>(n.GetRecord());
     if (!record) return 0;
-    if (CCoreCharacter* own = d.OwnCharacter()) own->SetMoney(LONG(record->m_dw1));
+    d.SetOwnMoney(LONG(record->m_dw1));
     CSelectEquipItemBuyData data;
     FillSixEquip(record->m_block4, data.m_equip);
     data.m_nFirstValue = record->m_by5;

@@ -23,10 +23,7 @@ inline SCommandWindowAnswer Answer(const CUIRecvObj& answer)
 inline CItemID KeyOf(const DWORD key[3]) { return CItemID(key[0], key[1], key[2]); }
 
 // The own character's money, when there is a game core.
-inline void SetOwnMoney(CDataListDispatch& d, DWORD money)
-{
-    if (CCoreCharacter* own = d.OwnCharacter()) own->SetMoney(LONG(money));
-}
+inline void SetOwnMoney(CDataListDispatch& d, DWORD money) { d.SetOwnMoney(LONG(money)); }
 
 // The own character's two status values from signed 16-bit values.
 inline void SetOwnStatus(CDataListDispatch& d, WORD first, WORD second)

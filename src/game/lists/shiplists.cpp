@@ -55,10 +55,7 @@ const E* Entries(const CUIRecvObj& answer)
 }
 
 // The own character's money, when there is one.
-void StoreMoney(CDataListDispatch& d, DWORD money)
-{
-    if (CCoreCharacter* own = d.OwnCharacter()) own->SetMoney(LONG(money));
-}
+void StoreMoney(CDataListDispatch& d, DWORD money) { d.SetOwnMoney(LONG(money)); }
 
 void StoreLevels(CDataListDispatch& d, const BYTE levels[3])
 {

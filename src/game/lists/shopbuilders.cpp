@@ -35,10 +35,7 @@ const SKeyedItem* KeyedItems(const CUIRecvObj& a, int& count)
     return items;
 }
 
-void StoreMoney(CDataListDispatch& d, LONG money)
-{
-    if (CCoreCharacter* own = d.OwnCharacter()) own->SetMoney(money);
-}
+void StoreMoney(CDataListDispatch& d, LONG money) { d.SetOwnMoney(money); }
 
 // ---- Window records ------------------------------------------------------------------------
 
