@@ -154,14 +154,18 @@ bool CTestWorld::Load(std::string_view text, std::string* error)
                 if (one->says.empty() || one->says.size() > 256) return fail("a line of 1 to 256 bytes");
             }
         } else {
-            return fail("unknown entry");
+            std::string why;
+            const int taken = m_town.LoadEntry(kind, words, why);
+            if (taken < 0) return fail(why.c_str());
+            if (taken == 0) return fail("unknown entry");
         }
     }
     return true;
 }
 
-bool CTestWorld::Answer(const Bytes& request, std::vector<Bytes>& answers) const
+bool CTestWorld::Answer(const Bytes& request, std::vector<Bytes>& answers)
 {
+    if (m_town.Answer(request, answers)) return true;
     if (request.size() < 4 || request[0] != kChat) return false;
     const int channel = ChannelOf(request[1]);
     if (channel < 0 || m_ownId == 0) return false;
@@ -189,7 +193,7 @@ bool CTestWorld::Answer(const Bytes& request, std::vector<Bytes>& answers) const
 
 std::string CTestWorld::Script() const
 {
-    std::string script;
+    std::string script = m_town.Script();
     for (const STownsfolk& one : m_townsfolk) {
         Bytes id;
         Put32(id, one.id);

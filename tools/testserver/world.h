@@ -23,6 +23,9 @@
 // appearance (101/21) and the client's cue to ask their details (101/23);
 // their details (10/41 to 10/43) are answered, and the land outline's answer
 // is followed by their walk (101/7) and their line (104/1).
+//
+// The town's entries (the purse, the bank account, the hold, the shop's
+// goods and the facilities' keepers) and its answers are world_town.h's.
 #pragma once
 
 #include <cstdint>
@@ -31,6 +34,7 @@
 #include <vector>
 
 #include "testserver.h"
+#include "world_town.h"
 
 namespace testserver {
 
@@ -39,13 +43,15 @@ public:
     // False with a message naming the line.
     bool Load(std::string_view text, std::string* error = nullptr);
     // The answers to one request; false when the world does not answer it.
-    bool Answer(const Bytes& request, std::vector<Bytes>& answers) const;
+    // The town's answers change its state (gold, account, hold).
+    bool Answer(const Bytes& request, std::vector<Bytes>& answers);
 
     // The script rules of the townsfolk (testserver.h's rule language).
     std::string Script() const;
 
     std::uint32_t OwnId() const { return m_ownId; }
     const std::string& OwnName() const { return m_ownName; }
+    const CTestTown& Town() const { return m_town; }
 
 private:
     struct STownsfolk {
@@ -62,6 +68,7 @@ private:
     std::vector<STownsfolk> m_townsfolk;
     std::uint32_t m_ownId = 0;
     std::string m_ownName;
+    CTestTown m_town;
 };
 
 }  // namespace testserver

@@ -10,6 +10,8 @@
 #include "protocol_fixture.h"
 #include "net/protocol/notify_chara.h"
 #include "net/protocol/notify_chat.h"
+#include "net/protocol/notify_ui.h"
+#include "net/protocol/notify_datalist.h"
 #include "testserver.h"
 #include "world.h"
 
@@ -371,4 +373,146 @@ TEST(TestWorld, TownsfolkWearTheirClothing)
         EXPECT_FALSE(bad.Load(std::string("townsfolk 258 1 1 A\n") + entry, &error)) << entry;
         EXPECT_EQ(error, "line 2: a body clothing of 1 to 255");
     }
+}
+
+// The town of the world: a keeper's talk is answered with the facility's
+// command list, a command with its window record, the trade windows' detail
+// requests with what they ask for, and the submissions change the purse,
+// the account and the hold, which the next record shows; each answer read
+// by the client's own decoders. A deal the purse or the hold cannot take,
+// or a command the keeper does not offer, changes nothing.
+TEST(TestWorld, TheTownsKeepersOpenTheirWindowsAndTheirDealsChangeGoldAndCargo)
+{
+    testserver::CTestWorld world;
+    std::string error;
+    ASSERT_TRUE(
+        world.Load("character 257 Navigator\nrange 4 400\ngold 1000\nbank 5000\nhold 100\n"
+                   "cargo 1400002 10 50\ngoods 3 1400001 100 20 3 4\nrepair 100 50 120 40\n"
+                   "keeper 270 32 324 shop Shopkeeper\nkeeper 271 60 116 bank Banker\n"
+                   "keeper 272 345 389 shipyard Shipwright\n",
+                   &error))
+        << error;
+    // Each message of the answers as the client reads it.
+    const auto ask = [&](const char* hex) {
+        std::vector<Bytes> answers;
+        if (!world.Answer(Hex(hex), answers)) return std::string("none");
+        prototest::DescribingSink sink([&](int category, int subtype, void* object) -> std::string {
+            char text[160] = "";
+            if (category == 109 && subtype == 1) {
+                const auto* list =
+                    static_cast<CCharaDoActionNotifyObj*>(static_cast<CUINotifyObj*>(object)->GetRecord());
+                std::string out = "commands of " + std::to_string(list->m_dwCharaID) + ":";
+                for (DWORD i = 0; i < list->m_dwCount; ++i) out += " " + std::to_string(list->GetEntries()[i].dwValue);
+                return out;
+            }
+            if (category == 109 && subtype == 3) {
+                const auto* n = static_cast<CUINotifyObj*>(object);
+                const int type = n->GetRecordType();
+                if (type == 16 || type == 17) {
+                    const auto* r = static_cast<const SDataList17*>(n->GetRecord());
+                    std::snprintf(text, sizeof text, "record %d for %ld: gold %lu load %u of %u, %d keys", type,
+                                  long(n->GetValueB()), static_cast<unsigned long>(r->m_dw1), r->m_w2[1], r->m_w2[0],
+                                  r->m_list4.m_byCount);
+                } else if (type == 36) {
+                    const auto* r = static_cast<const SDataList36*>(n->GetRecord());
+                    std::snprintf(text, sizeof text, "record 36: gold %lu balance %lu",
+                                  static_cast<unsigned long>(r->m_dw1[0]), static_cast<unsigned long>(r->m_dw1[1]));
+                } else if (type == 11) {
+                    const auto* r = static_cast<const SDataList11*>(n->GetRecord());
+                    std::snprintf(text, sizeof text, "record 11: gold %lu costs %lu %lu %lu durability %u",
+                                  static_cast<unsigned long>(r->m_dw1[0]), static_cast<unsigned long>(r->m_dw1[1]),
+                                  static_cast<unsigned long>(r->m_dw1[2]), static_cast<unsigned long>(r->m_dw1[3]),
+                                  r->m_w2[0]);
+                }
+                return text;
+            }
+            if (category == 17) {
+                const auto* a = static_cast<CUIRecvObj*>(object);
+                std::snprintf(text, sizeof text, "17/%d result %d value %ld", subtype, a->GetResult(),
+                              long(a->GetValue()));
+                std::string out = text;
+                if (subtype == 5 && a->GetValue() == 16 && a->GetData()) {
+                    const auto* list = reinterpret_cast<const SUIList16*>(a->GetData());
+                    for (int i = 0; i < list->m_list1.m_byCount; ++i)
+                        out += ": held " + std::to_string(list->m_list1.m_items[i].m_dw1[3]) + " x" +
+                               std::to_string(list->m_list1.m_items[i].m_w2);
+                    for (int i = 0; i < list->m_list2.m_byCount; ++i) {
+                        const SUIList16::SGoods& g = list->m_list2.m_items[i];
+                        out +=
+                            ": goods " + std::to_string(g.m_dw2) + " stock " + std::to_string(g.m_dw5[0]) + " packages";
+                        for (int k = 0; k < g.m_byCount; ++k) out += " " + std::to_string(g.m_dwValue[k]);
+                    }
+                }
+                if (subtype == 5 && a->GetValue() == 17) {
+                    const auto* entries = reinterpret_cast<const SUIList17*>(a->GetData());
+                    for (int i = 0; entries && i < a->GetCount(); ++i)
+                        out += ": " + std::to_string(entries[i].m_dw1[3]) + " x" + std::to_string(entries[i].m_w2) +
+                               " at " + std::to_string(entries[i].m_dw3[0]);
+                }
+                return out;
+            }
+            if (category == 10 && subtype == 2) {
+                const auto* load = static_cast<CLoadNotifyObj*>(object);
+                std::string out = "ranges";
+                for (INT_PTR i = 0; i < load->m_arrValues.GetSize(); ++i)
+                    out += " " + std::to_string(load->m_arrValues[i]);
+                return out;
+            }
+            return std::to_string(category) + "/" + std::to_string(subtype);
+        });
+        CRySocket sock;
+        sock.SetNotifySink(&sink);
+        for (const Bytes& m : answers) EXPECT_EQ(sock.OnGameMessage(m.data(), int(m.size())), 0) << ToHex(m);
+        std::string out;
+        for (const auto& e : sink.events) out += (out.empty() ? "" : " | ") + e.object;
+        return out;
+    };
+    // The enter answer carries the ranges (and the field entry, read by
+    // another handler, follows).
+    EXPECT_EQ(ask("0A 02 00 01 00 00 01 01"), "ranges 0 0 0 0 400 | 101/9");
+
+    // The shop: two commands; the purchase window shows the purse and the
+    // hold; its details are what it asks for.
+    EXPECT_EQ(ask("0A 3E 00 02 00 00 01 0E"), "commands of 270: 60 61 | 10/62");
+    EXPECT_EQ(ask("11 01 00 3C 00 03 00 00 00 01 0E"), "record 16 for 270: gold 1000 load 10 of 100, 1 keys");
+    EXPECT_EQ(ask("11 05 10 00 04 01 00 00 00 03 00 00 00 01 00 00 00 07 00 00 00 00 00 00 00 01"),
+              "17/5 result 1 value 16: held 1400002 x10: goods 1400001 stock 100 packages 200 400");
+    // One package of level 4 (20 units at 400) bought.
+    EXPECT_EQ(ask("11 04 00 10 00 05 00 00 00 01 0E 01 00 15 5C C1 04 00 01 00 00 01 90"), "17/4 result 1 value 16");
+    EXPECT_EQ(world.Town().Gold(), 600);
+    EXPECT_EQ(world.Town().Held(1400001), 20);
+    // Five more such packages do not fit the purse: nothing changes.
+    EXPECT_EQ(ask("11 04 00 10 00 06 00 00 00 01 0E 01 00 15 5C C1 04 00 05 00 00 01 90"), "17/4 result 2 value 16");
+    EXPECT_EQ(world.Town().Gold(), 600);
+    // The sale window shows the new purse and both lines; the first line
+    // (10 units at 50) sold.
+    EXPECT_EQ(ask("11 01 00 3D 00 07 00 00 00 01 0E"), "record 17 for 270: gold 600 load 30 of 100, 2 keys");
+    EXPECT_EQ(ask("11 05 11 00 08 00 00 00 01 00 00 00 07 00 00 00 00 00 00 00 01"),
+              "17/5 result 1 value 17: 1400002 x10 at 50");
+    EXPECT_EQ(ask("11 04 00 11 00 09 00 00 00 01 0E 01 00 00 00 07 00 00 00 00 00 00 00 01 00 0A 00 00 00 32"),
+              "17/4 result 1 value 17");
+    EXPECT_EQ(world.Town().Gold(), 1100);
+    EXPECT_EQ(world.Town().Held(1400002), 0);
+    // The shop keeps no bank: its keeper does not answer a deposit.
+    EXPECT_EQ(ask("11 01 00 3E 00 0A 00 00 00 01 0E"), "none");
+
+    // The bank: 1,000 of the purse deposited.
+    EXPECT_EQ(ask("0A 3E 00 0B 00 00 01 0F"), "commands of 271: 62 | 10/62");
+    EXPECT_EQ(ask("11 01 00 3E 00 0C 00 00 00 01 0F"), "record 36: gold 1100 balance 5");
+    EXPECT_EQ(ask("11 04 00 24 00 0D 00 00 00 01 0F 00 00 03 E8"), "17/4 result 1 value 36");
+    EXPECT_EQ(world.Town().Gold(), 100);
+    EXPECT_EQ(world.Town().Bank(), 6000);
+
+    // The shipyard: the sails' repair (50) of the three.
+    EXPECT_EQ(ask("11 01 00 3F 00 0E 00 00 00 01 10"), "record 11: gold 100 costs 100 50 120 durability 40");
+    EXPECT_EQ(ask("11 04 00 0B 00 0F 00 00 00 01 10 02"), "17/4 result 1 value 11");
+    EXPECT_EQ(world.Town().Gold(), 50);
+
+    // Another character's talk is left to the script.
+    EXPECT_EQ(ask("0A 3E 00 10 00 00 01 02"), "none");
+    testserver::CTestWorld bad;
+    EXPECT_FALSE(bad.Load("keeper 270 1 1 tavern Host\n", &error));
+    EXPECT_EQ(error, "line 1: a keeper keeps a shop, a bank or a shipyard");
+    EXPECT_FALSE(bad.Load("goods 3 1400001 100 20 1 5\n", &error));
+    EXPECT_EQ(error, "line 1: goods need an index, goods, stock, a price and one to three package levels");
 }
