@@ -180,7 +180,8 @@ EsNode QuietEvent() { return EsEvent(5, {EsStep(0, {EsInteger(5)})}); }
 // to step 1. Step 1 asks the server (21/2, which places the event character
 // 7), walks that character to stop 3 in a hurry and waits, moves the camera
 // and waits, asks 21/4 and reports its answer 42 as the end report value,
-// draws the black curtain and stops the sounds.
+// brings the camera back to the player and waits, draws the black curtain
+// and stops the sounds.
 constexpr std::int32_t kStoryStop = kStoryStopId;
 constexpr std::int32_t kStoryCharacter = kStoryCharacterNumber;
 constexpr std::int32_t kStoryMessage = kStoryMessageId;
@@ -218,7 +219,7 @@ EsNode StoryEvent()
                                 {EsReal(0.0f), EsReal(900.0f), EsReal(-600.0f), EsReal(0.0f), EsReal(100.0f),
                                  EsReal(0.0f), EsReal(0.25f), EsInteger(1)}),
                        EsSwitch({Call(175, {5}), EsCase({EsInteger(42), EsSuccess({Call(135, {42})})})}),
-                       Call(136, {0, 1}), Call(131, {3}), Call(128)}),
+                       EsMethod(0, 140, {EsReal(0.25f), EsInteger(1)}), Call(136, {0, 1}), Call(131, {3}), Call(128)}),
             EsStep(9, {Call(135, {9}), EsMethod(0, 23, {EsString("Then we stay.")}), Call(131, {3}), Call(128)})});
 }
 

@@ -10,6 +10,8 @@
 #include "game/commands/commandcontroller.h"
 #include "game_server_fixture.h"
 #include "queued_sounds.h"
+#include "scenes/landcamera.h"
+#include "scenes/mainscene.h"
 #include "text_tables.h"
 
 namespace {
@@ -225,6 +227,10 @@ TEST_F(EventManagerAppTest, TheStoryShowsItsPagesTakesTheChoiceAsksTheServerWalk
     EXPECT_NEAR(guide->m_vPosition[0], 1000.0f, 1.0f);
     EXPECT_NEAR(guide->m_vPosition[2], 2000.0f, 1.0f);
     EXPECT_TRUE(events->GetLoopingSounds().empty());
+    // The camera that the story moved is back with the player.
+    auto* camera = dynamic_cast<CLandSceneCamera*>(frame->GetMainScene()->GetCamera());
+    ASSERT_NE(camera, nullptr);
+    EXPECT_EQ(camera->GetTransitionState(), CLandSceneCamera::FREE);
     ASSERT_TRUE(TickUntil([&] { return !EndReports().empty(); }));
     EXPECT_EQ(EndReports(), std::vector<LONG>{42});
 }
