@@ -3,7 +3,7 @@
 //     ryo_testserver [--login-port N] [--web-port N] [--game-port N]
 //                    [--version-status S] [--info-text TEXT] [--info-file FILE]
 //                    [--plain] [--script FILE] [--making FILE] [--road-events]
-//                    [--new-account] [--world FILE]
+//                    [--new-account] [--world FILE] [--sea FILE]
 // --version-status is the status of the login server's version notices (0
 // up to date), --info-text / --info-file the information text it sends with
 // them ("^p" between pages), --plain runs the game server without the key
@@ -14,7 +14,8 @@
 // field is ready (the road's input script plays them), --new-account has
 // the road script list no character until the player has made one, --world
 // the test world's data file (world.h), whose answers come before the
-// script's. At start it
+// script's, --sea the sea's data file (world_sea.h), whose answers come
+// before those. At start it
 // prints one line per server, "<name> 127.0.0.1:<port>", and the test
 // account; then it serves until interrupted and prints each message the
 // servers receive.
@@ -41,6 +42,7 @@
 #include "testserver.h"
 #include "web_server.h"
 #include "world.h"
+#include "world_sea.h"
 
 namespace {
 
@@ -67,7 +69,7 @@ int Usage(const char* program)
     std::fprintf(stderr,
                  "usage: %s [--login-port N] [--web-port N] [--game-port N] [--version-status S]\n"
                  "          [--info-text TEXT] [--info-file FILE] [--plain] [--script FILE]\n"
-                 "          [--making FILE] [--road-events] [--new-account] [--world FILE]\n",
+                 "          [--making FILE] [--road-events] [--new-account] [--world FILE] [--sea FILE]\n",
                  program);
     return 2;
 }
@@ -80,7 +82,7 @@ int main(int argc, char** argv)
     bool plain = false;
     std::string script, infoText, making;
     bool scripted = false, roadEvents = false, newAccount = false;
-    std::string worldText;
+    std::string worldText, seaText;
     for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -116,6 +118,11 @@ int main(int argc, char** argv)
                 std::fprintf(stderr, "cannot read %s\n", argv[i]);
                 return 2;
             }
+        } else if (option == "--sea" && hasValue) {
+            if (!ReadFile(argv[++i], seaText)) {
+                std::fprintf(stderr, "cannot read %s\n", argv[i]);
+                return 2;
+            }
         } else if (option == "--making" && hasValue) {
             if (!ReadFile(argv[++i], making)) {
                 std::fprintf(stderr, "cannot read %s\n", argv[i]);
@@ -146,10 +153,17 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "world: %s\n", error.c_str());
             return 2;
         }
-        game.SetAnswerHook([&world](const testserver::Bytes& request, std::vector<testserver::Bytes>& answers) {
-            return world.Answer(request, answers);
-        });
     }
+    testserver::CSeaWorld sea;
+    if (!seaText.empty() && (!sea.Load(seaText, &error) || !game.LoadScript(sea.Script(), &error))) {
+        std::fprintf(stderr, "sea: %s\n", error.c_str());
+        return 2;
+    }
+    if (!worldText.empty() || !seaText.empty())
+        game.SetAnswerHook([&world, &sea, hasSea = !seaText.empty()](const testserver::Bytes& request,
+                                                                     std::vector<testserver::Bytes>& answers) {
+            return (hasSea && sea.Answer(request, answers)) || world.Answer(request, answers);
+        });
     testserver::CTestLoginServer login;
     login.SetVersionStatus(versionStatus);
     login.SetServerText(infoText, "");

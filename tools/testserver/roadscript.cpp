@@ -1,6 +1,7 @@
 #include "roadscript.h"
 
 #include <cstdio>
+#include <iterator>
 
 namespace testserver {
 
@@ -51,10 +52,17 @@ std::string SkillPanelScript()
 
 std::string EnterGameAnswer()
 {
-    // The values, flags, supply, option byte, colours and option values
-    // empty; the twelve function-key slots; the ten extra values.
+    // The range values (tenths of the world's units), then the flags,
+    // supply, option byte, colours and option values empty; the twelve
+    // function-key slots; the ten extra values.
+    std::string ranges;
+    char count[8];
+    std::snprintf(count, sizeof count, "%02X ", unsigned(std::size(kRoadRanges)));
+    ranges = count;
+    for (std::uint32_t v : kRoadRanges) ranges += Hex32(v);
     const Bytes slots = {kRoadF1Slot, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-    return "0A 02 {serial} 00 01 " + Zeros(1 + 4 + 16 + 1 + 52 + 16) + "{block:" + HexBytes(slots) + "} " + Zeros(40);
+    return "0A 02 {serial} 00 01 " + ranges + Zeros(4 + 16 + 1 + 52 + 16) + "{block:" + HexBytes(slots) + "} " +
+           Zeros(40);
 }
 
 std::string RoadScript(const Bytes& making, bool events, bool newAccount)

@@ -5,6 +5,7 @@
 // darkens the screen, and the field scene's entry answer.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "testserver.h"
@@ -31,8 +32,16 @@ std::string SkillPanelScript();
 // The function-key slot F1 of the road's character as the enter answer
 // carries it: the stance key (shortcut id 71); the other eleven are empty.
 inline constexpr std::uint8_t kRoadF1Slot = 71;
-// The enter answer (10/2) without its trailing notices: no values, no
-// colours, the function-key slots with F1 set.
+// The reach of the road's character, the enter answer's range values in
+// tenths of the world's units: per kind of place (sea and port, land,
+// buildings) the character interaction and object interaction distances
+// and the character and object approach distances, then the four of the
+// sea battle and the land's further range. Without them no character or
+// object is ever in reach, and none can be targeted.
+inline constexpr std::uint32_t kRoadRanges[16] = {150, 150, 600, 600, 30,  30,  150, 150,
+                                                  30,  30,  150, 150, 150, 600, 600, 600};
+// The enter answer (10/2) without its trailing notices: the range values,
+// no colours, the function-key slots with F1 set.
 std::string EnterGameAnswer();
 
 // The script; without making data the making-data request is refused. With

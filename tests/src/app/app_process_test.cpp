@@ -771,7 +771,8 @@ TEST_F(ClientProcessTest, TheTourPlaysItsStagesInAWindowAndEndsByItself)
     if (!x.Running()) GTEST_SKIP() << "no X server can be started here: " << x.Error();
     const fs::path scripts = fs::path(RYO_ROAD_SCRIPT).parent_path();
     TestServers servers(dir.path(),
-                        RoadServerOptions(dir.path(), {"--road-events", "--world", (scripts / "world.txt").string()}));
+                        RoadServerOptions(dir.path(), {"--road-events", "--world", (scripts / "world.txt").string(),
+                                                       "--sea", (scripts / "sea.txt").string()}));
     int login = 0;
     ASSERT_NO_FATAL_FAILURE(NameLoginServer(dir, servers, &login));
     std::string road = apptest::ReadText(RYO_ROAD_SCRIPT);

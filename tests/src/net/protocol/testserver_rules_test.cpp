@@ -13,7 +13,10 @@
 #include "net/protocol/notify_ui.h"
 #include "net/protocol/notify_datalist.h"
 #include "testserver.h"
+#include "net/protocol/notify_base.h"
+#include "roadscript.h"
 #include "world.h"
+#include "world_sea.h"
 
 using testsupport::Bytes;
 using testsupport::Hex;
@@ -515,4 +518,134 @@ TEST(TestWorld, TheTownsKeepersOpenTheirWindowsAndTheirDealsChangeGoldAndCargo)
     EXPECT_EQ(error, "line 1: a keeper keeps a shop, a bank or a shipyard");
     EXPECT_FALSE(bad.Load("goods 3 1400001 100 20 1 5\n", &error));
     EXPECT_EQ(error, "line 1: goods need an index, goods, stock, a price and one to three package levels");
+}
+
+namespace {
+
+// What the client's own decoders make of an answer: the category and
+// subtype of each raised notification, and the decoder's result.
+struct SDecoded {
+    int result = 0;
+    std::vector<std::pair<int, int>> raised;
+    std::vector<void*> objects;
+};
+
+template <class F>
+int DecodeWith(const Bytes& message, F&& onRaised)
+{
+    prototest::DescribingSink sink([&](int category, int subtype, void* object) {
+        onRaised(category, subtype, object);
+        return std::string();
+    });
+    CRySocket sock;
+    sock.SetNotifySink(&sink);
+    return sock.OnGameMessage(message.data(), int(message.size()));
+}
+
+}  // namespace
+
+// The road's enter answer gives the character its reach: the client reads
+// sixteen range values, and those of land (entries 4 to 7), where the road
+// starts, are not 0; without them no character could be targeted.
+TEST(TestServerRoad, TheEnterAnswerGivesTheCharacterItsReach)
+{
+    Bytes answer;
+    std::string error;
+    ASSERT_TRUE(testserver::ExpandTemplate(testserver::EnterGameAnswer(), Hex("0A 02 00 05"), answer, &error)) << error;
+    std::vector<DWORD> ranges;
+    EXPECT_EQ(DecodeWith(answer,
+                         [&](int category, int subtype, void* object) {
+                             if (category != 10 || subtype != 2) return;
+                             const auto* load = static_cast<CLoadNotifyObj*>(object);
+                             for (INT_PTR i = 0; i < load->m_arrValues.GetSize(); ++i)
+                                 ranges.push_back(load->m_arrValues[i]);
+                         }),
+              0);
+    ASSERT_EQ(ranges.size(), 16u);
+    for (int entry = 4; entry < 8; ++entry) EXPECT_GT(ranges[std::size_t(entry)], 0u) << entry;
+}
+
+// The sea of the test world along the tour's road, each answer read by the
+// client's own decoders: the pilot's talk offers the departure, its command
+// the departure window's record, set sail the field change to the sea,
+// whose entry and own status bring the ships; the battle command starts the
+// battle, the first fire order strikes and brings the affair of the battle
+// log, the second ends the battle; the harbour's boat takes the ship back
+// to the town, where the duellist's command starts a land battle and the
+// next talk to him ends it. Requests of another place are left to the
+// script.
+TEST(TestSeaWorld, DepartureBattleReturnAndDuelAnsweredWithTheClientsRecords)
+{
+    testserver::CSeaWorld sea;
+    std::string error;
+    ASSERT_TRUE(
+        sea.Load("own 257\ntown 200\nsea 100\npilot 770 92 228 Pilot\nduelist 771 108 228 Duellist\n"
+                 "ship 772 312 422 Corsair\nharbour 773 20 330 Harbour boat\n",
+                 &error))
+        << error;
+    EXPECT_NE(sea.Script().find("after 10/45 00 00 01 01 : 65 15 00 00 03 02 ; 65 17 00 00 03 02"), std::string::npos)
+        << sea.Script();
+    struct Step {
+        const char* request;
+        // The category/subtype of each answer the client raises, in order.
+        std::vector<std::pair<int, int>> raised;
+        bool atSea, seaBattle, landBattle;
+    } const steps[] = {
+        // A ship is not in the town.
+        {"0A 3E 00 01 00 00 03 04", {}, false, false, false},
+        // The pilot's command list, then the talk's answer.
+        {"0A 3E 00 02 00 00 03 02", {{109, 1}, {10, 62}}, false, false, false},
+        // The departure: its window's record, then the command's answer.
+        {"11 01 00 3C 00 03 00 00 00 03 02", {{109, 3}, {17, 1}}, false, false, false},
+        // Set sail: the answer and the field change.
+        {"11 04 00 0D 00 04 00 00 00 03 02 01", {{17, 4}, {101, 9}}, true, false, false},
+        {"0E 01 00 05", {{14, 1}}, true, false, false},
+        // The own sea status: the corsair and the harbour's boat come.
+        {"0A 2E 00 06 00 00 01 01", {{10, 46}, {101, 21}, {101, 23}, {101, 21}, {101, 23}}, true, false, false},
+        {"0A 29 00 07 00 00 03 04", {{10, 41}}, true, false, false},
+        {"0A 2C 00 08 00 00 03 04", {{10, 44}}, true, false, false},
+        // The pilot is not at sea.
+        {"0A 29 00 09 00 00 03 02", {}, true, false, false},
+        {"0A 3E 00 0A 00 00 03 04", {{109, 1}, {10, 62}}, true, false, false},
+        {"0D 01 00 0B 00 00 03 04", {{13, 1}, {106, 1}, {106, 2}, {106, 2}}, true, true, false},
+        {"0D 05 00 0C 00 00 03 04 02 31 32", {{13, 5}, {106, 5}, {106, 5}, {106, 19}, {101, 51}}, true, true, false},
+        {"0D 05 00 0D 00 00 03 04 02 31 32", {{13, 5}, {106, 21}, {106, 4}}, true, false, false},
+        // Into port.
+        {"0A 3E 00 0E 00 00 03 05", {{109, 1}, {10, 62}}, true, false, false},
+        {"11 01 00 3D 00 0F 00 00 00 03 05", {{17, 1}, {101, 9}}, false, false, false},
+        // Back in the town the road's rules answer the entry.
+        {"0E 01 00 10", {}, false, false, false},
+        {"11 01 00 3E 00 11 00 00 00 03 03", {{17, 1}, {114, 1}}, false, false, true},
+        {"0A 3E 00 12 00 00 03 03", {{114, 8}, {114, 20}, {114, 23}}, false, false, false},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.request);
+        std::vector<Bytes> answers;
+        EXPECT_EQ(sea.Answer(Hex(step.request), answers), !step.raised.empty());
+        std::vector<std::pair<int, int>> raised;
+        for (const Bytes& answer : answers) {
+            SCOPED_TRACE(ToHex(answer));
+            EXPECT_EQ(DecodeWith(answer,
+                                 [&](int category, int subtype, void* object) {
+                                     raised.emplace_back(category, subtype);
+                                     if (category == 109 && subtype == 3) {
+                                         const auto* record = static_cast<CUINotifyObj*>(object);
+                                         EXPECT_EQ(record->GetRecordType(), 13);
+                                         EXPECT_EQ(record->GetValueB(), 0x302);
+                                         EXPECT_NE(record->GetRecord(), nullptr);
+                                     }
+                                 }),
+                      0);
+        }
+        EXPECT_EQ(raised, step.raised);
+        EXPECT_EQ(sea.AtSea(), step.atSea);
+        EXPECT_EQ(sea.InSeaBattle(), step.seaBattle);
+        EXPECT_EQ(sea.InLandBattle(), step.landBattle);
+    }
+    testserver::CSeaWorld bad;
+    EXPECT_FALSE(bad.Load("own 257\ntown 200\nsea 100\nship 772 1 2\n", &error));
+    EXPECT_EQ(error, "line 4: a name of 1 to 32 bytes");
+    testserver::CSeaWorld empty;
+    EXPECT_FALSE(empty.Load("own 257\n", &error));
+    EXPECT_EQ(error, "the own character, the town and the sea are needed");
 }

@@ -156,6 +156,24 @@ TEST_F(DepartureWindowTest, SetSailSendsTheConfirmationAndWaits)
     EXPECT_EQ(Blank(sent[0]), "11 04 00 0D SS SS 00 01 00 00 02 01");
 }
 
+// The buttons take their size from the generated faces: set sail beside
+// cancel, each with its own place, so a click on set sail's centre is not a
+// click on cancel.
+TEST_F(DepartureWindowTest, SetSailAndCancelEachHaveTheirFacesPlace)
+{
+    CDepartureWindow* window = Open(Fleet(5), {10, 10});
+    ASSERT_NE(window, nullptr);
+    CDxWindow* sail = window->GetDlgItem(CDepartureWindow::ID_SAIL);
+    CDxWindow* cancel = window->GetDlgItem(CDepartureWindow::ID_CANCEL);
+    ASSERT_NE(sail, nullptr);
+    ASSERT_NE(cancel, nullptr);
+    const RECT s = sail->GetRect(), c = cancel->GetRect();
+    EXPECT_GT(s.right - s.left, 0);
+    EXPECT_GT(s.bottom - s.top, 0);
+    EXPECT_GT(c.right - c.left, 0);
+    EXPECT_LE(s.right, c.left);
+}
+
 TEST_F(DepartureWindowTest, SetSailUnderAnotherCommandSendsNothingAndEndsTheCommand)
 {
     CDepartureWindow* window = Open(Fleet(5), {10, 10}, 2, 14);
