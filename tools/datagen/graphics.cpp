@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <mutex>
 
@@ -101,8 +102,81 @@ void SpriteSize(int set, int sprite, int& width, int& height)
         }
 }
 
+namespace {
+
+// The window frames and panels: gold trim round a dark navy fill, so that a
+// window reads as a frame with its white text inside. Each piece keeps a
+// colour of its own (a step of 0x11 in one channel), so that a drawn pixel
+// still tells which piece it came from. Channels are multiples of 0x11.
+constexpr std::uint32_t Rgb(std::uint32_t r, std::uint32_t g, std::uint32_t b)
+{
+    return 0xFF000000u | r << 16 | g << 8 | b;
+}
+
+// The first sprite of each nine-piece window brush (corners, edges and the
+// middle, row by row).
+constexpr int kCommonNinePieces[] = {0, 9, 18, 27, 36, 45, 54, 63, 72, 433, 451, 599, 634, 646};
+
+// Piece i (0 to 8) of the nine-piece brush number `group`: the corners light
+// gold, the edges darker gold (each a step off in one channel of its own),
+// the middle navy, a little lighter for every other brush so that a panel
+// inside a window stands out.
+std::uint32_t NinePieceColour(int group, int i)
+{
+    if (i == 4) {
+        const auto lift = static_cast<std::uint32_t>(group % 3) * 0x11;
+        return Rgb(0x22 + lift, 0x33 + lift, 0x55 + lift);
+    }
+    // 0 to 3 along the corners (pieces 0, 2, 6, 8), and along the edges (1, 3, 5, 7).
+    const int which = i % 2 != 0 ? i / 2 : (i + 1) / 3;
+    const std::uint32_t r = which == 3 ? 0x11 : 0, g = which == 2 ? 0x11 : 0, b = which == 1 ? 0x11 : 0;
+    if (i % 2 == 0) return Rgb(0xDD - r, 0xBB - g, 0x55 + b);  // corners
+    return Rgb(0xAA - r, 0x88 - g, 0x33 + b);                  // edges
+}
+
+// The designed colour of a frame or panel piece; false for other sprites.
+bool FramePieceColour(int set, int sprite, std::uint32_t& colour)
+{
+    if (set != 0) return false;
+    for (std::size_t g = 0; g < std::size(kCommonNinePieces); ++g)
+        if (sprite >= kCommonNinePieces[g] && sprite < kCommonNinePieces[g] + 9) {
+            colour = NinePieceColour(static_cast<int>(g), sprite - kCommonNinePieces[g]);
+            return true;
+        }
+    const auto step = [](int n) { return static_cast<std::uint32_t>(n) * 0x11; };
+    if (sprite >= 81 && sprite <= 86) {
+        // The vertical and horizontal divider lines: gold, caps lighter.
+        static constexpr int kCapStep[3] = {2, 0, 1};
+        colour = Rgb(0xAA + step(kCapStep[(sprite - 81) % 3]), 0x88 + step((sprite - 81) / 3), 0x22);
+    } else if (sprite >= 87 && sprite <= 89) {
+        // The blue line under a heading.
+        colour = Rgb(0x33, 0x66, 0xBB + step(sprite - 87));
+    } else if (sprite >= 98 && sprite <= 106) {
+        // The command window: a nine-piece frame of its own.
+        colour = NinePieceColour(1, sprite - 98);
+    } else if (sprite >= 107 && sprite <= 109) {
+        // The command buttons' back: a steel band.
+        colour = Rgb(0x44 + step(sprite - 107), 0x55, 0x77);
+    } else if (sprite == 442) {
+        // The chat frame's bend from its tab down to its top edge.
+        colour = Rgb(0xAA, 0x88, 0x55);
+    } else if (sprite >= 448 && sprite <= 450) {
+        // The index band: a tab strip in a lighter navy.
+        colour = Rgb(0x33, 0x55 + step(sprite - 448), 0x88);
+    } else if (sprite == 598) {
+        // The title strip: near white, tinted white to pale blue across.
+        colour = Rgb(0xFF, 0xFF, 0xEE);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 std::uint32_t SpriteColour(int set, int sprite)
 {
+    if (std::uint32_t frame = 0; FramePieceColour(set, sprite, frame)) return frame;
     // Channels of multiples of 0x11 survive a 4-bit texture unchanged.
     const std::uint32_t n = static_cast<std::uint32_t>(set * 1000 + sprite) * 2654435761u;
     const std::uint32_t r = ((n >> 8) % 14 + 1) * 0x11, g = ((n >> 16) % 14 + 1) * 0x11,

@@ -42,7 +42,10 @@ int GeneratedTextureCount(int set);
 int GeneratedSpriteCount(int set);
 // Natural size of a sprite of the generated set (0 x 0 beyond the count).
 void SpriteSize(int set, int sprite, int& width, int& height);
-// The opaque colour every pixel of the sprite has (ARGB); sprites 415 to
+// The opaque colour every pixel of the sprite has (ARGB). The pieces of the
+// window frames, panels, divider lines, index band and title strip have
+// designed colours (gold trim, navy fill); the other sprites a colour made
+// from their number. Sprites 415 to
 // 432 of the common set are discs: transparent outside. The middle piece of
 // the picture frame (window brush style 10, sprite 455 of the common set)
 // is clear: the picture it frames shows through.

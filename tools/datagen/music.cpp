@@ -3,6 +3,8 @@
 #include <sndfile.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <cstdio>
 #include <functional>
 #include <fstream>
@@ -20,6 +22,53 @@ std::string MusicPath(int number)
     std::snprintf(name, sizeof name, "0006\\%06d.bin", number);
     return name;
 }
+
+namespace {
+
+// The CRC-32 of an Ogg page (polynomial 0x04c11db7, not reflected, no final
+// inversion).
+std::uint32_t OggPageCrc(const std::uint8_t* data, std::size_t size)
+{
+    std::uint32_t crc = 0;
+    for (std::size_t i = 0; i < size; ++i) {
+        crc ^= static_cast<std::uint32_t>(data[i]) << 24;
+        for (int bit = 0; bit < 8; ++bit) crc = (crc & 0x80000000U) != 0 ? (crc << 1) ^ 0x04c11db7U : crc << 1;
+    }
+    return crc;
+}
+
+void PutU32(Bytes& out, std::size_t at, std::uint32_t v)
+{
+    for (int i = 0; i < 4; ++i) out[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
+// The encoder picks the stream's serial at random; every page gets one made
+// from the sound's name instead, so that the generator writes the same bytes
+// on every run. Bytes that are no whole Ogg stream are left as they are.
+void FixOggSerial(Bytes& ogg, const std::string& name)
+{
+    std::uint32_t serial = 2166136261U;  // FNV-1a
+    for (const char c : name) serial = (serial ^ static_cast<std::uint8_t>(c)) * 16777619U;
+    std::vector<std::pair<std::size_t, std::size_t>> pages;  // offset, size
+    std::size_t at = 0;
+    while (at < ogg.size()) {
+        if (ogg.size() - at < 27 || std::memcmp(&ogg[at], "OggS", 4) != 0) return;
+        const std::size_t segments = ogg[at + 26];
+        if (ogg.size() - at - 27 < segments) return;
+        std::size_t size = 27 + segments;
+        for (std::size_t i = 0; i < segments; ++i) size += ogg[at + 27 + i];
+        if (ogg.size() - at < size) return;
+        pages.emplace_back(at, size);
+        at += size;
+    }
+    for (const auto& [page, size] : pages) {
+        PutU32(ogg, page + 14, serial);
+        PutU32(ogg, page + 22, 0);
+        PutU32(ogg, page + 22, OggPageCrc(&ogg[page], size));
+    }
+}
+
+}  // namespace
 
 Bytes EncodeSound(int format, int rate, int frames, const std::function<float(int)>& sample, const std::string& name)
 {
@@ -44,6 +93,7 @@ Bytes EncodeSound(int format, int rate, int frames, const std::function<float(in
     }
     std::error_code ignored;
     std::filesystem::remove(temp, ignored);
+    if ((format & SF_FORMAT_TYPEMASK) == SF_FORMAT_OGG) FixOggSerial(out, name);
     return out;
 }
 

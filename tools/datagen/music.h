@@ -26,7 +26,7 @@ std::string MusicPath(int number);
 Bytes MakeGeneratedMusic(int number, bool wav = false);
 // Two channels of `frames` frames at `rate`, both given by sample(frame), in
 // a libsndfile format (SF_FORMAT_...); empty when it cannot be encoded. name
-// tells the temporary file apart.
+// tells the temporary file apart and, for Ogg, makes the stream's serial.
 Bytes EncodeSound(int format, int rate, int frames, const std::function<float(int)>& sample, const std::string& name);
 // Seeds of the music opener's fuzz target: two music files, a WAV file, a
 // cut file and bytes that are no music.
