@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "data/gamecore.h"
 #include "game/affairs/affairblock.h"
 #include "game/affairs/affairstack.h"
 #include "net/protocol/notify_landbattle.h"
@@ -437,4 +438,25 @@ void CLandBattleHandler::OnNotify(int nSubtype, CObject* object)
         break;
     default: break;
     }
+}
+
+void CLandBattleHandler::RegisterResetSteps()
+{
+    if (!m_pCore) return;
+    m_pCore->RegisterResetStep(EGameCoreStep::LandBattleReset, [this] {
+        m_members.Reset();
+        return TRUE;
+    });
+    m_pCore->RegisterResetStep(EGameCoreStep::LandBattleClearFormation, [this] {
+        m_members.ClearSlots();
+        return TRUE;
+    });
+    m_pCore->RegisterResetStep(EGameCoreStep::LandBattleDelayCommandsClear, [this] {
+        m_delays.Clear();
+        return TRUE;
+    });
+    m_pCore->RegisterResetStep(EGameCoreStep::BattleTargetReset, [this] {
+        m_members.StoreTarget(0);
+        return TRUE;
+    });
 }

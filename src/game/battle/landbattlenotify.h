@@ -28,6 +28,9 @@ public:
         : m_pCore(core), m_members(members), m_delays(delays), m_out(outlets)
     {}
 
+    // Registers the members', the formation's, the delayed commands' and the
+    // stored target's clearing in the game core's reset and unload.
+    void RegisterResetSteps();
     void OnGameNotify(int nEvent, int nCategory, int nSubtype, int nValue, void* pObject) override;
     void ResolveLandAttack(const CLandBattleAttackNotifyObj& attack, BOOL counter);
     void SelectLandTarget(LONG id, BOOL keep);
