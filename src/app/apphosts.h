@@ -68,7 +68,6 @@ private:
 // Registers the game core's reset steps of the chat services (rooms, lines,
 // the main frame's chat window and the line buffer), the latency monitor,
 // the quest record and the item data table.
-void RegisterAppResetSteps(CRyOnlineApp& app, CGameCore& core);
 
 class CAppChatCommandHost : public CRySocket::IChatCommandHost, public IChatWindowHost {
 public:

@@ -120,7 +120,8 @@ void CAppBattleOutlets::StartStateEffect(LONG id, int effect)
 SAppBattles::SAppBattles(CRyOnlineApp& app, CGameCore* core)
     : fireOutlet(app), seaHooks(app, mines, fire), sea(&seaHooks), fire(sea, fireOutlet), landHooks(app),
       land(&landHooks), outlets(app), landStage(app, outlets), landActions(core, land, landStage),
-      landDelays(core, &land, &outlets), seaHandler(core, sea, outlets), landHandler(core, land, landDelays, outlets),
+      landDelays(core, &land, &landActions), seaHandler(core, sea, outlets),
+      landHandler(core, land, landDelays, outlets, landActions),
       pokerHandlers(app.GetCardPokerState(), {[&app](int sound, bool ex) {
                         if (ex)
                             app.GetCommandHost().PlaySoundEffectEx(sound, 0, 0);
@@ -295,58 +296,6 @@ void CAppCannonFireOutlet::ClearRangeOverlay()
 namespace {
 constexpr DWORD kLandPanelMask = 32;
 }  // namespace
-
-void CAppBattleOutlets::ShowDamagePop(LONG id, LONG value) { m_app.GetBattles().landActions.ShowDamagePop(id, value); }
-void CAppBattleOutlets::ShowHealPop(LONG id, LONG value) { m_app.GetBattles().landActions.ShowHealPop(id, value); }
-void CAppBattleOutlets::ShowPlate(LONG id, LONG plate) { m_app.GetBattles().landActions.ShowPlate(id, plate); }
-void CAppBattleOutlets::ShowRefusal(LONG id) { m_app.GetBattles().landActions.ShowRefusal(id); }
-void CAppBattleOutlets::SetLifeAndRefresh(LONG id, LONG current, LONG maximum)
-{
-    m_app.GetBattles().landActions.SetLifeAndRefresh(id, current, maximum);
-}
-void CAppBattleOutlets::SetDownMark(LONG id, LONG state) { m_app.GetBattles().landActions.SetDownMark(id, state); }
-void CAppBattleOutlets::SetLandAction(LONG id, LONG action)
-{
-    m_app.GetBattles().landActions.SetLandAction(id, action);
-}
-void CAppBattleOutlets::PlayLandAction(LONG id, LONG target, LONG action)
-{
-    m_app.GetBattles().landActions.PlayLandAction(id, target, action);
-}
-void CAppBattleOutlets::StartLandStateEffect(LONG id, int effect)
-{
-    m_app.GetBattles().landActions.StartLandStateEffect(id, effect);
-}
-void CAppBattleOutlets::FaceEachOther(LONG a, LONG b) { m_app.GetBattles().landActions.FaceEachOther(a, b); }
-void CAppBattleOutlets::Challenge(LONG a, LONG b) { m_app.GetBattles().landActions.Challenge(a, b); }
-void CAppBattleOutlets::ShowDeathWindow() { GetLandBattleWindowHolder().Show(nullptr); }
-BOOL CAppBattleOutlets::PlayKillShot(LONG victim, LONG attacker, float seconds)
-{
-    return m_app.GetBattles().landActions.PlayKillShot(victim, attacker, seconds);
-}
-BOOL CAppBattleOutlets::PlayActionCameraKind4(LONG id, LONG other, float seconds)
-{
-    return m_app.GetBattles().landActions.PlayActionCameraKind4(id, other, seconds);
-}
-BOOL CAppBattleOutlets::PlayChallengeShot(LONG a, LONG b, float seconds)
-{
-    return m_app.GetBattles().landActions.PlayChallengeShot(a, b, seconds);
-}
-BOOL CAppBattleOutlets::PlayOwnShotKind0(LONG id, float seconds)
-{
-    return m_app.GetBattles().landActions.PlayOwnShotKind0(id, seconds);
-}
-BOOL CAppBattleOutlets::PlayOwnShotKind2(LONG id, float seconds)
-{
-    return m_app.GetBattles().landActions.PlayOwnShotKind2(id, seconds);
-}
-void CAppBattleOutlets::ResetLandCamera() { m_app.GetBattles().landActions.ResetLandCamera(); }
-void CAppBattleOutlets::SetLandCameraPoint(const float point[4])
-{
-    m_app.GetBattles().landActions.SetLandCameraPoint(point);
-}
-BOOL CAppBattleOutlets::IsLandCameraShotRunning() { return m_app.GetBattles().landActions.IsLandCameraShotRunning(); }
-void CAppBattleOutlets::StartLandCameraShotA() { m_app.GetBattles().landActions.StartLandCameraShotA(); }
 
 void CAppLandBattleHooks::StopMusic(DWORD fadeMs) { GetSoundSystem().StopBgm(fadeMs); }
 void CAppLandBattleHooks::CloseLandPanel() { GetOperationManager().ClosePart(kLandPanelMask); }

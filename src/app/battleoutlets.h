@@ -40,29 +40,6 @@ public:
     void RemoveMine(LONG id) override;
     BOOL TakeMine(LONG id, LONG* size) override;
     void PlayMineExplosion(const float position[4], LONG size) override;
-    // The land battle's actions, played by the application's land battle
-    // actions.
-    void ShowDamagePop(LONG id, LONG value) override;
-    void ShowHealPop(LONG id, LONG value) override;
-    void ShowPlate(LONG id, LONG plate) override;
-    void ShowRefusal(LONG id) override;
-    void SetLifeAndRefresh(LONG id, LONG current, LONG maximum) override;
-    void SetDownMark(LONG id, LONG state) override;
-    void SetLandAction(LONG id, LONG action) override;
-    void PlayLandAction(LONG id, LONG target, LONG action) override;
-    void StartLandStateEffect(LONG id, int effect) override;
-    void FaceEachOther(LONG a, LONG b) override;
-    void Challenge(LONG a, LONG b) override;
-    void ShowDeathWindow() override;
-    BOOL PlayKillShot(LONG victim, LONG attacker, float seconds) override;
-    BOOL PlayActionCameraKind4(LONG id, LONG other, float seconds) override;
-    BOOL PlayChallengeShot(LONG a, LONG b, float seconds) override;
-    BOOL PlayOwnShotKind0(LONG id, float seconds) override;
-    BOOL PlayOwnShotKind2(LONG id, float seconds) override;
-    void ResetLandCamera() override;
-    void SetLandCameraPoint(const float point[4]) override;
-    BOOL IsLandCameraShotRunning() override;
-    void StartLandCameraShotA() override;
     void SetCues(std::unique_ptr<IBattleCues> cues) { m_pCues = std::move(cues); }
 
 private:

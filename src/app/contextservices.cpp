@@ -84,3 +84,9 @@ struct SAppContextServices {
 CAppContextServices::CAppContextServices() : m_pServices(std::make_unique<SAppContextServices>()) {}
 
 CAppContextServices::~CAppContextServices() = default;
+
+void CAppContextServices::AttachGameCore(CGameCore& core)
+{
+    m_pServices->battleLog.RegisterResetSteps(core);
+    m_pServices->drinkWords.RegisterResetSteps(core);
+}

@@ -12,6 +12,7 @@
 
 #include <memory>
 
+class CGameCore;
 struct SAppContextServices;
 
 // Makes them (the newest of their kinds) and ends them in reverse order.
@@ -21,6 +22,10 @@ public:
     ~CAppContextServices();
     CAppContextServices(const CAppContextServices&) = delete;
     CAppContextServices& operator=(const CAppContextServices&) = delete;
+
+    // Hands the game core to the services that take part in its reset and
+    // unload (the battle log, the drink window's words).
+    void AttachGameCore(CGameCore& core);
 
 private:
     std::unique_ptr<SAppContextServices> m_pServices;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "data/gamecore.h"
+
 namespace {
 
 constexpr int kSoundTurn = 2825;
@@ -556,4 +558,17 @@ void CCardPokerHandlers::OnTableNotice(int nSubtype, CObject* object)
         break;
     default: break;
     }
+}
+
+void CCardPokerState::RegisterResetSteps(CGameCore& core)
+{
+    // The card table ends with the connection.
+    core.RegisterResetStep(EGameCoreStep::CardGameReset, [this] {
+        CloseTable();
+        return TRUE;
+    });
+    core.RegisterResetStep(EGameCoreStep::CardGameClearHands, [this] {
+        CloseTable();
+        return TRUE;
+    });
 }

@@ -16,6 +16,8 @@
 #include "net/protocol/gamenotify.h"
 #include "net/protocol/notify_cardpoker.h"
 
+class CGameCore;
+
 // One player of the running game.
 struct SCardPokerSeat {
     LONG characterId = 0;
@@ -40,6 +42,8 @@ struct SCardPokerMember {
 
 class CCardPokerState : public ICardPokerState {
 public:
+    // Registers this holder's steps in the game core's reset and unload.
+    void RegisterResetSteps(CGameCore& core);
     enum { SEATS = POKER_SEATS, HAND = POKER_HAND };
     enum : DWORD {
         CHANGED_VALUES = 0x001,

@@ -2,6 +2,8 @@
 
 #include <new>
 
+#include "data/gamecore.h"
+
 CChatLineStore& GetChatLineStore() { return CChatServices::Current().GetLineStore(); }
 
 CSystemMessageDisplay& GetSystemMessageDisplay() { return CChatServices::Current().GetSystemMessages(); }
@@ -198,3 +200,21 @@ void CChatRoomManager::Clear()
 }
 
 CChatRoomManager& GetChatRoomManager() { return CChatServices::Current().GetRoomManager(); }
+
+void CChatServices::RegisterResetSteps(CGameCore& core)
+{
+    core.RegisterResetStep(EGameCoreStep::ChatRoomsReset, [this] {
+        m_rooms.Clear();
+        return TRUE;
+    });
+    core.RegisterResetStep(EGameCoreStep::ChatLinesRelease, [this] {
+        m_lines.Clear();
+        return TRUE;
+    });
+    core.RegisterResetStep(EGameCoreStep::ChatWindowReset, [this] {
+        if (CChatWindow* window = m_findWindow ? m_findWindow() : nullptr) window->Reset();
+        return TRUE;
+    });
+    // Out of memory for the line buffer stops the reset.
+    core.RegisterResetStep(EGameCoreStep::ChatLineBufferReset, [this] { return m_lines.ResetBuffer() ? TRUE : FALSE; });
+}

@@ -3,6 +3,7 @@
 // frame's chat window (community/chatwindow.h) works over them.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -13,6 +14,8 @@
 #include "game/affairs/noticetext.h"
 #include "mfc/string.h"
 #include "win32/windef.h"
+
+class CGameCore;
 
 // One member of a chat room: a character, its name and its standing.
 class CChatRoomMember {
@@ -188,7 +191,14 @@ public:
     CChatRoomManager& GetRoomManager() { return m_rooms; }
     CSystemMessageDisplay& GetSystemMessages() { return m_system; }
 
+    // Where the chat window on the screen is found (null: none is open).
+    void SetWindowFinder(std::function<CChatWindow*()> finder) { m_findWindow = std::move(finder); }
+    // Registers the rooms', the lines' and the chat window's steps in the
+    // game core's reset and unload.
+    void RegisterResetSteps(CGameCore& core);
+
 private:
+    std::function<CChatWindow*()> m_findWindow;
     CChatLineStore m_lines;
     CChatRoomManager m_rooms;
     CSystemMessageDisplay m_system;

@@ -1,5 +1,7 @@
 #include "scenes/objcache.h"
 
+#include "data/gamecore.h"
+
 void CRyObjCache::Add(int id, const CFieldObjectNotifyObj& notice)
 {
     if (GetCount() >= kLimit)
@@ -21,4 +23,12 @@ void CRyObjCache::Clear()
 {
     RemoveAll();
     m_keys.RemoveAll();
+}
+
+void CRyObjCache::RegisterResetSteps(CGameCore& core)
+{
+    core.RegisterResetStep(EGameCoreStep::ObjectCacheRemoveAll, [this] {
+        Clear();
+        return TRUE;
+    });
 }

@@ -6,8 +6,12 @@
 #include "mfc/collections.h"
 #include "net/protocol/notify_field.h"
 
+class CGameCore;
+
 class CRyObjCache : public CMap<int, int, CFieldObjectNotifyObj, const CFieldObjectNotifyObj&> {
 public:
+    // Registers this holder's steps in the game core's reset and unload.
+    void RegisterResetSteps(CGameCore& core);
     static constexpr INT_PTR kLimit = 200;
     static constexpr int kDropCount = 10;
 

@@ -6,6 +6,8 @@
 
 #include "win32/windef.h"
 
+class CGameCore;
+
 class CFunctionKeySlots {
 public:
     enum { SLOTS = 12 };
@@ -20,6 +22,8 @@ public:
     }
     DWORD Get(int index) const { return index >= 0 && index < SLOTS ? m_slots[index] : 0; }
     const DWORD* GetAll() const { return m_slots; }
+    // Registers the emptying in the game core's reset and unload.
+    void RegisterResetSteps(CGameCore& core);
 
 private:
     DWORD m_slots[SLOTS] = {};

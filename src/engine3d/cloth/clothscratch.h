@@ -81,7 +81,7 @@ public:
 };
 
 // Every matrix the identity; any frame index.
-class CNullBoneConnector : public CBoneConnector {
+class CNullBoneConnector final : public CBoneConnector {
 public:
     void GetBoneMatrix(DWORD, D3DXMATRIX* out) const override;
     void GetRestMatrix(DWORD, D3DXMATRIX* out) const override;

@@ -4,6 +4,7 @@
 
 #include "data/gamecore.h"
 #include "game/battle/battlenotices.h"
+#include "game/model/landbattlefighters.h"
 #include "game/model/landbattlemembers.h"
 
 void CLandBattleDelayCmdManager::Add(LONG id, int kind, float delay, LONG first, LONG second)
@@ -79,7 +80,7 @@ BOOL CLandBattleDelayCmdManager::Run(const CLandBattleDelayCmd& command)
         if (m_pMembers) m_pMembers->SetDownFlag(command.nId, command.nFirst);
         return TRUE;
     }
-    IBattleOutlets* out = m_pOutlets;
+    ILandBattleFighters* out = m_pFighters;
     if (!out) return TRUE;
     switch (command.nKind) {
     case DAMAGE_POP:

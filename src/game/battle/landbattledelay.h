@@ -13,7 +13,7 @@
 
 class CGameCore;
 class CLandBattleMembers;
-class IBattleOutlets;
+class ILandBattleFighters;
 
 struct CLandBattleDelayCmd {
     LONG nId = 0;
@@ -43,8 +43,8 @@ public:
     static constexpr LONG kPlate = 131238;
 
     CLandBattleDelayCmdManager() = default;
-    CLandBattleDelayCmdManager(CGameCore* core, CLandBattleMembers* members, IBattleOutlets* outlets)
-        : m_pCore(core), m_pMembers(members), m_pOutlets(outlets)
+    CLandBattleDelayCmdManager(CGameCore* core, CLandBattleMembers* members, ILandBattleFighters* fighters)
+        : m_pCore(core), m_pMembers(members), m_pFighters(fighters)
     {}
 
     void AddDamagePop(LONG id, float delay, LONG value) { Add(id, DAMAGE_POP, delay, value); }
@@ -88,7 +88,7 @@ private:
 
     CGameCore* m_pCore = nullptr;
     CLandBattleMembers* m_pMembers = nullptr;
-    IBattleOutlets* m_pOutlets = nullptr;
+    ILandBattleFighters* m_pFighters = nullptr;
     std::vector<SEntry> m_entries;
     unsigned m_nNextSerial = 0;
 };

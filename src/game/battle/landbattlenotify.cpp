@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "data/gamecore.h"
 #include "game/affairs/affairblock.h"
 #include "game/affairs/affairstack.h"
 #include "net/protocol/notify_landbattle.h"
@@ -86,11 +87,11 @@ void CLandBattleHandler::ShowResultPop(LONG value, LONG id, BOOL flag)
 {
     if (!m_members.Contains(id)) return;
     if (flag)
-        m_out.ShowPlate(id, kImageCounter);
+        m_fighters.ShowPlate(id, kImageCounter);
     else if (value == -1)
-        m_out.ShowPlate(id, kImageMiss);
+        m_fighters.ShowPlate(id, kImageMiss);
     else if (value == 1)
-        m_out.ShowPlate(id, kImageHit);
+        m_fighters.ShowPlate(id, kImageHit);
     else if (value != 0)
         Cue(EBattleCue::PopNumber, id, value, LONG(0xFFFFFFFF), kPopSeconds);
 }
@@ -140,24 +141,24 @@ void CLandBattleHandler::ResolveLandAttack(const CLandBattleAttackNotifyObj& a, 
     const LONG target = a.m_nTargetID;
     const BOOL offensive = a.m_nKind < 2 || a.m_nKind > 4;
     if (offensive) {
-        m_out.SetDownMark(attacker, kStanceActive);
-        m_out.PlayLandAction(attacker, target, LandAttackMotion(a.m_nKind, a.m_nFirstDetail));
+        m_fighters.SetDownMark(attacker, kStanceActive);
+        m_fighters.PlayLandAction(attacker, target, LandAttackMotion(a.m_nKind, a.m_nFirstDetail));
     }
     if (counter) {
-        m_out.PlayLandAction(target, attacker, kMotionCounter);
+        m_fighters.PlayLandAction(target, attacker, kMotionCounter);
         m_delays.AddDownFlag(target, 1.0f, 1);
         if (target <= kHighestPlayerId && !IsOwn(target)) m_delays.AddDownFlag(target, 7.5f, 0);
-        AfterShot(m_out.PlayKillShot(target, attacker, kKillShotSeconds), kKillShotSeconds);
+        AfterShot(m_fighters.PlayKillShot(target, attacker, kKillShotSeconds), kKillShotSeconds);
         if (IsOwn(target)) m_delays.AddActionCamera(target, 1.2f, attacker, 8000);
         m_members.SetMemberState(target, CLandBattleMembers::STATE_DEAD);
         if (m_pCore) DropOwnTarget(m_pCore->GetMyCharacterId());
     } else {
-        m_out.SetDownMark(target, kStanceActive);
+        m_fighters.SetDownMark(target, kStanceActive);
         if (a.m_nMode != 1) {
             if (m_members.Contains(attacker)) m_delays.AddPlate(attacker, 1.2f);
-            m_out.PlayLandAction(target, attacker, 4);
+            m_fighters.PlayLandAction(target, attacker, 4);
         } else if (a.m_nKind != 3) {
-            m_out.PlayLandAction(target, attacker, offensive ? LandReactionMotion(a.m_nSecondDetail) : 5);
+            m_fighters.PlayLandAction(target, attacker, offensive ? LandReactionMotion(a.m_nSecondDetail) : 5);
         }
     }
     if (!offensive) StartResultEffect(a.m_nNumber == 358 ? attacker : target, a.m_nNumber);
@@ -188,7 +189,7 @@ void CLandBattleHandler::OnTurnResult(const CLandBattleDataNotifyObj& data)
     const auto take = [&](const SLandBattleFighterState& e, BOOL ownSide) {
         const LONG id = e.m_nCharaID;
         if (id == 0) return;
-        m_out.SetDownMark(id, kStanceActive);
+        m_fighters.SetDownMark(id, kStanceActive);
         if (running && (m_members.FindSlot(id) || m_members.AddMember(id, ownSide, TRUE))) {
             m_members.SetMemberState(id, e.m_nByteValue);
             m_members.SetFirstValue(id, e.m_nNumber1, e.m_nFlags1);
@@ -205,7 +206,7 @@ void CLandBattleHandler::OnTurnResult(const CLandBattleDataNotifyObj& data)
         if (IsOwn(e.m_nCharaID)) ownAlly = TRUE;
     }
     for (const SLandBattleFighterState& e : data.m_opponent) take(e, FALSE);
-    if (ownAlly && !m_out.IsLandCameraShotRunning()) m_out.StartLandCameraShotA();
+    if (ownAlly && !m_fighters.IsLandCameraShotRunning()) m_fighters.StartLandCameraShotA();
     Cue(EBattleCue::FleetRefresh);
 }
 
@@ -237,7 +238,7 @@ void CLandBattleHandler::OnNotify(int nSubtype, CObject* object)
             }
             SelectLandTarget(s->m_nSecondValue, TRUE);
             const float point[4] = {s->m_vPosition.x, s->m_vPosition.y, s->m_vPosition.z, s->m_vPosition.w};
-            m_out.SetLandCameraPoint(point);
+            m_fighters.SetLandCameraPoint(point);
             Cue(EBattleCue::FleetRefresh);
         }
         break;
@@ -245,8 +246,8 @@ void CLandBattleHandler::OnNotify(int nSubtype, CObject* object)
         // The second character takes up the first: a challenge.
         if (auto* e = dynamic_cast<CLandBattleCharaCharaObj*>(object)) {
             if (IsOwn(e->m_nCharaID2)) Cue(EBattleCue::SoundEx, 0, kSoundEscape);
-            m_out.Challenge(e->m_nCharaID2, e->m_nCharaID1);
-            AfterShot(m_out.PlayChallengeShot(e->m_nCharaID1, e->m_nCharaID2, kChallengeShotSeconds),
+            m_fighters.Challenge(e->m_nCharaID2, e->m_nCharaID1);
+            AfterShot(m_fighters.PlayChallengeShot(e->m_nCharaID1, e->m_nCharaID2, kChallengeShotSeconds),
                       kChallengeShotSeconds);
         }
         break;
@@ -270,7 +271,7 @@ void CLandBattleHandler::OnNotify(int nSubtype, CObject* object)
             SetOwnValue(e->m_nCharaID, 0);
             UpdateOwnStatus(0, e->m_nCharaID, TRUE);
             if (IsOwn(e->m_nCharaID))
-                AfterShot(m_out.PlayOwnShotKind0(e->m_nCharaID, kEscapeShotSeconds), kEscapeShotSeconds);
+                AfterShot(m_fighters.PlayOwnShotKind0(e->m_nCharaID, kEscapeShotSeconds), kEscapeShotSeconds);
         }
         break;
     case 15:
@@ -278,29 +279,29 @@ void CLandBattleHandler::OnNotify(int nSubtype, CObject* object)
             SetOwnValue(c->m_nCharaID, 0);
             UpdateOwnStatus(1, c->m_nCharaID, TRUE);
             if (m_members.Contains(c->m_nCharaID)) {
-                m_out.ShowRefusal(c->m_nCharaID);
+                m_fighters.ShowRefusal(c->m_nCharaID);
                 if (IsOwn(c->m_nCharaID)) Cue(EBattleCue::Sound, 0, kSoundRefusal);
             }
         }
         break;
     case 16:
         if (auto* p = dynamic_cast<CLandBattleProvocationObj*>(object)) {
-            m_out.PlayLandAction(p->m_nCharaID1, p->m_nCharaID2, -1);
-            m_out.StartLandStateEffect(p->m_nCharaID1, 255);
+            m_fighters.PlayLandAction(p->m_nCharaID1, p->m_nCharaID2, -1);
+            m_fighters.StartLandStateEffect(p->m_nCharaID1, 255);
             if (IsOwn(p->m_nCharaID2)) SelectLandTarget(p->m_nCharaID1, FALSE);
         }
         break;
     case 17:
         if (auto* e = dynamic_cast<CLandBattleEscapeItemObj*>(object)) {
             for (int i = 0; i < 3; ++i) {
-                m_out.SetLandAction(e->m_nValue[i], 4);
+                m_fighters.SetLandAction(e->m_nValue[i], 4);
                 StartResultEffect(e->m_nValue[i], e->m_wValue);
             }
         }
         break;
     case 18:
         if (auto* f = dynamic_cast<CLandBattleCharaCharaObj*>(object))
-            m_out.FaceEachOther(f->m_nCharaID1, f->m_nCharaID2);
+            m_fighters.FaceEachOther(f->m_nCharaID1, f->m_nCharaID2);
         break;
     case 19:
         if (auto* w = dynamic_cast<CLandBattleWinResultNotifyObj*>(object)) {
@@ -310,9 +311,9 @@ void CLandBattleHandler::OnNotify(int nSubtype, CObject* object)
             }
             const int count = CheckedServerCount(w->m_nCount, LB_WIN_RESULTS, "land battle winner");
             for (int i = 0; i < count; ++i) {
-                m_out.SetLandAction(w->m_nResult[i], kMotionWin);
+                m_fighters.SetLandAction(w->m_nResult[i], kMotionWin);
                 if (IsOwn(w->m_nResult[i]))
-                    AfterShot(m_out.PlayOwnShotKind2(w->m_nResult[i], kEndShotSeconds), kEndShotSeconds);
+                    AfterShot(m_fighters.PlayOwnShotKind2(w->m_nResult[i], kEndShotSeconds), kEndShotSeconds);
             }
         }
         break;
@@ -370,7 +371,7 @@ void CLandBattleHandler::OnNotify(int nSubtype, CObject* object)
             const LONG id = s->m_nCharaID;
             ClearMember(id);
             if (m_members.FindSlot(id)) {
-                if (s->m_bFlag && m_members.GetMemberAction(id) == 0) m_out.StartLandStateEffect(id, 199);
+                if (s->m_bFlag && m_members.GetMemberAction(id) == 0) m_fighters.StartLandStateEffect(id, 199);
                 m_members.SetMemberAction(id, s->m_nStatus);
                 m_members.SetFirstValue(id, s->m_nNumber1, s->m_nFlags1);
                 m_members.SetSecondValue(id, s->m_nNumber2, s->m_nFlags2);
@@ -437,4 +438,25 @@ void CLandBattleHandler::OnNotify(int nSubtype, CObject* object)
         break;
     default: break;
     }
+}
+
+void CLandBattleHandler::RegisterResetSteps()
+{
+    if (!m_pCore) return;
+    m_pCore->RegisterResetStep(EGameCoreStep::LandBattleReset, [this] {
+        m_members.Reset();
+        return TRUE;
+    });
+    m_pCore->RegisterResetStep(EGameCoreStep::LandBattleClearFormation, [this] {
+        m_members.ClearSlots();
+        return TRUE;
+    });
+    m_pCore->RegisterResetStep(EGameCoreStep::LandBattleDelayCommandsClear, [this] {
+        m_delays.Clear();
+        return TRUE;
+    });
+    m_pCore->RegisterResetStep(EGameCoreStep::BattleTargetReset, [this] {
+        m_members.StoreTarget(0);
+        return TRUE;
+    });
 }

@@ -2,11 +2,13 @@
 // outcome, member states and hit points, escapes, provocations, warps, the
 // end and its result, and the player's movement. They keep the land battle
 // members, queue the delayed commands, and start the fighters' actions,
-// state effects, plates and the camera's shots through IBattleOutlets.
+// state effects, plates and the camera's shots on its fighters
+// (ILandBattleFighters); its cues go out through IBattleOutlets.
 #pragma once
 
 #include "game/battle/battlenotices.h"
 #include "game/battle/landbattledelay.h"
+#include "game/model/landbattlefighters.h"
 #include "net/protocol/gamenotify.h"
 
 class CLandBattleAttackNotifyObj;
@@ -24,10 +26,13 @@ public:
     static constexpr int kCategory = 114;
 
     CLandBattleHandler(CGameCore* core, CLandBattleMembers& members, CLandBattleDelayCmdManager& delays,
-                       IBattleOutlets& outlets)
-        : m_pCore(core), m_members(members), m_delays(delays), m_out(outlets)
+                       IBattleOutlets& outlets, ILandBattleFighters& fighters)
+        : m_pCore(core), m_members(members), m_delays(delays), m_out(outlets), m_fighters(fighters)
     {}
 
+    // Registers the members', the formation's, the delayed commands' and the
+    // stored target's clearing in the game core's reset and unload.
+    void RegisterResetSteps();
     void OnGameNotify(int nEvent, int nCategory, int nSubtype, int nValue, void* pObject) override;
     void ResolveLandAttack(const CLandBattleAttackNotifyObj& attack, BOOL counter);
     void SelectLandTarget(LONG id, BOOL keep);
@@ -49,7 +54,7 @@ private:
     {
         m_out.Cue({kind, id, a, b, 0, 0, f});
     }
-    void StartResultEffect(LONG id, int code) { m_out.StartLandStateEffect(id, LandResultEffect(code)); }
+    void StartResultEffect(LONG id, int code) { m_fighters.StartLandStateEffect(id, LandResultEffect(code)); }
     void ShowResultPop(LONG value, LONG id, BOOL flag);
     void ClearMember(LONG id);
     // The own status: the first permission, and with flag the second.
@@ -75,4 +80,5 @@ private:
     CLandBattleMembers& m_members;
     CLandBattleDelayCmdManager& m_delays;
     IBattleOutlets& m_out;
+    ILandBattleFighters& m_fighters;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "data/gamecore.h"
 #include "game/affairs/affairblock.h"
 #include "game/affairs/affairstack.h"
 #include "net/protocol/notify_seabattle.h"
@@ -378,4 +379,18 @@ void CSeaBattleHandler::OnMines(int nSubtype, CObject* object)
         break;
     default: break;
     }
+}
+
+void CSeaBattleHandler::RegisterResetSteps()
+{
+    if (!m_pCore) return;
+    // The battle ends with the connection.
+    m_pCore->RegisterResetStep(EGameCoreStep::SeaBattleClear, [this] {
+        m_sea.Clear();
+        return TRUE;
+    });
+    m_pCore->RegisterResetStep(EGameCoreStep::BattleTargetReset, [this] {
+        m_sea.SetFireLock(0);
+        return TRUE;
+    });
 }

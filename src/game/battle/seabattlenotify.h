@@ -19,6 +19,9 @@ public:
         : m_pCore(core), m_sea(sea), m_out(outlets), m_notices(core, sea, outlets)
     {}
 
+    // Registers the battle's end and the fire lock's clearing in the game
+    // core's reset and unload.
+    void RegisterResetSteps();
     void OnGameNotify(int nEvent, int nCategory, int nSubtype, int nValue, void* pObject) override;
     // A failed fire request (13/5) during a battle: its target is cleared.
     void OnFireFailed();

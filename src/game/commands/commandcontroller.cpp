@@ -530,3 +530,12 @@ void CCommandController::OnFrame(float elapsedSeconds)
     if (m_target.IsSet() && !IsTargetValid(m_target, FALSE)) ClearRequest(TRUE);
     UpdateTargetPanel();
 }
+
+void CCommandController::RegisterResetSteps(CGameCore& core)
+{
+    core.RegisterResetStep(EGameCoreStep::CommandControllerReset, [this] {
+        Reset();
+        ClearReplyElements();
+        return TRUE;
+    });
+}

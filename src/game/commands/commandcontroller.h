@@ -129,6 +129,8 @@ class CNoCommandHost;
 
 class CCommandController : public CCurrentContext<CCommandController> {
 public:
+    // Registers this holder's steps in the game core's reset and unload.
+    void RegisterResetSteps(CGameCore& core);
     enum : DWORD { TIMEOUT_DEFAULT = 10000, TIMEOUT_OBJECT_TALK = 50000 };
     enum {
         SOUND_SELECT = 1551,

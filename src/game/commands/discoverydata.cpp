@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "data/gamecore.h"
 #include "game/commands/commandcontroller.h"
 #include "game/model/discovery.h"
 #include "net/protocol/notify_discovery.h"
@@ -192,4 +193,12 @@ void CDiscoveryData::RemoveDiscovery(int genre, DWORD id)
     } else if (m_nPending != -1) {
         m_removals.push_back(id);
     }
+}
+
+void CDiscoveryData::RegisterResetSteps(CGameCore& core)
+{
+    core.RegisterResetStep(EGameCoreStep::DiscoveriesReset, [this] {
+        Reset();
+        return TRUE;
+    });
 }

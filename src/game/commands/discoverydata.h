@@ -16,6 +16,8 @@
 #include "common/currentcontext.h"
 #include "win32/windef.h"
 
+class CGameCore;
+
 class CCommandController;
 class CDiscoveryIDNotifyObj;
 class CDiscoveryDataNotifyObj;
@@ -47,6 +49,8 @@ public:
 
 class CDiscoveryData : public CCurrentContext<CDiscoveryData> {
 public:
+    // Registers this holder's steps in the game core's reset and unload.
+    void RegisterResetSteps(CGameCore& core);
     enum { GENRES = 20, BATCH = 50 };
     enum : DWORD { TIME_OUT = 10000 };
 

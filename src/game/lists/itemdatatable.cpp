@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "data/datapath.h"
+#include "data/gamecore.h"
 
 namespace {
 
@@ -63,4 +64,12 @@ const CItemData* CItemDataTable::FindIdData(DWORD key) const
 {
     const auto it = m_entries.find(key);
     return it == m_entries.end() ? nullptr : &it->second;
+}
+
+void CItemDataTable::RegisterResetSteps(CGameCore& core)
+{
+    core.RegisterResetStep(EGameCoreStep::ItemDataRemoveAll, [this] {
+        FreeIdData();
+        return TRUE;
+    });
 }

@@ -12,6 +12,8 @@
 
 #include "win32/windef.h"
 
+class CGameCore;
+
 struct CItemData {
     DWORD m_dwKey = 0;
     WORD m_wValue1 = 0;
@@ -22,6 +24,8 @@ inline constexpr int ITEM_DATA_ENTRY_SIZE = 8;
 
 class CItemDataTable {
 public:
+    // Registers this holder's steps in the game core's reset and unload.
+    void RegisterResetSteps(CGameCore& core);
     // Data file 49 of the program folder; 1 on success.
     BOOL LoadIdData();
     BOOL Load() { return LoadIdData(); }

@@ -1,5 +1,6 @@
 #include "game/model/ignorelist.h"
 
+#include "data/gamecore.h"
 #include "net/protocol/notify_friend.h"
 #include "net/protocol/rysocket.h"
 
@@ -153,4 +154,12 @@ void CIgnoreData::Remove(DWORD id)
             return;
         }
     }
+}
+
+void CIgnoreData::RegisterResetSteps(CGameCore& core)
+{
+    core.RegisterResetStep(EGameCoreStep::IgnoreListReset, [this] {
+        Reset();
+        return TRUE;
+    });
 }

@@ -10,6 +10,8 @@
 #include "mfc/string.h"
 #include "win32/windef.h"
 
+class CGameCore;
+
 class CRySocket;
 class CIgnoreIDNotifyObj;
 class CIgnoreNameNotifyObj;
@@ -29,6 +31,8 @@ struct CIgnoreElement {
 
 class CIgnoreData {
 public:
+    // Registers this holder's steps in the game core's reset and unload.
+    void RegisterResetSteps(CGameCore& core);
     enum { NAMES_PER_REQUEST = 14 };
     enum : DWORD { TIMEOUT_MS = 10000 };
     // Poll's answers.

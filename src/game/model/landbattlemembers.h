@@ -39,7 +39,7 @@ protected:
 };
 
 // The hooks of a record nobody attached: every step does nothing.
-class CNullLandBattleHooks : public ILandBattleHooks {
+class CNullLandBattleHooks final : public ILandBattleHooks {
 public:
     void StopMusic(DWORD) override {}
     void CloseLandPanel() override {}

@@ -810,3 +810,11 @@ DWORD CMailManager::OwnId() const
     const CCoreCharacter* own = m_sources.core ? m_sources.core->GetMyCharacter() : nullptr;
     return own ? DWORD(own->GetId()) : 0;
 }
+
+void CMailManager::RegisterResetSteps(CGameCore& core)
+{
+    core.RegisterResetStep(EGameCoreStep::MailStoreReset, [this] {
+        Clear();
+        return TRUE;
+    });
+}

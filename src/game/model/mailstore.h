@@ -199,6 +199,8 @@ struct SMailSources {
 
 class CMailManager : public IMailManager {
 public:
+    // Registers this holder's steps in the game core's reset and unload.
+    void RegisterResetSteps(CGameCore& core);
     enum { RECEIVED_KEEP = 50, SENT_SETTLED_KEEP = 20, RECEIVED_HEADER_BATCH = 13, SENT_HEADER_BATCH = 2 };
     // A body reply's result when the mail is gone on the server.
     enum { RESULT_MAIL_GONE = -2451 };

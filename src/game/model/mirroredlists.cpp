@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "data/gamecore.h"
 #include "net/protocol/notify_company.h"
 #include "net/protocol/notify_friend.h"
 #include "net/protocol/rysocket.h"
@@ -589,4 +590,25 @@ void CFriendData::OnMemoReply(DWORD id, BOOL ok)
     if (!ok)
         if (CFriendElement* e = FindElement(id)) e->memo = saved->second;
     m_memos.erase(saved);
+}
+
+void SMirroredLists::RegisterResetSteps(CGameCore& core)
+{
+    // The lists start again from their id lists.
+    core.RegisterResetStep(EGameCoreStep::CompanyReset, [this] {
+        companies.Reset();
+        return TRUE;
+    });
+    core.RegisterResetStep(EGameCoreStep::CompanyMemberReset, [this] {
+        members.Reset();
+        return TRUE;
+    });
+    core.RegisterResetStep(EGameCoreStep::CompanyApplyReset, [this] {
+        applicants.Reset();
+        return TRUE;
+    });
+    core.RegisterResetStep(EGameCoreStep::FriendReset, [this] {
+        friends.Reset();
+        return TRUE;
+    });
 }

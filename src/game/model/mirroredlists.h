@@ -16,6 +16,8 @@
 #include "mfc/string.h"
 #include "win32/windef.h"
 
+class CGameCore;
+
 class CRySocket;
 class CResultNotifyObj;
 class CCompanyIDNotifyObj;
@@ -339,6 +341,8 @@ private:
 
 // The four holders, owned together by the application.
 struct SMirroredLists {
+    // Registers this holder's steps in the game core's reset and unload.
+    void RegisterResetSteps(CGameCore& core);
     explicit SMirroredLists(CRySocket* socket) : companies(socket), members(socket), applicants(socket), friends(socket)
     {}
     CCompanyData companies;

@@ -1,6 +1,7 @@
 #include "game/model/party.h"
 
 #include "common/utf8.h"
+#include "data/gamecore.h"
 
 CRyPartyMember* CRyParty::FindMember(DWORD id)
 {
@@ -166,4 +167,12 @@ void CPartyRecruit::Load(const SPartyRecruitData& data)
     if (m_nConditionMode != 0)
         for (int i = 0; i < CONDITION_COUNT; ++i)
             m_nConditions[i] = TestRecruitConditionBit(data.byConditionBits, i) ? 1 : 0;
+}
+
+void CRyParty::RegisterResetSteps(CGameCore& core)
+{
+    core.RegisterResetStep(EGameCoreStep::PartyRemoveAll, [this] {
+        RemoveAll();
+        return TRUE;
+    });
 }

@@ -6,10 +6,14 @@
 #include "mfc/collections.h"
 #include "net/protocol/notify_party.h"
 
+class CGameCore;
+
 // The party list. The first member is the leader; the list sets no limit
 // on its size (the server does).
 class CRyParty : public CList<CRyPartyMember> {
 public:
+    // Registers this holder's steps in the game core's reset and unload.
+    void RegisterResetSteps(CGameCore& core);
     CRyParty() : CList<CRyPartyMember>(10) {}
 
     CRyPartyMember* FindMember(DWORD id);

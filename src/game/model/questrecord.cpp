@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "data/gamecore.h"
+
 void CQuestOutline::Clear()
 {
     CString name = m_strName;
@@ -103,3 +105,11 @@ void CQuestPartyInfoList::CopyFrom(const CQuestPartyInfoList& other)
 }
 
 int MapQuestKind(int kind) { return kind >= 0 && kind <= 3 ? kind + 2 : -1; }
+
+void CQuestRecord::RegisterResetSteps(CGameCore& core)
+{
+    core.RegisterResetStep(EGameCoreStep::QuestOutlineReset, [this] {
+        ResetQuest(*this);
+        return TRUE;
+    });
+}

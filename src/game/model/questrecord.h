@@ -11,6 +11,8 @@
 #include "mfc/collections.h"
 #include "mfc/string.h"
 
+class CGameCore;
+
 class CQuestOutline {
 public:
     CQuestOutline() = default;
@@ -139,6 +141,8 @@ inline LONG GetCounterTotal4(const CQuestProgress& p) { return GetCounterTotal(p
 // The quest record: the outline first, its progress after it.
 class CQuestRecord : public CQuestOutline {
 public:
+    // Registers this holder's steps in the game core's reset and unload.
+    void RegisterResetSteps(CGameCore& core);
     CQuestOutline& GetOutline() { return *this; }
     const CQuestOutline& GetOutline() const { return *this; }
     CQuestProgress& GetProgress() { return m_progress; }

@@ -1,6 +1,7 @@
 #include "game/model/recipes.h"
 
 #include "data/charalist.h"
+#include "data/gamecore.h"
 #include "data/rulehelpers.h"
 #include "game/model/item.h"
 
@@ -211,4 +212,12 @@ void CRecipeData::CollectMaterials(LONG recipeId, CRecipeItemArray& out)
             if (held.GetAt(j).GetItemId() == itemId) out.Add(held.GetAt(j));
     }
     out.Sort();
+}
+
+void CRecipeManager::RegisterResetSteps(CGameCore& core)
+{
+    core.RegisterResetStep(EGameCoreStep::RecipesRemoveAll, [this] {
+        Clear();
+        return TRUE;
+    });
 }

@@ -13,6 +13,8 @@
 #include "game/model/shipparts.h"
 #include "mfc/collections.h"
 
+class CGameCore;
+
 class CCoreCharacter;
 
 // One material of a recipe: the item (kind * 100000 + index) and the pieces
@@ -85,6 +87,8 @@ public:
 // replaces (and frees) the earlier one.
 class CRecipeManager {
 public:
+    // Registers this holder's steps in the game core's reset and unload.
+    void RegisterResetSteps(CGameCore& core);
     virtual ~CRecipeManager() = default;
 
     // Copies the stored list of the key into out: TRUE; FALSE (out left

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "data/gamecore.h"
 #include "net/protocol/notify_chara.h"
 #include "net/protocol/rysocket.h"
 
@@ -128,4 +129,12 @@ int SSkillInfoHolder::ListSorted(CTypedPtrList<CPtrList, CSkillInfo*>& list) con
               [](const CSkillInfo* a, const CSkillInfo* b) { return a->dwSkillID < b->dwSkillID; });
     for (CSkillInfo* info : sorted) list.AddTail(info);
     return int(sorted.size());
+}
+
+void CSkillHolders::RegisterResetSteps(CGameCore& core)
+{
+    core.RegisterResetStep(EGameCoreStep::SkillMapRemoveAll, [this] {
+        Clear();
+        return TRUE;
+    });
 }

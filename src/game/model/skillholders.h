@@ -14,6 +14,8 @@
 #include "mfc/collections.h"
 #include "win32/windef.h"
 
+class CGameCore;
+
 class CRySocket;
 class CCharaSkillNotifyObj;
 class CQuickSlotUseNotifyObj;
@@ -133,6 +135,8 @@ private:
 
 // Both holders, as the application keeps them.
 struct CSkillHolders {
+    // Registers this holder's steps in the game core's reset and unload.
+    void RegisterResetSteps(CGameCore& core);
     SSkillSlotHolder slots;
     SSkillInfoHolder skills;
     void Clear()

@@ -4,6 +4,7 @@
 
 #include "data/gamecore.h"
 #include "net/protocol/characache.h"
+#include "net/tern/latency.h"
 
 namespace {
 
@@ -78,6 +79,12 @@ int CSocketCoreRequests::SendOptionFlags(DWORD flags) { return m_socket.SendClie
 void CGameCoreSocketLink::Register(CRySocket& socket, CRyCharaCache* caches)
 {
     socket.SetCharaHost(this);
+    // A new login measures the latency afresh.
+    if (CLatencyMonitor* latency = socket.GetLatencyMonitor())
+        m_core.RegisterResetStep(EGameCoreStep::LatencyMonitorReset, [latency] {
+            latency->Reset();
+            return TRUE;
+        });
     if (!caches) return;
     caches->SetOutlineSource(this);
     // The reset of a new login and the unload empty the outline caches.

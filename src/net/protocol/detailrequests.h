@@ -45,7 +45,8 @@ private:
 // What the character messages and the outline caches need of the game core:
 // the own character (its id and its mode check) and every character's own
 // outline copies. Register hands it to the socket and its caches and
-// registers the caches' step in the game core's reset and unload.
+// registers the caches' and the socket's latency monitor's steps in the game
+// core's reset and unload.
 class CGameCoreSocketLink : public CRySocket::ICharaHost, public CRyCharaCache::IOutlineSource {
 public:
     explicit CGameCoreSocketLink(CGameCore& core) : m_core(core) {}

@@ -397,3 +397,11 @@ void CDrinkOrderWindow::OnTimer(DWORD ms)
     const CString help = HelpText(hit->GetUserValue());
     if (!help.IsEmpty()) ShowTooltip(hit->GetScreenRect(), help.GetString());
 }
+
+void SDrinkWindowWords::RegisterResetSteps(CGameCore& core)
+{
+    core.RegisterResetStep(EGameCoreStep::DrinkWindowWordsClear, [this] {
+        Clear();
+        return TRUE;
+    });
+}

@@ -7,9 +7,13 @@
 #include "common/currentcontext.h"
 #include "win32/windef.h"
 
+class CGameCore;
+
 // The application holds them, a test its own.
 struct SDrinkWindowWords : public CCurrentContext<SDrinkWindowWords> {
     SDrinkWindowWords() = default;
     DWORD dwWord[2] = {0, 0};
     void Clear() { dwWord[0] = dwWord[1] = 0; }
+    // Registers the zeroing in the game core's reset and unload.
+    void RegisterResetSteps(CGameCore& core);
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "data/gamecore.h"
 #include "draw2d/drawprimitive.h"
 #include "draw2d/rydrawlink.h"
 #include "game/affairs/affairrecipes.h"
@@ -135,4 +136,12 @@ void CBattleLog::Layout(const RECT& screen, BOOL drawLines)
 void CBattleLog::Draw(C3DDevice* device)
 {
     if (m_pScene && m_pDrawLink) m_pDrawLink->Draw(device);
+}
+
+void CBattleLog::RegisterResetSteps(CGameCore& core)
+{
+    core.RegisterResetStep(EGameCoreStep::SeaBattleClear, [this] {
+        Reset();
+        return TRUE;
+    });
 }

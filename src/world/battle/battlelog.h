@@ -12,6 +12,7 @@
 #include "win32/windef.h"
 
 class C3DDevice;
+class CGameCore;
 class CGameScene;
 class CRestoreManager;
 class CRyDrawLink;
@@ -38,6 +39,9 @@ public:
     void SetEnabled(BOOL enabled);
     BOOL IsEnabled() const { return m_bEnabled; }
     void Reset();
+    // Registers the emptying in the game core's reset and unload, where the
+    // sea battle ends.
+    void RegisterResetSteps(CGameCore& core);
     void AddLog(const CString& text, DWORD colour);
     // As AddLog, and the text goes to the chat as a system line.
     void AddLogAndChat(const CString& text, DWORD colour);

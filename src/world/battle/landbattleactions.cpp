@@ -7,6 +7,7 @@
 #include "data/gamecore.h"
 #include "game/model/landbattlemembers.h"
 #include "net/protocol/rysocket.h"
+#include "world/battle/landbattledeath.h"
 #include "world/characters/charaworld.h"
 #include "world/characters/characore.h"
 #include "world/characters/rycharacter.h"
@@ -239,3 +240,5 @@ void CLandBattleActions::StartShot(int mode)
     m_stage.SetCameraShotValue(TRUE);
     m_stage.StartCameraShot(mode, kShotHoldSeconds);
 }
+
+void CLandBattleActions::ShowDeathWindow() { GetLandBattleWindowHolder().Show(nullptr); }

@@ -3,11 +3,12 @@
 // the life values the HUD shows, state effects, the challenge of one
 // character by another, and the land camera's short action shots around the
 // player's own character. The land battle handler and the delayed commands
-// call them through the application's battle outlets. Each does nothing for
+// call them as their fighters (ILandBattleFighters). Each does nothing for
 // a character that is not in the game core's list, or not active and
 // loaded, unless said otherwise.
 #pragma once
 
+#include "game/model/landbattlefighters.h"
 #include "win32/windef.h"
 
 class CGameCore;
@@ -40,7 +41,7 @@ protected:
     ~ILandBattleStage() = default;
 };
 
-class CLandBattleActions {
+class CLandBattleActions final : public ILandBattleFighters {
 public:
     static constexpr float kPlateSeconds = 5.0f;
     static constexpr DWORD kNumberColour = 0xFFFF00FFu;
@@ -55,25 +56,27 @@ public:
     {}
 
     // ---- Plates and sounds -----------------------------------------------------
-    void ShowDamagePop(LONG id, LONG value);
-    void ShowHealPop(LONG id, LONG value);
-    void ShowPlate(LONG id, LONG plate);
-    void ShowRefusal(LONG id);
+    void ShowDamagePop(LONG id, LONG value) override;
+    void ShowHealPop(LONG id, LONG value) override;
+    void ShowPlate(LONG id, LONG plate) override;
+    void ShowRefusal(LONG id) override;
     // The refusal sound unless the code's low 16 bits are 0xFFFF.
     void PlayRefusalSound(DWORD code);
 
     // ---- Characters -------------------------------------------------------------
-    void SetLifeAndRefresh(LONG id, LONG current, LONG maximum);
+    void SetLifeAndRefresh(LONG id, LONG current, LONG maximum) override;
     // The own character's two gauge values, each at most 1000.
     void SetOwnGaugeValues(LONG id, LONG a, LONG b);
     void NotifyOwnValueC(LONG id);
-    void SetDownMark(LONG id, LONG state);
-    void SetLandAction(LONG id, LONG action);
-    void PlayLandAction(LONG id, LONG target, LONG action);
-    void StartLandStateEffect(LONG id, int effect);
+    void SetDownMark(LONG id, LONG state) override;
+    void SetLandAction(LONG id, LONG action) override;
+    void PlayLandAction(LONG id, LONG target, LONG action) override;
+    void StartLandStateEffect(LONG id, int effect) override;
     void WalkInto(const float goal[4], LONG id, const float direction[4]);
-    void FaceEachOther(LONG a, LONG b);
-    void Challenge(LONG a, LONG b);
+    void FaceEachOther(LONG a, LONG b) override;
+    void Challenge(LONG a, LONG b) override;
+    // The own character's fall window (world/battle/landbattledeath.h).
+    void ShowDeathWindow() override;
     BOOL IsCharacterActive(LONG id) const;
     BOOL IsCharacterDrawable(LONG id) const;
 
@@ -81,17 +84,17 @@ public:
     // Only with client flag 128, the second character there and one of the
     // two the own character: TRUE when the land scene's camera plays it.
     BOOL PlayActionCamera(LONG first, int kind, LONG second, float seconds);
-    BOOL PlayKillShot(LONG victim, LONG attacker, float seconds);
-    BOOL PlayActionCameraKind4(LONG id, LONG other, float seconds);
-    BOOL PlayChallengeShot(LONG a, LONG b, float seconds);
-    BOOL PlayOwnShotKind0(LONG id, float seconds);
-    BOOL PlayOwnShotKind2(LONG id, float seconds);
-    void ResetLandCamera() { m_stage.SetCameraNormalMode(); }
-    void SetLandCameraPoint(const float point[4]) { m_stage.SetCameraPoint(point); }
+    BOOL PlayKillShot(LONG victim, LONG attacker, float seconds) override;
+    BOOL PlayActionCameraKind4(LONG id, LONG other, float seconds) override;
+    BOOL PlayChallengeShot(LONG a, LONG b, float seconds) override;
+    BOOL PlayOwnShotKind0(LONG id, float seconds) override;
+    BOOL PlayOwnShotKind2(LONG id, float seconds) override;
+    void ResetLandCamera() override { m_stage.SetCameraNormalMode(); }
+    void SetLandCameraPoint(const float point[4]) override { m_stage.SetCameraPoint(point); }
     void ClearLandCameraShot() { m_stage.ClearCameraShot(); }
     void SetLandCameraShotValue(BOOL value) { m_stage.SetCameraShotValue(value); }
-    BOOL IsLandCameraShotRunning() { return m_stage.IsCameraShotRunning(); }
-    void StartLandCameraShotA() { StartShot(0); }
+    BOOL IsLandCameraShotRunning() override { return m_stage.IsCameraShotRunning(); }
+    void StartLandCameraShotA() override { StartShot(0); }
     void StartLandCameraShotB() { StartShot(1); }
 
 private:

@@ -3,18 +3,22 @@
 // values of a cannon row) and the hull sizes of the ship kinds (bow length,
 // stern length and beam are the second to fourth values of a ship-kind
 // file row). The action, world parameter and weapon records answer none
-// until their subsystems read them. The application registers it beside
-// the characters' world.
+// until their subsystems read them: no action has a numbered record, the
+// server has sent no world parameter and no weapon allows drawing. The
+// application registers it beside the characters' world.
 #pragma once
 
-#include "world/characters/nullchararecords.h"
+#include "world/characters/charaworld.h"
 
 class CGameCore;
 
-class CTableCharaRecords final : public CNullCharaRecords {
+class CTableCharaRecords final : public ICharaRecords {
 public:
     explicit CTableCharaRecords(const CGameCore& core) : m_core(core) {}
 
+    BOOL HasActionRecord(int) override { return FALSE; }
+    BOOL GetWorldParameter(int, DWORD*) override { return FALSE; }
+    BOOL WeaponAllowsDrawing(int) override { return FALSE; }
     BOOL GetCannonRecord(int item, SCharaCannonRecord* record) override;
     BOOL GetShipKindSize(int kind, SCharaShipKindSize* size) override;
 

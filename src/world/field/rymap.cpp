@@ -5,6 +5,7 @@
 
 #include "data/datapath.h"
 #include "data/datatable.h"
+#include "data/gamecore.h"
 #include "data/mempack.h"
 #include "settings/options.h"
 
@@ -371,4 +372,12 @@ CString CRyMap::GetTownName(const CDataTownTable& towns) const
 bool CRyMap::IsSeaToSeaChange() const
 {
     return m_pCurrent && m_pPrevious && m_pCurrent != m_pPrevious && m_pCurrent->kind == 0 && m_pPrevious->kind == 0;
+}
+
+void CRyMap::RegisterResetSteps(CGameCore& core)
+{
+    core.RegisterResetStep(EGameCoreStep::MapClearLists, [this] {
+        Clear();
+        return TRUE;
+    });
 }

@@ -24,6 +24,8 @@
 #include "win32/windef.h"
 #include "world/ships/seagull.h"
 
+class CGameCore;
+
 class CMemPack;
 class CDataTownTable;
 
@@ -86,6 +88,8 @@ using CRyFieldMap = CMap<int, int, CRyField*, CRyField*>;
 
 class CRyMap : public CObject {
 public:
+    // Registers this holder's steps in the game core's reset and unload.
+    void RegisterResetSteps(CGameCore& core);
     CRyMap() = default;
     ~CRyMap() override { Clear(); }
     CRyMap(const CRyMap&) = delete;

@@ -31,7 +31,7 @@ protected:
     CLandBattleDelayCmdManager landDelays{&core, &land, &out};
     CBattleNotices notices{&core, sea, out};
     CSeaBattleHandler seaHandler{&core, sea, out};
-    CLandBattleHandler landHandler{&core, land, landDelays, out};
+    CLandBattleHandler landHandler{&core, land, landDelays, out, out};
 
     void SetUp() override
     {

@@ -7,9 +7,10 @@
 #include <vector>
 
 #include "game/battle/battlenotices.h"
+#include "game/model/landbattlefighters.h"
 #include "net/protocol/notify_seabattle.h"
 
-class RecordingOutlets : public IBattleOutlets {
+class RecordingOutlets : public IBattleOutlets, public ILandBattleFighters {
 public:
     struct SLine {
         DWORD id;

@@ -42,7 +42,7 @@ public:
     CLandBattleMembers members;
     RecordingOutlets outlets;
     CLandBattleDelayCmdManager delays{&core, &members, &outlets};
-    CLandBattleHandler handler{&core, members, delays, outlets};
+    CLandBattleHandler handler{&core, members, delays, outlets, outlets};
 };
 
 }  // namespace

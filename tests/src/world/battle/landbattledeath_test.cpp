@@ -46,9 +46,17 @@ LONG TextHeight(const WCHAR* text)
     return r.bottom - r.top;
 }
 
-class RecordingHooks : public CNullLandBattleHooks {
+class RecordingHooks final : public ILandBattleHooks {
 public:
     std::vector<std::string> steps;
+    void StopMusic(DWORD) override {}
+    void CloseLandPanel() override {}
+    void OpenLandPanel() override {}
+    void OpenMissingLandPanel() override {}
+    void ResetCommandController() override {}
+    void CloseDeathWindow() override {}
+    void SendSelectTarget(LONG) override {}
+    BOOL IsMemberDrawable(LONG) override { return FALSE; }
     void SendPanelCommand(int command, int value) override
     {
         steps.push_back("panel " + std::to_string(command) + " " + std::to_string(value));
