@@ -15,12 +15,13 @@ namespace {
 #define BENCHGL_CALLS(X)                                                                                               \
     X(glBindBufferRange)                                                                                               \
     X(glBindFramebuffer)                                                                                               \
-    X(glBindSampler) X(glBindTextureUnit) X(glBindVertexArray) X(glBlendColor) X(glBlendEquation) X(                   \
-        glBlendEquationSeparate) X(glBlendFunc) X(glBlendFuncSeparate) X(glBlitNamedFramebuffer) X(glClearBufferfi)    \
-        X(glClearBufferfv) X(glClearBufferiv) X(glClientWaitSync) X(glColorMask) X(glCullFace) X(glDeleteBuffers)      \
-            X(glDeleteSync) X(glDepthFunc) X(glDepthMask) X(glDepthRangef) X(glDisable) X(glDisableVertexArrayAttrib)  \
-                X(glDrawArrays) X(glDrawElementsBaseVertex) X(glEnable) X(glEnableVertexArrayAttrib) X(glFenceSync)    \
-                    X(glFlush) X(glGetIntegerv) X(glGetUniformLocation) X(glCreateBuffers) X(glNamedBufferData)        \
+    X(glBindSampler)                                                                                                   \
+    X(glBindTextureUnit) X(glBindVertexArray) X(glBlendColor) X(glBlendEquation) X(glBlendEquationSeparate)            \
+        X(glBlendFunc) X(glBlendFuncSeparate) X(glBlitNamedFramebuffer) X(glClearBufferfi) X(glClearBufferfv) X(       \
+            glClearBufferiv) X(glClientWaitSync) X(glColorMask) X(glCullFace) X(glDeleteBuffers) X(glDeleteSync)       \
+            X(glDepthFunc) X(glDepthMask) X(glDepthRangef) X(glDisable) X(glDisableVertexArrayAttrib) X(glDrawArrays)  \
+                X(glDrawElementsBaseVertex) X(glEnable) X(glEnableVertexArrayAttrib) X(glFenceSync) X(glFlush)         \
+                    X(glGetIntegerv) X(glGetUniformLocation) X(glCreateBuffers) X(glNamedBufferData)                   \
                         X(glNamedBufferStorage) X(glNamedBufferSubData) X(glMapNamedBufferRange) X(glUnmapNamedBuffer) \
                             X(glPixelStorei) X(glPolygonMode) X(glPolygonOffset) X(glProgramUniform1i)                 \
                                 X(glProgramUniform2fv) X(glProgramUniform4fv) X(glProgramUniformMatrix4fv)             \
