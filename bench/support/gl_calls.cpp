@@ -12,28 +12,76 @@ namespace {
 
 // The entry points counted: what the Direct3D 9 backend and the frame
 // replay call on the draw path and around it.
-#define BENCHGL_CALLS(X)                                                                                               \
-    X(glBindBufferRange)                                                                                               \
-    X(glBindFramebuffer)                                                                                               \
-    X(glBindSampler)                                                                                                   \
-    X(glBindTextureUnit) X(glBindVertexArray) X(glBlendColor) X(glBlendEquation) X(glBlendEquationSeparate)            \
-        X(glBlendFunc) X(glBlendFuncSeparate) X(glBlitNamedFramebuffer) X(glClearBufferfi) X(glClearBufferfv) X(       \
-            glClearBufferiv) X(glClientWaitSync) X(glColorMask) X(glCullFace) X(glDeleteBuffers) X(glDeleteSync)       \
-            X(glDepthFunc) X(glDepthMask) X(glDepthRangef) X(glDisable) X(glDisableVertexArrayAttrib) X(glDrawArrays)  \
-                X(glDrawElementsBaseVertex) X(glEnable) X(glEnableVertexArrayAttrib) X(glFenceSync) X(glFlush)         \
-                    X(glGetIntegerv) X(glGetUniformLocation) X(glCreateBuffers) X(glNamedBufferData)                   \
-                        X(glNamedBufferStorage) X(glNamedBufferSubData) X(glMapNamedBufferRange) X(glUnmapNamedBuffer) \
-                            X(glPixelStorei) X(glPolygonMode) X(glPolygonOffset) X(glProgramUniform1i)                 \
-                                X(glProgramUniform2fv) X(glProgramUniform4fv) X(glProgramUniformMatrix4fv)             \
-                                    X(glSamplerParameterf) X(glSamplerParameterfv) X(glSamplerParameteri) X(glScissor) \
-                                        X(glStencilFuncSeparate) X(glStencilMask) X(glStencilOpSeparate)               \
-                                            X(glTextureSubImage2D) X(glCompressedTextureSubImage2D) X(glUniform1i)     \
-                                                X(glUniform2f) X(glUniformMatrix4fv) X(glUseProgram)                   \
-                                                    X(glVertexArrayAttribBinding) X(glVertexArrayAttribFormat)         \
-                                                        X(glVertexArrayElementBuffer) X(glVertexArrayVertexBuffer)     \
-                                                            X(glViewport) X(glReadPixels) X(glCreateTextures)          \
-                                                                X(glTextureStorage2D) X(glLinkProgram)                 \
-                                                                    X(glCompileShader)
+// clang-format off
+#define BENCHGL_CALLS(X) \
+    X(glBindBufferRange) \
+    X(glBindFramebuffer) \
+    X(glBindSampler) \
+    X(glBindTextureUnit) \
+    X(glBindVertexArray) \
+    X(glBlendColor) \
+    X(glBlendEquation) \
+    X(glBlendEquationSeparate) \
+    X(glBlendFunc) \
+    X(glBlendFuncSeparate) \
+    X(glBlitNamedFramebuffer) \
+    X(glClearBufferfi) \
+    X(glClearBufferfv) \
+    X(glClientWaitSync) \
+    X(glColorMask) \
+    X(glCullFace) \
+    X(glDeleteBuffers) \
+    X(glDeleteSync) \
+    X(glDepthFunc) \
+    X(glDepthMask) \
+    X(glDepthRangef) \
+    X(glDisable) \
+    X(glDisableVertexArrayAttrib) \
+    X(glDrawArrays) \
+    X(glDrawElementsBaseVertex) \
+    X(glEnable) \
+    X(glEnableVertexArrayAttrib) \
+    X(glFenceSync) \
+    X(glFlush) \
+    X(glGetIntegerv) \
+    X(glGetUniformLocation) \
+    X(glCreateBuffers) \
+    X(glNamedBufferData) \
+    X(glNamedBufferStorage) \
+    X(glNamedBufferSubData) \
+    X(glMapNamedBufferRange) \
+    X(glUnmapNamedBuffer) \
+    X(glPixelStorei) \
+    X(glPolygonMode) \
+    X(glPolygonOffset) \
+    X(glProgramUniform1i) \
+    X(glProgramUniform2fv) \
+    X(glProgramUniform4fv) \
+    X(glProgramUniformMatrix4fv) \
+    X(glSamplerParameterf) \
+    X(glSamplerParameterfv) \
+    X(glSamplerParameteri) \
+    X(glScissor) \
+    X(glStencilFuncSeparate) \
+    X(glStencilMask) \
+    X(glStencilOpSeparate) \
+    X(glTextureSubImage2D) \
+    X(glCompressedTextureSubImage2D) \
+    X(glUniform1i) \
+    X(glUniform2f) \
+    X(glUniformMatrix4fv) \
+    X(glUseProgram) \
+    X(glVertexArrayAttribBinding) \
+    X(glVertexArrayAttribFormat) \
+    X(glVertexArrayElementBuffer) \
+    X(glVertexArrayVertexBuffer) \
+    X(glViewport) \
+    X(glReadPixels) \
+    X(glCreateTextures) \
+    X(glTextureStorage2D) \
+    X(glLinkProgram) \
+    X(glCompileShader)
+// clang-format on
 
 enum Kind {
 #define BENCHGL_ENUM(name) k_##name,
