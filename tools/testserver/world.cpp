@@ -3,6 +3,7 @@
 #include <sstream>
 
 #include "net/tern/tern_marshal.h"
+#include "wirebytes.h"
 
 namespace testserver {
 
@@ -13,26 +14,6 @@ constexpr std::uint8_t kChatNotice = 104;
 // The chat line's flags: shown as a balloon, in the server's filter.
 constexpr std::uint16_t kBalloonLine = 0x8001;
 constexpr int kMaxText = 1024;
-
-void Put16(Bytes& out, unsigned v)
-{
-    out.push_back(std::uint8_t(v >> 8));
-    out.push_back(std::uint8_t(v));
-}
-
-void Put32(Bytes& out, std::uint32_t v)
-{
-    Put16(out, v >> 16);
-    Put16(out, v & 0xFFFF);
-}
-
-void PutCounted(Bytes& out, const std::uint8_t* data, std::size_t size)
-{
-    std::uint8_t prefix[9];
-    const int n = tern_push_varint(prefix, sizeof prefix, 0, static_cast<std::uint32_t>(size));
-    out.insert(out.end(), prefix, prefix + n);
-    out.insert(out.end(), data, data + size);
-}
 
 // The chat line's channel for a request's kind: say, shout, party, company,
 // nation shout; -1 for another.
@@ -63,28 +44,6 @@ Bytes ChatLine(int channel, std::uint32_t speaker, std::uint32_t emotion, const 
     PutCounted(line, target, targetSize);
     PutCounted(line, said, saidSize);
     return line;
-}
-
-std::string Hex(const Bytes& bytes)
-{
-    static const char digits[] = "0123456789ABCDEF";
-    std::string out;
-    for (std::uint8_t b : bytes) {
-        out += digits[b >> 4];
-        out += digits[b & 15];
-        out += ' ';
-    }
-    return out;
-}
-
-// Three bytes each of x and z, as the server packs a place on land.
-void PutPlace(Bytes& out, int x, int z)
-{
-    for (int v : {x, z}) {
-        out.push_back(std::uint8_t(v >> 16));
-        out.push_back(std::uint8_t(v >> 8));
-        out.push_back(std::uint8_t(v));
-    }
 }
 
 // The request the townsfolk answer (the own character's said line, after
@@ -197,7 +156,7 @@ std::string CTestWorld::Script() const
     for (const STownsfolk& one : m_townsfolk) {
         Bytes id;
         Put32(id, one.id);
-        script += "after " + std::string(kHail) + " : 65 15 " + Hex(id) + "; 65 17 " + Hex(id) + "\n";
+        script += "after " + std::string(kHail) + " : 65 15 " + SpacedHex(id) + "; 65 17 " + SpacedHex(id) + "\n";
         script += CharacterDetailScript(one.id, 0, one.name, one.x, one.z, one.clothing);
         std::vector<Bytes> then;
         if (one.walks) {
@@ -211,8 +170,8 @@ std::string CTestWorld::Script() const
             then.push_back(ChatLine(0, one.id, 0, one.name, nullptr, 0,
                                     reinterpret_cast<const std::uint8_t*>(one.says.data()), one.says.size()));
         if (then.empty()) continue;
-        script += "after 10/43 " + Hex(id) + ":";
-        for (std::size_t i = 0; i < then.size(); ++i) script += (i ? "; " : " ") + Hex(then[i]);
+        script += "after 10/43 " + SpacedHex(id) + ":";
+        for (std::size_t i = 0; i < then.size(); ++i) script += (i ? "; " : " ") + SpacedHex(then[i]);
         script += "\n";
     }
     return script;

@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "net/tern/tern_marshal.h"
+#include "wirebytes.h"
 
 namespace testserver {
 
@@ -36,18 +37,6 @@ constexpr std::uint8_t kCulverin = 2;
 constexpr std::uint32_t kMineId = 7;
 constexpr std::uint32_t kLandBattleId = 5;
 
-void Put16(Bytes& out, unsigned v)
-{
-    out.push_back(std::uint8_t(v >> 8));
-    out.push_back(std::uint8_t(v));
-}
-
-void Put32(Bytes& out, std::uint32_t v)
-{
-    Put16(out, v >> 16);
-    Put16(out, v & 0xFFFF);
-}
-
 // Little-endian, as an affair's parameter block holds its values.
 void Put32Le(Bytes& out, std::uint32_t v)
 {
@@ -58,20 +47,7 @@ void PutZeros(Bytes& out, int count) { out.insert(out.end(), std::size_t(count),
 
 void PutText(Bytes& out, const std::string& text)
 {
-    std::uint8_t prefix[9];
-    const int n = tern_push_varint(prefix, sizeof prefix, 0, static_cast<std::uint32_t>(text.size()));
-    out.insert(out.end(), prefix, prefix + n);
-    out.insert(out.end(), text.begin(), text.end());
-}
-
-// Three bytes each of x and z, as the server packs a place.
-void PutPlace(Bytes& out, int x, int z)
-{
-    for (int v : {x, z}) {
-        out.push_back(std::uint8_t(v >> 16));
-        out.push_back(std::uint8_t(v >> 8));
-        out.push_back(std::uint8_t(v));
-    }
+    PutCounted(out, reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
 }
 
 std::uint32_t Get32(const Bytes& in, std::size_t at)

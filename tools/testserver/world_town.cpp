@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "net/tern/tern_marshal.h"
+#include "wirebytes.h"
 #include "roadscript.h"
 
 namespace testserver {
@@ -21,20 +22,6 @@ constexpr int kPackageUnits[8] = {1, 2, 5, 10, 20, 50, 100, 200};
 constexpr std::uint32_t kTalkValue = 0x01000003;
 // A refused submission's result.
 constexpr unsigned kRefused = 2;
-
-void Put8(Bytes& out, unsigned v) { out.push_back(std::uint8_t(v)); }
-
-void Put16(Bytes& out, unsigned v)
-{
-    out.push_back(std::uint8_t(v >> 8));
-    out.push_back(std::uint8_t(v));
-}
-
-void Put32(Bytes& out, std::uint32_t v)
-{
-    Put16(out, v >> 16);
-    Put16(out, v & 0xFFFF);
-}
 
 void PutKey(Bytes& out, std::uint32_t key)
 {
@@ -79,18 +66,6 @@ struct SReader {
         return low;
     }
 };
-
-std::string HexOf(const Bytes& bytes)
-{
-    static const char digits[] = "0123456789ABCDEF";
-    std::string out;
-    for (std::uint8_t b : bytes) {
-        out += digits[b >> 4];
-        out += digits[b & 15];
-        out += ' ';
-    }
-    return out;
-}
 
 // A category-17 answer: [17][subtype][serial][result][code].
 Bytes FacilityAnswer(const Bytes& request, int subtype, unsigned result, int code)
@@ -210,7 +185,7 @@ std::string CTestTown::Script() const
     for (const SKeeper& keeper : m_keepers) {
         Bytes id;
         Put32(id, keeper.id);
-        script += "after 10/45 : 65 15 " + HexOf(id) + "; 65 17 " + HexOf(id) + "\n";
+        script += "after 10/45 : 65 15 " + SpacedHex(id) + "; 65 17 " + SpacedHex(id) + "\n";
         script += CharacterDetailScript(keeper.id, 0, keeper.name, keeper.x, keeper.z);
     }
     return script;
