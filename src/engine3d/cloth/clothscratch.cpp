@@ -114,7 +114,3 @@ void CBoneConnector::RestTimes(DWORD index, D3DXMATRIX* out, const D3DXMATRIX& m
     GetRestMatrix(index, &rest);
     D3DXMatrixMultiply(out, &rest, &m);
 }
-
-void CNullBoneConnector::GetBoneMatrix(DWORD, D3DXMATRIX* out) const { SetMatrixIdentity(out); }
-
-void CNullBoneConnector::GetRestMatrix(DWORD, D3DXMATRIX* out) const { SetMatrixIdentity(out); }

@@ -79,11 +79,3 @@ public:
     // The model whose frames a model connector reads; null for the others.
     virtual CModelObject* GetModel() const { return nullptr; }
 };
-
-// Every matrix the identity; any frame index.
-class CNullBoneConnector final : public CBoneConnector {
-public:
-    void GetBoneMatrix(DWORD, D3DXMATRIX* out) const override;
-    void GetRestMatrix(DWORD, D3DXMATRIX* out) const override;
-    DWORD GetFrameCount() const override { return 0xFFFFFFFFu; }
-};

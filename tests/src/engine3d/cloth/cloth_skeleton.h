@@ -26,6 +26,14 @@ private:
     DWORD m_dwFrames;
 };
 
+// Every matrix the identity; any frame index.
+class CIdentityBoneConnector final : public CBoneConnector {
+public:
+    void GetBoneMatrix(DWORD, D3DXMATRIX* out) const override { SetMatrixIdentity(out); }
+    void GetRestMatrix(DWORD, D3DXMATRIX* out) const override { SetMatrixIdentity(out); }
+    DWORD GetFrameCount() const override { return 0xFFFFFFFFu; }
+};
+
 struct Skeleton {
     std::vector<D3DXMATRIX> frames;
     explicit Skeleton(DWORD count) : frames(count)

@@ -14,6 +14,7 @@
 #include "engine3d/cloth/ponytailsim.h"
 #include "engine3d/core/sharedarray.h"
 #include "../device/fuzz_device.h"
+#include "cloth_skeleton.h"
 
 namespace {
 
@@ -63,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     creator.SetDevice(Device(), Device());
     C3DResource* resource = creator.CreateFromMemory(buffer, static_cast<DWORD>(size));
     if (resource) {
-        CNullBoneConnector connector;
+        enginetest::CIdentityBoneConnector connector;
         auto* cloth = static_cast<CClothData*>(resource->QueryType(CClothData::GetClassTypeID()));
         auto* ponytail = static_cast<CPonytailData*>(resource->QueryType(CPonytailData::GetClassTypeID()));
         auto* collision = static_cast<CClothCollisionData*>(resource->QueryType(CClothCollisionData::GetClassTypeID()));

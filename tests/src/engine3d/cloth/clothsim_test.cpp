@@ -102,7 +102,7 @@ TEST(ClothConnectorTest, ProductsAndInversesOfTheFrameMatrices)
     D3DXMatrixMultiply(&expected, &other, &skeleton.frames[1]);
     for (int r = 0; r < 4; ++r)
         for (int c = 0; c < 4; ++c) EXPECT_FLOAT_EQ(product.m[r][c], expected.m[r][c]);
-    CNullBoneConnector null;
+    enginetest::CIdentityBoneConnector null;
     null.MultiplyByBone(3, &product, other);
     EXPECT_TRUE(product == other);
 }
