@@ -319,10 +319,13 @@ TEST_P(MoviePixelsTest, TheBackBufferShowsTheFramesColourInsideAndTheBorderOutsi
     RECT dest{};
     bool seen = false;
     // Read while the scene watches the movie (its device check each step
-    // lets the streaming thread have the context).
+    // lets the streaming thread have the context), under the renderer's lock
+    // so that a picture is never read half drawn: the streaming thread fills
+    // the back buffer with the border before it stretches the picture on.
     RunUntilRequest(logo, 20s, [&](int) {
         CRyMoviePlayWnd* window = logo->GetMovieWindow();
         if (seen || !window || !window->GetRenderer() || window->GetPlayState() != CDShowPlayWnd::PLAY_RUNNING) return;
+        CAutoLock drawing(&window->GetRenderer()->m_RendererLock);
         dest = window->GetRenderer()->GetDestinationRect();
         EXPECT_EQ(window->GetRenderer()->GetVideoFormat(), GetParam() ? D3DFMT_YUY2 : D3DFMT_X8R8G8B8);
         frame = d3d9test::ReadBackBuffer(Device());
