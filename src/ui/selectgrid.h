@@ -20,6 +20,24 @@ struct SChildViewState {
     int selection = -1;
 };
 
+// What a refill does with the selection the view had.
+enum class ERefillSelection { Keep, Clear };
+
+// Refills a grid or a list: the view is read, every item removed, `add`
+// adds the new ones within one fill of the view, and the view is set back
+// (the scroll positions within the new ends, the selection kept or cleared).
+template <class View, class AddItems>
+void RefillItems(View& view, ERefillSelection selection, AddItems&& add)
+{
+    const CItemViewWindow::CFill fill(view);
+    SChildViewState state{};
+    view.GetViewState(&state);
+    view.RemoveAllItems();
+    add();
+    if (selection == ERefillSelection::Clear) state.selection = -1;
+    view.SetViewState(state);
+}
+
 class CSelectGridItem : public CPartedItem {
 public:
     enum : DWORD { FLAG_SELECTED = FLAG_SHOWN };

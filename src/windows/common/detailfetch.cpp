@@ -85,3 +85,14 @@ CDetailFetch::EStep TickDetailFetch(CCommandBaseWindow& window, CDetailFetch& fe
     }
     return step;
 }
+
+BOOL BeginDetailsRequest(CCommandBaseWindow& window, int serial)
+{
+    if (serial == 0 || serial == -1) {
+        window.HideNetWait();
+        window.ShowError(FormatGameMessage(1139));
+        return FALSE;
+    }
+    window.BeginRequest(serial);
+    return TRUE;
+}

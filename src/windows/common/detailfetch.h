@@ -71,6 +71,12 @@ private:
     Pick m_pick;
 };
 
+// Begins the window's details request with the serial its send answered;
+// a send that did not go out (0 or -1) is waited for by nothing: the
+// waiting text is hidden and the error box of message 1139 shows, whose
+// dismissal ends the command. FALSE then.
+BOOL BeginDetailsRequest(CCommandBaseWindow& window, int serial);
+
 // One timer tick of a window's fetch: while entries are still outstanding the
 // waiting text shows (when showWait), and a refused send hides it and ends
 // the window with the error box of message 1139. Returns what the tick did.

@@ -106,22 +106,18 @@ CListDiscoveryGenreChild::~CListDiscoveryGenreChild() { EndFromDestructor(); }
 
 void CListDiscoveryGenreChild::Fill(const CDiscoveryGenreDataArray& genres)
 {
-    const CFill fill(*this);
-    SChildViewState view;
-    GetViewState(&view);
-    const int selection = GetCurSel();
-    RemoveAllItems();
-    m_genres.RemoveAll();
-    m_genres.Copy(genres);
-    m_genres.SetValue(genres.GetValue());
-    for (int i = 0; i < CDiscoveryGenreDataArray::TABLE_SIZE; ++i) m_genres.SetTableValue(i, genres.GetTable()[i]);
-    for (INT_PTR i = 0; i < m_genres.GetSize(); ++i) {
-        const CDiscoveryGenreData& genre = m_genres.ElementAt(i);
-        const int width = std::max(int(MIN_ROW_WIDTH), MeasureTextWidth(genre.GetName().GetString()) + NAME_OFFSET);
-        AddItem(new CListDiscoveryGenreItem(&genre), width);
-    }
-    view.selection = IsValidIndex(selection) ? selection : -1;
-    SetViewState(view);
+    // The selection stays where a row is left to hold it.
+    RefillItems(*this, ERefillSelection::Keep, [&] {
+        m_genres.RemoveAll();
+        m_genres.Copy(genres);
+        m_genres.SetValue(genres.GetValue());
+        for (int i = 0; i < CDiscoveryGenreDataArray::TABLE_SIZE; ++i) m_genres.SetTableValue(i, genres.GetTable()[i]);
+        for (INT_PTR i = 0; i < m_genres.GetSize(); ++i) {
+            const CDiscoveryGenreData& genre = m_genres.ElementAt(i);
+            const int width = std::max(int(MIN_ROW_WIDTH), MeasureTextWidth(genre.GetName().GetString()) + NAME_OFFSET);
+            AddItem(new CListDiscoveryGenreItem(&genre), width);
+        }
+    });
 }
 
 const CDiscoveryGenreData* CListDiscoveryGenreChild::GetSelectedGenre() const

@@ -1,12 +1,13 @@
 // Small drawing helpers of the facility windows: a number formatted into a
-// text, a primitive given its flag bits and user value, and the position of
-// a grid item's part.
+// text, a primitive given its flag bits and user value, a message's width
+// and the position of a grid item's part.
 #pragma once
 
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "data/formatmsg.h"
 #include "mfc/string.h"
 #include "ui/itemparts.h"
 
@@ -30,6 +31,9 @@ P* Tag(P* primitive, DWORD id, DWORD user = 0)
     }
     return primitive;
 }
+
+// The width of a game message's text in the font of the windows.
+inline int TextWidth(DWORD message) { return MeasureTextWidth(FormatGameMessage(message)); }
 
 // Where the item's part lies in its list.
 inline POINT PartAt(CPartedItem& item, int index)

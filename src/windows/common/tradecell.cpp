@@ -1,20 +1,16 @@
 #include "windows/common/tradecell.h"
 
 #include "draw2d/stillcache.h"
+#include "windows/common/primitivetags.h"
 
 using namespace tradecolours;
 
 namespace {
 
+using windraw::PartAt;
+
 constexpr DWORD kHitMoves = CItemParts::PART_HITTEST | CItemParts::PART_MOVES;
 constexpr DWORD kCorner = CItemParts::PART_BOTTOM_RIGHT | CItemParts::PART_MOVES;
-
-POINT PartAt(CPartedItem& item, int index)
-{
-    POINT at;
-    item.GetPrimPos(&at, index);
-    return at;
-}
 
 }  // namespace
 

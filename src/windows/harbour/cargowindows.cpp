@@ -16,8 +16,9 @@
 #include "ui/itemparts.h"
 #include "windows/common/hoverhelp.h"
 
-IMPLEMENT_DYNAMIC(CGridCargoChild, CSelectGridChild)
-IMPLEMENT_DYNAMIC(CGridCargoTradeChild, CSelectGridChild)
+IMPLEMENT_DYNAMIC(CGridCargoBase, CSelectGridChild)
+IMPLEMENT_DYNAMIC(CGridCargoChild, CGridCargoBase)
+IMPLEMENT_DYNAMIC(CGridCargoTradeChild, CGridCargoBase)
 IMPLEMENT_DYNAMIC(CCargoSupplyChild, CRyBaseWindow)
 IMPLEMENT_DYNAMIC(CDestroyCargoWindow, CCommandBaseWindow)
 IMPLEMENT_DYNAMIC(CDivertWindow, CCommandBaseWindow)
@@ -159,8 +160,6 @@ void CGridCargoChild::SetCargo(const CShipCargoArray& cargo)
     for (INT_PTR i = 0; i < m_cargo.GetSize(); ++i) AddItem(new CGridCargoItem(&m_cargo.GetData()[i], DWORD(i)));
 }
 
-const CShipCargo* CGridCargoChild::GetEntry(DWORD index) const { return EntryAt(m_cargo, index); }
-
 void CGridCargoChild::OnHoverItem(CSelectGridItem* item)
 {
     RECT screen;
@@ -185,7 +184,7 @@ void CGridCargoTradeChild::SetCargo(const CShipCargoArray& cargo)
     }
 }
 
-const CShipCargo* CGridCargoTradeChild::GetEntry(DWORD index) const { return EntryAt(m_cargo, index); }
+const CShipCargo* CGridCargoBase::GetEntry(DWORD index) const { return EntryAt(m_cargo, index); }
 
 void CGridCargoTradeChild::OnHoverItem(CSelectGridItem* item)
 {

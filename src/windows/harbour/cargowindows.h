@@ -40,36 +40,39 @@ public:
     using CGridCargoItem::CGridCargoItem;
 };
 
+// A grid of a copy of the ship's cargo entries, one item per entry.
+class CGridCargoBase : public CSelectGridChild {
+    DECLARE_DYNAMIC(CGridCargoBase)
+public:
+    using CSelectGridChild::CSelectGridChild;
+    const CShipCargoArray& GetCargo() const { return m_cargo; }
+    // The entry at the index; null outside.
+    const CShipCargo* GetEntry(DWORD index) const;
+
+protected:
+    CShipCargoArray m_cargo;
+};
+
 // The grid of the discard window: supplies and goods, with their tips.
-class CGridCargoChild : public CSelectGridChild {
+class CGridCargoChild : public CGridCargoBase {
     DECLARE_DYNAMIC(CGridCargoChild)
 public:
-    CGridCargoChild() : CSelectGridChild(50, 50, 48, 48) {}
+    CGridCargoChild() : CGridCargoBase(50, 50, 48, 48) {}
     ~CGridCargoChild() override;
     void SetCargo(const CShipCargoArray& cargo);
-    const CShipCargoArray& GetCargo() const { return m_cargo; }
-    const CShipCargo* GetEntry(DWORD index) const;
     void OnHoverItem(CSelectGridItem* item) override;
-
-private:
-    CShipCargoArray m_cargo;
 };
 
 // The goods grid of the divert and cargo windows. Without the read-only
 // style a goods without a divert rate is grey and cannot be pressed, and
 // the tip shows the divert; with it the tip shows the goods.
-class CGridCargoTradeChild : public CSelectGridChild {
+class CGridCargoTradeChild : public CGridCargoBase {
     DECLARE_DYNAMIC(CGridCargoTradeChild)
 public:
-    CGridCargoTradeChild() : CSelectGridChild(48, 48, 48, 48) {}
+    CGridCargoTradeChild() : CGridCargoBase(48, 48, 48, 48) {}
     ~CGridCargoTradeChild() override;
     void SetCargo(const CShipCargoArray& cargo);
-    const CShipCargoArray& GetCargo() const { return m_cargo; }
-    const CShipCargo* GetEntry(DWORD index) const;
     void OnHoverItem(CSelectGridItem* item) override;
-
-private:
-    CShipCargoArray m_cargo;
 };
 
 // The four supplies in a row of frames under an optional caption.

@@ -18,6 +18,7 @@
 #include "user/mfc_winapp.h"
 #include "user/mfc_wnd.h"
 #include "user/winuser.h"
+#include "windows/common/hoverhelp.h"
 #include "windows/harbour/shipoutline.h"
 #include "windows/harbour/shiprows.h"
 
@@ -25,6 +26,8 @@ IMPLEMENT_DYNAMIC(CDepatureWeatherChild, CRyBaseWindow)
 IMPLEMENT_DYNAMIC(CDepartureWindow, CCommandBaseWindow)
 
 namespace {
+
+using hoverhelp::CursorInFrame;
 
 constexpr D3DCOLOR kWhite = 0xFFFFFFFF;
 constexpr D3DCOLOR kBlack = 0xFF000000;
@@ -44,14 +47,6 @@ SIZE Measure(const WCHAR* text)
     RECT r{0, 0, 0, 0};
     GetFontManager().MeasureText(text, &r, 0, -1, -1);
     return SIZE{r.right - r.left, r.bottom - r.top};
-}
-
-POINT CursorInFrame()
-{
-    POINT p{};
-    GetCursorPos(&p);
-    if (CWnd* frame = AfxGetMainWnd(); frame && frame->m_hWnd) ::ScreenToClient(frame->m_hWnd, &p);
-    return p;
 }
 
 template <class P>

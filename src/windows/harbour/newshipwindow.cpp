@@ -17,6 +17,9 @@
 #include "user/mfc_winapp.h"
 #include "user/mfc_wnd.h"
 #include "user/winuser.h"
+#include "windows/common/detailfetch.h"
+#include "windows/common/hoverhelp.h"
+#include "windows/common/primitivetags.h"
 
 using namespace shiprows;
 
@@ -31,27 +34,15 @@ IMPLEMENT_DYNAMIC(CNewShipWindow, CCommandBaseWindow)
 
 namespace {
 
+using hoverhelp::CursorInFrame;
+using windraw::PartAt;
+
 constexpr D3DCOLOR kBlack = 0xFF000000;
 constexpr DWORD kListStyle = 0x10060;
 constexpr DWORD kChildStyle = 0x20;
 constexpr DWORD kCoinSprite = 340;
 constexpr DWORD kCaptionSprite = 386;
 constexpr int kStepTitles[4] = {3711, 3713, 3712, 3714};
-
-POINT CursorInFrame()
-{
-    POINT p{};
-    GetCursorPos(&p);
-    if (CWnd* frame = AfxGetMainWnd(); frame && frame->m_hWnd) ::ScreenToClient(frame->m_hWnd, &p);
-    return p;
-}
-
-POINT PartAt(CPartedItem& item, int index)
-{
-    POINT at;
-    item.GetPrimPos(&at, index);
-    return at;
-}
 
 const CCommandNewShip::CMaterial* MaterialOf(const CNewShipData& data, BYTE id)
 {
@@ -608,15 +599,8 @@ int CNewShipWindow::RequestShipDetails()
     for (INT_PTR i = 0; i < candidates.GetSize() && int(types.size()) < MAX_DETAIL_TYPES; ++i)
         if (candidates[i].GetMaxDurability() == 0) types.push_back(candidates[i].GetShipType());
     if (types.empty()) return 1;
-    const int serial = CCommandController::Instance().SendItemList(types.data(), int(types.size()));
-    if (serial == 0 || serial == -1) {
-        // Not sent: nothing is waited for; dismissing the error ends the
-        // command.
-        HideNetWait();
-        ShowError(FormatGameMessage(MESSAGE_SEND_FAILED));
+    if (!BeginDetailsRequest(*this, CCommandController::Instance().SendItemList(types.data(), int(types.size()))))
         return 0;
-    }
-    BeginRequest(serial);
     m_bDetailsPending = TRUE;
     return 1;
 }

@@ -241,16 +241,17 @@ CGridSailDesignChild::~CGridSailDesignChild() { EndFromDestructor(); }
 
 void CGridSailDesignChild::SetDesigns(const CSailDesainInfoArray& designs)
 {
-    SChildViewState view;
-    const BOOL exists = HasParentOrChild();
-    if (exists) GetViewState(&view);
-    RemoveAllItems();
-    m_ids.clear();
-    for (INT_PTR i = 0; i < designs.GetSize(); ++i) m_ids.push_back(designs[i].GetDesignId());
-    for (std::size_t i = 0; i < m_ids.size(); ++i) AddItem(new CGridSailDesignItem(&m_ids[i], DWORD(i)));
-    if (exists) {
-        view.selection = -1;
-        SetViewState(view);
+    const auto add = [&] {
+        m_ids.clear();
+        for (INT_PTR i = 0; i < designs.GetSize(); ++i) m_ids.push_back(designs[i].GetDesignId());
+        for (std::size_t i = 0; i < m_ids.size(); ++i) AddItem(new CGridSailDesignItem(&m_ids[i], DWORD(i)));
+    };
+    // Before the grid exists there is no view to keep.
+    if (HasParentOrChild()) {
+        RefillItems(*this, ERefillSelection::Clear, add);
+    } else {
+        RemoveAllItems();
+        add();
     }
 }
 

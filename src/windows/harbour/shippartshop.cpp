@@ -18,6 +18,8 @@
 #include "user/mfc_winapp.h"
 #include "user/mfc_wnd.h"
 #include "user/winuser.h"
+#include "windows/common/hoverhelp.h"
+#include "windows/common/primitivetags.h"
 #include "windows/common/shipparttips.h"
 
 IMPLEMENT_DYNAMIC(CListShipPartChild, CListBaseChild)
@@ -27,6 +29,9 @@ IMPLEMENT_DYNAMIC(CSelectShipPartBuyWindow, CCommandBaseWindow)
 IMPLEMENT_DYNAMIC(CSelectShipPartSellWindow, CCommandBaseWindow)
 
 namespace {
+
+using hoverhelp::CursorInFrame;
+using windraw::PartAt;
 
 constexpr D3DCOLOR kWhite = 0xFFFFFFFF;
 constexpr D3DCOLOR kGrey = 0xFF909090;
@@ -39,13 +44,6 @@ constexpr int kCannonKind = 7;
 constexpr LONGLONG kShownMaximum = 999999999;
 
 D3DCOLOR PartColour(const CShipPartsData& part) { return part.GetAmount() != 0 ? kWhite : kGrey; }
-
-POINT PartAt(CPartedItem& item, int index)
-{
-    POINT at;
-    item.GetPrimPos(&at, index);
-    return at;
-}
 
 // The still of the part's item id; none for id 0 or an item without one.
 CDrawPrimitive* AddPartImage(CRyDrawLink& list, const CShipPartsData& part, POINT at, UINT layer)
@@ -73,14 +71,6 @@ void OpenPartTip(CRyBaseWindow& child, Item* item)
     ShowShipPartsDetailInfo(screen, item->GetPart(), child.GetTipOwnerSlot());
 }
 
-POINT CursorInFrame()
-{
-    POINT p{};
-    GetCursorPos(&p);
-    if (CWnd* frame = AfxGetMainWnd(); frame && frame->m_hWnd) ::ScreenToClient(frame->m_hWnd, &p);
-    return p;
-}
-
 // "%2d/%2d" or "%d/%d" as a wide text.
 CString Ratio(const char* format, int a, int b)
 {
@@ -97,25 +87,6 @@ LONGLONG Total(const CShipPartsList& parts)
     for (int i = 0; i < parts.GetCount(); ++i) total += parts.GetAt(i)->GetUnitPrice();
     return total;
 }
-
-// The grid's view kept over a refill, the position limited to the new
-// maximum.
-template <class Child>
-class CKeepView {
-public:
-    explicit CKeepView(Child& child) : m_child(child) { child.GetViewState(&m_state); }
-    ~CKeepView()
-    {
-        m_state.selection = -1;
-        m_child.SetViewState(m_state);
-    }
-    CKeepView(const CKeepView&) = delete;
-    CKeepView& operator=(const CKeepView&) = delete;
-
-private:
-    Child& m_child;
-    SChildViewState m_state;
-};
 
 }  // namespace
 
@@ -160,16 +131,16 @@ int CListShipPartChild::RowWidth(const CShipPartsData& part)
 
 void CListShipPartChild::SetParts(const CShipPartsArray& parts)
 {
-    CKeepView<CListBaseChild> keep(*this);
     // The rows point into the array: they go first.
-    RemoveAllItems();
-    m_parts.RemoveAll();
-    for (INT_PTR i = 0; i < parts.GetSize(); ++i) {
-        CShipPartsData part = parts.GetAt(i);
-        m_parts.Add(part);
-    }
-    for (INT_PTR i = 0; i < m_parts.GetSize(); ++i)
-        AddItem(new CListShipPartItem(&m_parts[i], DWORD(i)), RowWidth(m_parts[i]));
+    RefillItems(*this, ERefillSelection::Clear, [&] {
+        m_parts.RemoveAll();
+        for (INT_PTR i = 0; i < parts.GetSize(); ++i) {
+            CShipPartsData part = parts.GetAt(i);
+            m_parts.Add(part);
+        }
+        for (INT_PTR i = 0; i < m_parts.GetSize(); ++i)
+            AddItem(new CListShipPartItem(&m_parts[i], DWORD(i)), RowWidth(m_parts[i]));
+    });
 }
 
 void CListShipPartChild::OnHoverItem(CSelectListItem* item)
@@ -220,26 +191,26 @@ void CGridShipPartChild::Fill()
 
 void CGridShipPartChild::SetParts(const CShipPartsArray& parts)
 {
-    CKeepView<CSelectGridChild> keep(*this);
-    RemoveAllItems();
-    m_shown.clear();
-    m_parts.RemoveAll();
-    for (INT_PTR i = 0; i < parts.GetSize(); ++i) {
-        CShipPartsData part = parts.GetAt(i);
-        m_parts.Add(part);
-    }
-    for (INT_PTR i = 0; i < m_parts.GetSize(); ++i) m_shown.push_back(&m_parts[i]);
-    Fill();
+    RefillItems(*this, ERefillSelection::Clear, [&] {
+        m_shown.clear();
+        m_parts.RemoveAll();
+        for (INT_PTR i = 0; i < parts.GetSize(); ++i) {
+            CShipPartsData part = parts.GetAt(i);
+            m_parts.Add(part);
+        }
+        for (INT_PTR i = 0; i < m_parts.GetSize(); ++i) m_shown.push_back(&m_parts[i]);
+        Fill();
+    });
 }
 
 void CGridShipPartChild::SetPartsList(const CShipPartsList& parts)
 {
-    CKeepView<CSelectGridChild> keep(*this);
-    RemoveAllItems();
-    m_shown.clear();
-    m_parts.RemoveAll();
-    for (int i = 0; i < parts.GetCount(); ++i) m_shown.push_back(parts.GetAt(i));
-    Fill();
+    RefillItems(*this, ERefillSelection::Clear, [&] {
+        m_shown.clear();
+        m_parts.RemoveAll();
+        for (int i = 0; i < parts.GetCount(); ++i) m_shown.push_back(parts.GetAt(i));
+        Fill();
+    });
 }
 
 void CGridShipPartChild::OnHoverItem(CSelectGridItem* item)
@@ -268,14 +239,14 @@ CGridShipPartHaveChild::~CGridShipPartHaveChild() { EndFromDestructor(); }
 
 void CGridShipPartHaveChild::SetParts(const CShipPartsArray& parts)
 {
-    CKeepView<CSelectGridChild> keep(*this);
-    RemoveAllItems();
-    m_parts.RemoveAll();
-    for (INT_PTR i = 0; i < parts.GetSize(); ++i) {
-        CShipPartsData part = parts.GetAt(i);
-        m_parts.Add(part);
-    }
-    for (INT_PTR i = 0; i < m_parts.GetSize(); ++i) AddItem(new CGridShipPartHaveItem(&m_parts[i], DWORD(i)));
+    RefillItems(*this, ERefillSelection::Clear, [&] {
+        m_parts.RemoveAll();
+        for (INT_PTR i = 0; i < parts.GetSize(); ++i) {
+            CShipPartsData part = parts.GetAt(i);
+            m_parts.Add(part);
+        }
+        for (INT_PTR i = 0; i < m_parts.GetSize(); ++i) AddItem(new CGridShipPartHaveItem(&m_parts[i], DWORD(i)));
+    });
 }
 
 void CGridShipPartHaveChild::OnHoverItem(CSelectGridItem* item)

@@ -10,6 +10,7 @@
 #include "user/mfc_winapp.h"
 #include "user/mfc_wnd.h"
 #include "user/winuser.h"
+#include "windows/common/hoverhelp.h"
 #include "windows/common/shipparttips.h"
 #include "windows/harbour/shiprows.h"
 
@@ -20,16 +21,10 @@ IMPLEMENT_DYNAMIC(CShipPartsPopupWindow, CCommandBaseWindow)
 
 namespace {
 
+using hoverhelp::CursorInFrame;
+
 constexpr D3DCOLOR kWhite = 0xFFFFFFFF;
 constexpr DWORD kSectionBase = 510;
-
-POINT CursorInFrame()
-{
-    POINT p{};
-    GetCursorPos(&p);
-    if (CWnd* frame = AfxGetMainWnd(); frame && frame->m_hWnd) ::ScreenToClient(frame->m_hWnd, &p);
-    return p;
-}
 
 // The topmost primitive of the client list under the cursor whose id has
 // the bit, null when none.

@@ -14,31 +14,21 @@
 #include "user/mfc_winapp.h"
 #include "user/mfc_wnd.h"
 #include "user/winuser.h"
+#include "windows/common/hoverhelp.h"
+#include "windows/common/primitivetags.h"
 
 IMPLEMENT_DYNAMIC(CListRaceRecordChild, CListBaseChild)
 IMPLEMENT_DYNAMIC(CShipRaceInfoWindow, CCommandBaseWindow)
 
 namespace {
 
+using hoverhelp::CursorInFrame;
+using windraw::PartAt;
+
 constexpr D3DCOLOR kWhite = 0xFFFFFFFF;
 constexpr D3DCOLOR kRed = 0xFFFF8080;
 constexpr DWORD kShownMaximum = 999999999;
 constexpr DWORD kBandSprite = 386;
-
-POINT PartAt(CPartedItem& item, int index)
-{
-    POINT at;
-    item.GetPrimPos(&at, index);
-    return at;
-}
-
-POINT CursorInFrame()
-{
-    POINT p{};
-    GetCursorPos(&p);
-    if (CWnd* frame = AfxGetMainWnd(); frame && frame->m_hWnd) ::ScreenToClient(frame->m_hWnd, &p);
-    return p;
-}
 
 // A band (sprite 386) behind a line of text 20 high.
 void AddBandedText(CRyDrawLink& list, const WCHAR* text, int x, int y, D3DCOLOR colour)

@@ -10,6 +10,7 @@
 #include "game/commands/commandcontroller.h"
 #include "settings/sound/soundsystem.h"
 #include "windows/common/hoverhelp.h"
+#include "windows/common/primitivetags.h"
 #include "windows/harbour/shiprows.h"
 #include "windows/harbour/shipselectwindows.h"
 
@@ -22,6 +23,8 @@ IMPLEMENT_DYNAMIC(CShipRepairChild, CRyBaseWindow)
 IMPLEMENT_DYNAMIC(CShipRepairWindow, CCommandBaseWindow)
 
 namespace {
+
+using windraw::PartAt;
 
 constexpr D3DCOLOR kBlack = 0xFF000000;
 constexpr DWORD kTopStyle = 0x10;
@@ -41,13 +44,6 @@ const CDataRig* RigRecord(BYTE rigId)
 {
     const CGameCore* core = CDataContext::Current().GetGameCore();
     return core ? core->m_tables.m_rigs.Find(rigId) : nullptr;
-}
-
-POINT PartAt(CPartedItem& item, int index)
-{
-    POINT at;
-    item.GetPrimPos(&at, index);
-    return at;
 }
 
 }  // namespace
@@ -353,14 +349,12 @@ CListRepairChild::~CListRepairChild() { EndFromDestructor(); }
 
 void CListRepairChild::SetParts(const CShipRepairPartDataArray& parts)
 {
-    SChildViewState view;
-    GetViewState(&view);
-    RemoveAllItems();
-    m_entries.clear();
-    for (INT_PTR i = 0; i < parts.GetSize(); ++i) m_entries.push_back(parts[i]);
-    for (std::size_t i = 0; i < m_entries.size(); ++i)
-        AddItem(new CListRepairItem(&m_entries[i], DWORD(i)), CListRepairItem::RowWidth(m_entries[i]));
-    SetViewState(view);
+    RefillItems(*this, ERefillSelection::Keep, [&] {
+        m_entries.clear();
+        for (INT_PTR i = 0; i < parts.GetSize(); ++i) m_entries.push_back(parts[i]);
+        for (std::size_t i = 0; i < m_entries.size(); ++i)
+            AddItem(new CListRepairItem(&m_entries[i], DWORD(i)), CListRepairItem::RowWidth(m_entries[i]));
+    });
 }
 
 // ---- The repair panel -----------------------------------------------------------------------------

@@ -7,6 +7,8 @@
 #include "data/formatmsg.h"
 #include "data/gamecore.h"
 #include "game/commands/commandcontroller.h"
+#include "windows/common/detailfetch.h"
+#include "windows/common/hoverhelp.h"
 #include "windows/harbour/shipoutline.h"
 #include "settings/options.h"
 #include "ui/screenoverlays.h"
@@ -23,6 +25,8 @@ IMPLEMENT_DYNAMIC(CSellShipWindow, CSelectShipBaseWindow)
 IMPLEMENT_DYNAMIC(CSelectCurrentShipWindow, CSelectShipBaseWindow)
 
 namespace {
+
+using hoverhelp::CursorInFrame;
 
 constexpr D3DCOLOR kBlack = 0xFF000000;
 constexpr DWORD kListStyle = 0x10060;
@@ -56,14 +60,6 @@ CCoreCharacter* Own()
 {
     CGameCore* core = Core();
     return core ? core->GetMyCharacter() : nullptr;
-}
-
-POINT CursorInFrame()
-{
-    POINT p{};
-    GetCursorPos(&p);
-    if (CWnd* frame = AfxGetMainWnd(); frame && frame->m_hWnd) ::ScreenToClient(frame->m_hWnd, &p);
-    return p;
 }
 
 }  // namespace
@@ -125,15 +121,7 @@ int CSelectShipBaseWindow::RequestShipDetails()
     for (INT_PTR i = 0; i < m_ships.GetSize() && int(keys.size()) < m_layout.maxKeys; ++i)
         if (m_ships[i].GetMaxDurability() == 0) keys.push_back(KeyOf(m_ships[i]));
     if (keys.empty()) return 1;
-    const int serial = SendDetailsRequest(keys);
-    if (serial == 0 || serial == -1) {
-        // Not sent: nothing is waited for; dismissing the error ends the
-        // command.
-        HideNetWait();
-        ShowError(FormatGameMessage(MESSAGE_SEND_FAILED));
-        return 0;
-    }
-    BeginRequest(serial);
+    if (!BeginDetailsRequest(*this, SendDetailsRequest(keys))) return 0;
     m_bDetailsPending = TRUE;
     return 1;
 }

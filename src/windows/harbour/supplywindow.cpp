@@ -20,6 +20,8 @@
 #include "user/mfc_winapp.h"
 #include "user/mfc_wnd.h"
 #include "user/winuser.h"
+#include "windows/common/hoverhelp.h"
+#include "windows/common/primitivetags.h"
 
 IMPLEMENT_DYNAMIC(CListSupplyChild, CListBaseChild)
 IMPLEMENT_DYNAMIC(CGridSupplyAmtChild, CSelectGridChild)
@@ -27,6 +29,9 @@ IMPLEMENT_DYNAMIC(CGridSupplyAfterChild, CSelectGridChild)
 IMPLEMENT_DYNAMIC(CSelectSupplyWindow, CCommandBaseWindow)
 
 namespace {
+
+using hoverhelp::CursorInFrame;
+using windraw::PartAt;
 
 constexpr D3DCOLOR kWhite = 0xFFFFFFFF;
 constexpr D3DCOLOR kGrey = 0xFF909090;
@@ -37,21 +42,6 @@ constexpr DWORD kCoinSprite = 340;
 constexpr DWORD kFrameSprite = 593;
 
 D3DCOLOR ItemColour(LONG enabled) { return enabled ? kWhite : kGrey; }
-
-POINT PartAt(CPartedItem& item, int index)
-{
-    POINT at;
-    item.GetPrimPos(&at, index);
-    return at;
-}
-
-POINT CursorInFrame()
-{
-    POINT p{};
-    GetCursorPos(&p);
-    if (CWnd* frame = AfxGetMainWnd(); frame && frame->m_hWnd) ::ScreenToClient(frame->m_hWnd, &p);
-    return p;
-}
 
 // A supply cell: the good's still, the frame and a bottom-right number.
 void BuildSupplyCell(CPartedItem& item, CRyDrawLink* list, LONG goodsId, DWORD number, D3DCOLOR colour)

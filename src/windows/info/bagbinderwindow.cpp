@@ -13,6 +13,7 @@
 #include "settings/keystate.h"
 #include "settings/options.h"
 #include "ui/itemparts.h"
+#include "windows/common/primitivetags.h"
 
 IMPLEMENT_DYNAMIC(CGridBagBinderChild, CSelectGridChild)
 IMPLEMENT_DYNAMIC(CBagBinderWindow, CCommandBaseWindow)
@@ -20,6 +21,8 @@ IMPLEMENT_DYNAMIC(CBagBinderWindow, CCommandBaseWindow)
 int DrawSlotCountRow(CRyDrawLink& list, int used, int capacity, DWORD id, D3DCOLOR colour, POINT at);
 
 namespace {
+
+using windraw::PartAt;
 
 constexpr D3DCOLOR kWhite = 0xFFFFFFFF;
 constexpr D3DCOLOR kBlack = 0xFF000000;
@@ -29,13 +32,6 @@ constexpr int kBagConsumables = 0;
 constexpr int kBagDocuments = 1;
 constexpr int kBinderConsumables = 2;
 constexpr int kBinderDocuments = 3;
-
-POINT PartAt(CPartedItem& item, int index)
-{
-    POINT at;
-    item.GetPrimPos(&at, index);
-    return at;
-}
 
 LONG StackOf(CBagBinderItemArray& array, LONG itemId)
 {
@@ -72,14 +68,10 @@ CGridBagBinderChild::~CGridBagBinderChild() { EndFromDestructor(); }
 
 void CGridBagBinderChild::SetItems(const CBagBinderItemArray& items)
 {
-    const CFill fill(*this);
-    SChildViewState view;
-    GetViewState(&view);
-    RemoveAllItems();
-    m_items.Copy(items);
-    for (INT_PTR i = 0; i < m_items.GetSize(); ++i) AddItem(new CGridBagBinderItem(&m_items.GetAt(i), DWORD(i)));
-    view.selection = -1;
-    SetViewState(view);
+    RefillItems(*this, ERefillSelection::Clear, [&] {
+        m_items.Copy(items);
+        for (INT_PTR i = 0; i < m_items.GetSize(); ++i) AddItem(new CGridBagBinderItem(&m_items.GetAt(i), DWORD(i)));
+    });
 }
 
 const COtherItem* CGridBagBinderChild::GetEntry(DWORD index) const

@@ -7,6 +7,7 @@
 #include "hud/tips/itemtips.h"
 #include "hud/tips/shiptips.h"
 #include "ui/itemparts.h"
+#include "windows/common/primitivetags.h"
 #include "windows/common/shipparttips.h"
 
 IMPLEMENT_DYNAMIC(CGridBelongingsChild, CSelectGridChild)
@@ -14,18 +15,13 @@ IMPLEMENT_DYNAMIC(CGridDumpChild, CGridBelongingsChild)
 
 namespace {
 
+using windraw::PartAt;
+
 constexpr DWORD kCellFrame = 593;
 constexpr DWORD kWornMark = 207;
 constexpr DWORD kElsewhereMark = 208;
 constexpr DWORD kSpecialMark = 206;
 constexpr int kKindShipClaim = 12;
-
-POINT PartAt(CPartedItem& item, int index)
-{
-    POINT at;
-    item.GetPrimPos(&at, index);
-    return at;
-}
 
 // The tips of the group 3 and 4 kinds: plain and explaining; whether the
 // data carries the value.
@@ -127,19 +123,15 @@ CGridDumpChild::~CGridDumpChild() { EndFromDestructor(); }
 
 void CGridBelongingsChild::SetItems(const CHaveItemList& list)
 {
-    const CFill fill(*this);
-    SChildViewState view;
-    GetViewState(&view);
-    RemoveAllItems();
-    m_items.clear();
-    for (int i = 0; i < list.GetCount(); ++i) m_items.push_back(list.GetAt(i));
-    for (std::size_t i = 0; i < m_items.size(); ++i) {
-        CSelectGridItem* cell = MakeCell(m_items[i]);
-        cell->SetUserData(DWORD(i));
-        AddItem(cell);
-    }
-    view.selection = -1;
-    SetViewState(view);
+    RefillItems(*this, ERefillSelection::Clear, [&] {
+        m_items.clear();
+        for (int i = 0; i < list.GetCount(); ++i) m_items.push_back(list.GetAt(i));
+        for (std::size_t i = 0; i < m_items.size(); ++i) {
+            CSelectGridItem* cell = MakeCell(m_items[i]);
+            cell->SetUserData(DWORD(i));
+            AddItem(cell);
+        }
+    });
 }
 
 CItemBaseData* CGridBelongingsChild::GetEntry(DWORD index) const

@@ -17,10 +17,13 @@
 #include "user/mfc_winapp.h"
 #include "user/mfc_wnd.h"
 #include "user/winuser.h"
+#include "windows/common/hoverhelp.h"
 
 IMPLEMENT_DYNAMIC(CBelongingsWindow, CCommandBaseWindow)
 
 namespace {
+
+using hoverhelp::CursorInFrame;
 
 constexpr D3DCOLOR kWhite = 0xFFFFFFFF;
 constexpr D3DCOLOR kBlack = 0xFF000000;
@@ -45,14 +48,6 @@ CString SlotText(int used, int capacity)
     return out;
 }
 
-POINT CursorInMainFrame()
-{
-    POINT p{};
-    GetCursorPos(&p);
-    if (CWnd* frame = AfxGetMainWnd(); frame && frame->m_hWnd) ::ScreenToClient(frame->m_hWnd, &p);
-    return p;
-}
-
 }  // namespace
 
 int DrawSlotCountRow(CRyDrawLink& list, int used, int capacity, DWORD id, D3DCOLOR colour, POINT at)
@@ -67,7 +62,7 @@ void ShowCountHelp(CRyBaseWindow& window)
     if (!window.IsActive()) return;
     const CRyDrawLink* list = window.GetDrawLink(CRyBaseWindow::LIST_CLIENT);
     if (!list) return;
-    const CDrawPrimitive* hit = list->HitTest(list->ScreenToClientPoint(CursorInMainFrame()));
+    const CDrawPrimitive* hit = list->HitTest(list->ScreenToClientPoint(CursorInFrame()));
     if (hit && (hit->GetId() & CBelongingsWindow::ID_COUNT) && hit->GetUserValue() == 0)
         ShowTooltip(hit->GetScreenRect(), FormatGameMessage(kCountHelp));
 }
@@ -134,14 +129,10 @@ void CBelongingsWindow::OnTimer(DWORD /*ms*/)
         return;
     }
     if (IsErrorShown()) return;
-    switch (m_fetch.Tick([this](const std::vector<int>& batch) { return RequestItemDetails(batch); })) {
-    case CDetailFetch::EStep::Refused:
-        HideNetWait();
-        ShowError(FormatGameMessage(1139));
-        break;
-    case CDetailFetch::EStep::Complete: Build(); break;
-    default: break;
-    }
+    if (TickDetailFetch(
+            *this, m_fetch, [this](const std::vector<int>& batch) { return RequestItemDetails(batch); }, FALSE) ==
+        CDetailFetch::EStep::Complete)
+        Build();
 }
 
 BOOL CBelongingsWindow::OnWindowAnswer(const SCommandWindowAnswer& answer)

@@ -19,6 +19,7 @@
 #include "ui/windowmanager.h"
 #include "windows/common/equipslots.h"
 #include "windows/common/hoverhelp.h"
+#include "windows/common/primitivetags.h"
 
 IMPLEMENT_DYNAMIC(CEquipChangeItemChild, CSelectGridChild)
 IMPLEMENT_DYNAMIC(CChildChangeEquip, CRyBaseWindow)
@@ -26,19 +27,14 @@ IMPLEMENT_DYNAMIC(CChangeEquipWindow, CCommandBaseWindow)
 
 namespace {
 
+using windraw::PartAt;
+
 constexpr DWORD kStyle = 0x10;
 constexpr DWORD kGridStyle = 0x110060;
 constexpr D3DCOLOR kWhite = 0xFFFFFFFF;
 constexpr D3DCOLOR kBlack = 0xFF000000;
 constexpr LONG kNotWorn = EQUIP_NO_SLOT;
 constexpr int kLookSlots = 5;  // slot 5 never changes the look
-
-POINT PartAt(CPartedItem& item, int index)
-{
-    POINT at;
-    item.GetPrimPos(&at, index);
-    return at;
-}
 
 BOOL IsSlot(LONG slot) { return slot >= 0 && slot < changeequip::SLOTS; }
 
@@ -87,11 +83,9 @@ CEquipChangeItemChild::~CEquipChangeItemChild()
 
 void CEquipChangeItemChild::SetItems(const std::vector<CEquipChangeItem>& items)
 {
-    SChildViewState view;
-    GetViewState(&view);
-    RemoveAllItems();
-    for (std::size_t i = 0; i < items.size(); ++i) AddItem(new CGridEquipChangeItem(items[i], DWORD(i)));
-    SetViewState(view);
+    RefillItems(*this, ERefillSelection::Keep, [&] {
+        for (std::size_t i = 0; i < items.size(); ++i) AddItem(new CGridEquipChangeItem(items[i], DWORD(i)));
+    });
 }
 
 void CEquipChangeItemChild::OnHoverItem(CSelectGridItem* item)

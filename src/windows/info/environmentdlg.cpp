@@ -14,6 +14,8 @@
 #include "ui/windowmanager.h"
 #include "user/mfc_winapp.h"
 #include "user/winuser.h"
+#include "windows/common/hoverhelp.h"
+#include "windows/common/primitivetags.h"
 
 IMPLEMENT_DYNAMIC(CRyEnvironmentDlgChild, CCommandBaseWindow)
 IMPLEMENT_DYNAMIC(CRyEnvironmentGameDlg, CRyEnvironmentDlgChild)
@@ -23,23 +25,15 @@ IMPLEMENT_DYNAMIC(CRyEnvironmentDlg, CCommandBaseWindow)
 
 namespace {
 
+using hoverhelp::CursorInFrame;
+using windraw::TextWidth;
+
 constexpr D3DCOLOR kWhite = 0xFFFFFFFF;
 constexpr D3DCOLOR kBlack = 0xFF000000;
 constexpr UINT kTextLayer = 3;
 constexpr DWORD kRadioStyle = 0x120000;
 constexpr DWORD kButtonStyle = 0x100000;
 constexpr int kStillSet = 6;
-
-int TextWidth(DWORD message) { return MeasureTextWidth(FormatGameMessage(message)); }
-
-// The mouse position in the main frame's client area (the windows' screen).
-POINT CursorInFrame()
-{
-    POINT p{};
-    GetCursorPos(&p);
-    if (CWnd* frame = AfxGetMainWnd(); frame && frame->m_hWnd) ::ScreenToClient(frame->m_hWnd, &p);
-    return p;
-}
 
 RECT ButtonRect(const CDxWindow& window, int id)
 {
@@ -195,17 +189,21 @@ void CRyEnvironmentDlgChild::UpdateTip(const std::vector<STipMark>& marks, BOOL 
     }
     if (key == m_nTipKey) return;
     m_nTipKey = key;
-    const CStringW text = key >= 0 ? GetTipText(key) : CStringW();
+    ShowExplanationTip(*this, key >= 0 ? GetTipText(key) : CStringW(), over);
+}
+
+void ShowExplanationTip(CRyBaseWindow& window, const CStringW& text, const RECT& over)
+{
     if (text.IsEmpty()) {
-        GetDetailInfoManager().CloseForOwner(GetTipOwnerSlot());
+        GetDetailInfoManager().CloseForOwner(window.GetTipOwnerSlot());
         return;
     }
     POINT topLeft{over.left, over.top}, bottomRight{over.right, over.bottom};
-    ClientToScreen(&topLeft);
-    ClientToScreen(&bottomRight);
+    window.ClientToScreen(&topLeft);
+    window.ClientToScreen(&bottomRight);
     GetDetailInfoManager().OpenDetailInfo(DETAIL_INFO_STRING_EX,
                                           RECT{topLeft.x, topLeft.y, bottomRight.x, bottomRight.y},
-                                          STextTipData(CString(text.GetString())), GetTipOwnerSlot());
+                                          STextTipData(CString(text.GetString())), window.GetTipOwnerSlot());
 }
 
 // ---- The game page ----------------------------------------------------------------------------

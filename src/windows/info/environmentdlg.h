@@ -95,6 +95,10 @@ struct SEnvironmentSettings {
 
 // A page of the dialog: a command window with a pointer to the record it
 // edits for and its own copy of the whole record.
+// The explanation tip of an option beside its rectangle in the window's
+// client area; an empty text closes the window's tip.
+void ShowExplanationTip(CRyBaseWindow& window, const CStringW& text, const RECT& over);
+
 class CRyEnvironmentDlgChild : public CCommandBaseWindow {
     DECLARE_DYNAMIC(CRyEnvironmentDlgChild)
 public:

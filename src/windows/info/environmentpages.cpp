@@ -10,6 +10,8 @@
 #include "ui/itemparts.h"
 #include "user/mfc_winapp.h"
 #include "user/winuser.h"
+#include "windows/common/hoverhelp.h"
+#include "windows/common/primitivetags.h"
 #include "windows/info/environmentdlg.h"
 
 IMPLEMENT_DYNAMIC(CRyEnvironmentSoundDlg, CRyEnvironmentDlgChild)
@@ -19,6 +21,8 @@ IMPLEMENT_DYNAMIC(CRyEnvironmentOceanDlg, CCommandBaseWindow)
 namespace {
 
 using S = SEnvironmentSettings;
+using hoverhelp::CursorInFrame;
+using windraw::TextWidth;
 
 constexpr D3DCOLOR kWhite = 0xFFFFFFFF;
 constexpr UINT kTextLayer = 3;
@@ -27,21 +31,11 @@ constexpr DWORD kCheckStyle = 0x10000;
 constexpr DWORD kButtonStyle = 0x100000;
 constexpr DWORD kValueTextId = 0x5E000010;  // + bar
 
-int TextWidth(DWORD message) { return MeasureTextWidth(FormatGameMessage(message)); }
-
 CStringW Number(const char* format, int value)
 {
     char text[16];
     std::snprintf(text, sizeof text, format, value);
     return CStringW(text);
-}
-
-POINT CursorInFrame()
-{
-    POINT p{};
-    GetCursorPos(&p);
-    if (CWnd* frame = AfxGetMainWnd(); frame && frame->m_hWnd) ::ScreenToClient(frame->m_hWnd, &p);
-    return p;
 }
 
 BOOL HasPixelShader20(C3DDevice* device)
@@ -497,15 +491,6 @@ void CRyEnvironmentOceanDlg::OnTimer(DWORD ms)
     if (key == m_nTipKey) return;
     m_nTipKey = key;
     C3DDevice* device = GetDevice();
-    const CStringW text = key >= 0 && device ? GetGameOptions().GetOptionExplanation(*device, key) : CStringW();
-    if (text.IsEmpty()) {
-        GetDetailInfoManager().CloseForOwner(GetTipOwnerSlot());
-        return;
-    }
-    POINT topLeft{over.left, over.top}, bottomRight{over.right, over.bottom};
-    ClientToScreen(&topLeft);
-    ClientToScreen(&bottomRight);
-    GetDetailInfoManager().OpenDetailInfo(DETAIL_INFO_STRING_EX,
-                                          RECT{topLeft.x, topLeft.y, bottomRight.x, bottomRight.y},
-                                          STextTipData(CString(text.GetString())), GetTipOwnerSlot());
+    ShowExplanationTip(*this, key >= 0 && device ? GetGameOptions().GetOptionExplanation(*device, key) : CStringW(),
+                       over);
 }

@@ -71,14 +71,10 @@ CGridQuickSlotChild::~CGridQuickSlotChild() { EndFromDestructor(); }
 
 void CGridQuickSlotChild::SetEntries(const std::vector<CQuickSlotEntry>& entries)
 {
-    const CFill fill(*this);
-    SChildViewState view;
-    GetViewState(&view);
-    RemoveAllItems();
-    m_entries = entries;
-    for (std::size_t i = 0; i < m_entries.size(); ++i) AddItem(new CGridQuickSlot(&m_entries[i], DWORD(i)));
-    view.selection = -1;
-    SetViewState(view);
+    RefillItems(*this, ERefillSelection::Clear, [&] {
+        m_entries = entries;
+        for (std::size_t i = 0; i < m_entries.size(); ++i) AddItem(new CGridQuickSlot(&m_entries[i], DWORD(i)));
+    });
 }
 
 const CQuickSlotEntry* CGridQuickSlotChild::GetEntry(DWORD index) const

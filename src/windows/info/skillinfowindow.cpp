@@ -14,10 +14,14 @@
 #include "settings/options.h"
 #include "ui/dxbutton.h"
 #include "windows/common/hoverhelp.h"
+#include "windows/common/primitivetags.h"
 
 IMPLEMENT_DYNAMIC(CSkillInfoWindow, CCommandBaseWindow)
 
 namespace {
+
+using windraw::FormatNumber;
+using windraw::Tag;
 
 constexpr DWORD kStyle = 0x10;
 constexpr DWORD kChildStyle = 0x50060;
@@ -30,23 +34,6 @@ constexpr DWORD kMarkText[2] = {9044, 9046};
 constexpr DWORD kRequirementIcon[3] = {111, 112, 113};
 constexpr int kTabBand = 24;
 constexpr int kLastCategory = 17;
-
-CString Printf(const char* format, int value)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, format, value);
-    return CString(std::u16string(text, text + std::strlen(text)).c_str());
-}
-
-template <class P>
-P* Tag(P* primitive, DWORD id, DWORD user = 0)
-{
-    if (primitive) {
-        primitive->SetId(id);
-        primitive->SetUserValue(user);
-    }
-    return primitive;
-}
 
 int MeasuredWidth(const WCHAR* text)
 {
@@ -294,7 +281,7 @@ void CSkillInfoWindow::DrawDetails()
 
     const int points = s->m_byRank;
     const CString pointCaption = FormatGameMessage(points != 0 ? 606 : 9057);
-    const CString pointValue = Printf("%3d", points);
+    const CString pointValue = FormatNumber("%3d", points);
     const SCaptionValueRow pointRow{
         pointCaption.GetString(), points != 0 ? pointValue.GetString() : nullptr, ID_DETAILS, 0, kWhite, kWhite};
     AddCaptionValueRowRight(*list, pointRow, 756, 164, 2);
@@ -303,7 +290,8 @@ void CSkillInfoWindow::DrawDetails()
         CParamDigit rank(s->m_byA);
         CParamDigit bonus(s->m_byB);
         const BOOL hasBonus = s->m_byB != 0;
-        const CString rankText = hasBonus ? CString(FormatGameMessage(9038, &rank, &bonus)) : Printf("%2d", s->m_byA);
+        const CString rankText =
+            hasBonus ? CString(FormatGameMessage(9038, &rank, &bonus)) : FormatNumber("%2d", s->m_byA);
         const SIconCaptionRow rankRow{118, rankText.GetString(), ID_STATUS, DWORD(hasBonus ? 2 : 1), kWhite, 0};
         AddIconCaptionRow(*list, rankRow, 500, 204, 3);
         CParamDigit experience(s->m_wC);
@@ -324,7 +312,7 @@ void CSkillInfoWindow::DrawDetails()
     }
     for (int k = 0; k < 3; ++k) {
         const int required = s->m_byF[k];
-        const CString value = required == 0 ? CString(FormatGameMessage(15)) : Printf("%3d", required);
+        const CString value = required == 0 ? CString(FormatGameMessage(15)) : FormatNumber("%3d", required);
         const SIconCaptionRow row{kRequirementIcon[k],
                                   value.GetString(),
                                   ID_STATUS,
@@ -337,7 +325,7 @@ void CSkillInfoWindow::DrawDetails()
         const SSkillPack& pre = s->m_packs.GetAt(k);
         if (pre.m_dwSkillId == 0) continue;
         const int own = k < s->m_numbers.GetSize() ? s->m_numbers.GetAt(k) : 0;
-        const CString rank = Printf("%2d", int(pre.m_dwLevel));
+        const CString rank = FormatNumber("%2d", int(pre.m_dwLevel));
         const SStillCaptionRow row{0,
                                    0,
                                    pre.m_dwSkillId,

@@ -10,23 +10,19 @@
 #include "settings/options.h"
 #include "ui/detailtips.h"
 #include "ui/windowmanager.h"
+#include "windows/common/primitivetags.h"
 
 IMPLEMENT_DYNAMIC(CGridUseItemChild, CSelectGridChild)
 IMPLEMENT_DYNAMIC(CUseItemWindow, CCommandBaseWindow)
 
 namespace {
 
+using windraw::PartAt;
+
 constexpr DWORD kStyle = 0x10;
 constexpr DWORD kGridStyle = 0x50060;
 constexpr D3DCOLOR kWhite = 0xFFFFFFFF;
 constexpr DWORD kFrame = 593;
-
-POINT PartAt(CPartedItem& item, int index)
-{
-    POINT at;
-    item.GetPrimPos(&at, index);
-    return at;
-}
 
 }  // namespace
 
@@ -84,13 +80,10 @@ CGridUseItemChild::~CGridUseItemChild()
 
 void CGridUseItemChild::SetItems(const std::vector<SUseItem>& items)
 {
-    const CFill fill(*this);
-    SChildViewState view;
-    GetViewState(&view);
-    RemoveAllItems();
-    m_items = items;
-    for (const SUseItem& item : m_items) AddItem(new CGridUseItem(item));
-    SetViewState(view);
+    RefillItems(*this, ERefillSelection::Keep, [&] {
+        m_items = items;
+        for (const SUseItem& item : m_items) AddItem(new CGridUseItem(item));
+    });
 }
 
 const SUseItem* CGridUseItemChild::GetSelectedUseItem() const

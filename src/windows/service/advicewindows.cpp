@@ -13,9 +13,10 @@
 
 IMPLEMENT_DYNAMIC(CListInfluenceChild, CListBaseChild)
 IMPLEMENT_DYNAMIC(CListAdviceChild, CListBaseChild)
-IMPLEMENT_DYNAMIC(CSelectAdviceWindow, CCommandBaseWindow)
+IMPLEMENT_DYNAMIC(CAdviceChoiceWindow, CCommandBaseWindow)
+IMPLEMENT_DYNAMIC(CSelectAdviceWindow, CAdviceChoiceWindow)
 IMPLEMENT_DYNAMIC(CListAdviceUnionChild, CListBaseChild)
-IMPLEMENT_DYNAMIC(CSelectAdviceUnionWindow, CCommandBaseWindow)
+IMPLEMENT_DYNAMIC(CSelectAdviceUnionWindow, CAdviceChoiceWindow)
 
 namespace {
 
@@ -103,14 +104,11 @@ CListInfluenceChild::~CListInfluenceChild() { EndFromDestructor(); }
 
 void CListInfluenceChild::Fill(const CInfluenceArray& influences)
 {
-    const CFill fill(*this);
-    SChildViewState view{};
-    GetViewState(&view);
-    RemoveAllItems();
-    m_influences.clear();
-    for (INT_PTR i = 0; i < influences.GetSize(); ++i) m_influences.push_back(influences.GetAt(i));
-    for (const CInfluence& entry : m_influences) AddItem(new CListInfluenceItem(&entry), 248);
-    SetViewState(view);
+    RefillItems(*this, ERefillSelection::Keep, [&] {
+        m_influences.clear();
+        for (INT_PTR i = 0; i < influences.GetSize(); ++i) m_influences.push_back(influences.GetAt(i));
+        for (const CInfluence& entry : m_influences) AddItem(new CListInfluenceItem(&entry), 248);
+    });
 }
 
 CInfluenceArray TownInfluences(const CAdviceTown& town)
@@ -156,6 +154,59 @@ void CListAdviceItem::BuildParts(const RECT& rect, CRyDrawLink* list)
 }
 
 CListAdviceChild::~CListAdviceChild() { EndFromDestructor(); }
+
+// ---- The choice window ---------------------------------------------------------------------------
+
+void CAdviceChoiceWindow::AskChoice()
+{
+    const CString name = ChoiceName();
+    const CParamString param(name.GetString());
+    m_question.AskOver(ID_QUESTION, this, FormatGameMessage(3908, &param));
+}
+
+void CAdviceChoiceWindow::CloseQuestion() { m_question.CloseOver(this); }
+
+int CAdviceChoiceWindow::Close(int withSound)
+{
+    if (withSound) PlaySoundEffect(1537, 0);
+    SubmitChoice(-1);
+    return 1;
+}
+
+void CAdviceChoiceWindow::OnCommand(int id, int code, int value)
+{
+    switch (id) {
+    case ID_OK:
+        if (code == 0) AskChoice();
+        return;
+    case ID_CANCEL:
+        if (code == 0) Close(0);
+        return;
+    case ID_LIST:
+        if (code == CListBaseChild::CODE_DOUBLE_CLICK || code == CListBaseChild::CODE_ENTER) {
+            if (!CanChoose()) {
+                PlaySoundEffect(1539, 0);
+                return;
+            }
+            m_nSelected = ListSelection();
+            OnChoiceChanged();
+            AskChoice();
+        } else if (code == CListBaseChild::CODE_SELECT) {
+            m_nSelected = ListSelection();
+            OnChoiceChanged();
+        }
+        return;
+    case ID_QUESTION:
+        if (code == 0) {
+            // Ending the command closes (and may delete) this window.
+            SubmitChoice(ChoiceKey());
+        } else if (code == 1) {
+            CloseQuestion();
+        }
+        return;
+    default: CCommandBaseWindow::OnCommand(id, code, value);
+    }
+}
 
 CSelectAdviceWindow::CSelectAdviceWindow(const CGameCore* core, const CAdviceTownArray& towns)
     : m_pCore(core), m_towns(towns)
@@ -257,56 +308,7 @@ void CSelectAdviceWindow::ShowTown()
     m_influences.Fill(TownInfluences(choice));
 }
 
-void CSelectAdviceWindow::AskAdvice()
-{
-    const CString name = ChoiceName();
-    const CParamString param(name.GetString());
-    m_question.AskOver(ID_QUESTION, this, FormatGameMessage(3908, &param));
-}
-
-void CSelectAdviceWindow::CloseQuestion() { m_question.CloseOver(this); }
-
-int CSelectAdviceWindow::Close(int withSound)
-{
-    if (withSound) PlaySoundEffect(1537, 0);
-    GetCommandController()->SubmitAdvice(-1);
-    return 1;
-}
-
-void CSelectAdviceWindow::OnCommand(int id, int code, int value)
-{
-    switch (id) {
-    case ID_OK:
-        if (code == 0) AskAdvice();
-        return;
-    case ID_CANCEL:
-        if (code == 0) Close(0);
-        return;
-    case ID_LIST:
-        if (code == CListBaseChild::CODE_DOUBLE_CLICK || code == CListBaseChild::CODE_ENTER) {
-            if (!m_towns.m_dwFlag) {
-                PlaySoundEffect(1539, 0);
-                return;
-            }
-            m_nSelected = m_list.GetCurSel();
-            ShowTown();
-            AskAdvice();
-        } else if (code == CListBaseChild::CODE_SELECT) {
-            m_nSelected = m_list.GetCurSel();
-            ShowTown();
-        }
-        return;
-    case ID_QUESTION:
-        if (code == 0) {
-            // Ending the command closes (and may delete) this window.
-            GetCommandController()->SubmitAdvice(int(CurrentChoice().m_dwTown));
-        } else if (code == 1) {
-            CloseQuestion();
-        }
-        return;
-    default: CCommandBaseWindow::OnCommand(id, code, value);
-    }
-}
+void CSelectAdviceWindow::SubmitChoice(int key) { GetCommandController()->SubmitAdvice(key); }
 
 // ---- Union advice --------------------------------------------------------------------------------
 
@@ -385,49 +387,4 @@ void CSelectAdviceUnionWindow::OnCreate()
     m_list.SetFocus();
 }
 
-void CSelectAdviceUnionWindow::AskNation()
-{
-    const CString name = ChoiceName();
-    const CParamString param(name.GetString());
-    m_question.AskOver(ID_QUESTION, this, FormatGameMessage(3908, &param));
-}
-
-void CSelectAdviceUnionWindow::CloseQuestion() { m_question.CloseOver(this); }
-
-int CSelectAdviceUnionWindow::Close(int withSound)
-{
-    if (withSound) PlaySoundEffect(1537, 0);
-    GetCommandController()->SubmitAdviceUnion(-1);
-    return 1;
-}
-
-void CSelectAdviceUnionWindow::OnCommand(int id, int code, int value)
-{
-    switch (id) {
-    case ID_OK:
-        if (code == 0) AskNation();
-        return;
-    case ID_CANCEL:
-        if (code == 0) Close(0);
-        return;
-    case ID_LIST:
-        if (code == CListBaseChild::CODE_DOUBLE_CLICK || code == CListBaseChild::CODE_ENTER) {
-            if (!m_nations.m_dwFlag) {
-                PlaySoundEffect(1539, 0);
-                return;
-            }
-            m_nSelected = m_list.GetCurSel();
-            AskNation();
-        } else if (code == CListBaseChild::CODE_SELECT) {
-            m_nSelected = m_list.GetCurSel();
-        }
-        return;
-    case ID_QUESTION:
-        if (code == 0)
-            GetCommandController()->SubmitAdviceUnion(int(CurrentChoice().m_dwNation));
-        else if (code == 1)
-            CloseQuestion();
-        return;
-    default: CCommandBaseWindow::OnCommand(id, code, value);
-    }
-}
+void CSelectAdviceUnionWindow::SubmitChoice(int key) { GetCommandController()->SubmitAdviceUnion(key); }

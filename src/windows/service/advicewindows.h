@@ -71,10 +71,43 @@ public:
     ~CListAdviceChild() override;
 };
 
-class CSelectAdviceWindow : public CCommandBaseWindow {
+// What both advice windows share: a list of choices, the question that
+// asks for the chosen one, and the command ended with the choice's key, or
+// with -1 when the window closes.
+class CAdviceChoiceWindow : public CCommandBaseWindow {
+    DECLARE_DYNAMIC(CAdviceChoiceWindow)
+public:
+    enum { ID_OK = 12000, ID_CANCEL = 12001, ID_LIST = 14000, ID_QUESTION = 10036 };
+
+    int Close(int withSound) override;
+    void OnCommand(int id, int code, int value) override;
+
+    // The current choice's name.
+    virtual CString ChoiceName() const = 0;
+    CYesNoWindow& GetQuestion() { return m_question; }
+
+protected:
+    // Whether the choices may be taken at all (else a choice is refused
+    // with a sound).
+    virtual BOOL CanChoose() const = 0;
+    virtual int ListSelection() const = 0;
+    // The selection changed (nothing in the base).
+    virtual void OnChoiceChanged() {}
+    // The current choice's key.
+    virtual int ChoiceKey() const = 0;
+    // Ends the command with a choice's key, -1 for none.
+    virtual void SubmitChoice(int key) = 0;
+    void AskChoice();
+    void CloseQuestion();
+
+    int m_nSelected = 0;
+    CYesNoWindow m_question;
+};
+
+class CSelectAdviceWindow : public CAdviceChoiceWindow {
     DECLARE_DYNAMIC(CSelectAdviceWindow)
 public:
-    enum { WINDOW_ID = 30029, ID_OK = 12000, ID_CANCEL = 12001, ID_LIST = 14000, ID_QUESTION = 10036 };
+    enum { WINDOW_ID = 30029 };
     enum : DWORD { ID_HEADER = 0x80000000u };
     static constexpr D3DCOLOR kGrey = 0xFFA6A6A6;
 
@@ -84,30 +117,28 @@ public:
     using CCommandBaseWindow::Create;
     BOOL Create(CDxWindow* parent);
     const char* GetWindowClassName() const override { return "CSelectAdviceWindow"; }
-    int Close(int withSound) override;
     void OnCreate() override;
-    void OnCommand(int id, int code, int value) override;
 
     // The choice at the selected index, else the last one (no town).
     const CAdviceTown& CurrentChoice() const;
     // The current choice's town name (text 905 for no town).
-    CString ChoiceName() const;
+    CString ChoiceName() const override;
     CListAdviceChild& GetList() { return m_list; }
     CListInfluenceChild& GetInfluences() { return m_influences; }
-    CYesNoWindow& GetQuestion() { return m_question; }
 
 private:
+    BOOL CanChoose() const override { return m_towns.m_dwFlag != 0; }
+    int ListSelection() const override { return m_list.GetCurSel(); }
+    void OnChoiceChanged() override { ShowTown(); }
+    int ChoiceKey() const override { return int(CurrentChoice().m_dwTown); }
+    void SubmitChoice(int key) override;
     void ShowTown();
-    void AskAdvice();
-    void CloseQuestion();
 
     const CGameCore* m_pCore;
-    int m_nSelected = 0;
     CAdviceTownArray m_towns;
     std::vector<CAdviceInfo> m_rows;
     CListAdviceChild m_list;
     CListInfluenceChild m_influences;
-    CYesNoWindow m_question;
 };
 
 // ---- Union advice --------------------------------------------------------------------------------
@@ -135,10 +166,10 @@ public:
     ~CListAdviceUnionChild() override;
 };
 
-class CSelectAdviceUnionWindow : public CCommandBaseWindow {
+class CSelectAdviceUnionWindow : public CAdviceChoiceWindow {
     DECLARE_DYNAMIC(CSelectAdviceUnionWindow)
 public:
-    enum { WINDOW_ID = 30030, ID_OK = 12000, ID_CANCEL = 12001, ID_LIST = 14000, ID_QUESTION = 10036 };
+    enum { WINDOW_ID = 30030 };
 
     CSelectAdviceUnionWindow(const CGameCore* core, const CAdviceUnionNationArray& nations);
     ~CSelectAdviceUnionWindow() override;
@@ -146,23 +177,20 @@ public:
     using CCommandBaseWindow::Create;
     BOOL Create(CDxWindow* parent);
     const char* GetWindowClassName() const override { return "CSelectAdviceUnionWindow"; }
-    int Close(int withSound) override;
     void OnCreate() override;
-    void OnCommand(int id, int code, int value) override;
 
     const CAdviceUnionNation& CurrentChoice() const;
-    CString ChoiceName() const;
+    CString ChoiceName() const override;
     CListAdviceUnionChild& GetList() { return m_list; }
-    CYesNoWindow& GetQuestion() { return m_question; }
 
 private:
-    void AskNation();
-    void CloseQuestion();
+    BOOL CanChoose() const override { return m_nations.m_dwFlag != 0; }
+    int ListSelection() const override { return m_list.GetCurSel(); }
+    int ChoiceKey() const override { return int(CurrentChoice().m_dwNation); }
+    void SubmitChoice(int key) override;
 
     const CGameCore* m_pCore;
-    int m_nSelected = 0;
     CAdviceUnionNationArray m_nations;
     std::vector<CAdviceUnionInfo> m_rows;
     CListAdviceUnionChild m_list;
-    CYesNoWindow m_question;
 };

@@ -14,6 +14,7 @@
 #include "ui/titlewindow.h"
 #include "ui/windowmanager.h"
 #include "windows/common/hoverhelp.h"
+#include "windows/common/primitivetags.h"
 #include "windows/service/assistantcells.h"
 
 IMPLEMENT_DYNAMIC(CGrideAssistantChild, CSelectGridChild)
@@ -21,19 +22,14 @@ IMPLEMENT_DYNAMIC(CChangeAssistantEquipWindow, CCommandBaseWindow)
 
 namespace {
 
+using windraw::PartAt;
+
 constexpr DWORD kStyle = 0x10;
 constexpr DWORD kGridStyle = 0x110060;
 constexpr D3DCOLOR kWhite = 0xFFFFFFFF;
 constexpr D3DCOLOR kBlack = 0xFF000000;
 constexpr BYTE kNotWorn = EQUIP_NO_SLOT;
 constexpr RECT kPreviewRect{386, 13, 690, 351};
-
-POINT PartAt(CPartedItem& item, int index)
-{
-    POINT at;
-    item.GetPrimPos(&at, index);
-    return at;
-}
 
 BOOL IsWorn(const CEquipData& item) { return item.m_bySlot != kNotWorn; }
 

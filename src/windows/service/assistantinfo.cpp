@@ -14,6 +14,7 @@
 #include "hud/tips/detailinfo.h"
 #include "settings/options.h"
 #include "ui/dxbutton.h"
+#include "windows/common/confirmbox.h"
 #include "windows/common/hoverhelp.h"
 #include "windows/common/namecheck.h"
 
@@ -128,9 +129,7 @@ void CAssistantNameWindow::OnCommand(int id, int code, int value)
         return;
     }
     if (id == ID_ERROR && code == 0) {
-        if (m_error.HasParentOrChild()) m_error.Destroy();
-        EnableWindow(1);
-        SetActiveWindow();
+        CloseBox(*this, m_error);
         return;
     }
     CCommandBaseWindow::OnCommand(id, code, value);

@@ -12,6 +12,7 @@
 #include "settings/options.h"
 #include "ui/dxbutton.h"
 #include "windows/common/hoverhelp.h"
+#include "windows/common/primitivetags.h"
 
 IMPLEMENT_DYNAMIC(CListAssistantPositionChild, CListBaseChild)
 IMPLEMENT_DYNAMIC(CAssistantChangePositionWindow, CCommandBaseWindow)
@@ -22,19 +23,14 @@ using assistantcells::kWhite;
 
 namespace {
 
+using windraw::PartAt;
+
 constexpr DWORD kStyle = 0x10;
 constexpr DWORD kListStyle = 0x10060;
 constexpr DWORD kCurrentMark = 207;
 constexpr DWORD kTakenMark = 208;
 constexpr int kPositions = 6;
 constexpr int kGroupRoom = 10;
-
-POINT PartAt(CPartedItem& item, int index)
-{
-    POINT at;
-    item.GetPrimPos(&at, index);
-    return at;
-}
 
 }  // namespace
 
@@ -68,14 +64,11 @@ CListAssistantPositionChild::~CListAssistantPositionChild() { EndFromDestructor(
 
 void CListAssistantPositionChild::Fill(const std::vector<CAssistantPositionInfo>& rows)
 {
-    const CFill fill(*this);
-    SChildViewState view{};
-    GetViewState(&view);
-    RemoveAllItems();
-    m_rows = rows;
-    for (const CAssistantPositionInfo& row : m_rows)
-        AddItem(new CListAssistantPositionItem(&row), std::max(172, MeasureTextWidth(row.name.GetString()) + 40));
-    SetViewState(view);
+    RefillItems(*this, ERefillSelection::Keep, [&] {
+        m_rows = rows;
+        for (const CAssistantPositionInfo& row : m_rows)
+            AddItem(new CListAssistantPositionItem(&row), std::max(172, MeasureTextWidth(row.name.GetString()) + 40));
+    });
 }
 
 // ---- Window --------------------------------------------------------------------------------------

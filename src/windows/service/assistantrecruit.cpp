@@ -9,6 +9,7 @@
 #include "game/commands/commandcontroller.h"
 #include "settings/options.h"
 #include "windows/common/hoverhelp.h"
+#include "windows/common/primitivetags.h"
 #include "windows/service/assistantcells.h"
 
 IMPLEMENT_DYNAMIC(CListAssistantRecruitChild, CListBaseChild)
@@ -20,16 +21,11 @@ using assistantcells::kWhite;
 
 namespace {
 
+using windraw::PartAt;
+
 constexpr DWORD kStyle = 0x10;
 constexpr DWORD kListStyle = 0x10060;
 constexpr DWORD kPurseIcon = 142;
-
-POINT PartAt(CPartedItem& item, int index)
-{
-    POINT at;
-    item.GetPrimPos(&at, index);
-    return at;
-}
 
 }  // namespace
 
@@ -65,14 +61,12 @@ CListAssistantRecruitChild::~CListAssistantRecruitChild() { EndFromDestructor();
 
 void CListAssistantRecruitChild::Fill(const CGameCore* core, const std::vector<CAssistantRecruitInfo>& rows)
 {
-    const CFill fill(*this);
-    SChildViewState view{};
-    GetViewState(&view);
-    RemoveAllItems();
-    m_rows = rows;
-    for (const CAssistantRecruitInfo& row : m_rows)
-        AddItem(new CListAssistantRecruitItem(core, &row), std::max(240, MeasureTextWidth(row.name.GetString()) + 80));
-    SetViewState(view);
+    RefillItems(*this, ERefillSelection::Keep, [&] {
+        m_rows = rows;
+        for (const CAssistantRecruitInfo& row : m_rows)
+            AddItem(new CListAssistantRecruitItem(core, &row),
+                    std::max(240, MeasureTextWidth(row.name.GetString()) + 80));
+    });
 }
 
 // ---- Cost and purse ------------------------------------------------------------------------------

@@ -14,6 +14,8 @@
 #include "user/mfc_winapp.h"
 #include "user/mfc_wnd.h"
 #include "user/winuser.h"
+#include "windows/common/hoverhelp.h"
+#include "windows/common/primitivetags.h"
 
 IMPLEMENT_DYNAMIC(CGoldWindowBase, CCommandBaseWindow)
 IMPLEMENT_DYNAMIC(CSelectDepositGoldWindow, CGoldWindowBase)
@@ -21,19 +23,11 @@ IMPLEMENT_DYNAMIC(CSelectWithdrawGoldWindow, CGoldWindowBase)
 
 namespace {
 
+using hoverhelp::CursorInFrame;
+using windraw::TextWidth;
+
 constexpr DWORD kStyle = 0x10;
 constexpr DWORD kCalcStyle = CRyCalcWin::STYLE_COMPACT;
-
-int TextWidth(DWORD message) { return MeasureTextWidth(FormatGameMessage(message)); }
-
-// The mouse position in the main frame's client area.
-POINT CursorInFrame()
-{
-    POINT p{};
-    GetCursorPos(&p);
-    if (CWnd* frame = AfxGetMainWnd(); frame && frame->m_hWnd) ::ScreenToClient(frame->m_hWnd, &p);
-    return p;
-}
 
 }  // namespace
 

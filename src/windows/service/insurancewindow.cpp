@@ -13,26 +13,21 @@
 #include "user/mfc_winapp.h"
 #include "user/mfc_wnd.h"
 #include "user/winuser.h"
+#include "windows/common/hoverhelp.h"
+#include "windows/common/primitivetags.h"
 
 IMPLEMENT_DYNAMIC(CListInsuranceChild, CListBaseChild)
 IMPLEMENT_DYNAMIC(CSelectInsuranceWindow, CCommandBaseWindow)
 
 namespace {
 
+using hoverhelp::CursorInFrame;
+using windraw::TextWidth;
+
 constexpr D3DCOLOR kWhite = 0xFFFFFFFF;
 constexpr D3DCOLOR kBlack = 0xFF000000;
 constexpr DWORD kStyle = 0x10;
 constexpr DWORD kListStyle = 0x10060;
-
-int TextWidth(DWORD message) { return MeasureTextWidth(FormatGameMessage(message)); }
-
-POINT CursorInFrame()
-{
-    POINT p{};
-    GetCursorPos(&p);
-    if (CWnd* frame = AfxGetMainWnd(); frame && frame->m_hWnd) ::ScreenToClient(frame->m_hWnd, &p);
-    return p;
-}
 
 }  // namespace
 

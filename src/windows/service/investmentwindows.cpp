@@ -16,6 +16,7 @@
 #include "user/mfc_winapp.h"
 #include "user/mfc_wnd.h"
 #include "user/winuser.h"
+#include "windows/common/hoverhelp.h"
 #include "world/field/rymap.h"
 
 IMPLEMENT_DYNAMIC(CListInvestmentChild, CListBaseChild)
@@ -25,19 +26,13 @@ IMPLEMENT_DYNAMIC(CSelectInvestmentRankWindow, CCommandBaseWindow)
 
 namespace {
 
+using hoverhelp::CursorInFrame;
+
 constexpr D3DCOLOR kWhite = 0xFFFFFFFF;
 constexpr D3DCOLOR kBlack = 0xFF000000;
 constexpr DWORD kStyle = 0x10;
 constexpr DWORD kFrameGraphic = 386;
 constexpr DWORD kGoldMark = 340;
-
-POINT CursorInFrame()
-{
-    POINT p{};
-    GetCursorPos(&p);
-    if (CWnd* frame = AfxGetMainWnd(); frame && frame->m_hWnd) ::ScreenToClient(frame->m_hWnd, &p);
-    return p;
-}
 
 void Frame(CRyDrawLink& list, int x, int y, int width)
 {

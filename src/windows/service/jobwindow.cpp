@@ -16,11 +16,15 @@
 #include "hud/tips/skilltips.h"
 #include "settings/options.h"
 #include "windows/common/hoverhelp.h"
+#include "windows/common/primitivetags.h"
 
 IMPLEMENT_DYNAMIC(CListJobChild, CListBaseChild)
 IMPLEMENT_DYNAMIC(CSelectJobWindow, CCommandBaseWindow)
 
 namespace {
+
+using windraw::FormatNumber;
+using windraw::Tag;
 
 constexpr DWORD kStyle = 0x10;
 constexpr DWORD kListStyle = 0x10060;
@@ -34,27 +38,10 @@ constexpr int kSkillSlots = 10;
 
 constexpr SPartDef kRowParts[] = {{0, 0, 0}, {52, 6, 0}, {224, 42, CItemParts::PART_BOTTOM_RIGHT}, {228, 26, 0}};
 
-CString Printf(const char* format, int value)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, format, value);
-    return CString(std::u16string(text, text + std::strlen(text)).c_str());
-}
-
 // A requirement as shown: "%3d", or text 15 when below 1.
 CString RequirementText(LONG required)
 {
-    return required < 1 ? CString(FormatGameMessage(15)) : Printf("%3d", required);
-}
-
-template <class P>
-P* Tag(P* primitive, DWORD id, DWORD user = 0)
-{
-    if (primitive) {
-        primitive->SetId(id);
-        primitive->SetUserValue(user);
-    }
-    return primitive;
+    return required < 1 ? CString(FormatGameMessage(15)) : FormatNumber("%3d", required);
 }
 
 const CGameCore* CurrentCore() { return CDataContext::Current().GetGameCore(); }

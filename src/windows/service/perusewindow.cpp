@@ -58,15 +58,11 @@ CGridPeruseChild::~CGridPeruseChild() { EndFromDestructor(); }
 
 void CGridPeruseChild::SetBooks(const CBookDataList& books)
 {
-    const CFill fill(*this);
-    SChildViewState view;
-    GetViewState(&view);
-    RemoveAllItems();
-    m_books.clear();
-    for (POSITION pos = books.GetHeadPosition(); pos;) m_books.push_back(books.GetNext(pos));
-    for (std::size_t i = 0; i < m_books.size(); ++i) AddItem(new CGridPeruseItem(&m_books[i], DWORD(i)));
-    view.selection = -1;
-    SetViewState(view);
+    RefillItems(*this, ERefillSelection::Clear, [&] {
+        m_books.clear();
+        for (POSITION pos = books.GetHeadPosition(); pos;) m_books.push_back(books.GetNext(pos));
+        for (std::size_t i = 0; i < m_books.size(); ++i) AddItem(new CGridPeruseItem(&m_books[i], DWORD(i)));
+    });
 }
 
 const CBookData* CGridPeruseChild::GetBook(int index) const

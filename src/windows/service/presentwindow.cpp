@@ -5,11 +5,14 @@
 #include "hud/tips/equiptips.h"
 #include "settings/options.h"
 #include "ui/itemparts.h"
+#include "windows/common/primitivetags.h"
 
 IMPLEMENT_DYNAMIC(CGridPresentChild, CSelectGridChild)
 IMPLEMENT_DYNAMIC(CSelectPresentWindow, CCommandBaseWindow)
 
 namespace {
+
+using windraw::PartAt;
 
 constexpr D3DCOLOR kWhite = 0xFFFFFFFF;
 constexpr D3DCOLOR kBlack = 0xFF000000;
@@ -18,13 +21,6 @@ constexpr DWORD kGridStyle = 0x50060;
 constexpr DWORD kCellFrame = 593;
 constexpr DWORD kWornMark = 207;
 constexpr DWORD kSpecialMark = 206;
-
-POINT PartAt(CPartedItem& item, int index)
-{
-    POINT at;
-    item.GetPrimPos(&at, index);
-    return at;
-}
 
 }  // namespace
 
@@ -59,13 +55,9 @@ CGridPresentChild::~CGridPresentChild() { EndFromDestructor(); }
 
 void CGridPresentChild::Refill(const CPresentList& items)
 {
-    const CFill fill(*this);
-    SChildViewState view;
-    GetViewState(&view);
-    RemoveAllItems();
-    for (int i = 0; i < items.GetCount(); ++i) AddItem(new CGridPresentItem(items.GetAt(i)));
-    view.selection = -1;
-    SetViewState(view);
+    RefillItems(*this, ERefillSelection::Clear, [&] {
+        for (int i = 0; i < items.GetCount(); ++i) AddItem(new CGridPresentItem(items.GetAt(i)));
+    });
 }
 
 const CItemBaseData* CGridPresentChild::GetSelectedData() const

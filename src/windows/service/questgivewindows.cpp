@@ -13,6 +13,7 @@
 #include "settings/options.h"
 #include "ui/itemparts.h"
 #include "ui/titlewindow.h"
+#include "windows/common/primitivetags.h"
 #include "windows/common/shipparttips.h"
 
 IMPLEMENT_DYNAMIC(CGridQuestGiveChild, CSelectGridChild)
@@ -20,6 +21,8 @@ IMPLEMENT_DYNAMIC(CQuestGiveItemWindow, CCommandBaseWindow)
 IMPLEMENT_DYNAMIC(CQuestMessageWindow, CCommandBaseWindow)
 
 namespace {
+
+using windraw::PartAt;
 
 constexpr D3DCOLOR kWhite = 0xFFFFFFFF;
 constexpr D3DCOLOR kBlack = 0xFF000000;
@@ -32,13 +35,6 @@ constexpr DWORD kSpecialMark = 206;
 constexpr DWORD kCountFrame = 386;
 constexpr int kMessageWidth = 512;
 constexpr int kMessageLineGap = 4;
-
-POINT PartAt(CPartedItem& item, int index)
-{
-    POINT at;
-    item.GetPrimPos(&at, index);
-    return at;
-}
 
 // The detail tip of an item that is neither equipment nor ship part, by its
 // kind group and kind; none for 70.
@@ -88,18 +84,16 @@ CGridQuestGiveChild::~CGridQuestGiveChild() { EndFromDestructor(); }
 
 void CGridQuestGiveChild::Refill(const CQuestGiveItemArray& entries)
 {
-    SChildViewState view;
-    GetViewState(&view);
-    RemoveAllItems();
-    m_entries.RemoveAll();
-    for (INT_PTR i = 0; i < entries.GetSize(); ++i) {
-        CQuestGiveItem entry = entries.GetAt(i);
-        m_entries.Add(entry);
-    }
-    m_entries.Sort();
-    for (INT_PTR i = 0; i < m_entries.GetSize(); ++i) AddItem(new CGridQuestGiveItem(&m_entries.GetAt(i), DWORD(i)));
-    view.selection = -1;
-    SetViewState(view);
+    RefillItems(*this, ERefillSelection::Clear, [&] {
+        m_entries.RemoveAll();
+        for (INT_PTR i = 0; i < entries.GetSize(); ++i) {
+            CQuestGiveItem entry = entries.GetAt(i);
+            m_entries.Add(entry);
+        }
+        m_entries.Sort();
+        for (INT_PTR i = 0; i < m_entries.GetSize(); ++i)
+            AddItem(new CGridQuestGiveItem(&m_entries.GetAt(i), DWORD(i)));
+    });
 }
 
 const CQuestGiveItem* CGridQuestGiveChild::GetEntry(DWORD index) const

@@ -17,11 +17,17 @@
 #include "user/mfc_winapp.h"
 #include "user/mfc_wnd.h"
 #include "user/winuser.h"
+#include "windows/common/hoverhelp.h"
+#include "windows/common/primitivetags.h"
 
 IMPLEMENT_DYNAMIC(CGridQuestChild, CSelectGridChild)
 IMPLEMENT_DYNAMIC(CSelectQuestWindow, CCommandBaseWindow)
 
 namespace {
+
+using hoverhelp::CursorInFrame;
+using windraw::PartAt;
+using windraw::Tag;
 
 constexpr D3DCOLOR kWhite = 0xFFFFFFFF;
 constexpr D3DCOLOR kBlack = 0xFF000000;
@@ -40,31 +46,7 @@ constexpr int kMarkX[2] = {684, 664};
 constexpr int kDifficultySteps = 10;
 constexpr int kSkillEntries = 3;
 
-POINT CursorInFrame()
-{
-    POINT p{};
-    GetCursorPos(&p);
-    if (CWnd* frame = AfxGetMainWnd(); frame && frame->m_hWnd) ::ScreenToClient(frame->m_hWnd, &p);
-    return p;
-}
-
-POINT PartAt(CPartedItem& item, int index)
-{
-    POINT at;
-    item.GetPrimPos(&at, index);
-    return at;
-}
-
 // A primitive of the details: its flag bits and user value.
-template <class P>
-P* Tag(P* primitive, DWORD id, DWORD user = 0)
-{
-    if (primitive) {
-        primitive->SetId(id);
-        primitive->SetUserValue(user);
-    }
-    return primitive;
-}
 
 }  // namespace
 

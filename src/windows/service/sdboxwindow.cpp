@@ -22,6 +22,8 @@
 #include "user/mfc_winapp.h"
 #include "user/mfc_wnd.h"
 #include "user/winuser.h"
+#include "windows/common/hoverhelp.h"
+#include "windows/common/primitivetags.h"
 #include "windows/common/shipparttips.h"
 
 IMPLEMENT_DYNAMIC(CGridSDBoxChild, CSelectGridChild)
@@ -29,17 +31,13 @@ IMPLEMENT_DYNAMIC(CSDBoxWindow, CCommandBaseWindow)
 
 namespace {
 
+using hoverhelp::CursorInFrame;
+using windraw::PartAt;
+
 constexpr D3DCOLOR kWhite = 0xFFFFFFFF;
 constexpr D3DCOLOR kOver = 0xFFFF8080;
 constexpr DWORD kGridStyle = 0x10060;
 constexpr LONGLONG kFeeBaseLimit = 999999999;
-
-POINT PartAt(CPartedItem& item, int index)
-{
-    POINT at;
-    item.GetPrimPos(&at, index);
-    return at;
-}
 
 CString CountText(int count, int most)
 {
@@ -48,14 +46,6 @@ CString CountText(int count, int most)
     CString out;
     for (const char* c = narrow; *c; ++c) out += WCHAR(static_cast<unsigned char>(*c));
     return out;
-}
-
-POINT CursorInMainFrame()
-{
-    POINT p{};
-    GetCursorPos(&p);
-    if (CWnd* frame = AfxGetMainWnd(); frame && frame->m_hWnd) ::ScreenToClient(frame->m_hWnd, &p);
-    return p;
 }
 
 // Pieces of the entry's item in the list: its stack for a countable item.
@@ -100,14 +90,10 @@ CGridSDBoxChild::~CGridSDBoxChild() { EndFromDestructor(); }
 
 void CGridSDBoxChild::Fill(const CSDBoxItemArray& entries)
 {
-    const CFill fill(*this);
-    SChildViewState view;
-    GetViewState(&view);
-    RemoveAllItems();
-    m_entries.Copy(entries);
-    for (INT_PTR i = 0; i < m_entries.GetSize(); ++i) AddItem(new CGridSDBoxItem(&m_entries.GetAt(i), DWORD(i)));
-    view.selection = -1;
-    SetViewState(view);
+    RefillItems(*this, ERefillSelection::Clear, [&] {
+        m_entries.Copy(entries);
+        for (INT_PTR i = 0; i < m_entries.GetSize(); ++i) AddItem(new CGridSDBoxItem(&m_entries.GetAt(i), DWORD(i)));
+    });
 }
 
 const CSDBoxItem* CGridSDBoxChild::GetEntry(DWORD index) const
@@ -229,21 +215,17 @@ void CSDBoxWindow::OnTimer(DWORD ms)
     if (m_bBuilt) {
         if (IsActive())
             if (const CRyDrawLink* list = GetDrawLink(LIST_CLIENT))
-                if (const CDrawPrimitive* hit = list->HitTest(list->ScreenToClientPoint(CursorInMainFrame()));
+                if (const CDrawPrimitive* hit = list->HitTest(list->ScreenToClientPoint(CursorInFrame()));
                     hit && (hit->GetId() & ID_FIGURES)) {
                     static constexpr DWORD kHelp[] = {0, 428, 420, 0, 424};
                     const DWORD user = hit->GetUserValue();
                     if (user < 5 && kHelp[user]) ShowTooltip(hit->GetScreenRect(), FormatGameMessage(kHelp[user]));
                 }
     } else if (!IsErrorShown()) {
-        switch (m_fetch.Tick([this](const std::vector<int>& batch) { return RequestDetails(batch); })) {
-        case CDetailFetch::EStep::Refused:
-            HideNetWait();
-            ShowError(FormatGameMessage(1139));
-            break;
-        case CDetailFetch::EStep::Complete: Build(); break;
-        default: break;
-        }
+        if (TickDetailFetch(
+                *this, m_fetch, [this](const std::vector<int>& batch) { return RequestDetails(batch); }, FALSE) ==
+            CDetailFetch::EStep::Complete)
+            Build();
     }
     CCommandBaseWindow::OnTimer(ms);
 }

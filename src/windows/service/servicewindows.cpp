@@ -6,6 +6,7 @@
 
 #include "game/commands/commandwindowfactory.h"
 #include "ui/windowmanager.h"
+#include "windows/common/windowregistration.h"
 #include "windows/service/advicewindows.h"
 #include "windows/service/assistantautosail.h"
 #include "windows/service/assistantinfo.h"
@@ -23,35 +24,10 @@
 #include "windows/service/sdboxwindow.h"
 #include "windows/service/skillwindows.h"
 
+using windowreg::RegisterMade;
+using windowreg::RegisterWindow;
+
 namespace {
-
-// A window of the record's type made from a copy of the opener's record,
-// created top-level under the root window; none for another record.
-template <class Window, class Record, class... Services>
-void RegisterWindow(CCommandWindowFactory& factory, const char* windowClass, Services... services)
-{
-    factory.Register(windowClass, [services...](const SCommandWindowInit& init) -> std::unique_ptr<ICommandWindow> {
-        const Record* record = std::any_cast<Record>(&init.record);
-        if (!record) return nullptr;
-        auto window = std::make_unique<Window>(services..., *record);
-        if (!window->Create(CDxWindowManager::GetInstance().GetRootWindow())) return nullptr;
-        return window;
-    });
-}
-
-// A window made by make(record, init) from the opener's record of its
-// type, created by create under the root window; none for another record.
-template <class Record, class Make, class CreateFn>
-void RegisterMade(CCommandWindowFactory& factory, const char* windowClass, Make make, CreateFn create)
-{
-    factory.Register(windowClass, [make, create](const SCommandWindowInit& init) -> std::unique_ptr<ICommandWindow> {
-        const Record* record = std::any_cast<Record>(&init.record);
-        if (!record) return nullptr;
-        auto window = make(*record, init);
-        if (!((*window).*create)(CDxWindowManager::GetInstance().GetRootWindow())) return nullptr;
-        return window;
-    });
-}
 
 // The teacher's skill windows: the opener's values are the held and the
 // largest skill counts.

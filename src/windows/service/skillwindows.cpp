@@ -11,12 +11,15 @@
 #include "game/commands/commandcontroller.h"
 #include "settings/options.h"
 #include "windows/common/hoverhelp.h"
+#include "windows/common/primitivetags.h"
 
 IMPLEMENT_DYNAMIC(CSelectSkillWindowBase, CCommandBaseWindow)
 IMPLEMENT_DYNAMIC(CSelectSkillLearnWindow, CSelectSkillWindowBase)
 IMPLEMENT_DYNAMIC(CSelectSkillForgetWindow, CSelectSkillWindowBase)
 
 namespace {
+
+using windraw::Tag;
 
 constexpr DWORD kStyle = 0x10;
 constexpr DWORD kListStyle = 0x10060;
@@ -39,16 +42,6 @@ CString Printf(const char* format, int a, int b = 0)
 CString RequirementText(LONG required)
 {
     return required < 1 ? CString(FormatGameMessage(15)) : Printf("%3d", required);
-}
-
-template <class P>
-P* Tag(P* primitive, DWORD id, DWORD user = 0)
-{
-    if (primitive) {
-        primitive->SetId(id);
-        primitive->SetUserValue(user);
-    }
-    return primitive;
 }
 
 }  // namespace

@@ -206,12 +206,7 @@ void CBazaarInfoWindow::BuildContents()
 {
     m_bBuilt = TRUE;
     HideNetWait();
-    if (!m_belongingsGrid.HasParentOrChild() && m_belongingsGrid.Create(RECT{16, 40, 320, 328}, 0x10060, ID_BELONGINGS,
-                                                                        this, CGridHongShopChild::MODE_BELONGINGS))
-        m_belongingsGrid.ShowWindow(SHOW_NOACTIVATE);
-    if (!m_stallGrid.HasParentOrChild() &&
-        m_stallGrid.Create(RECT{372, 40, 604, 160}, 0x20, ID_STALL, this, CGridHongShopChild::MODE_EXHIBIT))
-        m_stallGrid.ShowWindow(SHOW_NOACTIVATE);
+    CreateShowGrids(*this, m_belongingsGrid, ID_BELONGINGS, m_stallGrid, RECT{372, 40, 604, 160}, ID_STALL);
     DrawStatic();
     if (!m_comment.HasParentOrChild() && m_comment.Create(RECT{376, 196, 520, 228}, 0x68, ID_COMMENT, this)) {
         m_comment.ShowWindow(SHOW_NOACTIVATE);

@@ -94,19 +94,16 @@ CListHongChild::~CListHongChild() { EndFromDestructor(); }
 
 void CListHongChild::Rebuild(const CHongDataArray& hongs, const SHongWindowSources& sources)
 {
-    const CFill fill(*this);
-    SChildViewState view{};
-    GetViewState(&view);
-    RemoveAllItems();
-    m_hongs.Copy(hongs);
-    for (INT_PTR i = 0; i < m_hongs.GetSize(); ++i) {
-        auto* row = new CListHongItem(&m_hongs[i], sources);
-        row->SetUserData(DWORD(i));
-        const int width = NAME_X + MeasureTextWidth(Text(FieldName(sources, m_hongs[i].m_dwTownId)));
-        AddItem(row, std::max<int>(MIN_ROW_WIDTH, width));
-    }
-    UpdateScrollBars();
-    SetViewState(view);
+    RefillItems(*this, ERefillSelection::Keep, [&] {
+        m_hongs.Copy(hongs);
+        for (INT_PTR i = 0; i < m_hongs.GetSize(); ++i) {
+            auto* row = new CListHongItem(&m_hongs[i], sources);
+            row->SetUserData(DWORD(i));
+            const int width = NAME_X + MeasureTextWidth(Text(FieldName(sources, m_hongs[i].m_dwTownId)));
+            AddItem(row, std::max<int>(MIN_ROW_WIDTH, width));
+        }
+        UpdateScrollBars();
+    });
 }
 
 const CHongData* CListHongChild::HongAt(int index) const

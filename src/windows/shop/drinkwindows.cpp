@@ -15,12 +15,15 @@
 #include "user/mfc_winapp.h"
 #include "user/mfc_wnd.h"
 #include "user/winuser.h"
+#include "windows/common/hoverhelp.h"
 
 IMPLEMENT_DYNAMIC(CListDrinkChild, CListBaseChild)
 IMPLEMENT_DYNAMIC(CSelectDrinkWindow, CCommandBaseWindow)
 IMPLEMENT_DYNAMIC(CDrinkOrderWindow, CCommandBaseWindow)
 
 namespace {
+
+using hoverhelp::CursorInFrame;
 
 constexpr DWORD kStyle = 0x10;
 constexpr DWORD kListStyle = 0x60;
@@ -30,15 +33,6 @@ constexpr DWORD kGoldMark = 340;
 constexpr DWORD kPurseIcon = 142;
 constexpr DWORD kEmptySlotStill = 900;
 constexpr DWORD kLampImage = 593;
-
-// The mouse position in the main frame's client area.
-POINT CursorInFrame()
-{
-    POINT p{};
-    GetCursorPos(&p);
-    if (CWnd* frame = AfxGetMainWnd(); frame && frame->m_hWnd) ::ScreenToClient(frame->m_hWnd, &p);
-    return p;
-}
 
 // A narrow formatted text as the window's text.
 CString Narrow(const char* text)

@@ -7,20 +7,16 @@
 #include "hud/tips/equiptips.h"
 #include "hud/tips/itemtips.h"
 #include "ui/itemparts.h"
+#include "windows/common/primitivetags.h"
 
 using namespace equipgrid;
 
 namespace {
 
+using windraw::PartAt;
+
 constexpr DWORD kCoin = 340;
 constexpr DWORD kCellFrame = 593;
-
-POINT PartAt(CPartedItem& item, int index)
-{
-    POINT at;
-    item.GetPrimPos(&at, index);
-    return at;
-}
 
 D3DCOLOR Colour(LONG selectable) { return selectable ? kWhite : kGrey; }
 
@@ -43,13 +39,10 @@ std::vector<CEquipData*> Pointers(const CEquipDataList& list)
 template <class Child, class Item>
 void Refill(Child& child, std::vector<CEquipData*>& own, const CEquipDataList& list)
 {
-    SChildViewState view;
-    child.GetViewState(&view);
-    child.RemoveAllItems();
-    own = Pointers(list);
-    for (DWORD i = 0; i < own.size(); ++i) child.AddItem(new Item(own[i], i));
-    view.selection = -1;
-    child.SetViewState(view);
+    RefillItems(child, ERefillSelection::Clear, [&] {
+        own = Pointers(list);
+        for (DWORD i = 0; i < own.size(); ++i) child.AddItem(new Item(own[i], i));
+    });
 }
 
 template <class Item>
@@ -148,13 +141,10 @@ int CListEquipChild::RowWidth(const CEquipData& data)
 
 void CListEquipChild::SetList(const CEquipDataList& list)
 {
-    SChildViewState view;
-    GetViewState(&view);
-    RemoveAllItems();
-    m_list = Pointers(list);
-    for (DWORD i = 0; i < m_list.size(); ++i) AddItem(new CListEquipItem(m_list[i], i), RowWidth(*m_list[i]));
-    view.selection = -1;
-    SetViewState(view);
+    RefillItems(*this, ERefillSelection::Clear, [&] {
+        m_list = Pointers(list);
+        for (DWORD i = 0; i < m_list.size(); ++i) AddItem(new CListEquipItem(m_list[i], i), RowWidth(*m_list[i]));
+    });
 }
 
 void CListEquipChild::OnHoverItem(CSelectListItem* item) { HoverTip(*this, static_cast<CListEquipItem*>(item), TRUE); }

@@ -66,12 +66,9 @@ CChildGridEquipTry::~CChildGridEquipTry()
 
 void CChildGridEquipTry::SetList(const std::vector<CEquipTryItem>& items)
 {
-    SChildViewState view;
-    GetViewState(&view);
-    RemoveAllItems();
-    for (std::size_t i = 0; i < items.size(); ++i) AddItem(new CChildGridEquipTryItem(&items[i], DWORD(i)));
-    view.selection = -1;
-    SetViewState(view);
+    RefillItems(*this, ERefillSelection::Clear, [&] {
+        for (std::size_t i = 0; i < items.size(); ++i) AddItem(new CChildGridEquipTryItem(&items[i], DWORD(i)));
+    });
 }
 
 void CChildGridEquipTry::OnHoverItem(CSelectGridItem* item)

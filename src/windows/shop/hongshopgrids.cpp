@@ -10,6 +10,7 @@
 #include "hud/tips/itemtips.h"
 #include "hud/tips/tradetips.h"
 #include "ui/itemparts.h"
+#include "windows/common/primitivetags.h"
 #include "windows/common/shipparttips.h"
 
 IMPLEMENT_DYNAMIC(CGridHongShopChild, CSelectGridChild)
@@ -19,6 +20,8 @@ IMPLEMENT_DYNAMIC(CListBazaarChild, CListHongShopChild)
 
 namespace {
 
+using windraw::PartAt;
+
 constexpr D3DCOLOR kWhite = 0xFFFFFFFF;
 constexpr D3DCOLOR kGrey = 0xFF909090;
 constexpr DWORD kCellFrame = 593;
@@ -27,13 +30,6 @@ constexpr DWORD kElsewhereMark = 208;
 constexpr DWORD kSpecialMark = 206;
 constexpr DWORD kCoin = 340;
 constexpr DWORD kPriceCaption = 512;
-
-POINT PartAt(CPartedItem& item, int index)
-{
-    POINT at;
-    item.GetPrimPos(&at, index);
-    return at;
-}
 
 // A company shop list finds by its own rule; another list by id and key.
 BOOL InHongShopList(const CItemPtrList& other, const CItemBaseData& item)
@@ -234,21 +230,17 @@ CListBazaarChild::~CListBazaarChild() { EndFromDestructor(); }
 
 void CGridHongShopChild::Rebuild(const CItemPtrList& list, const CItemPtrList* other)
 {
-    const CFill fill(*this);
-    SChildViewState view;
-    GetViewState(&view);
-    RemoveAllItems();
-    m_items.clear();
-    const BOOL gridEnabled = IsWindowEnabled();
-    for (int i = 0; i < list.GetCount(); ++i) {
-        CItemBaseData* item = list.GetAt(i);
-        m_items.push_back(item);
-        const BOOL decides = other && other->GetCount() >= OtherLimit();
-        const BOOL enabled = gridEnabled && (decides ? IsInOther(*other, *item) : item->GetAvailable() != 0);
-        AddItem(new CGridHongShopItem(item, DWORD(i), enabled));
-    }
-    view.selection = -1;
-    SetViewState(view);
+    RefillItems(*this, ERefillSelection::Clear, [&] {
+        m_items.clear();
+        const BOOL gridEnabled = IsWindowEnabled();
+        for (int i = 0; i < list.GetCount(); ++i) {
+            CItemBaseData* item = list.GetAt(i);
+            m_items.push_back(item);
+            const BOOL decides = other && other->GetCount() >= OtherLimit();
+            const BOOL enabled = gridEnabled && (decides ? IsInOther(*other, *item) : item->GetAvailable() != 0);
+            AddItem(new CGridHongShopItem(item, DWORD(i), enabled));
+        }
+    });
 }
 
 void CGridHongShopChild::OnHoverItem(CSelectGridItem* item)
@@ -301,20 +293,17 @@ int CListHongShopChild::RowWidth(const CItemBaseData& item)
 
 void CListHongShopChild::Rebuild(const CItemPtrList& list, const CItemPtrList* other)
 {
-    SChildViewState view;
-    GetViewState(&view);
-    RemoveAllItems();
-    m_items.clear();
-    const BOOL listEnabled = IsWindowEnabled();
-    for (int i = 0; i < list.GetCount(); ++i) {
-        CItemBaseData* item = list.GetAt(i);
-        m_items.push_back(item);
-        const BOOL decides = other && other->GetCount() >= OTHER_LIMIT;
-        const BOOL enabled = listEnabled && (decides ? IsInOther(*other, *item) : item->GetAvailable() != 0);
-        AddItem(new CListHongShopItem(item, DWORD(i), enabled), RowWidth(*item));
-    }
-    view.selection = -1;
-    SetViewState(view);
+    RefillItems(*this, ERefillSelection::Clear, [&] {
+        m_items.clear();
+        const BOOL listEnabled = IsWindowEnabled();
+        for (int i = 0; i < list.GetCount(); ++i) {
+            CItemBaseData* item = list.GetAt(i);
+            m_items.push_back(item);
+            const BOOL decides = other && other->GetCount() >= OTHER_LIMIT;
+            const BOOL enabled = listEnabled && (decides ? IsInOther(*other, *item) : item->GetAvailable() != 0);
+            AddItem(new CListHongShopItem(item, DWORD(i), enabled), RowWidth(*item));
+        }
+    });
 }
 
 void CListHongShopChild::OnHoverItem(CSelectListItem* item)

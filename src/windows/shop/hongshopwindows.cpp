@@ -890,12 +890,7 @@ void CHongShopExhibitWindow::BuildContents()
 {
     m_bBuilt = TRUE;
     HideNetWait();
-    if (!m_belongingsGrid.HasParentOrChild() && m_belongingsGrid.Create(RECT{16, 40, 320, 328}, 0x10060, ID_BELONGINGS,
-                                                                        this, CGridHongShopChild::MODE_BELONGINGS))
-        m_belongingsGrid.ShowWindow(SHOW_NOACTIVATE);
-    if (!m_exhibitGrid.HasParentOrChild() &&
-        m_exhibitGrid.Create(RECT{372, 40, 548, 104}, 0x20, ID_EXHIBIT, this, CGridHongShopChild::MODE_EXHIBIT))
-        m_exhibitGrid.ShowWindow(SHOW_NOACTIVATE);
+    CreateShowGrids(*this, m_belongingsGrid, ID_BELONGINGS, m_exhibitGrid, RECT{372, 40, 548, 104}, ID_EXHIBIT);
     DrawStatic();
     Redraw();
     m_belongingsGrid.SetFocus();

@@ -9,22 +9,18 @@
 #include "game/commands/commandcontroller.h"
 #include "hud/tips/tradetips.h"
 #include "settings/sound/soundsystem.h"
+#include "windows/common/primitivetags.h"
 #include "windows/shop/tradegrids.h"
 
 IMPLEMENT_DYNAMIC(CMarketWindow, CCommandBaseWindow)
 
 namespace {
 
+using windraw::PartAt;
+
 constexpr D3DCOLOR kWhite = 0xFFFFFFFF;
 constexpr D3DCOLOR kBlack = 0xFF000000;
 constexpr UINT kRowLayer = 12;
-
-POINT PartAt(CPartedItem& item, int index)
-{
-    POINT at;
-    item.GetPrimPos(&at, index);
-    return at;
-}
 
 }  // namespace
 

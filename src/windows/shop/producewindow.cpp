@@ -113,14 +113,10 @@ CGridProduceChild::~CGridProduceChild() { EndFromDestructor(); }
 
 void CGridProduceChild::SetItems(const CRecipeItemArray& items)
 {
-    const CFill fill(*this);
-    SChildViewState view;
-    GetViewState(&view);
-    RemoveAllItems();
-    m_items.Copy(items);
-    for (INT_PTR i = 0; i < m_items.GetSize(); ++i) AddItem(new CGridProduceItem(&m_items.GetAt(i), DWORD(i)));
-    view.selection = -1;
-    SetViewState(view);
+    RefillItems(*this, ERefillSelection::Clear, [&] {
+        m_items.Copy(items);
+        for (INT_PTR i = 0; i < m_items.GetSize(); ++i) AddItem(new CGridProduceItem(&m_items.GetAt(i), DWORD(i)));
+    });
 }
 
 const CRecipeItem* CGridProduceChild::GetEntry(DWORD index) const

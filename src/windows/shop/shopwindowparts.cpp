@@ -5,6 +5,7 @@
 #include "draw2d/drawmanagers.h"
 #include "game/commands/commandcontroller.h"
 #include "settings/sound/soundsystem.h"
+#include "windows/shop/hongshopgrids.h"
 
 namespace shopparts {
 
@@ -45,6 +46,16 @@ void SetWarePrice(CItemBaseData& ware, LONGLONG price)
     if (auto* other = dynamic_cast<COtherItem*>(&ware)) other->SetUnitPrice(price);
     if (auto* equip = dynamic_cast<CEquipItem*>(&ware)) equip->GetEquipData().m_llUnitPrice = price;
     if (auto* part = dynamic_cast<CShipPartsItem*>(&ware)) part->GetPartsData().SetUnitPrice(price);
+}
+
+void CreateShowGrids(CDxWindow& window, CGridHongShopChild& belongings, int belongingsId, CGridHongShopChild& shown,
+                     const RECT& shownRect, int shownId)
+{
+    if (!belongings.HasParentOrChild() &&
+        belongings.Create(RECT{16, 40, 320, 328}, 0x10060, belongingsId, &window, CGridHongShopChild::MODE_BELONGINGS))
+        belongings.ShowWindow(CDxWindow::SHOW_NOACTIVATE);
+    if (!shown.HasParentOrChild() && shown.Create(shownRect, 0x20, shownId, &window, CGridHongShopChild::MODE_EXHIBIT))
+        shown.ShowWindow(CDxWindow::SHOW_NOACTIVATE);
 }
 
 }  // namespace shopparts

@@ -11,6 +11,8 @@
 #include "ui/rybasewindow.h"
 #include "windows/common/detailfetch.h"
 
+class CGridHongShopChild;
+
 namespace shopparts {
 
 // Closes a top-level shop window that belongs to the running command: the
@@ -38,6 +40,12 @@ const List* RecordAt(const SCommandWindowAnswer& answer, std::size_t index)
 // The state of the first key not yet received, or received (2) when all
 // are.
 int FetchState(const CDetailFetch& fetch);
+
+// The grids a stall or display window builds once its details are in: the
+// belongings on the left and the wares on show at their own place, each
+// made when it is not yet, and shown.
+void CreateShowGrids(CDxWindow& window, CGridHongShopChild& belongings, int belongingsId, CGridHongShopChild& shown,
+                     const RECT& shownRect, int shownId);
 
 // The 64-bit unit price of an equipment piece, a ship part or another item.
 void SetWarePrice(CItemBaseData& ware, LONGLONG price);

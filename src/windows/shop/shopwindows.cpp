@@ -5,6 +5,7 @@
 
 #include "game/commands/commandwindowfactory.h"
 #include "ui/windowmanager.h"
+#include "windows/common/windowregistration.h"
 #include "windows/shop/bazaarwindows.h"
 #include "windows/shop/clothwindows.h"
 #include "windows/shop/companybuyhong.h"
@@ -15,33 +16,8 @@
 #include "windows/shop/recipewindow.h"
 #include "windows/shop/tradegoodswindows.h"
 
-namespace {
-
-// A window of the class made with the opener's record and created as a
-// top-level window under the root window; null when the creation failed.
-template <class Window>
-std::unique_ptr<ICommandWindow> MakeTopLevel(const SCommandWindowInit& init)
-{
-    auto window = std::make_unique<Window>(init);
-    if (!window->Create(CDxWindowManager::GetInstance().GetRootWindow())) return nullptr;
-    return window;
-}
-
-// A window of the record's type made from a copy of the opener's record,
-// created top-level; none for another record.
-template <class Window, class Record, class... Services>
-void RegisterWindow(CCommandWindowFactory& factory, const char* windowClass, Services... services)
-{
-    factory.Register(windowClass, [services...](const SCommandWindowInit& init) -> std::unique_ptr<ICommandWindow> {
-        const Record* record = std::any_cast<Record>(&init.record);
-        if (!record) return nullptr;
-        auto window = std::make_unique<Window>(services..., *record);
-        if (!window->Create(CDxWindowManager::GetInstance().GetRootWindow())) return nullptr;
-        return window;
-    });
-}
-
-}  // namespace
+using windowreg::MakeTopLevel;
+using windowreg::RegisterWindow;
 
 void RegisterShopWindows(CCommandWindowFactory& factory, const CGameCore* core, SDrinkWindowWords* drinkWords,
                          const CRecipeManager* recipes, CRySocket* socket, const CRyMap* map,

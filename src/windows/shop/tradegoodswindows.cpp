@@ -43,6 +43,51 @@ CCoreCharacter* OwnCharacter()
 // The low byte of a value as a signed 8-bit value.
 int SignedByte(LONG value) { return int((value & 0xFF) ^ 0x80) - 0x80; }
 
+// The details road over one array of entries, each with its state member
+// (not asked, asked, received).
+using Base = CTradeGoodsWindowBase;
+
+// 0 when the first entry not received is still to be asked for, 1 when it
+// is waited for, 2 when every entry is received.
+template <class Array, class State>
+int DetailsStateOf(const Array& entries, State state)
+{
+    for (INT_PTR i = 0; i < entries.GetSize(); ++i)
+        if (entries[i].*state != Base::STATE_RECEIVED) return entries[i].*state == Base::STATE_NOT_ASKED ? 0 : 1;
+    return 2;
+}
+
+// Marks the entries not asked for yet as asked, in order, while room()
+// holds, handing each to take(); answers the indexes marked.
+template <class Array, class State, class Room, class Take>
+std::vector<INT_PTR> MarkAsked(Array& entries, State state, Room room, Take take)
+{
+    std::vector<INT_PTR> asked;
+    for (INT_PTR i = 0; i < entries.GetSize() && room(); ++i) {
+        if (entries[i].*state != Base::STATE_NOT_ASKED) continue;
+        entries[i].*state = Base::STATE_ASKED;
+        take(entries[i]);
+        asked.push_back(i);
+    }
+    return asked;
+}
+
+// A request that did not go out: what it marked is asked for again.
+template <class Array, class State>
+void UnmarkAsked(Array& entries, State state, const std::vector<INT_PTR>& asked)
+{
+    for (INT_PTR i : asked) entries[i].*state = Base::STATE_NOT_ASKED;
+}
+
+// The first asked entry the answer's entry matches; -1 when none.
+template <class Array, class State, class Match>
+INT_PTR FindAsked(const Array& entries, State state, Match match)
+{
+    for (INT_PTR i = 0; i < entries.GetSize(); ++i)
+        if (entries[i].*state == Base::STATE_ASKED && match(entries[i])) return i;
+    return -1;
+}
+
 template <class Record>
 std::vector<Record*> Pointers(const CTypedPtrList<CPtrList, Record*>& list)
 {
@@ -123,6 +168,15 @@ void CTradeGoodsWindowBase::OnTimer(DWORD ms)
         if (IsActive()) ShowHoverTip();
         break;
     }
+}
+
+BOOL CTradeGoodsWindowBase::TakePriceFactorAnswer(const SCommandWindowAnswer& answer)
+{
+    // The flag record's values: a word, then the state, the cost and the
+    // factor bytes.
+    if (answer.values.size() >= 4)
+        OnPriceFactor(SignedByte(answer.values[1]), int(answer.values[2]), int(answer.values[3]));
+    return TRUE;
 }
 
 int CTradeGoodsWindowBase::RequestPriceFactor()
@@ -364,50 +418,34 @@ BOOL CSelectTradeGoodsBuyWindow::OnWindowAnswer(const SCommandWindowAnswer& answ
         if (!shop || !ship || !*shop || !*ship) return answer.result == 1;
         return OnGoodsDetails(**shop, **ship, answer.serial, answer.result) != 0;
     }
-    if (operation == "DeliverGoodsBuyList") {
-        // The flag record's values: a word, then the state, the cost and
-        // the factor bytes.
-        if (answer.values.size() >= 4)
-            OnPriceFactor(SignedByte(answer.values[1]), int(answer.values[2]), int(answer.values[3]));
-        return TRUE;
-    }
+    if (operation == "DeliverGoodsBuyList") return TakePriceFactorAnswer(answer);
     return TRUE;
 }
 
 int CSelectTradeGoodsBuyWindow::GetDetailsState() const
 {
-    for (INT_PTR i = 0; i < m_shopGoods.GetSize(); ++i)
-        if (m_shopGoods[i].m_dwValue != STATE_RECEIVED) return m_shopGoods[i].m_dwValue == STATE_NOT_ASKED ? 0 : 1;
-    for (INT_PTR i = 0; i < m_shipGoods.GetSize(); ++i)
-        if (m_shipGoods[i].m_dwDetail != STATE_RECEIVED) return m_shipGoods[i].m_dwDetail == STATE_NOT_ASKED ? 0 : 1;
-    return 2;
+    const int shop = DetailsStateOf(m_shopGoods, &CTradeGoodsBuyData::CShopGoods::m_dwValue);
+    return shop != 2 ? shop : DetailsStateOf(m_shipGoods, &CTradeGoodsBuyData::CShipGoods::m_dwDetail);
 }
 
 int CSelectTradeGoodsBuyWindow::RequestDetails()
 {
     std::vector<DWORD> indexes;
     std::vector<CItemID> keys;
-    std::vector<INT_PTR> askedShop;
-    std::vector<INT_PTR> askedShip;
-    for (INT_PTR i = 0; i < m_shopGoods.GetSize() && indexes.size() < MAX_KEYS; ++i) {
-        if (m_shopGoods[i].m_dwValue != STATE_NOT_ASKED) continue;
-        m_shopGoods[i].m_dwValue = STATE_ASKED;
-        indexes.push_back(m_shopGoods[i].m_byRecord);
-        askedShop.push_back(i);
-    }
-    for (INT_PTR i = 0; i < m_shipGoods.GetSize() && keys.size() < MAX_KEYS; ++i) {
-        if (m_shipGoods[i].m_dwDetail != STATE_NOT_ASKED) continue;
-        m_shipGoods[i].m_dwDetail = STATE_ASKED;
-        const DWORD* k = m_shipGoods[i].m_dwValue;
-        keys.emplace_back(k[0], k[1], k[2]);
-        askedShip.push_back(i);
-    }
+    const std::vector<INT_PTR> askedShop = MarkAsked(
+        m_shopGoods, &CTradeGoodsBuyData::CShopGoods::m_dwValue, [&] { return indexes.size() < MAX_KEYS; },
+        [&](const CTradeGoodsBuyData::CShopGoods& goods) { indexes.push_back(goods.m_byRecord); });
+    const std::vector<INT_PTR> askedShip = MarkAsked(
+        m_shipGoods, &CTradeGoodsBuyData::CShipGoods::m_dwDetail, [&] { return keys.size() < MAX_KEYS; },
+        [&](const CTradeGoodsBuyData::CShipGoods& goods) {
+            const DWORD* k = goods.m_dwValue;
+            keys.emplace_back(k[0], k[1], k[2]);
+        });
     if (indexes.empty() && keys.empty()) return 1;
     if (TakeRequestSerial(CCommandController::Instance().SendCommandItems(SUICommandItems::IdsAndKeys(indexes, keys))))
         return 1;
-    // Not sent: what was marked is asked for again after the error.
-    for (INT_PTR i : askedShop) m_shopGoods[i].m_dwValue = STATE_NOT_ASKED;
-    for (INT_PTR i : askedShip) m_shipGoods[i].m_dwDetail = STATE_NOT_ASKED;
+    UnmarkAsked(m_shopGoods, &CTradeGoodsBuyData::CShopGoods::m_dwValue, askedShop);
+    UnmarkAsked(m_shipGoods, &CTradeGoodsBuyData::CShipGoods::m_dwDetail, askedShip);
     return 0;
 }
 
@@ -417,9 +455,8 @@ int CSelectTradeGoodsBuyWindow::OnGoodsDetails(const CTradeGoodsBuyData::CShopGo
     if (IsRequestPending() && serial != GetRequestSerial()) return 1;
     if (result != 1) return 0;
     for (INT_PTR a = 0; a < shop.GetSize(); ++a) {
-        INT_PTR found = -1;
-        for (INT_PTR i = 0; i < m_shopGoods.GetSize() && found < 0; ++i)
-            if (m_shopGoods[i].m_dwValue == STATE_ASKED && m_shopGoods[i].m_byRecord == shop[a].m_byRecord) found = i;
+        const INT_PTR found = FindAsked(m_shopGoods, &CTradeGoodsBuyData::CShopGoods::m_dwValue,
+                                        [&](const auto& goods) { return goods.m_byRecord == shop[a].m_byRecord; });
         if (found < 0) return 0;
         CTradeGoodsBuyData::CShopGoods& goods = m_shopGoods[found];
         goods.m_nGoodsId = shop[a].m_nGoodsId;
@@ -431,12 +468,12 @@ int CSelectTradeGoodsBuyWindow::OnGoodsDetails(const CTradeGoodsBuyData::CShopGo
         AddShopData(goods);
     }
     for (INT_PTR a = 0; a < ship.GetSize(); ++a) {
-        INT_PTR found = -1;
-        for (INT_PTR i = 0; i < m_shipGoods.GetSize() && found < 0; ++i) {
-            const DWORD* k = m_shipGoods[i].m_dwValue;
-            const DWORD* w = ship[a].m_dwValue;
-            if (m_shipGoods[i].m_dwDetail == STATE_ASKED && k[0] == w[0] && k[1] == w[1] && k[2] == w[2]) found = i;
-        }
+        const DWORD* w = ship[a].m_dwValue;
+        const INT_PTR found =
+            FindAsked(m_shipGoods, &CTradeGoodsBuyData::CShipGoods::m_dwDetail, [&](const auto& goods) {
+                const DWORD* k = goods.m_dwValue;
+                return k[0] == w[0] && k[1] == w[1] && k[2] == w[2];
+            });
         if (found < 0) return 0;
         CTradeGoodsBuyData::CShipGoods& goods = m_shipGoods[found];
         goods.m_nGoodsId = ship[a].m_nGoodsId;
@@ -801,34 +838,24 @@ BOOL CSelectTradeGoodsSellWindow::OnWindowAnswer(const SCommandWindowAnswer& ans
         if (!entries || !*entries) return answer.result == 1;
         return OnEntryDetails(**entries, answer.serial, answer.result) != 0;
     }
-    if (operation == "DeliverGoodsSellList") {
-        if (answer.values.size() >= 4)
-            OnPriceFactor(SignedByte(answer.values[1]), int(answer.values[2]), int(answer.values[3]));
-        return TRUE;
-    }
+    if (operation == "DeliverGoodsSellList") return TakePriceFactorAnswer(answer);
     return TRUE;
 }
 
 int CSelectTradeGoodsSellWindow::GetDetailsState() const
 {
-    for (INT_PTR i = 0; i < m_entries.GetSize(); ++i)
-        if (m_entries[i].m_dwValue != STATE_RECEIVED) return m_entries[i].m_dwValue == STATE_NOT_ASKED ? 0 : 1;
-    return 2;
+    return DetailsStateOf(m_entries, &CTradeGoodsSellData::CShipGoods::m_dwValue);
 }
 
 int CSelectTradeGoodsSellWindow::RequestDetails()
 {
     std::vector<CItemID> keys;
-    std::vector<INT_PTR> asked;
-    for (INT_PTR i = 0; i < m_entries.GetSize() && keys.size() < MAX_KEYS; ++i) {
-        if (m_entries[i].m_dwValue != STATE_NOT_ASKED) continue;
-        m_entries[i].m_dwValue = STATE_ASKED;
-        keys.push_back(m_entries[i].m_key);
-        asked.push_back(i);
-    }
+    const std::vector<INT_PTR> asked = MarkAsked(
+        m_entries, &CTradeGoodsSellData::CShipGoods::m_dwValue, [&] { return keys.size() < MAX_KEYS; },
+        [&](const CTradeGoodsSellData::CShipGoods& goods) { keys.push_back(goods.m_key); });
     if (keys.empty()) return 1;
     if (TakeRequestSerial(CCommandController::Instance().SendItemKeys(keys.data(), int(keys.size())))) return 1;
-    for (INT_PTR i : asked) m_entries[i].m_dwValue = STATE_NOT_ASKED;
+    UnmarkAsked(m_entries, &CTradeGoodsSellData::CShipGoods::m_dwValue, asked);
     return 0;
 }
 
@@ -838,9 +865,8 @@ int CSelectTradeGoodsSellWindow::OnEntryDetails(const CTradeGoodsSellData::CShip
     if (IsRequestPending() && serial != GetRequestSerial()) return 1;
     if (result != 1) return 0;
     for (INT_PTR a = 0; a < entries.GetSize(); ++a) {
-        INT_PTR found = -1;
-        for (INT_PTR i = 0; i < m_entries.GetSize() && found < 0; ++i)
-            if (m_entries[i].m_dwValue == STATE_ASKED && m_entries[i].m_key == entries[a].m_key) found = i;
+        const INT_PTR found = FindAsked(m_entries, &CTradeGoodsSellData::CShipGoods::m_dwValue,
+                                        [&](const auto& goods) { return goods.m_key == entries[a].m_key; });
         if (found < 0) return 0;
         m_entries[found] = entries[a];
         m_entries[found].m_dwValue = STATE_RECEIVED;

@@ -44,6 +44,9 @@ public:
     int RequestPriceFactor();
     // The answer: state, cost and the factor in percent.
     void OnPriceFactor(int state, int cost, int factor);
+    // The price-factor answer delivered to the window: its values handed
+    // to OnPriceFactor when there are enough of them; answers TRUE.
+    BOOL TakePriceFactorAnswer(const SCommandWindowAnswer& answer);
     // The gauge overlay of the price-factor button's hover codes 1 to 3.
     void OnPriceFactorHover(int code, int flag);
     virtual void Refresh() = 0;

@@ -5,23 +5,19 @@
 #include "data/rulehelpers.h"
 #include "draw2d/stillcache.h"
 #include "hud/tips/tradetips.h"
+#include "windows/common/primitivetags.h"
 
 using namespace tradecolours;
 
 namespace {
+
+using windraw::PartAt;
 
 constexpr DWORD kCoinSprite = 340;
 constexpr DWORD kHitMoves = CItemParts::PART_HITTEST | CItemParts::PART_MOVES;
 constexpr DWORD kCorner = CItemParts::PART_BOTTOM_RIGHT | CItemParts::PART_MOVES;
 
 D3DCOLOR ItemColour(LONG enabled) { return enabled ? kWhite : kGrey; }
-
-POINT PartAt(CPartedItem& item, int index)
-{
-    POINT at;
-    item.GetPrimPos(&at, index);
-    return at;
-}
 
 // The tip of an item of a child: closed for null, else opened over the
 // item's screen rectangle.

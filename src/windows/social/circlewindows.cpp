@@ -20,6 +20,7 @@
 #include "settings/options.h"
 #include "ui/rybutton.h"
 #include "ui/windowmanager.h"
+#include "windows/common/primitivetags.h"
 #include "windows/social/tavernhelp.h"
 
 IMPLEMENT_DYNAMIC(CChatRoomWindow, CCommandBaseWindow)
@@ -36,19 +37,14 @@ using tavernhelp::kBlack;
 
 namespace {
 
+using windraw::PartAt;
+
 constexpr D3DCOLOR kWhite = 0xFFFFFFFF;
 constexpr DWORD kStyle = 0x10;
 constexpr DWORD kChildStyle = 0x10010;
 constexpr DWORD kListStyle = 0x10060;
 constexpr DWORD kButtonStyle = 0x100000;
 constexpr int kSoundClose = 1537;
-
-POINT PartAt(CPartedItem& item, int index)
-{
-    POINT at;
-    item.GetPrimPos(&at, index);
-    return at;
-}
 
 void EnableControl(CDxWindow& window, int id, BOOL on)
 {

@@ -14,6 +14,7 @@
 #include "settings/options.h"
 #include "ui/screenoverlays.h"
 #include "ui/windowmanager.h"
+#include "windows/common/confirmbox.h"
 #include "windows/social/tavernhelp.h"
 #include "world/field/rymap.h"
 
@@ -56,13 +57,6 @@ void RefuseIn(CDxWindow& window, CConfirmWindow& box, int id, DWORD text)
     if (!box.HasParentOrChild() && box.Create(id, &window, FormatGameMessage(text), 1))
         box.ShowWindow(CDxWindow::SHOW_ACTIVATE);
     window.EnableWindow(0);
-}
-
-void CloseBox(CDxWindow& window, CConfirmWindow& box)
-{
-    if (box.HasParentOrChild()) box.Destroy();
-    window.EnableWindow(1);
-    window.SetActiveWindow();
 }
 
 // The caption row of a message with parameters (layer 2).

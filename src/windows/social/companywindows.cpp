@@ -24,6 +24,8 @@
 #include "ui/screenoverlays.h"
 #include "ui/titlewindow.h"
 #include "ui/windowmanager.h"
+#include "windows/common/confirmbox.h"
+#include "windows/common/primitivetags.h"
 #include "windows/social/tavernhelp.h"
 #include "world/field/rymap.h"
 
@@ -41,19 +43,14 @@ using tavernhelp::kBlack;
 
 namespace {
 
+using windraw::PartAt;
+
 constexpr D3DCOLOR kWhite = 0xFFFFFFFF;
 constexpr DWORD kStyle = 0x10;
 constexpr DWORD kChildStyle = 0x10010;
 constexpr int kSoundClose = 1537;
 constexpr int kCursorWait = 5;
 constexpr int kSoundRefused = 1539;
-
-POINT PartAt(CPartedItem& item, int index)
-{
-    POINT at;
-    item.GetPrimPos(&at, index);
-    return at;
-}
 
 // The still set 6 buttons of the member windows.
 void AddSetSixButtons(CCommandBaseWindow& window, const SButtonDef* rows, int count)
@@ -390,9 +387,7 @@ void CApplyCommentWindow::OnCommand(int id, int code, int value)
         return;
     }
     if (id == ID_ERROR && code == 0) {
-        if (m_error.HasParentOrChild()) m_error.Destroy();
-        EnableWindow(1);
-        SetActiveWindow();
+        CloseBox(*this, m_error);
         return;
     }
     if (id == ID_EDIT) return;

@@ -176,17 +176,15 @@ private:
 template <class Element>
 void CListCompanyRows<Element>::Rebuild(const std::list<Element>& source)
 {
-    SChildViewState view{};
-    GetViewState(&view);
-    RemoveAllItems();
-    m_elements.assign(source.begin(), source.end());
-    for (std::size_t i = 0; i < m_elements.size(); ++i) {
-        CSelectListItem* row = MakeListRow(&m_elements[i]);
-        row->SetUserData(DWORD(i));
-        AddItem(row, ListRowWidth(&m_elements[i]));
-    }
-    UpdateScrollBars();
-    SetViewState(view);
+    RefillItems(*this, ERefillSelection::Keep, [&] {
+        m_elements.assign(source.begin(), source.end());
+        for (std::size_t i = 0; i < m_elements.size(); ++i) {
+            CSelectListItem* row = MakeListRow(&m_elements[i]);
+            row->SetUserData(DWORD(i));
+            AddItem(row, ListRowWidth(&m_elements[i]));
+        }
+        UpdateScrollBars();
+    });
 }
 
 class CListCompany : public CListCompanyRows<CCompanyElement> {

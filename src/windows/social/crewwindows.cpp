@@ -11,6 +11,7 @@
 #include "game/commands/commandcontroller.h"
 #include "hud/tips/worldtips.h"
 #include "settings/options.h"
+#include "windows/common/primitivetags.h"
 #include "windows/social/tavernhelp.h"
 
 IMPLEMENT_DYNAMIC(CListSailorChild, CListBaseChild)
@@ -24,6 +25,8 @@ using tavernhelp::kBlack;
 using tavernhelp::kGrey;
 
 namespace {
+
+using windraw::PartAt;
 
 constexpr DWORD kStyle = 0x10;
 constexpr DWORD kGoldMark = 340;
@@ -45,13 +48,6 @@ void SailorTip(CRyBaseWindow& child, Item* item, const CSailor* sailor)
         return;
     }
     GetDetailInfoManager().OpenDetailInfo(DETAIL_INFO_SAILOR, screen, SSailorTipData(*sailor), child.GetTipOwnerSlot());
-}
-
-POINT PartAt(CPartedItem& item, int index)
-{
-    POINT at;
-    item.GetPrimPos(&at, index);
-    return at;
 }
 
 }  // namespace
@@ -482,16 +478,14 @@ CGridFortuneChild::~CGridFortuneChild() { EndFromDestructor(); }
 
 void CGridFortuneChild::Fill(const CTarotList& cards)
 {
-    SChildViewState view{};
-    GetViewState(&view);
-    RemoveAllItems();
-    DWORD index = 0;
-    for (POSITION pos = cards.GetHeadPosition(); pos; ++index) {
-        auto* card = new CGridFortuneItem(cards.GetNext(pos));
-        card->SetUserData(index);
-        AddItem(card);
-    }
-    SetViewState(view);
+    RefillItems(*this, ERefillSelection::Keep, [&] {
+        DWORD index = 0;
+        for (POSITION pos = cards.GetHeadPosition(); pos; ++index) {
+            auto* card = new CGridFortuneItem(cards.GetNext(pos));
+            card->SetUserData(index);
+            AddItem(card);
+        }
+    });
 }
 
 CSelectFortuneWindow::CSelectFortuneWindow(const CGameCore* core, const CFortuneData& data)

@@ -12,6 +12,8 @@
 #include "settings/sound/soundsystem.h"
 #include "ui/itemparts.h"
 #include "ui/windowmanager.h"
+#include "windows/common/confirmbox.h"
+#include "windows/common/windowregistration.h"
 
 IMPLEMENT_DYNAMIC(CGMCallWindow, CCommandBaseWindow)
 IMPLEMENT_DYNAMIC(CGMReportWindow, CCommandBaseWindow)
@@ -421,11 +423,7 @@ void CGMReportWindow::OnCommand(int id, int code, int value)
             Send(kind, second);
         }
         return;
-    case ID_ERROR:
-        if (m_error.HasParentOrChild()) m_error.Destroy();
-        EnableWindow(1);
-        SetActiveWindow();
-        return;
+    case ID_ERROR: CloseBox(*this, m_error); return;
     default: CCommandBaseWindow::OnCommand(id, code, value);
     }
 }
@@ -489,11 +487,7 @@ void CGMEnvironmentWindow::OnCommand(int id, int code, int value)
     case ID_CLOSE:
         if (code == 0) Close(0);
         return;
-    case ID_ERROR:
-        if (m_error.HasParentOrChild()) m_error.Destroy();
-        EnableWindow(1);
-        SetActiveWindow();
-        return;
+    case ID_ERROR: CloseBox(*this, m_error); return;
     default: CCommandBaseWindow::OnCommand(id, code, value);
     }
 }
@@ -552,14 +546,9 @@ int CGMReceptionWindow::Close(int withSound)
 
 // ---- Registration ---------------------------------------------------------------------------------
 
-namespace {
+using windowreg::MadeTopLevel;
 
-template <class Window>
-std::unique_ptr<ICommandWindow> MadeTopLevel(std::unique_ptr<Window> window)
-{
-    if (!window->Create(CDxWindowManager::GetInstance().GetRootWindow())) return nullptr;
-    return window;
-}
+namespace {
 
 CString TextOf(const SCommandWindowInit& init)
 {

@@ -15,6 +15,7 @@
 #include "ui/windowmanager.h"
 #include "user/winuser.h"
 #include "win32/crt_time.h"
+#include "windows/common/primitivetags.h"
 #include "windows/social/tavernhelp.h"
 
 IMPLEMENT_DYNAMIC(CMailWindow, CCommandBaseWindow)
@@ -23,6 +24,8 @@ IMPLEMENT_DYNAMIC(CMailAddressWindow, CCommandBaseWindow)
 IMPLEMENT_DYNAMIC(CMailCompanyWindow, CCommandBaseWindow)
 
 namespace {
+
+using windraw::PartAt;
 
 constexpr D3DCOLOR kWhite = 0xFFFFFFFF;
 constexpr D3DCOLOR kGrey = 0xFFA6A6A6;
@@ -64,13 +67,6 @@ enum : DWORD {
 void Tag(CDrawPrimitive* p, DWORD id)
 {
     if (p) p->SetId(id);
-}
-
-POINT PartAt(CPartedItem& item, int index)
-{
-    POINT at;
-    item.GetPrimPos(&at, index);
-    return at;
 }
 
 bool IsServerTab(int tab) { return tab == 0 || tab == 1; }
@@ -709,15 +705,13 @@ void CMailWindow::FillList()
     if (m_nTab < 0 || !m_services.mail) return;
     CMailListCtrl& mails = m_lists[std::size_t(m_nTab)];
     if (!mails.HasParentOrChild()) return;
-    SChildViewState view{};
-    mails.GetViewState(&view);
     const int selected = mails.GetCurSel();
-    mails.RemoveAllItems();
-    const CMailBox& box = *m_services.mail->GetBox(m_nTab);
-    const int oldest = std::max(0, box.GetCount() - int(SHOWN_MESSAGES));
-    for (int i = box.GetCount() - 1; i >= oldest; --i) mails.AddItem(new CMailListItem(*box.GetAt(i)), 468);
-    mails.UpdateScrollBars();
-    mails.SetViewState(view);
+    RefillItems(mails, ERefillSelection::Keep, [&] {
+        const CMailBox& box = *m_services.mail->GetBox(m_nTab);
+        const int oldest = std::max(0, box.GetCount() - int(SHOWN_MESSAGES));
+        for (int i = box.GetCount() - 1; i >= oldest; --i) mails.AddItem(new CMailListItem(*box.GetAt(i)), 468);
+        mails.UpdateScrollBars();
+    });
     if (mails.IsValidIndex(selected)) mails.SetCurSel(selected);
 }
 

@@ -13,6 +13,7 @@
 #include "game/commands/commandcontroller.h"
 #include "settings/options.h"
 #include "ui/screenoverlays.h"
+#include "windows/common/primitivetags.h"
 #include "windows/social/tavernhelp.h"
 
 IMPLEMENT_DYNAMIC(CListMemberChild, CListBaseChild)
@@ -27,16 +28,11 @@ using tavernhelp::kGrey;
 
 namespace {
 
+using windraw::PartAt;
+
 constexpr DWORD kStyle = 0x10;
 constexpr int kNationCount = CPartyRecruit::CONDITION_COUNT;
 constexpr WCHAR kWave = 0xFF5E;
-
-POINT PartAt(CPartedItem& item, int index)
-{
-    POINT at;
-    item.GetPrimPos(&at, index);
-    return at;
-}
 
 CString NationName(const CGameCore* core, DWORD nation) { return core ? core->GetNationName(LONG(nation)) : CString(); }
 

@@ -399,11 +399,9 @@ void CPlayerSearchResultWindow::Rebuild()
     if (m_bChanged) {
         m_shown.assign(m_elements.begin(),
                        m_elements.begin() + std::ptrdiff_t(std::min<std::size_t>(m_elements.size(), SHOWN_LIMIT)));
-        SChildViewState view{};
-        m_list.GetViewState(&view);
-        m_list.RemoveAllItems();
-        for (const CPlayerElement& e : m_shown) m_list.AddItem(new CListPlayerItem(e), 670);
-        m_list.SetViewState(view);
+        RefillItems(m_list, ERefillSelection::Keep, [&] {
+            for (const CPlayerElement& e : m_shown) m_list.AddItem(new CListPlayerItem(e), 670);
+        });
         if (CRyDrawLink* list = GetDrawLink(LIST_CLIENT)) {
             list->RemoveById(1, TRUE);
             if (CSprite* frame = list->AddSprite(386, 16, 16, 3, 0xFFFFFFFF)) {

@@ -6,34 +6,14 @@
 #include <utility>
 
 #include "ui/windowmanager.h"
+#include "windows/common/windowregistration.h"
 #include "windows/social/companyoffice.h"
 #include "windows/social/crewwindows.h"
 #include "windows/social/mailwindows.h"
 #include "windows/social/partywindows.h"
 
-namespace {
-
-// A window created top-level under the root window; null when it failed.
-template <class Window>
-std::unique_ptr<ICommandWindow> MadeTopLevel(std::unique_ptr<Window> window)
-{
-    if (!window->Create(CDxWindowManager::GetInstance().GetRootWindow())) return nullptr;
-    return window;
-}
-
-// A window of the record's type made from a copy of the opener's record;
-// none for another record.
-template <class Window, class Record, class... Services>
-void RegisterWindow(CCommandWindowFactory& factory, const char* windowClass, Services... services)
-{
-    factory.Register(windowClass, [services...](const SCommandWindowInit& init) -> std::unique_ptr<ICommandWindow> {
-        const Record* record = std::any_cast<Record>(&init.record);
-        if (!record) return nullptr;
-        return MadeTopLevel(std::make_unique<Window>(services..., *record));
-    });
-}
-
-}  // namespace
+using windowreg::MadeTopLevel;
+using windowreg::RegisterWindow;
 
 void RegisterSocialWindows(CCommandWindowFactory& factory, CTradeWindow::Announce announce, const CGameCore* core,
                            SCompanyWindowServices company)

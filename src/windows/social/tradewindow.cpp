@@ -159,20 +159,17 @@ CGridTradeHoldChild::~CGridTradeHoldChild() { EndFromDestructor(); }
 
 void CGridTradeHoldChild::Rebuild(const CTradeItemList& belongings, const CTradeItemList& offer)
 {
-    SChildViewState view;
-    GetViewState(&view);
-    RemoveAllItems();
-    m_entries.clear();
-    const BOOL enabled = IsWindowEnabled();
-    const BOOL full = offer.GetCount() >= CTradeWindow::MAX_OFFER;
-    for (int i = 0; i < belongings.GetCount(); ++i) {
-        CTradeBaseData* entry = belongings.GetAt(i);
-        m_entries.push_back(entry);
-        const BOOL on = enabled && (full ? offer.Find(*entry) != nullptr : entry->GetAvailable() != 0);
-        AddItem(new CGridTradeHoldItem(entry, DWORD(i), on));
-    }
-    view.selection = -1;
-    SetViewState(view);
+    RefillItems(*this, ERefillSelection::Clear, [&] {
+        m_entries.clear();
+        const BOOL enabled = IsWindowEnabled();
+        const BOOL full = offer.GetCount() >= CTradeWindow::MAX_OFFER;
+        for (int i = 0; i < belongings.GetCount(); ++i) {
+            CTradeBaseData* entry = belongings.GetAt(i);
+            m_entries.push_back(entry);
+            const BOOL on = enabled && (full ? offer.Find(*entry) != nullptr : entry->GetAvailable() != 0);
+            AddItem(new CGridTradeHoldItem(entry, DWORD(i), on));
+        }
+    });
 }
 
 void CGridTradeHoldChild::OnHoverItem(CSelectGridItem* item)
