@@ -1693,19 +1693,11 @@ GLuint GlBackend::BufferFor(BufferSync& sync, const std::uint8_t* bytes, std::si
         sync.dirtyEnd = 0;
     }
     if (b.pendingEnd > b.pendingBegin) {
-        if (b.drawnFrame != frame_) {
-            // Not drawn from since the last present: written in place
-            // without waiting for the draws of this frame.
-            glNamedBufferSubData(b.name, static_cast<GLintptr>(b.pendingBegin),
-                                 static_cast<GLsizeiptr>(b.pendingEnd - b.pendingBegin), bytes + b.pendingBegin);
-            b.pendingEnd = 0;
-            ++stats_.uploads;
-        } else if (used > 0 && used <= ring_.size() / 2) {
+        if (b.drawnFrame == frame_ && used > 0 && used <= ring_.size() / 2) {
             // The draws of this frame may still read the buffer object:
             // writing into it would wait for them all (or copy it whole).
             // The bytes this draw reads go into the ring instead, until the
             // next frame catches the buffer object up.
-            b.drawnFrame = frame_;
             if (b.ringVersion == b.version && b.ringEpoch == ring_.epoch() && from >= b.ringFrom &&
                 from + used <= b.ringFrom + b.ringUsed) {
                 at = b.ringAt + (from - b.ringFrom);
@@ -1722,17 +1714,13 @@ GLuint GlBackend::BufferFor(BufferSync& sync, const std::uint8_t* bytes, std::si
                 ++stats_.uploads;
                 return b.ringName;
             }
-            at = from;
-            glNamedBufferSubData(b.name, static_cast<GLintptr>(b.pendingBegin),
-                                 static_cast<GLsizeiptr>(b.pendingEnd - b.pendingBegin), bytes + b.pendingBegin);
-            b.pendingEnd = 0;
-            ++stats_.uploads;
-        } else {
-            glNamedBufferSubData(b.name, static_cast<GLintptr>(b.pendingBegin),
-                                 static_cast<GLsizeiptr>(b.pendingEnd - b.pendingBegin), bytes + b.pendingBegin);
-            b.pendingEnd = 0;
-            ++stats_.uploads;
         }
+        // Not drawn from since the last present (or more than the ring
+        // takes): written in place.
+        glNamedBufferSubData(b.name, static_cast<GLintptr>(b.pendingBegin),
+                             static_cast<GLsizeiptr>(b.pendingEnd - b.pendingBegin), bytes + b.pendingBegin);
+        b.pendingEnd = 0;
+        ++stats_.uploads;
     }
     b.drawnFrame = frame_;
     return b.name;
@@ -1777,9 +1765,16 @@ void GlBackend::ApplySampler(const DrawInputs& in, int s)
         const TextureView& view = in.textures[s];
         if (!view.key) return;
         GlTexture* t = nullptr;
-        for (const auto& level : *view.levels) {
-            t = &TextureFor(*level);
-            SyncLevel(*t, *level);
+        if (auto known = textures_.find(view.key);
+            known != textures_.end() && !view.levels->empty() && (*view.levels)[0]->ownerKey == view.key) {
+            // One look-up for the texture, its levels compared by version.
+            t = &known->second;
+            for (const auto& level : *view.levels) SyncLevel(*t, *level);
+        } else {
+            for (const auto& level : *view.levels) {
+                t = &TextureFor(*level);
+                SyncLevel(*t, *level);
+            }
         }
         if (t && boundTextures_[s] != t->name) {
             glBindTextureUnit(static_cast<GLuint>(s), t->name);
