@@ -122,6 +122,7 @@ struct StreamView {
     const std::uint8_t* bytes = nullptr;  // the whole buffer (or the user data)
     std::size_t length = 0;
     std::size_t offset = 0;  // where vertex 0 of the draw starts
+    std::size_t used = 0;    // the bytes the draw reads from there
     UINT stride = 0;
     UINT stream = 0;
 };
@@ -160,7 +161,8 @@ struct DrawInputs {
     const std::uint8_t* indexBytes = nullptr;  // the whole index buffer or the user indices
     std::size_t indexLength = 0;
     std::size_t indexOffset = 0;
-    INT indexBias = 0;  // added to every index
+    std::size_t indexUsed = 0;  // the index bytes the draw reads from there
+    INT indexBias = 0;          // added to every index
     Image* target = nullptr;
     Image* depth = nullptr;
 };

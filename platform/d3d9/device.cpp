@@ -2590,13 +2590,14 @@ void DeviceImpl::RunDraw(const DrawRecord& d)
         v.stride = r.stride;
         if (userData) {
             v.bytes = r.bytes();
-            v.length = r.size;
+            v.length = v.used = r.size;
         } else {
             VertexBufferImpl* b = state_.streams[v.stream].buffer.get();
             v.sync = &b->sync();
             v.bytes = r.data->data();
             v.length = r.data->size();
             v.offset = r.offset;
+            v.used = r.size;
         }
         in.streams.push_back(v);
     }
@@ -2605,10 +2606,11 @@ void DeviceImpl::RunDraw(const DrawRecord& d)
         in.indexBytes = d.indices.data->data();
         in.indexLength = d.indices.data->size();
         in.indexOffset = d.indices.offset;
+        in.indexUsed = d.indices.size;
         in.indexBias = -static_cast<INT>(d.minIndex);
     } else if (d.kind == DrawRecord::kIndexedUP) {
         in.indexBytes = d.indices.bytes();
-        in.indexLength = d.indices.size;
+        in.indexLength = in.indexUsed = d.indices.size;
     }
     in.target = renderTargets_[0]->image();
     in.depth = depth_ ? depth_->image() : nullptr;

@@ -311,10 +311,23 @@ public:
     const Element* begin() const { return items_.data(); }
     const Element* end() const { return items_.data() + count_; }
     bool operator==(const Elements& o) const { return count_ == o.count_ && std::equal(begin(), end(), o.begin()); }
+    std::size_t Hash() const
+    {
+        std::uint64_t h = 1469598103934665603ull ^ count_;
+        for (const Element& e : *this)
+            h = (h ^ (std::uint64_t{e.stream} | std::uint64_t{e.type} << 8 | std::uint64_t{e.location} << 16 |
+                      std::uint64_t{e.offset} << 24)) *
+                1099511628211ull;
+        return static_cast<std::size_t>(h);
+    }
 
 private:
     std::array<Element, gl::kAttrCount> items_{};
     std::size_t count_ = 0;
+};
+
+struct ElementsHash {
+    std::size_t operator()(const Elements& e) const { return e.Hash(); }
 };
 
 struct Layout {
@@ -637,6 +650,9 @@ struct ShaderPairHash {
 struct ShaderProgram {
     GLuint name = 0;  // 0: did not link
     GLint vertexConstants = -1, pixelConstants = -1, fixup = -1, alphaTest = -1;
+    // The constant arrays' elements sit at consecutive locations, so that a
+    // changed run of registers can be sent alone.
+    bool vertexRuns = false, pixelRuns = false;
     // What the program was last sent; empty until its first draw.
     std::vector<float> vertexLast, pixelLast;
     std::array<float, 2> alphaTestLast{};
@@ -668,7 +684,6 @@ public:
         // row is row 0 in memory while the rasteriser keeps its lower-left
         // rules, which then include a top edge and exclude a bottom one as
         // Direct3D's top-left rule does.
-        glCreateVertexArrays(1, &vao_);
         glCreateSamplers(kStages, samplers_);
         GLint align = 256;
         glGetIntegerv(GL_UNIFORM_BUFFER_OFFSET_ALIGNMENT, &align);
@@ -689,7 +704,7 @@ public:
         glDisable(GL_DITHER);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glBindVertexArray(vao_);
+        vertexArray_ = nullptr;  // bound again by the next draw
         for (GLuint i = 0; i < kStages; ++i) glBindSampler(i, samplers_[i]);
         // Direct3D's front face is the clockwise one on the screen; the
         // negated y of the programs mirrors the winding GL sees.
@@ -747,10 +762,9 @@ public:
         foreign_ = false;
         Adopt();
         ForceState();
-        boundFbo_ = boundProgram_ = boundIndices_ = 0;
+        boundFbo_ = boundProgram_ = 0;
         for (GLuint& t : boundTextures_) t = 0;
-        for (auto& b : boundStreams_) b = {};
-        layoutValid_ = false;
+        ForgetStreams();
         std::memset(&lastUniforms_, 0xFF, sizeof lastUniforms_);
         std::memset(&lastPixelUniforms_, 0xFF, sizeof lastPixelUniforms_);
         for (auto& st : samplerStates_) st.fill(0xFFFFFFFFu);
@@ -768,7 +782,7 @@ public:
         for (auto& [k, p] : shaderPrograms_) glDeleteProgram(p.name);
         for (auto& [k, c] : shaders_) glDeleteShader(c.object);
         glDeleteSamplers(kStages, samplers_);
-        glDeleteVertexArrays(1, &vao_);
+        for (auto& [k, a] : vertexArrays_) glDeleteVertexArrays(1, &a.name);
         ring_.Destroy();
         glFinish();
     }
@@ -1047,6 +1061,7 @@ public:
             glFlush();
         }
         ++stats_.presents;
+        ++frame_;
     }
 
     void ShowInWindow(SDL_Window* window, const Image& back)
@@ -1086,8 +1101,8 @@ private:
     ShaderProgram* ShaderProgramFor(const DrawInputs& in, const FfKey& key);
     void SetShaderUniforms(const DrawInputs& in, ShaderProgram& p);
     void FillUniforms(const DrawInputs& in, const FfKey& key, FfUniforms& u, FfPixelUniforms& pixel);
-    GLuint BufferFor(BufferSync& sync, const std::uint8_t* bytes, std::size_t length, std::size_t align,
-                     std::size_t& base);
+    GLuint BufferFor(BufferSync& sync, const std::uint8_t* bytes, std::size_t length, std::size_t from,
+                     std::size_t used, std::size_t align, std::size_t& at);
     void Unbind(GLuint buffer);
     void BindLayout(const Layout& layout);
     void BuildKey(const DrawInputs& in, const Layout& layout, FfKey& key);
@@ -1095,7 +1110,6 @@ private:
     std::unique_ptr<gl::Context> context_;
     std::string renderer_, version_;
     bool s3tc_ = false, anisotropy_ = false;
-    GLuint vao_ = 0;
     GLuint samplers_[kStages] = {};
     std::array<std::array<DWORD, kSamplerStates>, kStages> samplerStates_{};
     std::size_t uniformAlign_ = 256;
@@ -1117,6 +1131,13 @@ private:
         GLuint ringName = 0;
         std::size_t ringAt = 0;
         std::uint64_t ringVersion = 0, ringEpoch = 0;
+        // A buffer object partly written again while this frame's draws
+        // may read it: the part it lacks, and the bytes of the draws that
+        // read it in the meantime, in the ring at `ringAt` (from `ringFrom`
+        // of the buffer, `ringUsed` long).
+        std::size_t pendingBegin = 0, pendingEnd = 0;
+        std::size_t ringFrom = 0, ringUsed = 0;
+        std::uint64_t drawnFrame = ~std::uint64_t{0};
     };
     std::unordered_map<std::uint64_t, GlBuffer> buffers_;
     std::unordered_map<FfKey, Program, gl::FfKeyHash> programs_;
@@ -1146,10 +1167,25 @@ private:
     GLuint boundFbo_ = 0;
     GLuint boundProgram_ = 0;
     GLuint boundTextures_[kStages] = {};
-    BoundStream boundStreams_[16];
-    GLuint boundIndices_ = 0;
-    Elements layout_;
-    bool layoutValid_ = false;
+    // A vertex array object per vertex layout, with the buffers bound to it.
+    struct VertexArray {
+        GLuint name = 0;
+        BoundStream streams[16];
+        GLuint indices = 0;
+    };
+    std::unordered_map<Elements, VertexArray, ElementsHash> vertexArrays_;
+    VertexArray* vertexArray_ = nullptr;  // the bound one
+    Elements layout_;                     // its layout
+
+    // Forgets which buffers the vertex arrays have, and which is bound.
+    void ForgetStreams()
+    {
+        for (auto& [k, a] : vertexArrays_) {
+            for (auto& b : a.streams) b = {};
+            a.indices = 0;
+        }
+        vertexArray_ = nullptr;
+    }
     std::array<DWORD, kRenderStates> rsCache_{};
     D3DVIEWPORT9 viewportCache_{};
     bool rhwCache_ = false;
@@ -1157,6 +1193,7 @@ private:
     bool hasDepthCache_ = false;
     DWORD clipCache_ = 0;
     std::uint64_t uniformEpoch_ = 0, pixelUniformEpoch_ = 0;
+    std::uint64_t frame_ = 0;  // presents so far
     FfUniforms uniforms_;
     FfPixelUniforms pixelUniforms_;
 
@@ -1281,9 +1318,22 @@ ShaderProgram* GlBackend::ShaderProgramFor(const DrawInputs& in, const FfKey& ff
     if (ownVs && vs) glDeleteShader(vs);
     if (ownFs && fs) glDeleteShader(fs);
     if (p.name) {
-        if (key.vertex)
-            p.vertexConstants = glGetUniformLocation(p.name, ShaderFor(in.vertexShader).constantArray.c_str());
-        if (key.pixel) p.pixelConstants = glGetUniformLocation(p.name, ShaderFor(in.pixelShader).constantArray.c_str());
+        // Whether element i of a constant array is at its location + i.
+        auto runs = [&](const CompiledShader& c, GLint at) {
+            if (at < 0 || c.constantCount <= 1) return true;
+            const std::string last = c.constantArray + "[" + std::to_string(c.constantCount - 1) + "]";
+            return glGetUniformLocation(p.name, last.c_str()) == at + c.constantCount - 1;
+        };
+        if (key.vertex) {
+            const CompiledShader& c = ShaderFor(in.vertexShader);
+            p.vertexConstants = glGetUniformLocation(p.name, c.constantArray.c_str());
+            p.vertexRuns = runs(c, p.vertexConstants);
+        }
+        if (key.pixel) {
+            const CompiledShader& c = ShaderFor(in.pixelShader);
+            p.pixelConstants = glGetUniformLocation(p.name, c.constantArray.c_str());
+            p.pixelRuns = runs(c, p.pixelConstants);
+        }
         if (!key.vertex) p.world.Find(p.name);
         p.fixup = glGetUniformLocation(p.name, gl::kPositionFixup);
         p.alphaTest = glGetUniformLocation(p.name, gl::kAlphaTest);
@@ -1299,10 +1349,11 @@ ShaderProgram* GlBackend::ShaderProgramFor(const DrawInputs& in, const FfKey& ff
 }
 
 // The constant registers the program reads, sent when they changed since
-// the program's last draw.
+// the program's last draw: the run from the first changed register to the
+// last, the driver then copying no more than that.
 void GlBackend::SetShaderUniforms(const DrawInputs& in, ShaderProgram& p)
 {
-    auto send = [&](const ShaderView& view, const float* regs, std::size_t regCount, GLint location,
+    auto send = [&](const ShaderView& view, const float* regs, std::size_t regCount, GLint location, bool runs,
                     std::vector<float>& last) {
         if (!view.key || location < 0 || !regs) return;
         const CompiledShader& c = ShaderFor(view);
@@ -1313,13 +1364,31 @@ void GlBackend::SetShaderUniforms(const DrawInputs& in, ShaderProgram& p)
             std::memcpy(&values[static_cast<std::size_t>(slot) * 4], regs + static_cast<std::size_t>(reg) * 4,
                         4 * sizeof(float));
         }
-        if (values == last || values.empty()) return;
-        glProgramUniform4fv(p.name, location, c.constantCount, values.data());
-        // The program's copy keeps its room from draw to draw.
-        last.assign(values.begin(), values.end());
+        if (values.empty()) return;
+        if (last.size() != values.size() || !runs) {
+            // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison): compared as sent, bytewise
+            if (last.size() == values.size() && std::memcmp(last.data(), values.data(), values.size() * 4) == 0) return;
+            glProgramUniform4fv(p.name, location, c.constantCount, values.data());
+            // The program's copy keeps its room from draw to draw.
+            last.assign(values.begin(), values.end());
+            return;
+        }
+        const std::size_t slots = values.size() / 4;
+        auto same = [&](std::size_t i) {
+            // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison): as above
+            return std::memcmp(&last[i * 4], &values[i * 4], 4 * sizeof(float)) == 0;
+        };
+        std::size_t first = 0;
+        while (first < slots && same(first)) ++first;
+        if (first == slots) return;
+        std::size_t end = slots;
+        while (end > first + 1 && same(end - 1)) --end;
+        glProgramUniform4fv(p.name, location + static_cast<GLint>(first), static_cast<GLsizei>(end - first),
+                            &values[first * 4]);
+        std::memcpy(&last[first * 4], &values[first * 4], (end - first) * 4 * sizeof(float));
     };
-    send(in.vertexShader, in.vertexConstants, in.vertexConstantCount, p.vertexConstants, p.vertexLast);
-    send(in.pixelShader, in.pixelConstants, in.pixelConstantCount, p.pixelConstants, p.pixelLast);
+    send(in.vertexShader, in.vertexConstants, in.vertexConstantCount, p.vertexConstants, p.vertexRuns, p.vertexLast);
+    send(in.pixelShader, in.pixelConstants, in.pixelConstantCount, p.pixelConstants, p.pixelRuns, p.pixelLast);
     if (p.alphaTest >= 0) {
         const DWORD func = in.rs[D3DRS_ALPHATESTENABLE] ? in.rs[D3DRS_ALPHAFUNC] : 0;
         const std::array<float, 2> test{static_cast<float>(func), static_cast<float>(in.rs[D3DRS_ALPHAREF] & 0xFF)};
@@ -1552,17 +1621,19 @@ void GlBackend::SendWorldMatrices(const DrawInputs& in, const FfKey& k, GLuint p
 
 void GlBackend::Unbind(GLuint buffer)
 {
-    for (auto& bound : boundStreams_)
-        if (bound.buffer == buffer) bound = {};
-    if (boundIndices_ == buffer) boundIndices_ = 0;
+    for (auto& [k, a] : vertexArrays_) {
+        for (auto& bound : a.streams)
+            if (bound.buffer == buffer) bound = {};
+        if (a.indices == buffer) a.indices = 0;
+    }
 }
 
-// The buffer a draw reads the device buffer's bytes from, at `base` plus
-// the draw's own offset.
-GLuint GlBackend::BufferFor(BufferSync& sync, const std::uint8_t* bytes, std::size_t length, std::size_t align,
-                            std::size_t& base)
+// The buffer a draw reads the device buffer's bytes from, and `at`, where
+// in it the draw's bytes [from, from + used) start.
+GLuint GlBackend::BufferFor(BufferSync& sync, const std::uint8_t* bytes, std::size_t length, std::size_t from,
+                            std::size_t used, std::size_t align, std::size_t& at)
 {
-    base = 0;
+    at = from;
     GlBuffer& b = buffers_[sync.key];
     const bool whole = sync.dirtyEnd > sync.dirtyBegin && sync.dirtyBegin == 0 && sync.dirtyEnd >= length;
     if (!b.streamed && b.name && b.version != sync.version && whole) {
@@ -1570,16 +1641,18 @@ GLuint GlBackend::BufferFor(BufferSync& sync, const std::uint8_t* bytes, std::si
         Unbind(b.name);
         glDeleteBuffers(1, &b.name);
         b.name = 0;
+        b.pendingEnd = 0;
     }
     if (b.streamed) {
         if (b.ringVersion == sync.version && b.ringEpoch == ring_.epoch()) {
-            base = b.ringAt;
+            at = b.ringAt + from;
             return b.ringName;
         }
-        const std::size_t at = ring_.Put(bytes, length, align);
-        if (at != static_cast<std::size_t>(-1)) {
+        const std::size_t put = ring_.Put(bytes, length, align);
+        if (put != static_cast<std::size_t>(-1)) {
             b.ringName = ring_.name();
-            b.ringAt = base = at;
+            b.ringAt = put;
+            at = put + from;
             b.ringVersion = b.version = sync.version;
             b.ringEpoch = ring_.epoch();
             sync.dirtyEnd = 0;
@@ -1590,43 +1663,86 @@ GLuint GlBackend::BufferFor(BufferSync& sync, const std::uint8_t* bytes, std::si
         b.streamed = false;
     }
     if (!b.name || b.size != length) {
-        if (b.name) glDeleteBuffers(1, &b.name);
+        if (b.name) {
+            Unbind(b.name);
+            glDeleteBuffers(1, &b.name);
+        }
         glCreateBuffers(1, &b.name);
         glNamedBufferData(b.name, static_cast<GLsizeiptr>(length), bytes, GL_DYNAMIC_DRAW);
         b.size = length;
         b.version = sync.version;
+        b.pendingEnd = 0;
+        b.drawnFrame = frame_;
         sync.dirtyEnd = 0;
         ++stats_.uploads;
         return b.name;
     }
     if (b.version != sync.version) {
-        // A part written again (a whole rewrite streams, above).
+        // A part written again (a whole rewrite streams, above): what the
+        // buffer object lacks.
         if (sync.dirtyEnd > sync.dirtyBegin) {
-            glNamedBufferSubData(b.name, static_cast<GLintptr>(sync.dirtyBegin),
-                                 static_cast<GLsizeiptr>(sync.dirtyEnd - sync.dirtyBegin), bytes + sync.dirtyBegin);
-            ++stats_.uploads;
+            if (b.pendingEnd == 0) {
+                b.pendingBegin = sync.dirtyBegin;
+                b.pendingEnd = sync.dirtyEnd;
+            } else {
+                b.pendingBegin = std::min(b.pendingBegin, sync.dirtyBegin);
+                b.pendingEnd = std::max(b.pendingEnd, sync.dirtyEnd);
+            }
         }
         b.version = sync.version;
         sync.dirtyEnd = 0;
     }
+    if (b.pendingEnd > b.pendingBegin) {
+        if (b.drawnFrame == frame_ && used > 0 && used <= ring_.size() / 2) {
+            // The draws of this frame may still read the buffer object:
+            // writing into it would wait for them all (or copy it whole).
+            // The bytes this draw reads go into the ring instead, until the
+            // next frame catches the buffer object up.
+            if (b.ringVersion == b.version && b.ringEpoch == ring_.epoch() && from >= b.ringFrom &&
+                from + used <= b.ringFrom + b.ringUsed) {
+                at = b.ringAt + (from - b.ringFrom);
+                return b.ringName;
+            }
+            const std::size_t put = ring_.Put(bytes + from, used, align);
+            if (put != static_cast<std::size_t>(-1)) {
+                b.ringName = ring_.name();
+                b.ringAt = at = put;
+                b.ringFrom = from;
+                b.ringUsed = used;
+                b.ringVersion = b.version;
+                b.ringEpoch = ring_.epoch();
+                ++stats_.uploads;
+                return b.ringName;
+            }
+        }
+        // Not drawn from since the last present (or more than the ring
+        // takes): written in place.
+        glNamedBufferSubData(b.name, static_cast<GLintptr>(b.pendingBegin),
+                             static_cast<GLsizeiptr>(b.pendingEnd - b.pendingBegin), bytes + b.pendingBegin);
+        b.pendingEnd = 0;
+        ++stats_.uploads;
+    }
+    b.drawnFrame = frame_;
     return b.name;
 }
 
 void GlBackend::BindLayout(const Layout& l)
 {
-    if (layoutValid_ && l.elements == layout_) return;
-    bool was[gl::kAttrCount] = {};
-    if (layoutValid_)
-        for (const Element& e : layout_) was[e.location] = true;
-    for (int loc = 0; loc < gl::kAttrCount; ++loc)
-        if ((was[loc] || !layoutValid_) && !l.has[loc]) glDisableVertexArrayAttrib(vao_, static_cast<GLuint>(loc));
-    for (const Element& e : l.elements) {
-        AttribFormat(vao_, e);
-        glVertexArrayAttribBinding(vao_, e.location, e.stream);
-        glEnableVertexArrayAttrib(vao_, e.location);
+    if (vertexArray_ && l.elements == layout_) return;
+    auto found = vertexArrays_.find(l.elements);
+    if (found == vertexArrays_.end()) {
+        VertexArray a;
+        glCreateVertexArrays(1, &a.name);
+        for (const Element& e : l.elements) {
+            AttribFormat(a.name, e);
+            glVertexArrayAttribBinding(a.name, e.location, e.stream);
+            glEnableVertexArrayAttrib(a.name, e.location);
+        }
+        found = vertexArrays_.emplace(l.elements, a).first;
     }
+    if (vertexArray_ != &found->second) glBindVertexArray(found->second.name);
+    vertexArray_ = &found->second;
     layout_ = l.elements;
-    layoutValid_ = true;
 }
 
 void GlBackend::ApplySamplers(const DrawInputs& in, const FfKey& key)
@@ -1649,9 +1765,16 @@ void GlBackend::ApplySampler(const DrawInputs& in, int s)
         const TextureView& view = in.textures[s];
         if (!view.key) return;
         GlTexture* t = nullptr;
-        for (const auto& level : *view.levels) {
-            t = &TextureFor(*level);
-            SyncLevel(*t, *level);
+        if (auto known = textures_.find(view.key);
+            known != textures_.end() && !view.levels->empty() && (*view.levels)[0]->ownerKey == view.key) {
+            // One look-up for the texture, its levels compared by version.
+            t = &known->second;
+            for (const auto& level : *view.levels) SyncLevel(*t, *level);
+        } else {
+            for (const auto& level : *view.levels) {
+                t = &TextureFor(*level);
+                SyncLevel(*t, *level);
+            }
         }
         if (t && boundTextures_[s] != t->name) {
             glBindTextureUnit(static_cast<GLuint>(s), t->name);
@@ -1837,8 +1960,7 @@ void GlBackend::Draw(const DrawInputs& in)
     if (!Enter()) return;
     if (ring_.ReleaseRetired()) {
         // The names of the old ring may come back for other buffers.
-        for (auto& b : boundStreams_) b = {};
-        boundIndices_ = 0;
+        ForgetStreams();
         std::memset(&lastUniforms_, 0xFF, sizeof lastUniforms_);
         std::memset(&lastPixelUniforms_, 0xFF, sizeof lastPixelUniforms_);
     }
@@ -1923,17 +2045,17 @@ void GlBackend::Draw(const DrawInputs& in)
     for (const StreamView& s : in.streams) {
         BoundStream b;
         if (s.sync) {
-            std::size_t base = 0;
-            b.buffer = BufferFor(*s.sync, s.bytes, s.length, 16, base);
-            b.offset = static_cast<GLintptr>(base + s.offset);
+            std::size_t at = 0;
+            b.buffer = BufferFor(*s.sync, s.bytes, s.length, s.offset, s.used, 16, at);
+            b.offset = static_cast<GLintptr>(at);
         } else {
             b.offset = static_cast<GLintptr>(ring_.Put(s.bytes, s.length, 16));
             b.buffer = ring_.name();
         }
         b.stride = static_cast<GLsizei>(s.stride);
-        BoundStream& cur = boundStreams_[s.stream & 15];
+        BoundStream& cur = vertexArray_->streams[s.stream & 15];
         if (cur.buffer != b.buffer || cur.offset != b.offset || cur.stride != b.stride) {
-            glVertexArrayVertexBuffer(vao_, s.stream, b.buffer, b.offset, b.stride);
+            glVertexArrayVertexBuffer(vertexArray_->name, s.stream, b.buffer, b.offset, b.stride);
             cur = b;
         }
     }
@@ -1944,16 +2066,14 @@ void GlBackend::Draw(const DrawInputs& in)
         GLuint ib;
         std::size_t offset;
         if (in.indexSync) {
-            std::size_t base = 0;
-            ib = BufferFor(*in.indexSync, in.indexBytes, in.indexLength, 4, base);
-            offset = base + in.indexOffset;
+            ib = BufferFor(*in.indexSync, in.indexBytes, in.indexLength, in.indexOffset, in.indexUsed, 4, offset);
         } else {
             offset = ring_.Put(in.indexBytes, in.indexLength, 4);
             ib = ring_.name();
         }
-        if (ib != boundIndices_) {
-            glVertexArrayElementBuffer(vao_, ib);
-            boundIndices_ = ib;
+        if (ib != vertexArray_->indices) {
+            glVertexArrayElementBuffer(vertexArray_->name, ib);
+            vertexArray_->indices = ib;
         }
         glDrawElementsBaseVertex(mode, static_cast<GLsizei>(d.indexCount),
                                  size == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT, reinterpret_cast<const void*>(offset),

@@ -248,6 +248,77 @@ TEST_F(GlPixelTest, BuffersWrittenWholeBeforeEachDrawShowThatDrawsContents)
     EXPECT_EQ(p.at(320, 240), 0xFF000000u);
 }
 
+// A dynamic vertex and index buffer written in parts between the draws of
+// a frame (appended to without overwriting, and a part that a draw already
+// read written again with a plain lock): each draw shows the bytes it was
+// drawn with, also after a present, when the parts are written again.
+TEST_F(GlPixelTest, BuffersWrittenInPartsBetweenDrawsShowThatDrawsContents)
+{
+    dev_->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    dev_->SetRenderState(D3DRS_ZENABLE, FALSE);
+    IDirect3DVertexBuffer9* vb = nullptr;
+    IDirect3DIndexBuffer9* ib = nullptr;
+    ASSERT_EQ(dev_->CreateVertexBuffer(12 * sizeof(ScreenVertex), D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY, kScreenFvf,
+                                       D3DPOOL_DEFAULT, &vb, nullptr),
+              D3D_OK);
+    ASSERT_EQ(dev_->CreateIndexBuffer(18 * sizeof(WORD), D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY, D3DFMT_INDEX16,
+                                      D3DPOOL_DEFAULT, &ib, nullptr),
+              D3D_OK);
+    // Square `n` of the buffer (vertices 4n..4n+3, indices 6n..6n+5) at x0.
+    auto write = [&](UINT n, float x0, DWORD color, DWORD flags) {
+        const float x1 = x0 + 40.0f;
+        const ScreenVertex v[4] = {
+            {x0, 20, 0.5f, 1, color}, {x1, 20, 0.5f, 1, color}, {x0, 60, 0.5f, 1, color}, {x1, 60, 0.5f, 1, color}};
+        const WORD ix[6] = {0, 1, 2, 2, 1, 3};
+        void* p = nullptr;
+        ASSERT_EQ(vb->Lock(n * sizeof v, sizeof v, &p, flags), D3D_OK);
+        std::memcpy(p, v, sizeof v);
+        vb->Unlock();
+        ASSERT_EQ(ib->Lock(n * sizeof ix, sizeof ix, &p, flags), D3D_OK);
+        std::memcpy(p, ix, sizeof ix);
+        ib->Unlock();
+    };
+    auto draw = [&](UINT n) {
+        ASSERT_EQ(dev_->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, static_cast<INT>(4 * n), 0, 4, 6 * n, 2), D3D_OK);
+    };
+    ASSERT_EQ(dev_->SetFVF(kScreenFvf), D3D_OK);
+    dev_->SetStreamSource(0, vb, 0, sizeof(ScreenVertex));
+    dev_->SetIndices(ib);
+    struct Expected {
+        UINT x;
+        DWORD color;
+    };
+    const struct {
+        const char* name;
+        DWORD first, second, third;  // the colours written for the three draws
+    } frames[] = {{"parts_first", 0xFFFF0000, 0xFF00FF00, 0xFF0000FF},
+                  {"parts_after_present", 0xFF00FFFF, 0xFFFF00FF, 0xFFFFFF00}};
+    for (const auto& f : frames) {
+        SCOPED_TRACE(f.name);
+        dev_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+        write(0, 20, f.first, D3DLOCK_DISCARD);
+        draw(0);
+        write(1, 120, f.second, D3DLOCK_NOOVERWRITE);
+        draw(1);
+        // Square 0 again, elsewhere: the first draw keeps what it read.
+        write(0, 220, f.third, 0);
+        draw(0);
+        write(2, 320, f.second, D3DLOCK_NOOVERWRITE);
+        draw(2);
+        const Pixels p = ReadBack(f.name);
+        for (const Expected& e : {Expected{40, f.first}, Expected{140, f.second}, Expected{240, f.third},
+                                  Expected{340, f.second}, Expected{90, 0xFF000000}, Expected{400, 0xFF000000}})
+            EXPECT_EQ(p.at(e.x, 40), e.color) << "at x " << e.x;
+        dev_->EndScene();
+        ASSERT_EQ(dev_->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+        dev_->BeginScene();
+    }
+    dev_->SetStreamSource(0, nullptr, 0, 0);
+    dev_->SetIndices(nullptr);
+    vb->Release();
+    ib->Release();
+}
+
 TEST_F(GlPixelTest, PointSampledTextureLandsTexelForPixel)
 {
     std::vector<std::uint32_t> texels(8 * 8);
