@@ -2,6 +2,7 @@
 
 #include "app/apphosts.h"
 #include "app/ryonlineapp.h"
+#include "app/services/startuplog.h"
 #include "data/clientflags.h"
 #include "events/eventmanager.h"
 #include "game/affairs/affairstack.h"
@@ -40,9 +41,13 @@ BOOL CAppFrameGameServices::SendQuit(int phase)
 {
     CRySocket& socket = *m_app.GetGameSocket();
     switch (phase) {
-    case CMMORPGBaseApp::GAME_PHASE_IN_GAME:
+    case CMMORPGBaseApp::GAME_PHASE_IN_GAME: {
         m_app.GetDataContext().GetClientFlags().SendAllToServer();
-        return socket.SendExitRequest() > 0 ? TRUE : FALSE;
+        StartupLog("play report sent");
+        const BOOL sent = socket.SendExitRequest() > 0 ? TRUE : FALSE;
+        if (sent) StartupLog("exit request sent");
+        return sent;
+    }
     case CMMORPGBaseApp::GAME_PHASE_LOGGED_IN: return socket.SendLogout() > 0 ? TRUE : FALSE;
     default: return FALSE;
     }

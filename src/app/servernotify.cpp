@@ -2,6 +2,7 @@
 
 #include "app/mainframe.h"
 #include "app/ryonlineapp.h"
+#include "app/services/startuplog.h"
 #include "data/formatmsg.h"
 #include "draw2d/drawmanagers.h"
 #include "game/affairs/affairstack.h"
@@ -62,6 +63,7 @@ void CAppServerHandlers::OnLoginNMAnswer(int nEvent, int nValue, void* pObject)
 
 void CAppServerHandlers::OnLeaveAnswer()
 {
+    StartupLog("leave answered: the connection ends");
     m_app.ResetConnection();
     EndConnectionScene();
 }
@@ -119,6 +121,7 @@ void CAppServerHandlers::OnLogout(DWORD charaId)
         core.GetMyCharacter()->PlayMotionViaController(0);
         return;
     }
+    StartupLog("logged out by the server");
     core.ClearCharacters();
     core.ClearFieldObjects();
     m_app.ResetConnectionRecords();
@@ -126,8 +129,12 @@ void CAppServerHandlers::OnLogout(DWORD charaId)
     case CMMORPGBaseApp::GAME_PHASE_IN_GAME:
         m_app.SetCharacterInGame(0);
         m_app.GetGameSocket()->SendLeave();
+        StartupLog("leave request sent");
         break;
-    case CMMORPGBaseApp::GAME_PHASE_LOGGED_IN: m_app.GetGameSocket()->SendLeave(); break;
+    case CMMORPGBaseApp::GAME_PHASE_LOGGED_IN:
+        m_app.GetGameSocket()->SendLeave();
+        StartupLog("leave request sent");
+        break;
     default: break;
     }
     EndConnectionScene();

@@ -95,7 +95,10 @@ std::string RoadScript(const Bytes& making, bool events, bool newAccount)
     // The own character's land status: the field is ready.
     const std::string status = "0A 2D {serial} 00 01 " + Hex32(kRoadCharacterId) + Zeros(33);
     if (events) {
-        script += "once 10/45 : " + status + "; 70 01 " + Hex32(kRoadQuietEventId) + "\n";
+        // The character's town (event parameter 7) comes before the events
+        // whose texts name it.
+        script += "once 10/45 : " + status + "; 70 08 " + Hex32(kRoadTownParameter) + Hex32(kRoadTownId) + "; 70 01 " +
+                  Hex32(kRoadQuietEventId) + "\n";
         // The story's guide is in sight as the story starts (101/23), so its
         // details have come before the story has it walk.
         script += "once 21/1 : 70 01 " + Hex32(kRoadStoryEventId) + "; 65 17 02 00 00 07\n";

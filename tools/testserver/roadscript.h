@@ -23,6 +23,11 @@ std::string HexBytes(const Bytes& bytes);
 // as the field is ready, the story once the quiet one has reported its end.
 inline constexpr std::uint32_t kRoadQuietEventId = 5;
 inline constexpr std::uint32_t kRoadStoryEventId = 6;
+// The town the road's character is in, set as its event parameter 7 before
+// the events start (the story's greeting names it): the generated data's
+// town record.
+inline constexpr std::uint32_t kRoadTownId = 107;
+inline constexpr std::uint32_t kRoadTownParameter = 7;
 
 // The skill panel's lists: the quick slots (10/51: skill 1 of cost 10 in
 // slot 0, skill 2 of cost 20 in slot 1, the other six empty) and the usable

@@ -8,6 +8,7 @@
 #include "game/commands/commandcontroller.h"
 #include "net/protocol/notify_datalist.h"
 #include "net/protocol/notify_ui.h"
+#include "net/tern/tern_log.h"
 
 using namespace marketbuild;
 
@@ -20,6 +21,7 @@ void FillOfferHeader(CDataListDispatch& d, const Record& record, CTradeGoodsOffe
 {
     SetOwnMoney(d, record.m_dw1);
     SetOwnStatus(d, record.m_w2[3], record.m_w2[4]);
+    tern_log("Note: hold %u of %u\n", unsigned(record.m_w2[1]), unsigned(record.m_w2[0]));
     for (int i = 0; i < 3; ++i) data.m_nValue[i] = SHORT(record.m_w2[i]);
     data.m_wValue4 = record.m_w2[5];
     data.m_byValue5 = record.m_by3[0];

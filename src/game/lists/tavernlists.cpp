@@ -9,6 +9,7 @@
 #include "game/lists/marketbuilders.h"
 #include "game/commands/commandcontroller.h"
 #include "net/protocol/notify_datalist.h"
+#include "net/tern/tern_log.h"
 
 using namespace marketbuild;
 
@@ -159,6 +160,8 @@ int BuildGoldRecord(CDataListDispatch& d, const CUINotifyObj& n)
     Data data;
     for (int i = 0; i < N; ++i) data.SetAmount(i, LONG(record->m_dw1[i]));
     SetOwnMoney(d, record->m_dw1[0]);
+    tern_log("Note: bank account %ld thousand, debt %ld thousand\n", long(LONG(record->m_dw1[1])),
+             long(LONG(record->m_dw1[2])));
     return OpenWith<Data, Open>(d, n, std::move(data));
 }
 

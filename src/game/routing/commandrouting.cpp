@@ -4,6 +4,7 @@
 #include "net/protocol/notify_base.h"
 #include "net/protocol/notify_chara.h"
 #include "net/protocol/notify_ui.h"
+#include "net/tern/tern_log.h"
 
 #include "data/gamecore.h"
 
@@ -153,7 +154,12 @@ void CCommandRouting::OnUIReply(int nSubtype, void* pObject)
         break;
     case 1: m_dispatch.HandleResultAnswer(*answer); break;
     case 3: m_dispatch.DispatchRecordAnswer(*answer); break;
-    case 4: m_dispatch.DispatchValueAnswer(*answer); break;
+    case 4:
+        // A window's submission (its command code) answered.
+        tern_log("Note: submission %ld answered (result %d)\n", static_cast<long>(answer->GetValue()),
+                 static_cast<int>(answer->GetResult()));
+        m_dispatch.DispatchValueAnswer(*answer);
+        break;
     case 5: m_dispatch.DispatchListAnswer(*answer); break;
     default: break;
     }

@@ -233,6 +233,27 @@ TEST_F(ChatWindowAppPixelTest, TypedSayLineLeavesAndItsEchoIsInTheLogTheNextFram
     EXPECT_GT(white, 10) << "the glyphs of \"hi\"";
 }
 
+// Return on the empty chat line, pressed on the keyboard (the key's message
+// through the client's loop, which turns it into the character), leaves the
+// input: the keys go to the game again.
+TEST_F(ChatWindowAppTest, ReturnOnTheEmptyLineGivesTheKeysBackToTheGame)
+{
+    OnLand();
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        chat->FocusMessageEdit();
+        ASSERT_TRUE(chat->IsEditFocused());
+        Pump();
+        PostMessageA(frame->m_hWnd, WM_KEYDOWN, VK_RETURN, 1);
+        PostMessageA(frame->m_hWnd, WM_KEYUP, VK_RETURN, 0xC0000001);
+        for (int i = 0; i < 3; ++i) EXPECT_TRUE(app->PumpMessage());
+        Frame();
+        Pump();
+        EXPECT_FALSE(chat->IsEditFocused());
+        EXPECT_EQ(CDxWindowManager::GetInstance().GetFocusWindow(), nullptr);
+    }
+}
+
 TEST_F(ChatWindowAppTest, FunctionKeyRunsTheSlotOfTheSettings)
 {
     OnLand("on 10/2 : " + testserver::EnterGameAnswer() + "\non 10 :\n");

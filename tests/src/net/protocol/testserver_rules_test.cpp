@@ -14,6 +14,8 @@
 #include "net/protocol/notify_datalist.h"
 #include "testserver.h"
 #include "net/protocol/notify_base.h"
+#include "net/protocol/notify_event.h"
+#include "world_map.h"
 #include "roadscript.h"
 #include "world.h"
 #include "world_sea.h"
@@ -563,6 +565,46 @@ TEST(TestServerRoad, TheEnterAnswerGivesTheCharacterItsReach)
               0);
     ASSERT_EQ(ranges.size(), 16u);
     for (int entry = 4; entry < 8; ++entry) EXPECT_GT(ranges[std::size_t(entry)], 0u) << entry;
+}
+
+// The road's events name the character's town: before the first event
+// starts, the field's readiness sets event parameter 7 to the generated
+// town record, whose name the story's greeting shows; the client reads the
+// parameter before the event's start.
+TEST(TestServerRoad, TheEventsComeAfterTheCharactersTown)
+{
+    std::vector<testserver::Rule> rules;
+    std::string error;
+    ASSERT_TRUE(testserver::ParseScript(testserver::RoadScript({}, true), rules, &error)) << error;
+    const auto ready = std::find_if(rules.begin(), rules.end(), [](const testserver::Rule& r) {
+        return r.category == 10 && r.subtype == 45 && r.once;
+    });
+    ASSERT_NE(ready, rules.end());
+    std::vector<std::string> raised;
+    for (const std::string& reply : ready->replies) {
+        Bytes message;
+        ASSERT_TRUE(testserver::ExpandTemplate(reply, Hex("0A 2D 00 09"), message, &error)) << error;
+        EXPECT_EQ(
+            DecodeWith(message,
+                       [&](int category, int subtype, void* object) {
+                           std::string seen = std::to_string(category) + "/" + std::to_string(subtype);
+                           if (category == 112 && subtype == 8) {
+                               const auto* p = static_cast<CEventCacheParameterNotifyObj*>(object);
+                               seen += " " + std::to_string(p->GetValueA()) + "=" + std::to_string(p->GetValueB());
+                           }
+                           if (category == 112 && subtype == 1)
+                               seen += " " + std::to_string(static_cast<CEventDataNotifyObj*>(object)->GetValue());
+                           raised.push_back(seen);
+                       }),
+            0)
+            << reply;
+    }
+    const std::string town = "112/8 7=" + std::to_string(datagen::SampleTownId());
+    const auto at = std::find(raised.begin(), raised.end(), town);
+    ASSERT_NE(at, raised.end()) << "the town is not set";
+    const auto quiet = std::find(raised.begin(), raised.end(), "112/1 5");
+    ASSERT_NE(quiet, raised.end());
+    EXPECT_LT(at, quiet);
 }
 
 // The sea of the test world along the tour's road, each answer read by the
