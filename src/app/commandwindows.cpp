@@ -71,7 +71,9 @@ void CRyOnlineApp::PostCharacterMessage(int messageId, DWORD characterId)
 std::unique_ptr<ICommandWindow> CAppCommandHost::CreateCommandWindow(const SCommandWindowInit& init)
 {
     std::unique_ptr<ICommandWindow> window = m_app.GetWindowFactory().Create(init);
-    if (window) StartupLog("window %s (%d) opened", init.windowClass, init.windowId);
+    // The id the window was made with: the opener's is only the one answers
+    // are delivered to, 0 for a window that takes none.
+    if (window) StartupLog("window %s (%d) opened", init.windowClass, window->GetWindowId());
     return window;
 }
 

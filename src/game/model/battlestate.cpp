@@ -38,12 +38,14 @@ void CSeaBattleState::Start(LONG battleId, LONG areaId)
         m_pHooks->LoadMineModel();
         m_pHooks->SetLogEnabled(TRUE);
     }
+    tern_log("Note: sea battle %ld started\n", static_cast<long>(battleId));
 }
 
 void CSeaBattleState::Clear()
 {
     // The sides, leaders, lock and every ship's battle record (its cannons,
     // values and target marks) go.
+    if (m_nBattleId != 0) tern_log("Note: sea battle %ld ended\n", static_cast<long>(m_nBattleId));
     static_cast<SSeaBattleStateValues&>(*this) = SSeaBattleStateValues();
     if (!m_pHooks) return;
     m_pHooks->DeleteMines();

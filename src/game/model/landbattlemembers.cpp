@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "net/tern/tern_log.h"
+
 namespace {
 constexpr LONG kDoubleRateFlag = 0x4000;
 constexpr LONG kHalfRateFlag = 0x8000;
@@ -27,10 +29,12 @@ void CLandBattleMembers::Start(LONG battleId)
     m_nBattleId = battleId;
     m_pHooks->ResetCommandController();
     m_nParticipation = 1;
+    tern_log("Note: land battle %ld started\n", static_cast<long>(battleId));
 }
 
 void CLandBattleMembers::End()
 {
+    if (m_nParticipation != 0) tern_log("Note: land battle %ld ended\n", static_cast<long>(m_nBattleId));
     m_nParticipation = 0;
     Reset();
     m_pHooks->CloseDeathWindow();

@@ -6,7 +6,9 @@
 #include "data/gamecore.h"
 #include "draw2d/drawprimitive.h"
 #include "draw2d/rydrawlink.h"
+#include "common/utf8.h"
 #include "game/affairs/affairrecipes.h"
+#include "net/tern/tern_log.h"
 
 namespace {
 // π / 6.5: the sine of the time left rises over the first 0.7 s of a line
@@ -75,6 +77,9 @@ void CBattleLog::AddLog(const CString& text, DWORD colour)
 {
     while (int(m_lines.size()) > kMaxHeldBeforeAdd) m_lines.pop_front();
     m_lines.push_back({colour, kLineSeconds, text});
+    CStringA line;
+    EncodeUtf8(text.GetString(), line);
+    tern_log("Note: battle log: %s\n", line.GetString());
     m_bDirty = TRUE;
 }
 

@@ -6,7 +6,13 @@
 // shipwright's build offer with the order window's steps and the order,
 // the parts shop's purchase; the command
 // buttons' detail tips. Also the user notices the application handles.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "app/services/startuplog.h"
 #include "app/usernotify.h"
+#include "common/hostregistration.h"
 #include "events/flowmanager.h"
 #include "scenes/mainscene.h"
 #include "scenes/warningqueue.h"
@@ -39,6 +45,14 @@
 namespace {
 
 constexpr DWORD kSailor = 0x01000002;
+
+// The operator's log lines of the client while it is registered.
+class LogLines : public IStartupLogSink {
+public:
+    void OnStartupLogLine(const char* line) override { lines.emplace_back(line); }
+    bool Has(const std::string& text) const { return std::find(lines.begin(), lines.end(), text) != lines.end(); }
+    std::vector<std::string> lines;
+};
 
 // The script of the server: the talk answers with the command list (109/1)
 // and the talk answer (10/62); command 19's request (17/1) with the
@@ -515,6 +529,8 @@ TEST_F(MainRoadTest, TheDepartureWindowSetsSailAndTheFieldChangeStartsTheSea)
     ConnectOnScene11(script);
     if (HasFatalFailure()) return;
     if (!app->GetGameCore().FindCharacter(int(kOwn))) app->GetGameCore().AddCharacter(int(kOwn));
+    LogLines log;
+    CHostRegistration<IStartupLogSink> listening(&log);
 
     ASSERT_EQ(Controller().TalkTo(kSailor, TRUE), 1);
     ASSERT_TRUE(PollUntil([&] { return !Controller().IsWaiting(); }));
@@ -534,6 +550,9 @@ TEST_F(MainRoadTest, TheDepartureWindowSetsSailAndTheFieldChangeStartsTheSea)
         Frame();
     }
     ASSERT_TRUE(window->IsBuilt());
+    // The log names the window by the id it has on screen, though no answer
+    // is delivered to it by id.
+    EXPECT_TRUE(log.Has("window CDepartureWindow (30043) opened")) << ::testing::PrintToString(log.lines);
     EXPECT_EQ(window->GetFleet().GetSailors(), 10);
     ASSERT_EQ(window->GetAmounts().GetSize(), 4);
     EXPECT_EQ(window->GetAmounts()[1], 30u);
