@@ -2,7 +2,6 @@
 
 #include "app/ryonlineapp.h"
 #include "hud/hudmanagers.h"
-#include "hud/overlays/shootrange.h"
 #include "world/characters/rycharacter.h"
 #include "world/battle/battlelog.h"
 #include "world/battle/beffect.h"
@@ -11,8 +10,6 @@
 #include "scenes/landcamera.h"
 #include "scenes/landscene.h"
 #include "scenes/seascene.h"
-#include "settings/sound/soundsystem.h"
-#include "world/battle/landbattledeath.h"
 
 namespace {
 
@@ -26,7 +23,7 @@ CRyCharacter* FindCharacter(CRyOnlineApp& app, LONG id)
 }  // namespace
 
 SAppBattles::SAppBattles(CRyOnlineApp& app, CGameCore* core)
-    : fireOutlet(app), seaHooks(app, mines, fire), sea(&seaHooks), fire(sea, fireOutlet), landHooks(app),
+    : fireOutlet(core), seaHooks(app, mines, fire), sea(&seaHooks), fire(sea, fireOutlet), landHooks(core, landActions),
       land(&landHooks), outlets(core, mines, app.GetParty()), landStage(app, outlets),
       landActions(core, land, landStage), landDelays(core, &land, &landActions), seaHandler(core, sea, outlets),
       landHandler(core, land, landDelays, outlets, landActions),
@@ -98,69 +95,7 @@ void CAppSeaBattleHooks::OnFrame(float dt)
 
 BOOL CAppSeaBattleHooks::CharacterExists(LONG id) { return FindCharacter(m_app, id) != nullptr; }
 
-// ---- The own cannon fire ------------------------------------------------------------
-
-int CAppCannonFireOutlet::SendCannonFire(LONG target, const BYTE* slots, int count)
-{
-    CRySocket* socket = m_app.GetGameSocket();
-    return socket ? socket->SendSeaBattleFire(DWORD(target), slots, count) : -1;
-}
-
-void CAppCannonFireOutlet::MarkFireTarget(LONG target) { HighlightNamePlate(DWORD(target)); }
-
-void CAppCannonFireOutlet::AddFireNotice(int sector, LONG target)
-{
-    const CCoreCharacter* own = m_app.GetGameCore().GetMyCharacter();
-    const CCoreCharacter* aimed = m_app.GetGameCore().FindCharacter(int(target));
-    if (!aimed || !aimed->IsActive() || !own || !own->IsActive()) return;
-    CParamString name(*aimed);
-    GetBattleLog().AddLog(FormatGameMessage(CCannonFire::kFireNoticeBase + DWORD(sector), &name), 0xFFFFFFFFu);
-}
-
-void CAppCannonFireOutlet::PlayRefusalSound() { m_app.GetCommandHost().PlaySoundEffect(CCannonFire::kRefusalSound); }
-
-void CAppCannonFireOutlet::SetRangeOverlay(const CRangeParamList& list)
-{
-    m_overlay = list;
-    ShowShootRange(m_overlay);
-}
-
-void CAppCannonFireOutlet::ClearRangeOverlay()
-{
-    m_overlay.clear();
-    HideShootRange();
-}
-
-// ---- The land battle ----------------------------------------------------------------
-
-namespace {
-constexpr DWORD kLandPanelMask = 32;
-}  // namespace
-
-void CAppLandBattleHooks::StopMusic(DWORD fadeMs) { GetSoundSystem().StopBgm(fadeMs); }
-void CAppLandBattleHooks::CloseLandPanel() { GetOperationManager().ClosePart(kLandPanelMask); }
-void CAppLandBattleHooks::OpenLandPanel() { GetOperationManager().OpenParts(kLandPanelMask); }
-void CAppLandBattleHooks::OpenMissingLandPanel() { GetOperationManager().OpenMissingParts(kLandPanelMask); }
-void CAppLandBattleHooks::SendPanelCommand(int command, int value)
-{
-    m_app.GetCommandHost().SendHudPartCommand(kHudLandPanel, command, value);
-}
-void CAppLandBattleHooks::ResetCommandController()
-{
-    if (CCommandController* controller = GetCommandController()) controller->Reset();
-}
-void CAppLandBattleHooks::CloseDeathWindow() { GetLandBattleWindowHolder().Close(); }
-void CAppLandBattleHooks::SendSelectTarget(LONG id)
-{
-    if (CRySocket* socket = m_app.GetGameSocket()) socket->SendLandBattleSelectTarget(DWORD(id));
-}
-LONG CAppLandBattleHooks::GetOwnCharacterId()
-{
-    const CCoreCharacter* own = m_app.GetGameCore().GetMyCharacter();
-    return own ? LONG(own->GetId()) : 0;
-}
-BOOL CAppLandBattleHooks::IsMemberDrawable(LONG id) { return m_app.GetBattles().landActions.IsCharacterDrawable(id); }
-void CAppLandBattleHooks::ClearLandCameraShot() { m_app.GetBattles().landActions.ClearLandCameraShot(); }
+// ---- The land battle's stage ------------------------------------------------------
 
 void CAppLandBattleStage::PopPlate(LONG id, LONG plate, float seconds)
 {

@@ -2,8 +2,9 @@
 // the land battle members, actions and delayed commands, the card poker
 // state's handlers and the handlers of categories 106, 114, 22 and 116.
 //
-// The battle notices' outlets are the world's (CWorldBattleOutlets); the
-// cues they pass on are registered on them with the stand-ins.
+// The battle notices' outlets are the world's (CWorldBattleOutlets), the
+// cannon fire's outlet and the land battle's hooks the HUD's; the cues the
+// outlets pass on are registered on them with the stand-ins.
 #pragma once
 
 #include <memory>
@@ -12,6 +13,7 @@
 #include "game/battle/battlenotices.h"
 #include "game/battle/landbattlenotify.h"
 #include "game/battle/seabattlenotify.h"
+#include "hud/hudbattlehooks.h"
 #include "world/battle/battleoutlets.h"
 #include "world/battle/cannonfire.h"
 #include "world/battle/landbattleactions.h"
@@ -43,48 +45,6 @@ private:
     CRyOnlineApp& m_app;
     CSeaBattleMines& m_mines;
     CCannonFire& m_fire;
-};
-
-// The own cannon fire's requests, marks, notices, sound and overlay.
-class CAppCannonFireOutlet : public ICannonFireOutlet {
-public:
-    explicit CAppCannonFireOutlet(CRyOnlineApp& app) : m_app(app) {}
-
-    int SendCannonFire(LONG target, const BYTE* slots, int count) override;
-    void MarkFireTarget(LONG target) override;
-    void AddFireNotice(int sector, LONG target) override;
-    void PlayRefusalSound() override;
-    void SetRangeOverlay(const CRangeParamList& list) override;
-    void ClearRangeOverlay() override;
-
-    const CRangeParamList& GetRangeOverlay() const { return m_overlay; }
-
-private:
-    CRyOnlineApp& m_app;
-    CRangeParamList m_overlay;
-};
-
-// What a land battle's start and end do in the application: the music,
-// the HUD's land battle panel, the command controller, the death window
-// and the target request.
-class CAppLandBattleHooks : public ILandBattleHooks {
-public:
-    explicit CAppLandBattleHooks(CRyOnlineApp& app) : m_app(app) {}
-
-    void StopMusic(DWORD fadeMs) override;
-    void CloseLandPanel() override;
-    void OpenLandPanel() override;
-    void OpenMissingLandPanel() override;
-    void SendPanelCommand(int command, int value) override;
-    void ResetCommandController() override;
-    void CloseDeathWindow() override;
-    void SendSelectTarget(LONG id) override;
-    LONG GetOwnCharacterId() override;
-    BOOL IsMemberDrawable(LONG id) override;
-    void ClearLandCameraShot() override;
-
-private:
-    CRyOnlineApp& m_app;
 };
 
 // What the land battle's actions reach above the world: the HUD's pop
@@ -119,11 +79,11 @@ struct SAppBattles {
     // model, the high half its texture set.
     DWORD mineModelValue = 0;
     CSeaBattleMines mines;
-    CAppCannonFireOutlet fireOutlet;
+    CHudCannonFireOutlet fireOutlet;
     CAppSeaBattleHooks seaHooks;
     CSeaBattleState sea;
     CCannonFire fire;
-    CAppLandBattleHooks landHooks;
+    CHudLandBattleHooks landHooks;
     CLandBattleMembers land;
     CWorldBattleOutlets outlets;
     CAppLandBattleStage landStage;
