@@ -2,11 +2,9 @@
 // the land battle members, actions and delayed commands, the card poker
 // state's handlers and the handlers of categories 106, 114, 22 and 116.
 //
-// Battle lines go to the sea battle's message list, the HUD panel commands
-// to the HUD and the rebuild of the buttons to the command controller, the
-// ship effects, sounds and hits to the character's ship model and the
-// state effects to the character's model; every other cue goes to the
-// battle cues registered here (IBattleCues).
+// The battle notices' outlets are the world's (CWorldBattleOutlets), the
+// cannon fire's outlet and the land battle's hooks the HUD's; the cues the
+// outlets pass on are registered on them with the stand-ins.
 #pragma once
 
 #include <memory>
@@ -15,37 +13,13 @@
 #include "game/battle/battlenotices.h"
 #include "game/battle/landbattlenotify.h"
 #include "game/battle/seabattlenotify.h"
+#include "hud/hudbattlehooks.h"
+#include "world/battle/battleoutlets.h"
 #include "world/battle/cannonfire.h"
 #include "world/battle/landbattleactions.h"
 #include "world/battle/mines.h"
 
 class CRyOnlineApp;
-
-class CAppBattleOutlets : public IBattleOutlets {
-public:
-    explicit CAppBattleOutlets(CRyOnlineApp& app) : m_app(app) {}
-
-    void AddBattleLine(DWORD messageId, const CString& text, BOOL systemCopy) override;
-    void Cue(const SBattleCue& cue) override;
-    int ComputeDirectionNumber(const float heading[4], const float relative[4]) override;
-    DWORD Now() override;
-    void PlayShipEffect(LONG id, int effect) override;
-    void PlayShipSound(LONG id, int sound) override;
-    void AddShipHitEffect(LONG id, int kind) override;
-    void StartStateEffect(LONG id, int effect) override;
-    void Broadside(const CBFAttackDataNotifyObj& attack) override;
-    void Ram(LONG first, LONG second) override;
-    void PlaceMine(const CBFMineNotifyObj& mine, BOOL settle) override;
-    BOOL ArmMine(LONG id) override;
-    void RemoveMine(LONG id) override;
-    BOOL TakeMine(LONG id, LONG* size) override;
-    void PlayMineExplosion(const float position[4], LONG size) override;
-    void SetCues(std::unique_ptr<IBattleCues> cues) { m_pCues = std::move(cues); }
-
-private:
-    CRyOnlineApp& m_app;
-    std::unique_ptr<IBattleCues> m_pCues;
-};
 
 // What the sea battle starts and ends in the application: the HUD's
 // battle panel, the command controller, the sea scene's ring, the music,
@@ -71,48 +45,6 @@ private:
     CRyOnlineApp& m_app;
     CSeaBattleMines& m_mines;
     CCannonFire& m_fire;
-};
-
-// The own cannon fire's requests, marks, notices, sound and overlay.
-class CAppCannonFireOutlet : public ICannonFireOutlet {
-public:
-    explicit CAppCannonFireOutlet(CRyOnlineApp& app) : m_app(app) {}
-
-    int SendCannonFire(LONG target, const BYTE* slots, int count) override;
-    void MarkFireTarget(LONG target) override;
-    void AddFireNotice(int sector, LONG target) override;
-    void PlayRefusalSound() override;
-    void SetRangeOverlay(const CRangeParamList& list) override;
-    void ClearRangeOverlay() override;
-
-    const CRangeParamList& GetRangeOverlay() const { return m_overlay; }
-
-private:
-    CRyOnlineApp& m_app;
-    CRangeParamList m_overlay;
-};
-
-// What a land battle's start and end do in the application: the music,
-// the HUD's land battle panel, the command controller, the death window
-// and the target request.
-class CAppLandBattleHooks : public ILandBattleHooks {
-public:
-    explicit CAppLandBattleHooks(CRyOnlineApp& app) : m_app(app) {}
-
-    void StopMusic(DWORD fadeMs) override;
-    void CloseLandPanel() override;
-    void OpenLandPanel() override;
-    void OpenMissingLandPanel() override;
-    void SendPanelCommand(int command, int value) override;
-    void ResetCommandController() override;
-    void CloseDeathWindow() override;
-    void SendSelectTarget(LONG id) override;
-    LONG GetOwnCharacterId() override;
-    BOOL IsMemberDrawable(LONG id) override;
-    void ClearLandCameraShot() override;
-
-private:
-    CRyOnlineApp& m_app;
 };
 
 // What the land battle's actions reach above the world: the HUD's pop
@@ -147,13 +79,13 @@ struct SAppBattles {
     // model, the high half its texture set.
     DWORD mineModelValue = 0;
     CSeaBattleMines mines;
-    CAppCannonFireOutlet fireOutlet;
+    CHudCannonFireOutlet fireOutlet;
     CAppSeaBattleHooks seaHooks;
     CSeaBattleState sea;
     CCannonFire fire;
-    CAppLandBattleHooks landHooks;
+    CHudLandBattleHooks landHooks;
     CLandBattleMembers land;
-    CAppBattleOutlets outlets;
+    CWorldBattleOutlets outlets;
     CAppLandBattleStage landStage;
     CLandBattleActions landActions;
     CLandBattleDelayCmdManager landDelays;

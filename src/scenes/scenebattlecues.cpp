@@ -1,12 +1,33 @@
 #include "scenes/scenebattlecues.h"
 
+#include "hud/hudmanagers.h"
 #include "hud/overlays/accessorymanager.h"
 #include "scenes/magicmanager.h"
 #include "settings/sound/soundsystem.h"
 
+namespace {
+constexpr int kHudFleetPanel = 0;
+constexpr int kHudBattlePanel = 4;
+constexpr int kHudLandPanel = 5;
+}  // namespace
+
 void CSceneBattleCues::Cue(const SBattleCue& cue)
 {
     switch (cue.kind) {
+    case EBattleCue::BattlePanel:
+        GetOperationManager().SendPartCommand(kHudBattlePanel, unsigned(int(cue.a)), 0);
+        return;
+    case EBattleCue::LandPanel: GetOperationManager().SendPartCommand(kHudLandPanel, unsigned(int(cue.a)), 0); return;
+    // The sea-battle panel's mode, the fleet panel's rebuild and the battle
+    // panels opened (anew) or closed by mask.
+    case EBattleCue::FleetPanelMode: GetOperationManager().SendPartCommand(kHudBattlePanel, 0, int(cue.a)); return;
+    case EBattleCue::FleetRefresh: GetOperationManager().SendPartCommand(kHudFleetPanel, 0, 0); return;
+    case EBattleCue::HudPartMask: {
+        COperationManager& hud = GetOperationManager();
+        hud.ClosePart(DWORD(cue.a));
+        if (cue.b) hud.OpenParts(DWORD(cue.a));
+        return;
+    }
     case EBattleCue::Magic:
         // The effect on the character with its three values: the hit count
         // and the two amounts its numbers show.

@@ -6,8 +6,8 @@
 //
 // What the notices and the battle handlers start in the layers above (ship
 // models, effects, the pop plates, the HUD's panels, sounds, the land
-// camera) goes out as cues through IBattleOutlets, which the application
-// implements.
+// camera) goes out as cues through IBattleOutlets, which the world's battle
+// outlets implement (world/battle/battleoutlets.h).
 #pragma once
 
 #include "data/gamecore.h"
@@ -47,7 +47,7 @@ struct SBattleCue {
 // What the battles start in the subsystems that show and play them (ship
 // models and battle effects, magic effects, pop plates, the land camera and
 // motions, the fleet panel, sounds, the party's battle values): the
-// application's outlets hand every cue they do not take themselves to the
+// world's outlets hand every cue they do not take themselves to the
 // registered one.
 class IBattleCues {
 public:
@@ -64,8 +64,6 @@ public:
     virtual void Cue(const SBattleCue& cue) = 0;
     // The direction number of a ground position relative to a heading.
     virtual int ComputeDirectionNumber(const float heading[4], const float relative[4]) = 0;
-    // The game clock in milliseconds.
-    virtual DWORD Now() = 0;
     // What the notices start on a character's ship: a shot effect by effect
     // id, a sound at the ship, a hit of a kind; and a state effect on the
     // character's model (land or ship).

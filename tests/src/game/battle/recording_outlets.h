@@ -18,7 +18,6 @@ public:
     };
     std::vector<SLine> lines;
     std::vector<SBattleCue> cues;
-    DWORD now = 5000;
 
     void AddBattleLine(DWORD messageId, const CString&, BOOL systemCopy) override
     {
@@ -26,7 +25,6 @@ public:
     }
     void Cue(const SBattleCue& cue) override { cues.push_back(cue); }
     int ComputeDirectionNumber(const float[4], const float[4]) override { return 3; }
-    DWORD Now() override { return now; }
     // The ship and state calls: kind, character and value.
     enum class Ship { Effect, Sound, Hit, State };
     struct SShipCall {

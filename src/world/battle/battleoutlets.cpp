@@ -1,0 +1,158 @@
+#include "world/battle/battleoutlets.h"
+
+#include "data/gamecore.h"
+#include "engine3d/core/geometry.h"
+#include "game/commands/commandcontroller.h"
+#include "game/model/party.h"
+#include "net/protocol/notify_seabattle.h"
+#include "world/battle/battlelog.h"
+#include "world/battle/beffect.h"
+#include "world/battle/mines.h"
+#include "world/characters/rycharacter.h"
+#include "world/ships/shipmodel.h"
+
+namespace {
+
+constexpr DWORD kBattleLineColour = 0xFFFFFFFFu;
+
+// The hit a notice gives a ship: kind as its side, effect 89, five light
+// hits.
+constexpr int kNoticeHitEffect = 89;
+constexpr int kNoticeHitCount = 5;
+
+CRyShipModel* ShipOf(CRyCharacter* character)
+{
+    return character ? dynamic_cast<CRyShipModel*>(character->GetShipModel()) : nullptr;
+}
+
+// The battle effects' scene: the sea scene that started them.
+IBattleScene* BattleScene() { return GetBEffectScheduler().GetScene(); }
+
+void Schedule(std::unique_ptr<CBEffectPrim> primitive, float delay) { GetBEffectScheduler().Add(primitive, delay); }
+
+}  // namespace
+
+CRyCharacter* CWorldBattleOutlets::FindCharacter(LONG id) const
+{
+    return m_pCore ? dynamic_cast<CRyCharacter*>(m_pCore->FindCharacter(int(id))) : nullptr;
+}
+
+void CWorldBattleOutlets::AddBattleLine(DWORD, const CString& text, BOOL systemCopy)
+{
+    if (systemCopy)
+        GetBattleLog().AddLogAndChat(text, kBattleLineColour);
+    else
+        GetBattleLog().AddLog(text, kBattleLineColour);
+}
+
+void CWorldBattleOutlets::Cue(const SBattleCue& cue)
+{
+    switch (cue.kind) {
+    // A party member in the battle takes the gauge (current, maximum) and
+    // the first and third battle values as its two values.
+    case EBattleCue::PartyValues:
+        if (CRyPartyMember* member = m_party.FindMember(DWORD(cue.id))) {
+            member->m_wValue[0] = WORD(cue.c);
+            member->m_wValue[1] = WORD(cue.d);
+            member->m_wValue[2] = WORD(cue.a);
+            member->m_wValue[3] = WORD(cue.b);
+        }
+        return;
+    case EBattleCue::ButtonsRebuild:
+        if (CCommandController* controller = GetCommandController()) controller->Refresh();
+        break;
+    default: break;
+    }
+    if (m_pCues) m_pCues->Cue(cue);
+}
+
+int CWorldBattleOutlets::ComputeDirectionNumber(const float heading[4], const float relative[4])
+{
+    return geometry::GetClockDirection(D3DXVECTOR3(heading[0], heading[1], heading[2]),
+                                       D3DXVECTOR3(relative[0], relative[1], relative[2]));
+}
+
+void CWorldBattleOutlets::PlayShipEffect(LONG id, int effect)
+{
+    if (CRyShipModel* ship = ShipOf(FindCharacter(id))) ship->PlayShotEffect(effect);
+}
+
+void CWorldBattleOutlets::PlayShipSound(LONG id, int sound)
+{
+    if (CRyShipModel* ship = ShipOf(FindCharacter(id))) ship->PlaySoundAtShip(sound);
+}
+
+void CWorldBattleOutlets::AddShipHitEffect(LONG id, int kind)
+{
+    if (CRyShipModel* ship = ShipOf(FindCharacter(id)))
+        ship->AddHitEffect(kind, kNoticeHitEffect, kNoShipEffect, kNoShipEffect, kNoticeHitCount, 0, 0, 0);
+}
+
+void CWorldBattleOutlets::StartStateEffect(LONG id, int effect)
+{
+    if (CRyCharacter* character = FindCharacter(id)) character->StartShotEffect(effect);
+}
+
+// The attack record: A shoots at B with C shells, D and E of them hit
+// (first and second kind), the rest miss; F's high half is the shell and
+// hit row, its low half the shell step; G's bits 0-3 the firing sector,
+// 4-7 the muzzle value, 8-11 the hit direction, 12 the alternate shell
+// column, 13 the low arc and 14 the first-hit variant.
+void CWorldBattleOutlets::Broadside(const CBFAttackDataNotifyObj& attack)
+{
+    auto shot = std::make_unique<CBEffectShoot>();
+    float flight = 1.0f;
+    if (shot->Init(attack.GetA(), attack.GetB(), attack.GetC(), attack.GetGBits0to3(), BYTE(attack.GetFHigh()),
+                   int(attack.GetFLow()), int(attack.GetGBits4to7()), attack.GetGBit12(), attack.GetGBit13())) {
+        flight = shot->GetFlightTime();
+        Schedule(std::move(shot), 0.0f);
+    }
+    auto impact = std::make_unique<CBEffectImpact>();
+    if (impact->Init(attack.GetB(), BYTE(attack.GetRemaining()), attack.GetD(), attack.GetE(),
+                     int(attack.GetGBits8to11()), attack.GetGBit14(), BYTE(attack.GetFHigh())))
+        Schedule(std::move(impact), flight);
+}
+
+void CWorldBattleOutlets::Ram(LONG first, LONG second)
+{
+    auto crash = std::make_unique<CBEffectCrash>();
+    if (crash->Init(first, second)) Schedule(std::move(crash), 0.0f);
+}
+
+// The mine record: the placing character (m_nID), the mine's id (m_nValue),
+// its size value (m_nByteValue), the flag byte's high nibble (it lies on
+// the water already) and low nibble (its state), and its position.
+void CWorldBattleOutlets::PlaceMine(const CBFMineNotifyObj& notice, BOOL settle)
+{
+    CMine& mine = m_mines.AddOrUpdateMine(notice.m_nValue, notice.m_nByteValue, notice.m_bHighFlag);
+    mine.SetState(notice.m_bLowFlag ? 1 : 0);
+    mine.SetOwner(notice.m_nID);
+    const float position[4] = {notice.m_vPosition.x, notice.m_vPosition.y, notice.m_vPosition.z, notice.m_vPosition.w};
+    mine.SetPosition(position);
+    if (settle) mine.SettleOnWater();
+}
+
+BOOL CWorldBattleOutlets::ArmMine(LONG id)
+{
+    CMine* mine = m_mines.FindMine(id);
+    if (!mine || mine->IsDropping() || mine->GetState() == 1) return FALSE;
+    mine->SetState(1);
+    return TRUE;
+}
+
+// A mine the server takes away goes without its explosion.
+void CWorldBattleOutlets::RemoveMine(LONG id) { m_mines.RemoveMine(id); }
+
+BOOL CWorldBattleOutlets::TakeMine(LONG id, LONG* size)
+{
+    const CMine* mine = m_mines.FindMine(id);
+    if (!mine) return FALSE;
+    *size = mine->GetSizeValue();
+    m_mines.RemoveMine(id);
+    return TRUE;
+}
+
+void CWorldBattleOutlets::PlayMineExplosion(const float position[4], LONG size)
+{
+    ::PlayMineExplosion(BattleScene(), position, size);
+}
