@@ -620,8 +620,8 @@ TEST_F(AuthSceneTest, TheKeyboardsLeadFromTheAccountToThePasswordAndAcceptSignsI
     // Accept on the password keyboard with both filled signs in.
     Type("cret", 1);
     ASSERT_TRUE(FramesUntil([&] { return SceneId() == 7; }));
-    EXPECT_STREQ(app->GetLoginAccount().GetString(), "captain");
-    EXPECT_STREQ(app->GetLoginPassword().GetString(), "secret");
+    EXPECT_STREQ(app->GetSession().GetLoginAccount().GetString(), "captain");
+    EXPECT_STREQ(app->GetSession().GetLoginPassword().GetString(), "secret");
     EXPECT_STREQ(GetLoginProfile().GetAccountName().GetString(), "captain");
     EXPECT_TRUE(GetLoginProfile().GetPassword().IsEmpty());
     EXPECT_FALSE(app->GetSession().IsFirstAccountVisit());
