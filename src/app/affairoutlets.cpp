@@ -2,7 +2,7 @@
 
 #include "app/mainframe.h"
 #include "app/ryonlineapp.h"
-#include "app/services/startuplog.h"
+#include "startup/startuplog.h"
 #include "common/utf8.h"
 #include "community/chatservices.h"
 #include "events/eventmanager.h"

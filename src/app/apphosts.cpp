@@ -4,7 +4,7 @@
 
 #include "app/mainframe.h"
 #include "app/ryonlineapp.h"
-#include "app/services/startuplog.h"
+#include "startup/startuplog.h"
 #include "app/shortcuts.h"
 #include "community/chatservices.h"
 #include "data/formatmsg.h"

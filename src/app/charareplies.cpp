@@ -5,7 +5,7 @@
 
 #include "app/mainframe.h"
 #include "app/ryonlineapp.h"
-#include "app/services/startuplog.h"
+#include "startup/startuplog.h"
 #include "data/clientflags.h"
 #include "data/formatmsg.h"
 #include "game/affairs/affairstack.h"

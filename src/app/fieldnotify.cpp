@@ -3,7 +3,7 @@
 #include "app/mainframe.h"
 #include "app/charanotify.h"
 #include "app/ryonlineapp.h"
-#include "app/services/startuplog.h"
+#include "startup/startuplog.h"
 #include "data/formatmsg.h"
 #include "events/eventmanager.h"
 #include "game/affairs/affairstack.h"

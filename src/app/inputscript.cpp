@@ -4,7 +4,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/services/startuplog.h"
+#include "startup/startuplog.h"
 #include "ui/dxwindow.h"
 #include "ui/rybutton.h"
 #include "user/mfc_wnd.h"

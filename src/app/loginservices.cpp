@@ -5,7 +5,7 @@
 #include <new>
 
 #include "app/mmorpgbaseapp.h"
-#include "app/services/startuplog.h"
+#include "startup/startuplog.h"
 #include "app/services/versionrecord.h"
 #include "app/services/webrequest.h"
 #include "app/services/webservice.h"
@@ -245,7 +245,7 @@ int CMMORPGBaseApp::GetAuthCommandAddress(CStringA& address)
 int CMMORPGBaseApp::IsStaffAccount()
 {
     CStringA code;
-    return IdCodeToText(m_dwAccountNumber, code) && code[0] == 'S' ? 1 : 0;
+    return IdCodeToText(GetSession().GetAccountNumber(), code) && code[0] == 'S' ? 1 : 0;
 }
 
 int CMMORPGBaseApp::GetSwpList(CSwpIpList& list, int& mode)
@@ -352,16 +352,16 @@ int CMMORPGBaseApp::OnAccountListDone(int kind, CCallHttpsRequest* request)
     if (!app || app->FailWebRequest(kind, request) || !request) return 0;
     int status = 0;
     int extra = 0;
-    app->m_nWebResult = CHttpSorvantaCommand::ParseAccountInfoReply(
-        request->GetLines(), app->m_arrAccountList, app->m_arrAccountMessages, app->Is936(), &status, &extra);
+    CAccountInfoArray& accounts = app->GetSession().GetSignInAccounts();
+    CAccountInfoArray& notices = app->GetSession().GetSignInNotices();
+    app->m_nWebResult = CHttpSorvantaCommand::ParseAccountInfoReply(request->GetLines(), accounts, notices,
+                                                                    app->Is936(), &status, &extra);
     app->m_nWebSecondary = status;
     app->m_nAccountExtra = extra;
     StartupLog("sign-in answered (%d): %d accounts, %d notices", app->m_nWebResult,
-               static_cast<int>(app->m_arrAccountList.GetSize()),
-               static_cast<int>(app->m_arrAccountMessages.GetSize()));
+               static_cast<int>(accounts.GetSize()), static_cast<int>(notices.GetSize()));
     app->m_arrMessageIds.RemoveAll();
-    for (INT_PTR i = 0; i < app->m_arrAccountMessages.GetSize(); ++i)
-        app->m_arrMessageIds.Add(static_cast<DWORD>(app->m_arrAccountMessages[i].m_nId));
+    for (INT_PTR i = 0; i < notices.GetSize(); ++i) app->m_arrMessageIds.Add(static_cast<DWORD>(notices[i].m_nId));
     return 0;
 }
 
@@ -379,13 +379,14 @@ int CMMORPGBaseApp::SendAccountListRequest(const char* account, const char* pass
     CStringA address;
     if (!GetAuthCommandAddress(address)) address = m_strWebCommandAddress;
     if (!StartWebRequest(&CMMORPGBaseApp::OnAccountListDone)) return WEB_RESULT_NO_REQUEST;
-    m_strAccount = account ? account : "";
-    m_strPassword = password ? password : "";
+    CStartupSession& session = GetSession();
+    session.SetLoginStrings(account, password);
     CDWordArray codes;
     GetProductCodes(codes);
     CStringA url;
-    const int built = CHttpSorvantaCommand::MakeAccountInfoUrl(url, address.GetString(), m_strAccount.GetString(),
-                                                               m_strPassword.GetString(), codes, TRUE, UseHttps());
+    const int built =
+        CHttpSorvantaCommand::MakeAccountInfoUrl(url, address.GetString(), session.GetLoginAccount().GetString(),
+                                                 session.GetLoginPassword().GetString(), codes, TRUE, UseHttps());
     if (built != 1) return built;
     return m_pWebRequest->Start(url.GetString()) ? 1 : WEB_RESULT_FAILED;
 }
@@ -397,8 +398,10 @@ int CMMORPGBaseApp::SendReadMessagesRequest()
     if (!GetAuthCommandAddress(address)) address = m_strWebCommandAddress;
     if (!StartWebRequest(&CMMORPGBaseApp::OnReadMessagesDone)) return WEB_RESULT_NO_REQUEST;
     CStringA url;
-    const int built = CHttpSorvantaCommand::MakeReadMessagesUrl(url, address.GetString(), m_strAccount.GetString(),
-                                                                m_strPassword.GetString(), m_arrMessageIds, UseHttps());
+    const CStartupSession& session = GetSession();
+    const int built =
+        CHttpSorvantaCommand::MakeReadMessagesUrl(url, address.GetString(), session.GetLoginAccount().GetString(),
+                                                  session.GetLoginPassword().GetString(), m_arrMessageIds, UseHttps());
     if (built != 1) return built;
     return m_pWebRequest->Start(url.GetString()) ? 1 : WEB_RESULT_FAILED;
 }
@@ -429,6 +432,12 @@ void CMMORPGBaseApp::AppendServerText(const void* data, int length)
     std::memcpy(m_pServerText + m_nServerTextLength, data, static_cast<std::size_t>(length));
     m_nServerTextLength += length;
     m_pServerText[m_nServerTextLength] = 0;
+}
+
+CStringA CMMORPGBaseApp::GetServerText() const
+{
+    if (!m_pServerText || m_nServerTextLength <= 0) return CStringA();
+    return CStringA(reinterpret_cast<const char*>(m_pServerText));
 }
 
 int CMMORPGBaseApp::SplitServerText(CArray<CStringA, const CStringA&>& lines)

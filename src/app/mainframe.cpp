@@ -9,7 +9,7 @@
 #include "app/services/errortext.h"
 #include "app/ryonlineapp.h"
 #include "app/services/screenshot.h"
-#include "app/services/startuplog.h"
+#include "startup/startuplog.h"
 #include "data/formatmsg.h"
 #include "engine3d/device/pixelformat.h"
 #include "engine3d/core/sharedarray.h"

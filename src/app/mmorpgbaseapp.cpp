@@ -6,7 +6,7 @@
 
 #include "app/services/localerecord.h"
 #include "app/services/services.h"
-#include "app/services/startuplog.h"
+#include "startup/startuplog.h"
 #include "d3d9/d3d9_sim.h"
 #include "data/datapath.h"
 #include "data/mempack.h"
@@ -375,10 +375,4 @@ int CMMORPGBaseApp::GetUserFolder(CStringA& path, BOOL create)
     if (create) CreateDirectoryA(folder.c_str(), nullptr);
     path = folder.c_str();
     return 1;
-}
-
-void CMMORPGBaseApp::RaiseLoginState(int state)
-{
-    // Only the version-check states 2 to 7 are raised here.
-    if (state >= 2 && state <= 7 && state > m_nLoginState) m_nLoginState = state;
 }

@@ -17,6 +17,7 @@
 #include "data/datacontext.h"
 #include "mfc/collections.h"
 #include "net/protocol/rysocket.h"
+#include "startup/startupsession.h"
 #include "win32/systemprobe.h"
 
 class CVersionUpdateInfo;
@@ -37,32 +38,29 @@ public:
         STARTUP_CHAT_BUFFERS = 8,
     };
     enum { CHAT_BUFFER_SIZE = 65537, CHAT_EXTRA_SIZE = 4097, SERVER_TEXT_SIZE = 8193 };
-    // The connection state of the login server connection.
+    // The connection's phases, kept by the login road's session.
     enum : int {
-        CONNECTION_NONE = 0,
-        CONNECTION_CONNECTING = 1,  // the login world scene started connecting
-        CONNECTION_FAILED = 2,      // the connection attempt failed
-        CONNECTION_CONNECTED = 3,
-        CONNECTION_RESULT_ERROR = 4,  // the result message came with a non-zero result
-        CONNECTION_RESULT_OK = 5,     // the result message came with result 0
+        CONNECTION_NONE = CStartupSession::CONNECTION_NONE,
+        CONNECTION_CONNECTING = CStartupSession::CONNECTION_CONNECTING,
+        CONNECTION_FAILED = CStartupSession::CONNECTION_FAILED,
+        CONNECTION_CONNECTED = CStartupSession::CONNECTION_CONNECTED,
+        CONNECTION_RESULT_ERROR = CStartupSession::CONNECTION_RESULT_ERROR,
+        CONNECTION_RESULT_OK = CStartupSession::CONNECTION_RESULT_OK,
     };
-    // The login state of the login phase.
     enum : int {
-        LOGIN_STATE_NONE = 0,
-        LOGIN_STATE_VERSION_CHECK = 1,  // the version check started
-        // 2 to 7: the version check's outcome (it only ever rises).
-        LOGIN_STATE_VERSION_FIRST = 2,
-        LOGIN_STATE_VERSION_LAST = 7,
-        LOGIN_STATE_ACCEPTED = 8,    // the login server accepted the client
-        LOGIN_STATE_WORLD_LIST = 9,  // the world list is complete
+        LOGIN_STATE_NONE = CStartupSession::LOGIN_STATE_NONE,
+        LOGIN_STATE_VERSION_CHECK = CStartupSession::LOGIN_STATE_VERSION_CHECK,
+        LOGIN_STATE_VERSION_FIRST = CStartupSession::LOGIN_STATE_VERSION_FIRST,
+        LOGIN_STATE_VERSION_LAST = CStartupSession::LOGIN_STATE_VERSION_LAST,
+        LOGIN_STATE_ACCEPTED = CStartupSession::LOGIN_STATE_ACCEPTED,
+        LOGIN_STATE_WORLD_LIST = CStartupSession::LOGIN_STATE_WORLD_LIST,
     };
-    // The game phase state of the game server connection.
     enum : int {
-        GAME_PHASE_NONE = 0,
-        GAME_PHASE_CONNECTING = 1,
-        GAME_PHASE_LOGGED_IN = 2,  // logged in, choosing a character
-        GAME_PHASE_IN_GAME = 3,    // in the game with a character
-        GAME_PHASE_REFUSED = 4,    // the game login was refused
+        GAME_PHASE_NONE = CStartupSession::GAME_PHASE_NONE,
+        GAME_PHASE_CONNECTING = CStartupSession::GAME_PHASE_CONNECTING,
+        GAME_PHASE_LOGGED_IN = CStartupSession::GAME_PHASE_LOGGED_IN,
+        GAME_PHASE_IN_GAME = CStartupSession::GAME_PHASE_IN_GAME,
+        GAME_PHASE_REFUSED = CStartupSession::GAME_PHASE_REFUSED,
     };
 
     CMMORPGBaseApp();
@@ -114,8 +112,12 @@ public:
     virtual DWORD GetNetworkStepInterval() { return 200; }
     virtual DWORD GetKeepAliveInterval() { return 30000; }
     virtual void StartKeepAlive();
+    void StopKeepAlive();
     virtual int IsConnectionPhase();
     virtual CRySocket* GetSocket() = 0;
+    // The login road's session: the connection's phases, the login strings,
+    // the sign-in's accounts and the world list live there.
+    virtual CStartupSession& GetSession() = 0;
     virtual CRySocket* GetGameSocket() = 0;
     virtual DWORD GetProductCode() = 0;
     virtual DWORD GetVersionRecordId(DWORD index) { return index + 10000; }
@@ -209,7 +211,7 @@ public:
     void ResetConnection();
     int LeavePhase();
     // Sets the login state when state is 2 to 7 and above the current one.
-    void RaiseLoginState(int state);
+    void RaiseLoginState(int state) { GetSession().RaiseLoginState(state); }
 
     // ---- login-phase services (loginservices.cpp, worldlist.cpp) ----
     // Version checks: the update list keyed by the product code.
@@ -222,7 +224,7 @@ public:
     // World list.
     CWorldInfo* StoreWorldEntry(const CWorldInfo& entry);
     int ResetWorldList(int count);
-    const CWorldInfoArray& GetWorldList() const { return m_arrWorlds; }
+    const CWorldInfoArray& GetWorldList() { return GetSession().GetWorldList(); }
     // The login server: the defaults, or the saved login site's "host:port".
     void GetLoginServer(CStringA& host, int& port);
     // Web requests: one current, finished ones parked until their worker ends.
@@ -234,18 +236,21 @@ public:
     BOOL IsWebRequestDone();
     BOOL IsWebRequestCancelled() { return FALSE; }
     INT_PTR GetParkedWebRequestCount() const { return m_listFinishedRequests.GetCount(); }
+    BOOL HasWebRequest() const { return m_pWebRequest != nullptr; }
     int SendAccountListRequest(const char* account, const char* password);
     int SendReadMessagesRequest();
     int GetWebResult() const { return m_nWebResult; }
     int GetWebSecondary() const { return m_nWebSecondary; }
-    const CAccountInfoArray& GetAccountList() const { return m_arrAccountList; }
-    const CAccountInfoArray& GetAccountMessages() const { return m_arrAccountMessages; }
+    const CAccountInfoArray& GetAccountList() { return GetSession().GetSignInAccounts(); }
+    const CAccountInfoArray& GetAccountMessages() { return GetSession().GetSignInNotices(); }
     // Server text: 8192 bytes and a terminating zero.
     int AllocServerText();
     void FreeServerText();
     void AppendServerText(const void* data, int length);
     int SplitServerText(CArray<CStringA, const CStringA&>& lines);
     int GetServerTextLength() const { return m_nServerTextLength; }
+    // The server text (system code page); empty without one.
+    CStringA GetServerText() const;
     // The GM report's copy of the recent chat: the 65536 text bytes of the
     // recent-chat buffer into the snapshot buffer; 0 when either is missing.
     int SnapshotRecentChat();
@@ -261,20 +266,11 @@ public:
     void SetCodePage(UINT codePage);
     const CStringA& GetProductName() const { return m_strProductName; }
     BOOL IsMultiInstance() const { return m_bMultiInstance; }
-    int GetConnectionState() const { return m_nConnectionState; }
-    BOOL IsConnectionFailed() const { return m_bConnectionError ? TRUE : FALSE; }
-    // The login strings the authentication hands on (8-bit, system code
-    // page) for the sign-in steps of the login road.
-    void SetLoginStrings(const char* account, const char* password)
-    {
-        m_strAccount = account ? account : "";
-        m_strPassword = password ? password : "";
-    }
-    const CStringA& GetLoginAccount() const { return m_strAccount; }
-    const CStringA& GetLoginPassword() const { return m_strPassword; }
-    int GetLoginState() const { return m_nLoginState; }
-    int GetGamePhaseState() const { return m_nGamePhase; }
-    int GetGamePhaseValue() const { return m_nGamePhaseValue; }
+    int GetConnectionState() { return GetSession().GetConnectionState(); }
+    BOOL IsConnectionFailed() { return GetSession().IsConnectionFailed(); }
+    int GetLoginState() { return GetSession().GetLoginState(); }
+    int GetGamePhaseState() { return GetSession().GetGamePhaseState(); }
+    int GetGamePhaseValue() { return GetSession().GetGamePhaseValue(); }
     DWORD GetNetworkInterval() const { return m_dwNetworkInterval; }
     void SetNetworkInterval(DWORD interval, DWORD base)
     {
@@ -303,11 +299,6 @@ protected:
     CStringA m_strStartupFailure;
     BOOL m_bStartupFailed = FALSE;
     DWORD m_dwLatencyLimit = 60;
-    int m_nConnectionState = CONNECTION_NONE;
-    int m_bConnectionError = 0;
-    int m_nLoginState = LOGIN_STATE_NONE;
-    int m_nGamePhase = GAME_PHASE_NONE;
-    int m_nGamePhaseValue = 0;
     CStringA m_strWebCommandAddress;
     DWORD m_dwNetworkInterval = 0;
     DWORD m_dwNetworkBase = 0;
@@ -316,17 +307,6 @@ protected:
     CVersionUpdateInfoList* m_pVersionUpdates = nullptr;
     BYTE* m_pServerText = nullptr;
     int m_nServerTextLength = 0;
-    CStringA m_strAccount;
-    CStringA m_strPassword;
-    // The chosen account: its number (twice, as every later request reads
-    // one of them), its world-list key and the whole record; then the game
-    // server of the chosen world.
-    DWORD m_dwAccountNumber = 0;
-    DWORD m_dwAccountNumber2 = 0;
-    DWORD m_dwWorldListKey = 0;
-    CAccountInfo m_chosenAccount;
-    CStringA m_strGameHost;
-    int m_nGamePort = 0;
     int m_nSceneValue1 = 0;
     int m_nSceneValue2 = 0;
     CStringA m_strSceneText;
@@ -345,9 +325,6 @@ protected:
     CStringArray m_arrReportLines;
     std::shared_ptr<ISystemProbe> m_systemProbe;
     CAppClock m_clock;
-    CWorldInfoArray m_arrWorlds;
-    CAccountInfoArray m_arrAccountList;
-    CAccountInfoArray m_arrAccountMessages;
     int m_nAccountExtra = 0;
 
 private:

@@ -50,13 +50,9 @@ void CMMORPGBaseApp::StartKeepAlive()
     m_dwLastKeepAlive = GetClockTime();
 }
 
-int CMMORPGBaseApp::IsConnectionPhase()
-{
-    return (m_nGamePhase == GAME_PHASE_LOGGED_IN || m_nGamePhase == GAME_PHASE_IN_GAME ||
-            m_nLoginState == LOGIN_STATE_VERSION_CHECK || m_nLoginState == LOGIN_STATE_ACCEPTED)
-               ? 1
-               : 0;
-}
+void CMMORPGBaseApp::StopKeepAlive() { m_dwKeepAliveInterval = 0; }
+
+int CMMORPGBaseApp::IsConnectionPhase() { return GetSession().IsConnectionPhase() ? 1 : 0; }
 
 // The latency watchdog: in the game, an average round trip reaching the
 // limit closes the game connection as on request (event 3, reason 3). Only
@@ -64,7 +60,8 @@ int CMMORPGBaseApp::IsConnectionPhase()
 // old average does not raise the event again on every tick.
 void CRyOnlineApp::OnNetworkTick()
 {
-    if (m_nGamePhase != GAME_PHASE_LOGGED_IN && m_nGamePhase != GAME_PHASE_IN_GAME) return;
+    const int phase = m_startupSession.GetGamePhaseState();
+    if (phase != GAME_PHASE_LOGGED_IN && phase != GAME_PHASE_IN_GAME) return;
     const double average = static_cast<double>(m_latency.GetAverageLatency()) * 0.001;
     if (average < static_cast<double>(static_cast<DWORD>(m_dwLatencyLimit))) return;
     if (!m_socket.IsConnectedNotified()) return;
@@ -76,8 +73,8 @@ void CRyOnlineApp::OnNetworkTick()
 void CMMORPGBaseApp::OnSocketNotify(int nEvent, int nCategory, int nSubtype, int nValue, void* pObject)
 {
     switch (nEvent) {
-    case CVESKOnlineGameBaseSocket::EVENT_CONNECTED: m_nConnectionState = CONNECTION_CONNECTED; break;
-    case CVESKOnlineGameBaseSocket::EVENT_CONNECT_FAILED: m_nConnectionState = CONNECTION_FAILED; break;
+    case CVESKOnlineGameBaseSocket::EVENT_CONNECTED: GetSession().SetConnectionState(CONNECTION_CONNECTED); break;
+    case CVESKOnlineGameBaseSocket::EVENT_CONNECT_FAILED: GetSession().SetConnectionState(CONNECTION_FAILED); break;
     case CVESKOnlineGameBaseSocket::EVENT_DISCONNECTED:
         if (!OnConnectionError(nValue)) OnConnectionLost(nValue);
         break;
@@ -93,7 +90,7 @@ void CMMORPGBaseApp::OnSocketNotify(int nEvent, int nCategory, int nSubtype, int
         OnLoginNotify(nEvent, nCategory, nSubtype, nValue, pObject);
         break;
     case CVESKOnlineGameBaseSocket::EVENT_RESULT:
-        m_nConnectionState = pObject ? CONNECTION_RESULT_ERROR : CONNECTION_RESULT_OK;
+        GetSession().SetConnectionState(pObject ? CONNECTION_RESULT_ERROR : CONNECTION_RESULT_OK);
         break;
     default: break;
     }
@@ -114,7 +111,7 @@ void CMMORPGBaseApp::OnLoginNotify(int, int nCategory, int, int nValue, void* pO
     case 34: OnVersionUpdateNotice(nValue, static_cast<CVersionNotifyObj*>(pObject)); break;
     case 32:
         MergeSwpList();
-        m_nLoginState = LOGIN_STATE_WORLD_LIST;
+        GetSession().SetLoginState(LOGIN_STATE_WORLD_LIST);
         break;
     case 33:
     default: break;
@@ -123,13 +120,14 @@ void CMMORPGBaseApp::OnLoginNotify(int, int nCategory, int, int nValue, void* pO
 
 int CMMORPGBaseApp::OnConnectionError(int value)
 {
-    if (m_nConnectionState == CONNECTION_CONNECTING || m_nLoginState == LOGIN_STATE_VERSION_CHECK ||
-        m_nLoginState == LOGIN_STATE_ACCEPTED) {
-        m_bConnectionError = 1;
+    CStartupSession& session = GetSession();
+    if (session.GetConnectionState() == CONNECTION_CONNECTING || session.GetLoginState() == LOGIN_STATE_VERSION_CHECK ||
+        session.GetLoginState() == LOGIN_STATE_ACCEPTED) {
+        session.SetConnectionFailed();
         return 1;
     }
     if ((value & 0xFFFF) != 0) {
-        m_bConnectionError = 1;
+        session.SetConnectionFailed();
         return 0;
     }
     return IsErrorHandled(value) ? 0 : 1;
@@ -145,7 +143,7 @@ void CMMORPGBaseApp::DispatchServerEvent(int, int, int, int, void*) {}
 
 void CRyOnlineApp::OnConnectionLost(int value)
 {
-    if (m_nGamePhase <= GAME_PHASE_IN_GAME) ReportFatalCode(2, value);
+    if (m_startupSession.GetGamePhaseState() <= GAME_PHASE_IN_GAME) ReportFatalCode(2, value);
 }
 
 void CRyOnlineApp::ReportFatalCode(int a, int b) { GetWarningQueue().PostFatalCode(a, b); }
@@ -200,42 +198,27 @@ void CRyOnlineApp::DispatchServerEvent(int nEvent, int nCategory, int nSubtype, 
 
 void CMMORPGBaseApp::SetGamePhase(int refused, int value)
 {
-    m_nGamePhase = refused ? GAME_PHASE_REFUSED : GAME_PHASE_LOGGED_IN;
-    m_nGamePhaseValue = value;
+    GetSession().SetGamePhase(refused, value);
     if (!refused) StartKeepAlive();
 }
 
-void CMMORPGBaseApp::SetCharacterInGame(int inGame)
-{
-    if (inGame && m_nGamePhase == GAME_PHASE_LOGGED_IN)
-        m_nGamePhase = GAME_PHASE_IN_GAME;
-    else if (!inGame && m_nGamePhase == GAME_PHASE_IN_GAME)
-        m_nGamePhase = GAME_PHASE_LOGGED_IN;
-}
+void CMMORPGBaseApp::SetCharacterInGame(int inGame) { GetSession().SetCharacterInGame(inGame); }
 
-void CMMORPGBaseApp::BeginGameConnect()
-{
-    m_nGamePhase = GAME_PHASE_CONNECTING;
-    m_nGamePhaseValue = 0;
-}
+void CMMORPGBaseApp::BeginGameConnect() { GetSession().BeginGameConnect(); }
 
 void CMMORPGBaseApp::ResetGamePhase()
 {
-    m_nGamePhase = GAME_PHASE_NONE;
-    m_dwKeepAliveInterval = 0;
+    GetSession().ResetGamePhase();
+    StopKeepAlive();
 }
 
-void CMMORPGBaseApp::BeginConnect()
-{
-    m_nConnectionState = CONNECTION_CONNECTING;
-    m_bConnectionError = 0;
-}
+void CMMORPGBaseApp::BeginConnect() { GetSession().BeginConnect(); }
 
-void CMMORPGBaseApp::BeginVersionCheck() { m_nLoginState = LOGIN_STATE_VERSION_CHECK; }
+void CMMORPGBaseApp::BeginVersionCheck() { GetSession().BeginVersionCheck(); }
 
 void CMMORPGBaseApp::AcceptLogin()
 {
-    m_nLoginState = LOGIN_STATE_ACCEPTED;
+    GetSession().AcceptLogin();
     StartKeepAlive();
 }
 
@@ -253,6 +236,6 @@ int CMMORPGBaseApp::LeavePhase()
         if (state == CTernSocket::STATE_CONNECTING || state == CTernSocket::STATE_CONNECTED) return 0;
         socket->ReleaseContext();
     }
-    m_nConnectionState = CONNECTION_NONE;
+    GetSession().SetConnectionState(CONNECTION_NONE);
     return 1;
 }

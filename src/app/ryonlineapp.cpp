@@ -9,7 +9,7 @@
 #include "app/mainframe.h"
 #include "app/services/screenshot.h"
 #include "app/services/services.h"
-#include "app/services/startuplog.h"
+#include "startup/startuplog.h"
 #include "community/chatservices.h"
 #include "data/clientflags.h"
 #include "engine3d/core/light.h"
@@ -1025,6 +1025,12 @@ int MainSceneIdForFieldKind(int kind, bool hasField)
     }
 }
 
+int CRyOnlineApp::EnterCharacterField()
+{
+    m_gameCore.EnterField();
+    return GetMainSceneIdForField();
+}
+
 int CRyOnlineApp::GetMainSceneIdForField()
 {
     const int kind = m_gameCore.GetCurrentAreaKind();
@@ -1035,7 +1041,7 @@ void CRyOnlineApp::EnterErrorScene()
 {
     CMainFrame* frame = GetMainFrame();
     if (!frame) return;
-    m_nGamePhase = GAME_PHASE_NONE;
+    m_startupSession.SetGamePhaseState(GAME_PHASE_NONE);
     m_dwKeepAliveInterval = 0;
     m_gameCore.ClearCharacters();
     m_gameCore.ClearFieldObjects();

@@ -24,6 +24,7 @@
 #include "app/services/gmcallstate.h"
 #include "app/mmorpgbaseapp.h"
 #include "app/servernotify.h"
+#include "app/startupservices.h"
 #include "app/usernotify.h"
 #include "app/services/services.h"
 #include "app/appcardgame.h"
@@ -73,7 +74,7 @@
 #include "scenes/objcache.h"
 #include "world/field/rymap.h"
 #include "app/inputscript.h"
-#include "app/services/startuplog.h"
+#include "startup/startuplog.h"
 #include "scenes/scenehost.h"
 #include "scenes/warningqueue.h"
 #include "scenes/warpwindow.h"
@@ -84,6 +85,7 @@
 #include "startup/charamake.h"
 #include "startup/startupscenes.h"
 #include "startup/startuphost.h"
+#include "startup/startupsession.h"
 #include "ui/titlewindow.h"
 #include "ui/windowmanager.h"
 #include "win32/sysinfo.h"
@@ -321,12 +323,12 @@ public:
     // the per-connection records and the GM call record reset.
     void ResetForLogin();
     // The values the log-in answers leave.
-    SLoginValues& GetLoginValues() { return m_loginValues; }
+    SLoginValues& GetLoginValues() { return m_startupSession.GetLoginValues(); }
     // The records kept per connection (the log-in values, the load flags
     // and the area record) start over.
     void ResetConnectionRecords()
     {
-        m_loginValues = SLoginValues();
+        m_startupSession.GetLoginValues() = SLoginValues();
         m_loadFlags.Clear();
         m_areaRecord = SAreaRecord();
     }
@@ -484,95 +486,19 @@ public:
     BOOL IsAppWindowed() override { return IsFullScreenSetting() ? FALSE : TRUE; }
     CWnd* GetMainFrameWindow() override { return m_pMainWnd; }
     C3DDevice* GetStartupDevice() override { return &GetDevice(); }
-    // The login road of the start-up scenes (startuplogin.cpp).
-    int GetLoginConnectionState() override { return GetConnectionState(); }
-    BOOL IsLoginConnectionFailed() override { return IsConnectionFailed(); }
-    void BeginLoginConnect() override { BeginConnect(); }
-    BOOL ReadLoginClientVersion(DWORD* version) override;
-    BOOL PrepareVersionCheck(const CCheckVerInfoArray& checks) override;
-    BOOL ConnectLoginServer(int* error) override;
-    BOOL SendVersionCheck(const CCheckVerInfoArray& checks) override;
-    int GetVersionState() override { return GetLoginState(); }
-    BOOL IsClientUpdateReceived() override { return FindActiveVersionUpdate() ? TRUE : FALSE; }
-    CStringA GetInformationText() override;
-    void SplitInformationPages(CArray<CStringA, const CStringA&>& pages) override { SplitServerText(pages); }
-    void DropVersionCheck() override;
-    UINT GetTextCodePage() override { return GetCodePage(); }
-    int GetItemAppearancePart(LONG itemId) override;
-    BOOL HasItemRecord(LONG itemId) override;
-    BOOL IsFirstInformationVisit() override { return m_bFirstInformationVisit; }
-    void EndFirstInformationVisit() override { m_bFirstInformationVisit = FALSE; }
-    CStringA GetProfileAccountId() override;
-    CStringA GetProfilePassword() override;
-    void SetProfileAccountId(const char* account) override;
-    void SetProfilePassword(const char* password) override;
-    void SetLoginStrings(const char* account, const char* password) override
-    {
-        CMMORPGBaseApp::SetLoginStrings(account, password);
-    }
-    void ClearFirstAccountVisit() override { m_bFirstAccountVisit = FALSE; }
-    BOOL TakeFirstAccountVisit() override
-    {
-        const BOOL first = m_bFirstAccountVisit;
-        m_bFirstAccountVisit = FALSE;
-        return first;
-    }
-    // The account selection, world selection and game login (startuplogin.cpp).
-    int StartWebSignIn() override
-    {
-        return SendAccountListRequest(m_strAccount.GetString(), m_strPassword.GetString());
-    }
-    int StartNoticeAck() override { return SendReadMessagesRequest(); }
-    BOOL HasWebCommand() override { return m_pWebRequest != nullptr; }
-    BOOL IsWebCommandFinished() override { return IsWebRequestDone(); }
-    int GetWebError() override { return GetWebResult(); }
-    int GetWebDetail() override { return GetWebSecondary(); }
-    void DropWebCommand() override { EndWebRequest(0); }
-    const CAccountInfoArray& GetSignInAccounts() override { return m_arrAccountList; }
-    const CAccountInfoArray& GetSignInNotices() override { return m_arrAccountMessages; }
-    void ClearNoticeList() override { m_arrAccountMessages.RemoveAll(); }
-    void SetChosenAccount(const CAccountInfo& account) override;
-    const CAccountInfo& GetChosenAccount() override { return m_chosenAccount; }
-    DWORD GetAccountNumber() override { return m_dwAccountNumber; }
-    DWORD GetWorldListKey() override { return m_dwWorldListKey; }
-    BOOL IsBalanceCheckOff() override { return FALSE; }
-    BOOL OpenWebPage(int page) override;
-    DWORD GetLastAccountNumber() override;
-    void SetLastAccountNumber(DWORD number) override;
-    DWORD GetLastWorldId() override;
-    void SetLastWorldId(DWORD id) override;
     void ResetSessionData() override { ResetForLogin(); }
-    BOOL RequestWorldList() override;
-    const CWorldInfoArray& GetLoginWorldList() override { return m_arrWorlds; }
-    BOOL IsShowRealUsers() override { return CMMORPGBaseApp::GetWorldRealUsers() != 0 ? TRUE : FALSE; }
-    BOOL IsLockedWorldEnabled() override { return CMMORPGBaseApp::GetEnableLockedWorld() != 0 ? TRUE : FALSE; }
-    void SetGameServer(const char* host, int port) override;
-    const CStringA& GetGameServerHost() const { return m_strGameHost; }
-    int GetGameServerPort() const { return m_nGamePort; }
-    void SetWorldName(const WCHAR* name) override { m_gameCore.m_strWorldName = name ? name : u""; }
-    BOOL ConnectGameServer(int* error) override;
-    int GetGameConnectionState() override;
-    BOOL SendGameLogin() override;
-    int GetGameLoginState() override { return GetGamePhaseState(); }
-    int GetGameLoginResult() override { return GetGamePhaseValue(); }
-    BOOL SendCharaListRequest() override;
-    BOOL SendCharaMakingRequest() override;
-    BOOL SendCharaCreate(const SCharaCreateRecord& record) override;
-    BOOL SendCharaDelete(DWORD id) override;
-    BOOL SendCharaSelect(DWORD id) override;
-    int GetCharacterLimit() override { return m_loginValues.wLoginValue; }
-    DWORD GetLastCharacterId() override;
-    void SetLastCharacterId(DWORD id) override;
-    void SaveLoginProfile() override;
-    void SetCurrentCharacterName(const WCHAR* name) override { m_gameCore.m_strCharacterName = name ? name : u""; }
-    void MarkCharacterInGame() override;
+    void KeepConnectionAlive(BOOL on) override
+    {
+        if (on)
+            StartKeepAlive();
+        else
+            StopKeepAlive();
+    }
     int EnterCharacterField() override;
-    CString GetPlaceName(DWORD placeId) override;
-    CString GetNationName(int nation) override { return m_gameCore.GetNationName(nation); }
-    CString GetJobName(int job) override { return m_gameCore.GetJobName(job); }
-    // When the character entered the game (seconds since the epoch).
-    LONGLONG GetGameEntryTime() const { return m_llGameEntryTime; }
-    BOOL IsFirstAccountVisit() const { return m_bFirstAccountVisit; }
+    // The login road's session and what it asks of the application's
+    // services.
+    CStartupSession& GetSession() override { return m_startupSession; }
+    CAppStartupServices& GetStartupServices() { return m_startupServices; }
 
     // The input script of RYO_INPUT_SCRIPT (inactive without one).
     CInputScript& GetInputScript() { return m_inputScript; }
@@ -659,8 +585,6 @@ protected:
     CWnd* m_pMovieWindow = nullptr;
     // The process-wide first visits of the start information and of the
     // account selection.
-    BOOL m_bFirstInformationVisit = TRUE;
-    BOOL m_bFirstAccountVisit = TRUE;
     CInputScript m_inputScript;
     HCURSOR m_hAppCursor = nullptr;
     OSVERSIONINFOA m_osVersion{};
@@ -730,11 +654,14 @@ protected:
     CTradeRouting m_tradeRouting{m_commandController, &m_gameCore,
                                  [this](int messageId, DWORD id) { PostCharacterMessage(messageId, id); }};
     CAppUserNotices m_userNotices{*this};
-    SLoginValues m_loginValues;
     CSkillHolders m_skillHolders;
     CQuestRecord m_questRecord;
     CRecipeManager m_recipeManager;
     CItemDataTable m_itemData;
+    // The login road: its session, on the socket and the tables it looks
+    // names up in, and the application's services it asks.
+    CAppStartupServices m_startupServices{*this};
+    CStartupSession m_startupSession{&m_socket, &m_itemData, &m_map};
     CAppCharacterReplies m_characterReplies{*this};
     CAppCharacterNotices m_characterNotices{*this};
     CLoadFlags m_loadFlags;
@@ -742,7 +669,6 @@ protected:
     // The character selection's requests, list and making data, for the
     // life of the process.
     CCharaMakeManager m_charaMake;
-    LONGLONG m_llGameEntryTime = 0;
     CAppFieldHandlers m_fieldHandlers{*this};
     // The company, member, applicant and friend lists and the ignore list
     // (categories 19, 20, 113 and 117).

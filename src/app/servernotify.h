@@ -4,24 +4,16 @@
 // connection (101, subtype 99). The application registers them in its
 // notification handlers when it starts and withdraws them when it ends.
 //
-// The log-in values the answers leave are kept in SLoginValues.
+// The log-in values the answers leave are kept in the login road's session
+// (SLoginValues, startup/startupsession.h).
 #pragma once
 
 #include "mfc/string.h"
 #include "net/protocol/gamenotify.h"
+#include "startup/startupsession.h"
 #include "win32/windef.h"
 
 class CRyOnlineApp;
-
-struct SLoginValues {
-    // Account flag words: the mode text "FF" and every other.
-    enum : DWORD { ACCOUNT_FF = 0x20000000, ACCOUNT_OTHER = 0x40000000 };
-
-    WORD wLoginValue = 0;
-    DWORD dwAccountFlags = 0;
-    LONG nAccount[2] = {0, 0};
-    CStringA strText[2];
-};
 
 class CAppServerHandlers : public IGameNotifyHandler {
 public:

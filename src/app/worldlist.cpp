@@ -74,16 +74,20 @@ void CMMORPGBaseApp::MergeSwpList()
     CSwpIpList swp;
     int mode = 0;
     if (!GetSwpList(swp, mode)) return;
-    MergeSwpWorlds(m_arrWorlds, swp, mode);
+    MergeSwpWorlds(GetSession().GetWorldList(), swp, mode);
 }
 
-CWorldInfo* CMMORPGBaseApp::StoreWorldEntry(const CWorldInfo& entry) { return StoreWorldInfo(m_arrWorlds, entry); }
+CWorldInfo* CMMORPGBaseApp::StoreWorldEntry(const CWorldInfo& entry)
+{
+    return StoreWorldInfo(GetSession().GetWorldList(), entry);
+}
 
 int CMMORPGBaseApp::ResetWorldList(int count)
 {
     if (count < 0) count = 0;
     if (count > WORLD_LIST_MAX) count = WORLD_LIST_MAX;
-    m_arrWorlds.SetSize(count);
-    for (INT_PTR i = 0; i < m_arrWorlds.GetSize(); ++i) m_arrWorlds[i].m_nPresent = 0;
+    CWorldInfoArray& worlds = GetSession().GetWorldList();
+    worlds.SetSize(count);
+    for (INT_PTR i = 0; i < worlds.GetSize(); ++i) worlds[i].m_nPresent = 0;
     return count > 0 ? 1 : 0;
 }

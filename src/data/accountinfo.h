@@ -4,6 +4,7 @@
 // selection reads them through the named accessors below.
 #pragma once
 
+#include "mfc/collections.h"
 #include "mfc/string.h"
 #include "win32/windef.h"
 
@@ -76,6 +77,9 @@ public:
     // the ANSI code page.
     CString m_strWideText;
 };
+
+// The accounts or the notices of a sign-in.
+using CAccountInfoArray = CArray<CAccountInfo, const CAccountInfo&>;
 
 // The server's date and time of the current data context (the web service's
 // reply parser sets it there). Each output may be null.

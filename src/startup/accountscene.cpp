@@ -8,7 +8,8 @@
 #include "draw2d/fontmanager.h"
 #include "net/tern/loginsite.h"
 #include "settings/options.h"
-#include "startup/startuphost.h"
+#include "startup/startupservices.h"
+#include "startup/startupsession.h"
 #include "startup/startupwindow.h"
 #include "ui/rybutton.h"
 #include "ui/titlewindow.h"
@@ -152,18 +153,16 @@ void CAccountDialog::Fill()
 {
     m_list.ResetContent();
     m_elements.clear();
-    IStartupHost* host = GetStartupHost();
-    if (host) {
-        const CArray<CAccountInfo, const CAccountInfo&>& accounts = host->GetSignInAccounts();
-        for (INT_PTR i = 0; i < accounts.GetSize(); ++i) {
-            CAccountElement element = BuildElement(accounts[i]);
-            GetFontManager().MeasureText(element.text.c_str(), &element.rect, 0, -1, 0);
-            m_elements.push_back(element);
-            m_list.AddString(element.text.c_str(), element.colour, static_cast<DWORD>(i));
-        }
+    const CArray<CAccountInfo, const CAccountInfo&>& accounts = GetStartupSession().GetSignInAccounts();
+    for (INT_PTR i = 0; i < accounts.GetSize(); ++i) {
+        CAccountElement element = BuildElement(accounts[i]);
+        GetFontManager().MeasureText(element.text.c_str(), &element.rect, 0, -1, 0);
+        m_elements.push_back(element);
+        m_list.AddString(element.text.c_str(), element.colour, static_cast<DWORD>(i));
     }
     int row = 0;
-    const DWORD last = host ? host->GetLastAccountNumber() : 0;
+    IStartupServices* services = GetStartupServices();
+    const DWORD last = services ? services->GetLastAccountNumber() : 0;
     for (std::size_t i = 0; i < m_elements.size(); ++i)
         if (m_elements[i].info.GetAccountNumber() == last) {
             row = static_cast<int>(i);
@@ -213,7 +212,8 @@ void CAccountDialog::UpdateSelection()
 {
     const CAccountElement* element = SelectedElement();
     if (element)
-        if (IStartupHost* host = GetStartupHost()) host->SetLastAccountNumber(element->info.GetAccountNumber());
+        if (IStartupServices* services = GetStartupServices())
+            services->SetLastAccountNumber(element->info.GetAccountNumber());
     if (m_pOk) m_pOk->EnableWindow(element && IsSelectable(element->info) ? 1 : 0);
 }
 
@@ -221,7 +221,8 @@ void CAccountDialog::Accept()
 {
     const CAccountElement* element = SelectedElement();
     if (!element || !IsSelectable(element->info)) return;
-    if (IStartupHost* host = GetStartupHost()) host->SetLastAccountNumber(element->info.GetAccountNumber());
+    if (IStartupServices* services = GetStartupServices())
+        services->SetLastAccountNumber(element->info.GetAccountNumber());
     m_nResult = RESULT_OK;
     ShowWindow(SHOW_HIDE);
 }
@@ -391,7 +392,7 @@ CAccountSelectScene::~CAccountSelectScene() = default;
 int CAccountSelectScene::Create(C3DDevice* device, CGameMainFrame* frame, int parameter)
 {
     m_bBackToAuth = FALSE;
-    if (IStartupHost* host = GetStartupHost()) m_bFirstVisit = host->TakeFirstAccountVisit();
+    m_bFirstVisit = GetStartupSession().TakeFirstAccountVisit();
     return CPrepareScene::Create(device, frame, parameter);
 }
 
@@ -449,13 +450,13 @@ std::u16string CAccountSelectScene::SignInFailureText(int error, int detail, BOO
 
 void CAccountSelectScene::StartSignIn()
 {
-    IStartupHost* host = GetStartupHost();
-    const int started = host ? host->StartWebSignIn() : -1;
+    IStartupServices* services = GetStartupServices();
+    const int started = services ? services->StartWebSignIn() : -1;
     m_nState = STATE_SIGN_IN_WAIT;
     if (started == 1) return;
     // A sign-in that cannot start ends like a failed one: back to the start
     // menu.
-    if (host) host->DropWebCommand();
+    if (services) services->DropWebCommand();
     m_nState = STATE_DONE;
     const CParamDigit code(started);
     ShowFailure(FormatGameMessage(1114, &code), &CAccountSelectScene::StartFailed);
@@ -483,18 +484,18 @@ void CAccountSelectScene::FailSignIn(const WCHAR* text)
 
 void CAccountSelectScene::CheckSignIn()
 {
-    IStartupHost* host = GetStartupHost();
-    if (!host || !host->HasWebCommand()) {
+    IStartupServices* services = GetStartupServices();
+    if (!services || !services->HasWebCommand()) {
         // An abandoned command brings no answer: it counts as a failed
         // sign-in.
         m_bBackToAuth = FALSE;
         FailSignIn(SignInFailureText(0, 0, nullptr).c_str());
         return;
     }
-    if (!host->IsWebCommandFinished()) return;
-    const int error = host->GetWebError();
-    const int detail = host->GetWebDetail();
-    host->DropWebCommand();
+    if (!services->IsWebCommandFinished()) return;
+    const int error = services->GetWebError();
+    const int detail = services->GetWebDetail();
+    services->DropWebCommand();
     if (error == 0) {
         SetWaitText(-1);
         m_nState = STATE_NOTICES_BEGIN;
@@ -513,15 +514,15 @@ void CAccountSelectScene::NoticeClosed(void* user)
 
 void CAccountSelectScene::ShowNextNotice()
 {
-    IStartupHost* host = GetStartupHost();
-    const INT_PTR count = host ? host->GetSignInNotices().GetSize() : 0;
+    const CArray<CAccountInfo, const CAccountInfo&>& notices = GetStartupSession().GetSignInNotices();
+    const INT_PTR count = notices.GetSize();
     if (m_nNoticesShown >= count) {
         m_nState = m_nNoticesShown > 0 ? STATE_NOTICE_ACK : STATE_ACCOUNTS;
         m_nNoticesShown = 0;
         return;
     }
     if (m_noticeDialog.HasParentOrChild()) m_noticeDialog.Destroy();
-    const CString& text = host->GetSignInNotices()[m_nNoticesShown].GetNoticeText();
+    const CString& text = notices[m_nNoticesShown].GetNoticeText();
     // A dialog that cannot be made is tried again on the next update.
     if (!m_noticeDialog.Create(text.GetString(), &CAccountSelectScene::NoticeClosed, this)) return;
     m_noticeDialog.ShowWindow(CDxWindow::SHOW_ACTIVATE);
@@ -531,7 +532,7 @@ void CAccountSelectScene::ShowNextNotice()
 
 void CAccountSelectScene::Enter(const CAccountInfo& account)
 {
-    if (IStartupHost* host = GetStartupHost()) host->SetChosenAccount(account);
+    GetStartupSession().SetChosenAccount(account);
     m_nState = STATE_DONE;
     RequestSceneChange(8, 0);
 }
@@ -547,16 +548,16 @@ void CAccountSelectScene::EnterChosen()
 
 void CAccountSelectScene::OnDialogResult()
 {
-    IStartupHost* host = GetStartupHost();
+    IStartupServices* services = GetStartupServices();
     switch (m_dialog.GetResult()) {
     case CAccountDialog::RESULT_NONE:
         if (!m_dialog.IsWindowVisible()) m_dialog.ShowWindow(CDxWindow::SHOW_ACTIVATE);
         break;
     case CAccountDialog::RESULT_OK: {
-        const DWORD number = host ? host->GetLastAccountNumber() : 0;
+        const DWORD number = services ? services->GetLastAccountNumber() : 0;
         const CAccountInfo* found = nullptr;
-        if (host && number != 0) {
-            const CArray<CAccountInfo, const CAccountInfo&>& accounts = host->GetSignInAccounts();
+        if (number != 0) {
+            const CArray<CAccountInfo, const CAccountInfo&>& accounts = GetStartupSession().GetSignInAccounts();
             for (INT_PTR i = 0; i < accounts.GetSize() && !found; ++i)
                 if (accounts[i].GetAccountNumber() == number) found = &accounts[i];
         }
@@ -564,7 +565,7 @@ void CAccountSelectScene::OnDialogResult()
             m_dialog.SetResult(CAccountDialog::RESULT_NONE);
             break;
         }
-        switch (CheckEntry(*found, host->IsBalanceCheckOff())) {
+        switch (CheckEntry(*found, GetStartupSession().IsBalanceCheckOff())) {
         case ENTRY_ENTER:
             m_chosen = *found;
             m_bHasChosen = TRUE;
@@ -587,7 +588,7 @@ void CAccountSelectScene::OnDialogResult()
         break;
     case CAccountDialog::RESULT_WEB:
         m_dialog.SetResult(CAccountDialog::RESULT_NONE);
-        if (host) host->OpenWebPage(3);
+        if (services) services->OpenWebPage(3);
         break;
     case CAccountDialog::RESULT_RELOAD:
         DestroyDialogs();
@@ -610,7 +611,7 @@ void CAccountSelectScene::OnLimitResult()
         break;
     case CAccountLimitDialog::RESULT_WEB:
         m_limitDialog.SetResult(CAccountLimitDialog::RESULT_NONE);
-        if (IStartupHost* host = GetStartupHost()) host->OpenWebPage(3);
+        if (IStartupServices* services = GetStartupServices()) services->OpenWebPage(3);
         break;
     default: break;
     }
@@ -635,7 +636,7 @@ void CAccountSelectScene::OnNoAccountResult()
         break;
     case CAccountNoneDialog::RESULT_WEB:
         m_noneDialog.SetResult(CAccountNoneDialog::RESULT_NONE);
-        if (IStartupHost* host = GetStartupHost()) host->OpenWebPage(1);
+        if (IStartupServices* services = GetStartupServices()) services->OpenWebPage(1);
         break;
     default: break;
     }
@@ -643,7 +644,7 @@ void CAccountSelectScene::OnNoAccountResult()
 
 int CAccountSelectScene::Update(float elapsed)
 {
-    IStartupHost* host = GetStartupHost();
+    IStartupServices* services = GetStartupServices();
     switch (m_nState) {
     case STATE_IDLE: m_nState = m_bFirstVisit ? STATE_SIGN_IN_AGAIN : STATE_SIGN_IN; break;
     case STATE_SIGN_IN:
@@ -664,28 +665,28 @@ int CAccountSelectScene::Update(float elapsed)
         break;
     case STATE_NOTICES: ShowNextNotice(); break;
     case STATE_NOTICE_ACK:
-        if (host && host->StartNoticeAck() == 1) {
+        if (services && services->StartNoticeAck() == 1) {
             m_nState = STATE_NOTICE_ACK_WAIT;
         } else {
-            if (host) {
-                host->DropWebCommand();
-                host->ClearNoticeList();
+            if (services) {
+                services->DropWebCommand();
+                GetStartupSession().ClearNoticeList();
             }
             m_nState = STATE_ACCOUNTS;
         }
         break;
     case STATE_NOTICE_ACK_WAIT:
         // Its outcome is not read; an abandoned one is not waited for.
-        if (!host || !host->HasWebCommand() || host->IsWebCommandFinished()) {
-            if (host) {
-                host->DropWebCommand();
-                host->ClearNoticeList();
+        if (!services || !services->HasWebCommand() || services->IsWebCommandFinished()) {
+            if (services) {
+                services->DropWebCommand();
+                GetStartupSession().ClearNoticeList();
             }
             m_nState = STATE_ACCOUNTS;
         }
         break;
     case STATE_ACCOUNTS:
-        m_nState = host && host->GetSignInAccounts().GetSize() > 0 ? STATE_DIALOG : STATE_NO_ACCOUNT;
+        m_nState = services && GetStartupSession().GetSignInAccounts().GetSize() > 0 ? STATE_DIALOG : STATE_NO_ACCOUNT;
         break;
     case STATE_DIALOG:
         if (!m_dialog.HasParentOrChild() && !m_dialog.Create()) {
@@ -759,7 +760,7 @@ void CAccountSelectScene::End()
 int CAccountSelectScene::Destroy()
 {
     DestroyDialogs();
-    if (IStartupHost* host = GetStartupHost())
-        if (m_nState == STATE_SIGN_IN_WAIT || m_nState == STATE_NOTICE_ACK_WAIT) host->DropWebCommand();
+    if (IStartupServices* services = GetStartupServices())
+        if (m_nState == STATE_SIGN_IN_WAIT || m_nState == STATE_NOTICE_ACK_WAIT) services->DropWebCommand();
     return CPrepareScene::Destroy();
 }

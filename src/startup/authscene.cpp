@@ -9,7 +9,8 @@
 #include "draw2d/imagefont.h"
 #include "draw2d/rydrawlink.h"
 #include "settings/options.h"
-#include "startup/startuphost.h"
+#include "startup/startupservices.h"
+#include "startup/startupsession.h"
 #include "startup/startupwindow.h"
 #include "ui/rybutton.h"
 #include "ui/titlewindow.h"
@@ -81,14 +82,14 @@ void CAuthDialog::OnCreate()
     }
     m_nWidth = content + 32;
 
-    IStartupHost* host = GetStartupHost();
+    IStartupServices* services = GetStartupServices();
     if (m_account.Create(RECT{12, 32, content + 20, 64}, kAccountStyle, ID_ACCOUNT, this)) {
-        if (host) m_account.SetText(FromSystem(host->GetProfileAccountId()).c_str());
+        if (services) m_account.SetText(FromSystem(services->GetProfileAccountId()).c_str());
         m_account.ShowWindow(SHOW_ACTIVATE);
     }
     if (m_password.Create(RECT{12, 92, content + 20, 124}, kPasswordStyle, ID_PASSWORD, this)) {
-        if (host) {
-            CStringA password = host->GetProfilePassword();
+        if (services) {
+            CStringA password = services->GetProfilePassword();
             m_password.SetText(FromSystem(password).c_str());
             Wipe(password);
         }
@@ -151,9 +152,9 @@ void CAuthDialog::Submit()
     if (m_account.GetText().empty() || m_password.GetText().empty()) return;
     CStringA account = ToSystem(m_account.GetText());
     CStringA password = ToSystem(m_password.GetText());
-    if (IStartupHost* host = GetStartupHost()) {
-        host->SetProfileAccountId(account.GetString());
-        host->SetProfilePassword(password.GetString());
+    if (IStartupServices* services = GetStartupServices()) {
+        services->SetProfileAccountId(account.GetString());
+        services->SetProfilePassword(password.GetString());
     }
     Wipe(password);
     m_nResult = RESULT_OK;
@@ -257,13 +258,13 @@ void CAuthScene::Accept()
     m_dialog.ShowWindow(CDxWindow::SHOW_HIDE);
     m_dialog.SetResult(CAuthDialog::RESULT_NONE);
     SetWaitText(2033);
-    if (IStartupHost* host = GetStartupHost()) {
-        const CStringA account = host->GetProfileAccountId();
-        CStringA password = host->GetProfilePassword();
-        host->SetLoginStrings(account.GetString(), password.GetString());
+    if (IStartupServices* services = GetStartupServices()) {
+        const CStringA account = services->GetProfileAccountId();
+        CStringA password = services->GetProfilePassword();
+        GetStartupSession().SetLoginStrings(account.GetString(), password.GetString());
         Wipe(password);
-        host->SetProfilePassword("");
-        host->ClearFirstAccountVisit();
+        services->SetProfilePassword("");
+        GetStartupSession().ClearFirstAccountVisit();
     }
     m_nState = STATE_DONE;
     RequestSceneChange(7, 0);

@@ -9,7 +9,7 @@
 #include "data/datacontext.h"
 #include "data/gamecore.h"
 #include "data/rulehelpers.h"
-#include "startup/startuphost.h"
+#include "startup/startupsession.h"
 
 namespace {
 
@@ -488,13 +488,13 @@ void CCharaMakeManager::MakeAppearance(SCharaAppearance& out, const CCharaMakePa
 void CCharaMakeManager::MakeEquipAppearance(SLookEntry out[6], const CCharaMakeParam& param)
 {
     for (int i = 0; i < 6; ++i) out[i] = SLookEntry{};
-    IStartupHost* host = GetStartupHost();
+    const CStartupSession& session = GetStartupSession();
     // Kind-0, kind-1, kind-3, kind-2 and the given item to parts 0, 1, 3, 2, 4.
     static constexpr int kPartOfSlot[CCharaMakeParam::EQUIPMENT] = {0, 1, 3, 2, 4};
     for (int slot = 0; slot < CCharaMakeParam::EQUIPMENT; ++slot) {
         const LONG item = param.GetEquipment(slot);
-        if (item == 0 || !host) continue;
-        const int part = host->GetItemAppearancePart(item);
+        if (item == 0) continue;
+        const int part = session.GetItemAppearancePart(item);
         out[kPartOfSlot[slot]].wNumber = static_cast<WORD>(part == 255 ? 0 : part);
     }
 }
@@ -503,5 +503,5 @@ void CCharaMakeManager::OnEnterGame(DWORD characterId)
 {
     if (CGameCore* core = CDataContext::Current().GetGameCore())
         if (CCoreCharacter* own = core->GetMyCharacter()) own->SetId(static_cast<int>(characterId));
-    if (IStartupHost* host = GetStartupHost()) host->MarkCharacterInGame();
+    GetStartupSession().MarkCharacterInGame();
 }

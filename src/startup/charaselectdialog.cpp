@@ -8,7 +8,8 @@
 #include "draw2d/uitables.h"
 #include "settings/options.h"
 #include "startup/charamake.h"
-#include "startup/startuphost.h"
+#include "startup/startupservices.h"
+#include "startup/startupsession.h"
 #include "startup/startupwindow.h"
 #include "ui/itemparts.h"
 #include "ui/rybutton.h"
@@ -79,8 +80,7 @@ void CCharaSelectListChildItem::BuildParts(const RECT& rect, CRyDrawLink* list)
         list->AddStillAt(2, 99, static_cast<DWORD>(GetStillNumberOf(nation)), at, kIconLayer, kWhite);
     GetPrimPos(&at, 1);
     GetPrim(1).primitive = list->AddTextAt(m_info.strName.GetString(), at, kTextLayer, kWhite, -1);
-    IStartupHost* host = GetStartupHost();
-    const CString nationName = host ? host->GetNationName(nation) : CString();
+    const CString nationName = CStartupSession::GetNationName(nation);
     GetPrimPos(&at, 2);
     GetPrim(2).primitive = list->AddTextBottomRight(nationName.GetString(), at.x, at.y, kTextLayer, kWhite, -1);
     Place(rect, list);
@@ -129,8 +129,8 @@ void CCharaSelectChild::OnCreate()
     m_pButtons[3] = CStartupWindow::AddButtonAt(*this, kDeleteFace, ID_DELETE, deleteLeft, top);
     if (m_list.Create(RECT{16, 40, 292, 216}, kListStyle, ID_LIST, this)) m_list.ShowWindow(SHOW_ACTIVATE);
     m_list.Fill(GetCharaMakeManager().GetCharacterList());
-    IStartupHost* host = GetStartupHost();
-    int row = m_list.FindRow(host ? host->GetLastCharacterId() : 0);
+    IStartupServices* services = GetStartupServices();
+    int row = m_list.FindRow(services ? services->GetLastCharacterId() : 0);
     if (row < 0 && m_list.GetCount() > 0) row = 0;
     if (row >= 0) {
         m_list.SetCurSel(row);
@@ -155,12 +155,11 @@ CTextureCacheButton* CCharaSelectChild::GetButton(int id) const
 void CCharaSelectChild::UpdateButtons()
 {
     const CGameCharacterInfo* info = m_list.GetSelectedCharacter();
-    if (IStartupHost* host = GetStartupHost()) {
-        if (info) host->SetLastCharacterId(info->dwCharaID);
-        host->SetCurrentCharacterName(info ? info->strName.GetString() : u"");
+    if (IStartupServices* services = GetStartupServices()) {
+        if (info) services->SetLastCharacterId(info->dwCharaID);
+        GetStartupSession().SetCurrentCharacterName(info ? info->strName.GetString() : u"");
     }
-    IStartupHost* host = GetStartupHost();
-    const int limit = host ? host->GetCharacterLimit() : 0;
+    const int limit = GetStartupSession().GetCharacterLimit();
     if (m_pButtons[2]) m_pButtons[2]->EnableWindow(m_list.GetCount() < limit ? 1 : 0);
     if (m_pButtons[1]) m_pButtons[1]->EnableWindow(info ? 1 : 0);
     if (m_pButtons[3]) m_pButtons[3]->EnableWindow(info ? 1 : 0);
@@ -206,10 +205,10 @@ void CCharaSelectParamDialog::ShowCharaInfo(const CGameCharacterInfo* info, POIN
     if (list) list->RemoveAll(TRUE);
     m_nLines = 0;
     if (!info) return;
-    IStartupHost* host = GetStartupHost();
+    const CStartupSession& session = GetStartupSession();
     std::vector<std::u16string> lines;
     int w = 0;
-    const CString second = host ? host->GetPlaceName(info->dwValue2) : CString();
+    const CString second = session.GetPlaceName(info->dwValue2);
     if (!second.IsEmpty()) {
         const std::u16string head = FormatGameMessage(2036);
         const CParamString place(second.GetString());
@@ -218,12 +217,12 @@ void CCharaSelectParamDialog::ShowCharaInfo(const CGameCharacterInfo* info, POIN
         lines.push_back(head);
         lines.push_back(line);
     }
-    const CString job = host ? host->GetJobName(info->byAttr3) : CString();
+    const CString job = CStartupSession::GetJobName(info->byAttr3);
     const CParamString jobParam(job.GetString());
     const std::u16string jobLine = FormatGameMessage(9027, &jobParam);
     int widest = MeasureTextWidth(jobLine.c_str());
     lines.push_back(jobLine);
-    const CString place = host ? host->GetPlaceName(info->dwValue1) : CString();
+    const CString place = session.GetPlaceName(info->dwValue1);
     if (!place.IsEmpty()) {
         const CParamString placeParam(place.GetString());
         const std::u16string line = FormatGameMessage(830, &placeParam);
@@ -420,8 +419,8 @@ void CCharaSelectDialog::OnDestroy()
 
 const CGameCharacterInfo* CCharaSelectDialog::SelectedCharacter() const
 {
-    IStartupHost* host = GetStartupHost();
-    return host ? GetCharaMakeManager().FindCharacter(host->GetLastCharacterId()) : nullptr;
+    IStartupServices* services = GetStartupServices();
+    return services ? GetCharaMakeManager().FindCharacter(services->GetLastCharacterId()) : nullptr;
 }
 
 void CCharaSelectDialog::UpdatePreview()

@@ -3,6 +3,8 @@
 #include "data/formatmsg.h"
 #include "draw2d/screenfade.h"
 #include "startup/startuphost.h"
+#include "startup/startupservices.h"
+#include "startup/startupsession.h"
 
 IMPLEMENT_DYNCREATE(CCharaSelectScene, CPrepareScene)
 
@@ -100,9 +102,9 @@ void CCharaSelectScene::SelectDialogStep()
         m_nState = STATE_SHOW_LIST;
         return;
     }
-    IStartupHost* host = GetStartupHost();
+    IStartupServices* services = GetStartupServices();
     CCharaMakeManager& manager = GetCharaMakeManager();
-    const DWORD last = host ? host->GetLastCharacterId() : 0;
+    const DWORD last = services ? services->GetLastCharacterId() : 0;
     const BOOL listed = manager.FindCharacter(last) != nullptr;
     switch (m_selectDialog.GetResult()) {
     case CCharaSelectDialog::RESULT_BACK:
@@ -116,7 +118,7 @@ void CCharaSelectScene::SelectDialogStep()
         break;
     case CCharaSelectDialog::RESULT_NEW: {
         CloseSelectDialog();
-        const int limit = host ? host->GetCharacterLimit() : 0;
+        const int limit = GetStartupSession().GetCharacterLimit();
         m_nState = manager.GetCharacterList().GetSize() < limit ? STATE_MAKING_REQUEST : STATE_SHOW_LIST;
         break;
     }
@@ -179,7 +181,7 @@ void CCharaSelectScene::NewLoginDialogStep()
     case CNewCharaLoginDialog::RESULT_ENTER: {
         m_newLogin.Destroy();
         const DWORD id = static_cast<DWORD>(GetCharaMakeManager().GetResultValue());
-        if (IStartupHost* host = GetStartupHost()) host->SetLastCharacterId(id);
+        if (IStartupServices* services = GetStartupServices()) services->SetLastCharacterId(id);
         if (id != 0) {
             m_dwSelectedId = id;
             m_nState = STATE_ENTER_REQUEST;
@@ -200,11 +202,10 @@ void CCharaSelectScene::NewLoginDialogStep()
 
 BOOL CCharaSelectScene::ListRequestStep()
 {
-    IStartupHost* host = GetStartupHost();
     CCharaMakeManager& manager = GetCharaMakeManager();
     manager.BeginListRequest();
     StampTime();
-    if (host && host->SendCharaListRequest()) return TRUE;
+    if (GetStartupSession().SendCharaListRequest()) return TRUE;
     manager.SetListResult(TRUE, 0);
     Confirm(1133, FormatGameMessage(1133), &CCharaSelectScene::Leave);
     return FALSE;
@@ -226,10 +227,9 @@ BOOL CCharaSelectScene::MakingRequestStep()
         m_nState = STATE_NEW_CHARACTER;
         return FALSE;
     }
-    IStartupHost* host = GetStartupHost();
     manager.BeginMakingDataRequest();
     StampTime();
-    if (host && host->SendCharaMakingRequest()) return TRUE;
+    if (GetStartupSession().SendCharaMakingRequest()) return TRUE;
     // Tried again on the next update.
     manager.SetMakingDataResult(TRUE, 0);
     return FALSE;
@@ -249,13 +249,12 @@ BOOL CCharaSelectScene::MakingAnswerStep()
 
 BOOL CCharaSelectScene::CreateRequestStep()
 {
-    IStartupHost* host = GetStartupHost();
     CCharaMakeManager& manager = GetCharaMakeManager();
     SCharaCreateRecord record;
     manager.BuildMakeRecord(record, m_makeParam);
     manager.BeginCreateRequest();
     StampTime();
-    if (host && host->SendCharaCreate(record)) return TRUE;
+    if (GetStartupSession().SendCharaCreate(record)) return TRUE;
     manager.SetCreateResult(TRUE, 0);
     Confirm(1135, FormatGameMessage(1135), &CCharaSelectScene::ShowList);
     return FALSE;
@@ -286,11 +285,10 @@ BOOL CCharaSelectScene::CreateAnswerStep()
 
 BOOL CCharaSelectScene::DeleteRequestStep()
 {
-    IStartupHost* host = GetStartupHost();
     CCharaMakeManager& manager = GetCharaMakeManager();
     manager.BeginDeleteRequest();
     StampTime();
-    if (host && host->SendCharaDelete(m_dwSelectedId)) return TRUE;
+    if (GetStartupSession().SendCharaDelete(m_dwSelectedId)) return TRUE;
     manager.SetDeleteResult(TRUE, 0);
     return FALSE;
 }
@@ -312,11 +310,10 @@ void CCharaSelectScene::DeleteAnswerStep()
 
 BOOL CCharaSelectScene::EnterRequestStep()
 {
-    IStartupHost* host = GetStartupHost();
     CCharaMakeManager& manager = GetCharaMakeManager();
     manager.BeginSelectRequest();
     StampTime();
-    if (host && host->SendCharaSelect(m_dwSelectedId)) return TRUE;
+    if (GetStartupSession().SendCharaSelect(m_dwSelectedId)) return TRUE;
     manager.SetSelectResult(TRUE, 0);
     return FALSE;
 }
@@ -400,7 +397,7 @@ int CCharaSelectScene::Update(float elapsed)
         SetWaitText(2032);
         if (EnterAnswerStep()) {
             CCharaMakeManager::OnEnterGame(m_dwSelectedId);
-            if (IStartupHost* host = GetStartupHost()) host->SaveLoginProfile();
+            if (IStartupServices* services = GetStartupServices()) services->SaveLoginProfile();
             m_nState = STATE_WAIT_DARK;
         }
         break;

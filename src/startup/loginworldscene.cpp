@@ -1,7 +1,7 @@
 #include "startup/loginworldscene.h"
 
 #include "data/formatmsg.h"
-#include "startup/startuphost.h"
+#include "startup/startupsession.h"
 
 IMPLEMENT_DYNCREATE(CLoginWorldScene, CPrepareScene)
 
@@ -33,13 +33,11 @@ void CLoginWorldScene::Fail(const WCHAR* text)
 
 BOOL CLoginWorldScene::ConnectStep()
 {
-    IStartupHost* host = GetStartupHost();
+    CStartupSession& session = GetStartupSession();
     int error = 0;
-    if (host) {
-        host->BeginLoginConnect();
-        StampTime();
-        if (host->ConnectGameServer(&error)) return TRUE;
-    }
+    session.BeginConnect();
+    StampTime();
+    if (session.ConnectGameServer(&error)) return TRUE;
     const CParamDigit code(error);
     Fail(FormatGameMessage(1127, &code));
     return FALSE;
@@ -47,18 +45,18 @@ BOOL CLoginWorldScene::ConnectStep()
 
 BOOL CLoginWorldScene::LoginStep()
 {
-    IStartupHost* host = GetStartupHost();
-    switch (host ? host->GetGameConnectionState() : 0) {
+    CStartupSession& session = GetStartupSession();
+    switch (session.GetGameConnectionState()) {
     case 1:
     case 3:
-        if (host->IsLoginConnectionFailed())
+        if (session.IsConnectionFailed())
             Fail(FormatGameMessage(1128));
         else
             CheckWaitTimeout(STATE_LOGIN, STATE_IDLE_WAIT, FormatGameMessage(1169));
         return FALSE;
     case 5:
         StampTime();
-        if (host->SendGameLogin()) return TRUE;
+        if (session.SendGameLogin()) return TRUE;
         Fail(FormatGameMessage(1130));
         return FALSE;
     case 4: Fail(FormatGameMessage(1131)); return FALSE;
@@ -68,14 +66,14 @@ BOOL CLoginWorldScene::LoginStep()
 
 BOOL CLoginWorldScene::AnswerStep()
 {
-    IStartupHost* host = GetStartupHost();
-    const int state = host ? host->GetGameLoginState() : 0;
+    const CStartupSession& session = GetStartupSession();
+    const int state = session.GetGamePhaseState();
     if (state == 1) {
         CheckWaitTimeout(STATE_ANSWER, STATE_IDLE_WAIT, FormatGameMessage(1170));
         return FALSE;
     }
     if (state == 2) return TRUE;
-    const int result = host ? host->GetGameLoginResult() : 0;
+    const int result = session.GetGamePhaseValue();
     const DWORD message = RefusalMessage(result);
     if (message == 1132) {
         const CParamDigit code(result);

@@ -21,7 +21,7 @@
 #include "hud/tips/texttips.h"
 #include "settings/sound/soundsystem.h"
 #include "startup/charapreview.h"
-#include "startup/startuphost.h"
+#include "startup/startupsession.h"
 #include "startup/startupwindow.h"
 #include "ui/itemparts.h"
 #include "ui/screenoverlays.h"
@@ -202,8 +202,7 @@ void CListCharaMekeNationItem::BuildParts(const RECT& rect, CRyDrawLink* list)
     POINT at;
     GetPrimPos(&at, 0);
     GetPrim(0).primitive = list->AddSpriteAt(DWORD(GetRankGraphicId(nation)), at, kIconLayer, kWhite);
-    IStartupHost* host = GetStartupHost();
-    const CString name = host ? host->GetNationName(nation) : CString();
+    const CString name = CStartupSession::GetNationName(nation);
     GetPrimPos(&at, 1);
     GetPrim(1).primitive = list->AddTextAt(name.GetString(), at, kTextLayer, kWhite, -1);
     Place(rect, list);
@@ -284,8 +283,7 @@ void CListCharaMekeJobItem::BuildParts(const RECT& rect, CRyDrawLink* list)
     POINT at;
     GetPrimPos(&at, 0);
     GetPrim(0).primitive = list->AddStillAt(2, 99, JobIcon(job), at, kIconLayer, kWhite);
-    IStartupHost* host = GetStartupHost();
-    const CString name = host ? host->GetJobName(job) : CString();
+    const CString name = CStartupSession::GetJobName(job);
     GetPrimPos(&at, 1);
     GetPrim(1).primitive = list->AddTextAt(name.GetString(), at, kTextLayer, kWhite, -1);
     for (int i = 0; i < 3; ++i) {
@@ -970,14 +968,14 @@ void CNewCharaEquipChild::BuildCandidates()
 {
     m_candidates.clear();
     CCharaMakeManager& manager = GetCharaMakeManager();
-    IStartupHost* host = GetStartupHost();
+    const CStartupSession& session = GetStartupSession();
     // Sections 17, 16, 18 and 19.
     for (int group : {1, 0, 2, 3}) {
         std::vector<LONG> ids;
         manager.GetEquipCandidates(ids, Param(), group);
         for (LONG id : ids) {
             // An item the item table does not know has no icon: left out.
-            if (id == 0 || !host || !host->HasItemRecord(id)) continue;
+            if (id == 0 || !session.HasItemRecord(id)) continue;
             m_candidates.push_back(SNewEquip{0, id});
         }
     }
@@ -986,10 +984,10 @@ void CNewCharaEquipChild::BuildCandidates()
 void CNewCharaEquipChild::RefreshEquipment()
 {
     LONG slots[CNewCharaEquipSetChild::SLOTS];
-    IStartupHost* host = GetStartupHost();
+    const CStartupSession& session = GetStartupSession();
     for (int i = 0; i < CNewCharaEquipSetChild::SLOTS; ++i) {
         const LONG id = Param().GetEquipment(kSlotFields[i]);
-        slots[i] = id != 0 && host && host->HasItemRecord(id) ? id : 0;
+        slots[i] = id != 0 && session.HasItemRecord(id) ? id : 0;
     }
     const LONG given = Param().GetEquipment(CCharaMakeParam::EQUIP_GIVEN);
     if (m_set.HasParentOrChild()) m_set.SetItems(slots, given);
@@ -1108,12 +1106,11 @@ void CNewCharaEndChild::OnCreate()
     list->AddLabelBoxXYWH(16, 72, width - 32, 20, 1, 9007, 0, 0, kBlack);
     list->AddLabelBoxXYWH(16, 128, width - 32, 20, 1, 9028, 0, 0, kBlack);
     list->AddText(Param().GetName().GetString(), 24, 40, kTextLayer, kBlack, -1);
-    IStartupHost* host = GetStartupHost();
     const int nation = Param().GetNation(), job = Param().GetJob();
     list->AddSprite(DWORD(GetRankGraphicId(nation)), 24, 96, kIconLayer, kWhite);
-    list->AddText((host ? host->GetNationName(nation) : CString()).GetString(), 50, 96, kTextLayer, kBlack, -1);
+    list->AddText(CStartupSession::GetNationName(nation).GetString(), 50, 96, kTextLayer, kBlack, -1);
     list->AddStill(2, 99, JobIcon(job), 24, 152, kIconLayer, kWhite);
-    list->AddText((host ? host->GetJobName(job) : CString()).GetString(), 76, 158, kTextLayer, kBlack, -1);
+    list->AddText(CStartupSession::GetJobName(job).GetString(), 76, 158, kTextLayer, kBlack, -1);
     for (int i = 0; i < 3; ++i) {
         list->AddSprite(111u + DWORD(i), 76 + 76 * i, 180, kIconLayer, kWhite);
         list->AddText(NumberText(Param().GetJobParam(i)).GetString(), 100 + 76 * i, 182, kTextLayer, kBlack, -1);
@@ -1167,7 +1164,7 @@ void CNewCharaEndChild::OnCommand(int id, int code, int value)
 {
     if (id == ID_NEXT) {
         if (code != 0 || m_nFarewell != -1) return;
-        if (IStartupHost* host = GetStartupHost()) host->SetCurrentCharacterName(Param().GetName().GetString());
+        GetStartupSession().SetCurrentCharacterName(Param().GetName().GetString());
         Notify(CODE_MOTION, FAREWELL_MOTION);
         ShowWindow(SHOW_HIDE);
         m_nFarewell = 0;

@@ -5,12 +5,14 @@
 #include "draw2d/stillcache.h"
 #include "common/hostregistration.h"
 #include "startup/startuphost.h"
+#include "startup/startupservices.h"
 #include "ui/windowmanager.h"
 #include "user/mfc_winapp.h"
 
 IMPLEMENT_DYNCREATE(CPrepareScene, CBaseScene)
 
 IStartupHost* GetStartupHost() { return FindRegisteredHost<IStartupHost>(); }
+IStartupServices* GetStartupServices() { return FindRegisteredHost<IStartupServices>(); }
 
 namespace {
 

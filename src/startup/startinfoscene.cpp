@@ -12,6 +12,8 @@
 #include "settings/options.h"
 #include "startup/charapreview.h"
 #include "startup/startuphost.h"
+#include "startup/startupservices.h"
+#include "startup/startupsession.h"
 #include "startup/startupwindow.h"
 #include "ui/windowmanager.h"
 #include "world/characters/charactermodel.h"
@@ -36,11 +38,7 @@ std::u16string ToWide(const char* text, int length)
     return std::u16string(wide.GetString(), static_cast<std::size_t>(wide.GetLength()));
 }
 
-int ItemPart(LONG item, void*)
-{
-    IStartupHost* host = GetStartupHost();
-    return host ? host->GetItemAppearancePart(item) : 255;
-}
+int ItemPart(LONG item, void*) { return GetStartupSession().GetItemAppearancePart(item); }
 
 DWORD Colour(const BYTE* c) { return DWORD(c[0]) | DWORD(c[1]) << 8 | DWORD(c[2]) << 16; }
 
@@ -232,26 +230,26 @@ void CStartInfoScene::FailToEnd(const WCHAR* text)
 
 BOOL CStartInfoScene::ConnectStep()
 {
-    IStartupHost* host = GetStartupHost();
-    if (!host) {
+    CStartupSession& session = GetStartupSession();
+    if (!GetStartupServices()) {
         FailToTitle(FormatGameMessage(1101));
         return FALSE;
     }
-    host->BeginLoginConnect();
+    session.BeginConnect();
     DWORD version = 0;
-    if (!host->ReadLoginClientVersion(&version)) {
+    if (!session.ReadClientVersion(&version)) {
         FailToTitle(FormatGameMessage(1101));
         return FALSE;
     }
     m_checks.RemoveAll();
     m_checks.Add(CCheckVerInfo{COMPONENT_CLIENT, version});
-    if (!host->PrepareVersionCheck(m_checks)) {
+    if (!session.PrepareVersionCheck(m_checks)) {
         FailToTitle(FormatGameMessage(1102));
         return FALSE;
     }
     StampTime();
     int error = 0;
-    if (!host->ConnectLoginServer(&error)) {
+    if (!session.ConnectLoginServer(&error)) {
         const CParamDigit code(error);
         FailToTitle(FormatGameMessage(1103, &code));
         return FALSE;
@@ -261,16 +259,16 @@ BOOL CStartInfoScene::ConnectStep()
 
 BOOL CStartInfoScene::RequestStep()
 {
-    IStartupHost* host = GetStartupHost();
-    switch (host ? host->GetLoginConnectionState() : 0) {
+    CStartupSession& session = GetStartupSession();
+    switch (session.GetConnectionState()) {
     case 1:
-        if (host->IsLoginConnectionFailed())
+        if (session.IsConnectionFailed())
             FailToTitle(FormatGameMessage(1103));
         else
             CheckWaitTimeout(STATE_REQUEST, STATE_IDLE_WAIT, FormatGameMessage(1167));
         return FALSE;
     case 3:
-        if (!host->SendVersionCheck(m_checks)) {
+        if (!session.SendVersionCheck(m_checks)) {
             FailToTitle(FormatGameMessage(1105));
             return FALSE;
         }
@@ -281,10 +279,10 @@ BOOL CStartInfoScene::RequestStep()
 
 BOOL CStartInfoScene::VerdictWaitStep()
 {
-    IStartupHost* host = GetStartupHost();
-    if (!host) return FALSE;
-    if (host->GetVersionState() != 1) return TRUE;
-    if (host->IsLoginConnectionFailed())
+    if (!GetStartupServices()) return FALSE;
+    const CStartupSession& session = GetStartupSession();
+    if (session.GetLoginState() != 1) return TRUE;
+    if (session.IsConnectionFailed())
         FailToTitle(FormatGameMessage(1106));
     else if (IsStampOlderThanTimeout())
         FailToTitle(FormatGameMessage(1107));
@@ -293,18 +291,18 @@ BOOL CStartInfoScene::VerdictWaitStep()
 
 BOOL CStartInfoScene::VerdictStep()
 {
-    IStartupHost* host = GetStartupHost();
-    const int state = host ? host->GetVersionState() : 7;
+    IStartupServices* services = GetStartupServices();
+    const int state = services ? GetStartupSession().GetLoginState() : 7;
     switch (state) {
     case 2:
-        if (host->IsClientUpdateReceived()) {
+        if (services->IsClientUpdateReceived()) {
             FailToEnd(FormatGameMessage(1108));
             return FALSE;
         }
         return TRUE;
     case 3:
     case 4: {
-        const CStringA text = host->GetInformationText();
+        const CStringA text = services->GetInformationText();
         if (!text.IsEmpty()) {
             const std::u16string notice = ToWide(text.GetString(), text.GetLength());
             FailToTitle(notice.c_str());
@@ -322,12 +320,12 @@ BOOL CStartInfoScene::VerdictStep()
 void CStartInfoScene::BuildPages()
 {
     m_pages.clear();
-    IStartupHost* host = GetStartupHost();
-    if (!host) return;
+    IStartupServices* services = GetStartupServices();
+    if (!services) return;
     CArray<CStringA, const CStringA&> pages;
-    host->SplitInformationPages(pages);
+    services->SplitInformationPages(pages);
     for (INT_PTR i = 0; i < pages.GetSize(); ++i) m_pages.push_back(ToWide(pages[i].GetString(), pages[i].GetLength()));
-    if (host->IsFirstInformationVisit()) {
+    if (GetStartupSession().IsFirstInformationVisit()) {
         const WCHAR* text = FormatGameMessage(2012);
         m_pages.emplace_back(text ? text : u"");
     }
@@ -404,10 +402,10 @@ void CStartInfoScene::End()
 
 int CStartInfoScene::Destroy()
 {
-    if (IStartupHost* host = GetStartupHost()) {
-        host->DropVersionCheck();
+    if (IStartupServices* services = GetStartupServices()) {
+        services->DropVersionCheck();
         CloseDialog();
-        host->EndFirstInformationVisit();
+        GetStartupSession().EndFirstInformationVisit();
     } else {
         CloseDialog();
     }

@@ -6,6 +6,8 @@
 #include "net/tern/loginsite.h"
 #include "settings/options.h"
 #include "startup/startuphost.h"
+#include "startup/startupservices.h"
+#include "startup/startupsession.h"
 #include "startup/startupwindow.h"
 #include "ui/itemparts.h"
 #include "ui/rybutton.h"
@@ -86,10 +88,10 @@ void CListGmsvWorldItem::BuildParts(const RECT& rect, CRyDrawLink* list)
         GetPrimPos(&at, 2);
         GetPrim(2).primitive = list->AddTextAt(u"Locked", at, kTextLayer, kLockedMark, -1);
     }
-    IStartupHost* host = GetStartupHost();
+    IStartupServices* services = GetStartupServices();
     D3DCOLOR colour = kWhite;
     const std::u16string crowding =
-        CrowdingText(m_world, m_bShowLocked, host ? host->IsShowRealUsers() : FALSE, &colour);
+        CrowdingText(m_world, m_bShowLocked, services ? services->IsShowRealUsers() : FALSE, &colour);
     GetPrimPos(&at, 3);
     GetPrim(3).primitive = list->AddTextBottomRight(crowding.c_str(), at.x, at.y, kTextLayer, colour, -1);
     Place(rect, list);
@@ -122,8 +124,7 @@ BOOL CWorldSelectDialog::Create(BOOL showLocked)
     m_nResult = RESULT_NONE;
     m_bTimerRunning = FALSE;
     m_pOk = nullptr;
-    IStartupHost* host = GetStartupHost();
-    m_worlds = host ? SortedWorlds(host->GetLoginWorldList()) : std::vector<CWorldInfo>();
+    m_worlds = SortedWorlds(GetStartupSession().GetWorldList());
     RECT desktop;
     CDxWindowManager::GetInstance().GetDesktopRect(&desktop);
     const LONG x = desktop.left + (desktop.right - desktop.left - WIDTH) / 2;
@@ -143,8 +144,8 @@ void CWorldSelectDialog::OnCreate()
         const int width = std::max(244, MeasureTextWidth(world.m_strName.GetString()) + 52);
         m_list.AddItem(new CListGmsvWorldItem(world, m_bShowLocked), width);
     }
-    IStartupHost* host = GetStartupHost();
-    const DWORD last = host ? host->GetLastWorldId() : 0;
+    IStartupServices* services = GetStartupServices();
+    const DWORD last = services ? services->GetLastWorldId() : 0;
     int row = m_worlds.empty() ? -1 : 0;
     for (std::size_t i = 0; i < m_worlds.size(); ++i)
         if (static_cast<DWORD>(m_worlds[i].m_nWorldId) == last) {
@@ -193,7 +194,8 @@ void CWorldSelectDialog::UpdateSelection()
 {
     const CWorldInfo* world = SelectedWorld();
     if (world)
-        if (IStartupHost* host = GetStartupHost()) host->SetLastWorldId(static_cast<DWORD>(world->m_nWorldId));
+        if (IStartupServices* services = GetStartupServices())
+            services->SetLastWorldId(static_cast<DWORD>(world->m_nWorldId));
     if (m_pOk) m_pOk->EnableWindow(world && IsSelectable(*world, m_bShowLocked) ? 1 : 0);
     RestartTimer();
 }
@@ -202,9 +204,9 @@ void CWorldSelectDialog::Accept()
 {
     const CWorldInfo* world = SelectedWorld();
     if (!world || !IsSelectable(*world, m_bShowLocked)) return;
-    if (IStartupHost* host = GetStartupHost()) {
-        host->SetLastWorldId(static_cast<DWORD>(world->m_nWorldId));
-        host->SetWorldName(world->m_strName.GetString());
+    if (IStartupServices* services = GetStartupServices()) {
+        services->SetLastWorldId(static_cast<DWORD>(world->m_nWorldId));
+        GetStartupSession().SetWorldName(world->m_strName.GetString());
     }
     m_bTimerRunning = FALSE;
     m_nResult = RESULT_OK;
@@ -277,13 +279,11 @@ void CWorldSelectScene::Fail(const WCHAR* text)
 
 BOOL CWorldSelectScene::ConnectStep()
 {
-    IStartupHost* host = GetStartupHost();
+    CStartupSession& session = GetStartupSession();
     int error = 0;
-    if (host) {
-        host->BeginLoginConnect();
-        StampTime();
-        if (host->ConnectLoginServer(&error)) return TRUE;
-    }
+    session.BeginConnect();
+    StampTime();
+    if (session.ConnectLoginServer(&error)) return TRUE;
     const CParamDigit code(error);
     Fail(FormatGameMessage(1120, &code));
     return FALSE;
@@ -291,10 +291,10 @@ BOOL CWorldSelectScene::ConnectStep()
 
 BOOL CWorldSelectScene::ConnectionWait(int resumeState)
 {
-    IStartupHost* host = GetStartupHost();
-    switch (host ? host->GetLoginConnectionState() : 0) {
+    const CStartupSession& session = GetStartupSession();
+    switch (session.GetConnectionState()) {
     case 1:
-        if (host->IsLoginConnectionFailed())
+        if (session.IsConnectionFailed())
             Fail(FormatGameMessage(1121));
         else
             CheckWaitTimeout(resumeState, STATE_IDLE_WAIT, FormatGameMessage(1168));
@@ -307,18 +307,17 @@ BOOL CWorldSelectScene::ConnectionWait(int resumeState)
 BOOL CWorldSelectScene::RequestStep()
 {
     if (!ConnectionWait(STATE_REQUEST)) return FALSE;
-    IStartupHost* host = GetStartupHost();
     StampTime();
-    if (host && host->RequestWorldList()) return TRUE;
+    if (GetStartupSession().RequestWorldList()) return TRUE;
     Fail(FormatGameMessage(1123));
     return FALSE;
 }
 
 BOOL CWorldSelectScene::ListWaitStep()
 {
-    IStartupHost* host = GetStartupHost();
-    if (host && host->GetVersionState() == 9) return TRUE;
-    if (!host || host->IsLoginConnectionFailed())
+    const CStartupSession& session = GetStartupSession();
+    if (session.GetLoginState() == 9) return TRUE;
+    if (session.IsConnectionFailed())
         Fail(FormatGameMessage(1124));
     else if (IsStampOlderThanTimeout())
         Fail(FormatGameMessage(1125));
@@ -327,14 +326,13 @@ BOOL CWorldSelectScene::ListWaitStep()
 
 BOOL CWorldSelectScene::DialogStep()
 {
-    IStartupHost* host = GetStartupHost();
-    const BOOL showLocked = host && IsShowLockedFor(host->GetAccountNumber(), host->IsLockedWorldEnabled());
+    IStartupServices* services = GetStartupServices();
+    CStartupSession& session = GetStartupSession();
+    const BOOL showLocked = services && IsShowLockedFor(session.GetAccountNumber(), services->IsLockedWorldEnabled());
     BOOL any = FALSE;
-    if (host) {
-        const CWorldInfoArray& worlds = host->GetLoginWorldList();
-        for (INT_PTR i = 0; i < worlds.GetSize() && !any; ++i)
-            any = worlds[i].IsValid() && CWorldSelectDialog::IsSelectable(worlds[i], showLocked);
-    }
+    const CWorldInfoArray& worlds = session.GetWorldList();
+    for (INT_PTR i = 0; i < worlds.GetSize() && !any; ++i)
+        any = worlds[i].IsValid() && CWorldSelectDialog::IsSelectable(worlds[i], showLocked);
     if (!any) {
         Fail(FormatGameMessage(1126));
         return FALSE;
@@ -394,12 +392,14 @@ int CWorldSelectScene::Update(float elapsed)
             LeaveTo(4);
             break;
         }
-        if (m_dialog.GetResult() != CWorldSelectDialog::RESULT_OK || !host) break;
-        const DWORD id = host->GetLastWorldId();
-        const CWorldInfoArray& worlds = host->GetLoginWorldList();
+        IStartupServices* services = GetStartupServices();
+        if (m_dialog.GetResult() != CWorldSelectDialog::RESULT_OK || !services) break;
+        const DWORD id = services->GetLastWorldId();
+        CStartupSession& session = GetStartupSession();
+        const CWorldInfoArray& worlds = session.GetWorldList();
         for (INT_PTR i = 0; i < worlds.GetSize(); ++i) {
             if (!worlds[i].IsValid() || static_cast<DWORD>(worlds[i].m_nWorldId) != id) continue;
-            host->SetGameServer(worlds[i].m_strAddress.GetString(), worlds[i].m_nPort);
+            session.SetGameServer(worlds[i].m_strAddress.GetString(), worlds[i].m_nPort);
             CloseDialog();
             m_nState = STATE_PROBE_CLOSE;
             break;

@@ -22,7 +22,6 @@
 #include "win32/windef.h"
 
 using CStringAArray = CArray<CStringA, const CStringA&>;
-using CAccountInfoArray = CArray<CAccountInfo, const CAccountInfo&>;
 
 // Free functions under one name; never instantiated.
 class CHttpSorvantaCommand {

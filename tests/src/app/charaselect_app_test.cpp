@@ -69,9 +69,9 @@ TEST_F(CharaSelectAppTest, AMakingDataBlockWithoutStylesIsRefusedAndTheListComes
 TEST_F(CharaSelectAppTest, ANewAccountMakesItsCharacterAndEntersWithIt)
 {
     Connect(testserver::RoadScript(datagen::SampleCharaMaking(), false, true));
-    ASSERT_TRUE(app->SendGameLogin());
-    ASSERT_TRUE(FramesUntil([&] { return app->GetGameLoginState() == 2; }));
-    EXPECT_EQ(app->GetCharacterLimit(), 4);
+    ASSERT_TRUE(app->GetSession().SendGameLogin());
+    ASSERT_TRUE(FramesUntil([&] { return app->GetSession().GetGamePhaseState() == 2; }));
+    EXPECT_EQ(app->GetSession().GetCharacterLimit(), 4);
     frame->RequestScene(10, 0);
     Frame();
     ASSERT_NE(Scene(), nullptr);
@@ -116,7 +116,7 @@ TEST_F(CharaSelectAppTest, ANewAccountMakesItsCharacterAndEntersWithIt)
     }
     Scene()->GetNewLoginDialog().OnCommand(CNewCharaLoginDialog::ID_ENTER, 0, 0);
     ASSERT_TRUE(FramesUntil([&] { return ReceivedMessage(10, 2); }));
-    EXPECT_EQ(app->GetLastCharacterId(), testserver::kRoadCharacterId);
+    EXPECT_EQ(app->GetStartupServices().GetLastCharacterId(), testserver::kRoadCharacterId);
 }
 
 // Its tests that read back what the client drew.
@@ -164,8 +164,8 @@ TEST_F(CharaSelectAppPixelTest, ThePreviewDrawsTheFigureOnlyInsideItsWindow)
 TEST_F(CharaSelectAppPixelTest, TheAppearancePageShowsTheFiguresAndTheirPickedColours)
 {
     Connect(testserver::RoadScript(datagen::SampleCharaMaking(), false, true));
-    ASSERT_TRUE(app->SendGameLogin());
-    ASSERT_TRUE(FramesUntil([&] { return app->GetGameLoginState() == 2; }));
+    ASSERT_TRUE(app->GetSession().SendGameLogin());
+    ASSERT_TRUE(FramesUntil([&] { return app->GetSession().GetGamePhaseState() == 2; }));
     frame->RequestScene(10, 0);
     Frame();
     ASSERT_NE(Scene(), nullptr);

@@ -260,7 +260,7 @@ TEST_F(ChatWindowAppTest, FunctionKeyRunsTheSlotOfTheSettings)
     // The server's enter answer brings the slots: F1 holds the stance key.
     ASSERT_EQ(testserver::kRoadF1Slot, 71);
     ASSERT_EQ(app->GetFunctionKeys().Get(0), 0u);
-    ASSERT_TRUE(app->SendCharaSelect(testserver::kRoadCharacterId));
+    ASSERT_TRUE(app->GetSession().SendCharaSelect(testserver::kRoadCharacterId));
     ASSERT_TRUE(TickUntil([&] { return app->GetFunctionKeys().Get(0) != 0; }));
     EXPECT_EQ(app->GetFunctionKeys().Get(0), DWORD(testserver::kRoadF1Slot));
     EXPECT_FALSE(SentAny(10, 11));

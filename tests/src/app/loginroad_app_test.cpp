@@ -98,7 +98,7 @@ protected:
         signIn.account = "captain";
         signIn.password = "sail2sea";
         signIn.serverTime = "20261213101500";
-        app->SetLoginStrings("captain", "sail2sea");
+        app->GetSession().SetLoginStrings("captain", "sail2sea");
     }
     void TearDown() override
     {
@@ -126,7 +126,8 @@ protected:
     {
         if (!pollWeb) return;
         const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-        while (app->HasWebCommand() && !app->IsWebRequestDone() && std::chrono::steady_clock::now() < giveUp) {
+        while (app->GetStartupServices().HasWebCommand() && !app->IsWebRequestDone() &&
+               std::chrono::steady_clock::now() < giveUp) {
             web.Poll();
             Pump();
             usleep(200);
@@ -257,7 +258,7 @@ TEST_F(LoginRoadTest, SignInFailuresShowTheirMessageAndLeadBackToAuthenticationO
         signIn.status = c.status;
         if (!c.raw.empty()) web.SetAnswer("/", c.raw == " " ? "" : c.raw);
         SignInFromVersionCheck();
-        app->SetLoginStrings(c.account.c_str(), "sail2sea");
+        app->GetSession().SetLoginStrings(c.account.c_str(), "sail2sea");
         frame->RequestScene(7, 0);
         Frame();
         auto* scene = SceneAs<CAccountSelectScene>();
@@ -317,8 +318,8 @@ TEST_F(LoginRoadTest, AnAbandonedSignInReturnsToTheStartMenu)
     auto* scene = SceneAs<CAccountSelectScene>();
     ASSERT_NE(scene, nullptr);
     ASSERT_TRUE(FramesUntil([&] { return scene->GetState() == CAccountSelectScene::STATE_SIGN_IN_WAIT; }));
-    ASSERT_TRUE(app->HasWebCommand());
-    app->DropWebCommand();
+    ASSERT_TRUE(app->GetStartupServices().HasWebCommand());
+    app->GetStartupServices().DropWebCommand();
     ASSERT_TRUE(FramesUntil([&] { return !Notice(*scene).empty(); }));
     EXPECT_EQ(Notice(*scene), "1117:-1/0");
     scene->GetFailureBox().Close(1);
@@ -366,7 +367,7 @@ TEST_F(AccountSceneTest, NoticesShowOneAfterAnotherAndAreAcknowledgedOnce)
     ASSERT_TRUE(FramesUntil([&] { return scene->GetDialog().IsWindowVisible(); }));
     EXPECT_EQ(web.Acknowledgements(), 1);
     EXPECT_EQ(web.Targets().back(), "/?read=Ccaptain+Psail2sea+M1%252C2");
-    EXPECT_EQ(app->GetSignInNotices().GetSize(), 0);
+    EXPECT_EQ(app->GetSession().GetSignInNotices().GetSize(), 0);
 }
 
 // The rows of the list: the id code and balance columns, then the status
@@ -427,9 +428,9 @@ TEST_F(AccountSceneTest, AccountRowsCarryIdCodeBalanceAndStatusInTheirColours)
     Frame();
     dialog.OnCommand(CAccountDialog::ID_LIST, CRyListBox::CODE_DOUBLE_CLICK, 0);
     ASSERT_TRUE(FramesUntil([&] { return SceneId() == 8; }));
-    EXPECT_EQ(app->GetAccountNumber(), 0x10000001u);
-    EXPECT_EQ(app->GetWorldListKey(), 1u);
-    EXPECT_EQ(app->GetChosenAccount().GetAccountNumber(), 0x10000001u);
+    EXPECT_EQ(app->GetSession().GetAccountNumber(), 0x10000001u);
+    EXPECT_EQ(app->GetSession().GetWorldListKey(), 1u);
+    EXPECT_EQ(app->GetSession().GetChosenAccount().GetAccountNumber(), 0x10000001u);
 }
 
 // An account ending tomorrow without a balance asks first: the second button
@@ -467,8 +468,8 @@ TEST_F(AccountSceneTest, AnAccountEndingTomorrowAsksFirstAndCanOpenThePlayPage)
     EXPECT_EQ(SceneId(), 7);
     limit.OnCommand(12000, 0, 0);
     ASSERT_TRUE(FramesUntil([&] { return SceneId() == 8; }));
-    EXPECT_EQ(app->GetAccountNumber(), 0x10000001u);
-    EXPECT_EQ(app->GetWorldListKey(), 3u);
+    EXPECT_EQ(app->GetSession().GetAccountNumber(), 0x10000001u);
+    EXPECT_EQ(app->GetSession().GetWorldListKey(), 3u);
 }
 
 // No account at all: the no-account dialog, whose reload signs in again.
@@ -509,7 +510,7 @@ protected:
     {
         CAccountInfo chosen = Account(account, 0, 2999, 12, 31);
         chosen.m_nCount = static_cast<int>(key);
-        app->SetChosenAccount(chosen);
+        app->GetSession().SetChosenAccount(chosen);
         frame->RequestScene(8, 0);
         Frame();
         auto* scene = SceneAs<CWorldSelectScene>();
@@ -676,8 +677,8 @@ TEST_F(WorldSceneTest, TheChoiceStoresTheGameServerAndProbesTheLoginServerOnce)
     scene->GetDialog().OnCommand(CWorldSelectDialog::ID_LIST, CListBaseChild::CODE_DOUBLE_CLICK, 0);
     ASSERT_TRUE(FramesUntil([&] { return SceneId() == 9; }));
     EXPECT_EQ(login.Accepts(), 2);
-    EXPECT_STREQ(app->GetGameServerHost().GetString(), "127.0.0.1");
-    EXPECT_EQ(app->GetGameServerPort(), 54321);
+    EXPECT_STREQ(app->GetSession().GetGameServerHost().GetString(), "127.0.0.1");
+    EXPECT_EQ(app->GetSession().GetGameServerPort(), 54321);
     EXPECT_EQ(Narrow(std::u16string(app->GetGameCore().m_strWorldName.GetString())), "Open");
     EXPECT_EQ(GetLoginProfile().m_dwWorld, 3u);
     EXPECT_TRUE(FramesUntil([&] { return !login.HasClient(); }));
@@ -690,8 +691,8 @@ protected:
     void EnterLogin(int port)
     {
         CAccountInfo chosen = Account(0x01020304, 0, 2999, 12, 31);
-        app->SetChosenAccount(chosen);
-        app->SetGameServer("127.0.0.1", port);
+        app->GetSession().SetChosenAccount(chosen);
+        app->GetSession().SetGameServer("127.0.0.1", port);
         frame->RequestScene(9, 0);
         Frame();
     }

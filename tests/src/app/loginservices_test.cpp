@@ -28,7 +28,13 @@ namespace {
 
 class CLoginTestApp : public CRyOnlineApp {
 public:
-    using CMMORPGBaseApp::m_dwAccountNumber;
+    // The chosen account's number, as the account selection leaves it.
+    void SetAccountNumber(DWORD number)
+    {
+        CAccountInfo account;
+        account.m_nId = static_cast<int>(number);
+        GetSession().SetChosenAccount(account);
+    }
     using CMMORPGBaseApp::m_nCodePage;
     using CMMORPGBaseApp::m_strWebCommandAddress;
 };
@@ -148,12 +154,12 @@ TEST_F(LoginServicesTest, SwpListOnlyForStaff)
     Profile("SWP", "Add", "1");
     CSwpIpList list;
     int mode = -1;
-    app->m_dwAccountNumber = 0x04000000;  // BBBB8864
+    app->SetAccountNumber(0x04000000);  // BBBB8864
     EXPECT_EQ(app->IsStaffAccount(), 0);
     EXPECT_EQ(app->GetSwpList(list, mode), 0);
     EXPECT_TRUE(list.IsEmpty());
 
-    app->m_dwAccountNumber = 0x80000000;  // SAAA0000
+    app->SetAccountNumber(0x80000000);  // SAAA0000
     EXPECT_EQ(app->IsStaffAccount(), 1);
     ASSERT_EQ(app->GetSwpList(list, mode), 1);
     EXPECT_EQ(mode, 1);
@@ -472,7 +478,7 @@ TEST_F(LoginServicesTest, LoginRoadVersionCheckAndWorldList)
     Profile("Login", "Site", Base64("127.0.0.1:" + std::to_string(login.Port())));
     Profile("SWP", "Add", "1");
     Profile("SWP", "List", File("swp.txt", "10.1.1.1:7100\n"));
-    app->m_dwAccountNumber = 0x80000000;
+    app->SetAccountNumber(0x80000000);
 
     auto pollUntil = [&](auto done) {
         for (int i = 0; i < 3000; ++i) {

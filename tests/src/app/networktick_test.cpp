@@ -28,10 +28,10 @@ public:
     using CMMORPGBaseApp::OnConnectionError;
     DWORD NetworkBase() const { return m_dwNetworkBase; }
     DWORD KeepAliveInterval() const { return m_dwKeepAliveInterval; }
-    int ConnectionError() const { return m_bConnectionError; }
-    void SetLoginState(int state) { m_nLoginState = state; }
-    void SetConnectionState(int state) { m_nConnectionState = state; }
-    void SetGamePhaseState(int state) { m_nGamePhase = state; }
+    int ConnectionError() { return GetSession().IsConnectionFailed(); }
+    void SetLoginState(int state) { GetSession().SetLoginState(state); }
+    void SetConnectionState(int state) { GetSession().SetConnectionState(state); }
+    void SetGamePhaseState(int state) { GetSession().SetGamePhaseState(state); }
 };
 
 // A notification handler standing in for the game's: records what reached

@@ -48,7 +48,13 @@ namespace {
 
 class CFuzzApp : public CRyOnlineApp {
 public:
-    using CMMORPGBaseApp::m_dwAccountNumber;
+    // The chosen account's number, as the account selection leaves it.
+    void SetAccountNumber(DWORD number)
+    {
+        CAccountInfo account;
+        account.m_nId = static_cast<int>(number);
+        GetSession().SetChosenAccount(account);
+    }
 };
 
 struct Harness {
@@ -80,8 +86,8 @@ struct Harness {
         app->SetProfileName(profile.c_str());
         platform::SetRegistryFile(registry);
         app->SetRegistryKey("VESK");
-        app->m_pszAppName = "RyOnline";        // as start-up names it
-        app->m_dwAccountNumber = 0x80000000u;  // a staff account, so the SWP list is read
+        app->m_pszAppName = "RyOnline";      // as start-up names it
+        app->SetAccountNumber(0x80000000u);  // a staff account, so the SWP list is read
     }
 };
 

@@ -431,7 +431,7 @@ TEST_F(StartupScenesTest, ALaterVisitWithoutTextOpensNoDialog)
         FramesUntil([&] { return SceneAs<CStartInfoScene>()->GetState() == CStartInfoScene::STATE_SHOW_PAGES; }));
     EXPECT_EQ(SceneAs<CStartInfoScene>()->GetPages().size(), 1u);  // page 2012 alone
     EnterScene(3);
-    EXPECT_FALSE(app->IsFirstInformationVisit());
+    EXPECT_FALSE(app->GetSession().IsFirstInformationVisit());
     CStartInfoScene* scene = RunVersionCheck();
     ASSERT_NE(scene, nullptr);
     ASSERT_TRUE(FramesUntil([&] { return SceneId() == 6; }));
@@ -546,7 +546,7 @@ TEST_F(StartupScenesTest, ATimeOutWhileConnectingAsksWhetherToWaitLonger)
 TEST_F(StartupScenesTest, TheInformationTextIsCutIntoPagesAtItsMarkers)
 {
     EnterScene(3);
-    app->EndFirstInformationVisit();
+    app->GetSession().EndFirstInformationVisit();
     const struct {
         std::string text;
         std::vector<std::string> pages;
@@ -559,7 +559,7 @@ TEST_F(StartupScenesTest, TheInformationTextIsCutIntoPagesAtItsMarkers)
         ASSERT_EQ(app->AllocServerText(), 1);
         app->AppendServerText(c.text.data(), int(c.text.size()));
         CArray<CStringA, const CStringA&> pages;
-        app->SplitInformationPages(pages);
+        app->GetStartupServices().SplitInformationPages(pages);
         std::vector<std::string> got;
         for (INT_PTR i = 0; i < pages.GetSize(); ++i) got.emplace_back(pages[i].GetString());
         EXPECT_EQ(got, c.pages);
@@ -620,11 +620,11 @@ TEST_F(AuthSceneTest, TheKeyboardsLeadFromTheAccountToThePasswordAndAcceptSignsI
     // Accept on the password keyboard with both filled signs in.
     Type("cret", 1);
     ASSERT_TRUE(FramesUntil([&] { return SceneId() == 7; }));
-    EXPECT_STREQ(app->GetLoginAccount().GetString(), "captain");
-    EXPECT_STREQ(app->GetLoginPassword().GetString(), "secret");
+    EXPECT_STREQ(app->GetSession().GetLoginAccount().GetString(), "captain");
+    EXPECT_STREQ(app->GetSession().GetLoginPassword().GetString(), "secret");
     EXPECT_STREQ(GetLoginProfile().GetAccountName().GetString(), "captain");
     EXPECT_TRUE(GetLoginProfile().GetPassword().IsEmpty());
-    EXPECT_FALSE(app->IsFirstAccountVisit());
+    EXPECT_FALSE(app->GetSession().IsFirstAccountVisit());
 
     // A second visit shows the account id and an empty password.
     EnterScene(6);

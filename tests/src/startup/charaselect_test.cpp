@@ -60,6 +60,7 @@ protected:
     }
     void Start()
     {
+        if (!refuseSends_ && !connected_) ConnectGameSocket();
         scene_ = new CCharaSelectScene;
         ASSERT_TRUE(scene_->Create(&device_, &frame_, 0));
         scene_->Start(0);
@@ -121,14 +122,17 @@ protected:
         scene_->GetFailureBox().Close(0);
         windows_.Update();
     }
-    int Sent(int request) const
+    int Sent(int request)
     {
         int n = 0;
-        for (const auto& [r, id] : app_->sent)
+        for (const auto& [r, id] : SentRequests())
             if (r == request) ++n;
         return n;
     }
 
+    // Set before the scene starts: the socket stays unconnected, so every
+    // request is refused.
+    bool refuseSends_ = false;
     CCharaMakeManager manager_;
     CScreenFade fade_;
     CRecordingFrame frame_;
@@ -138,7 +142,7 @@ protected:
 
 TEST_F(CharaSelectTest, ARefusedListRequestShowsItsFailureAndLeavesForTheStartMenu)
 {
-    app_->refuseSends = TRUE;
+    refuseSends_ = true;
     Start();
     Step();
     EXPECT_TRUE(FailureShows(1133));
@@ -195,7 +199,7 @@ TEST_F(CharaSelectTest, EnterRefusalsShowTheirMessagesAndReloadTheList)
         OpenList({Character(5, u"Ann"), Character(6, u"Bo")});
         Dialog().SetResult(CCharaSelectDialog::RESULT_ENTER);
         Step(2);
-        ASSERT_EQ(app_->sent.back(), std::make_pair(kSelect, DWORD(5)));
+        ASSERT_EQ(SentRequests().back(), std::make_pair(kSelect, DWORD(5)));
         manager_.SetSelectResult(TRUE, code);
         Step();
         EXPECT_TRUE(FailureShows(code == -7090 ? 28002 : 1137));
@@ -215,7 +219,7 @@ TEST_F(CharaSelectTest, EnteringWaitsForTheDarkScreenThenRequestsTheFieldScene)
     Step(2);
     manager_.SetSelectResult(FALSE, 1);
     Step();
-    EXPECT_EQ(app_->inGame, 1);
+    EXPECT_EQ(session_.GetGamePhaseState(), CStartupSession::GAME_PHASE_IN_GAME);
     EXPECT_EQ(app_->profileSaves, 1);
     EXPECT_EQ(scene_->GetState(), CCharaSelectScene::STATE_WAIT_DARK);
     GetScreenFade().SetDark();
@@ -229,7 +233,7 @@ TEST_F(CharaSelectTest, DeleteAnswersRemoveTheCharacterOrShowWhy)
     app_->lastCharacter = 6;
     Dialog().SetResult(CCharaSelectDialog::RESULT_DELETE);
     Step(2);
-    ASSERT_EQ(app_->sent.back(), std::make_pair(kDelete, DWORD(6)));
+    ASSERT_EQ(SentRequests().back(), std::make_pair(kDelete, DWORD(6)));
     manager_.SetDeleteResult(FALSE, 1);
     Step();
     EXPECT_TRUE(FailureShows(2013));
@@ -281,14 +285,14 @@ TEST_F(CharaSelectTest, WithoutCharactersOnlyNewIsOfferedAndAtTheLimitNewIsNot)
     EXPECT_EQ(Dialog().GetResult(), CCharaSelectDialog::RESULT_NONE);
     EndScene();
 
-    app_->characterLimit = 2;
+    session_.GetLoginValues().wLoginValue = 2;
     OpenList({Character(5, u"Ann"), Character(6, u"Bo")});
     EXPECT_FALSE(Panel().GetButton(CCharaSelectChild::ID_NEW)->IsWindowEnabled());
     // Asked for anyway: back to the list without a request.
     Dialog().SetResult(CCharaSelectDialog::RESULT_NEW);
-    const std::size_t sent = app_->sent.size();
+    const std::size_t sent = SentRequests().size();
     Step(3);
-    EXPECT_EQ(app_->sent.size(), sent);
+    EXPECT_EQ(SentRequests().size(), sent);
     EXPECT_EQ(scene_->GetState(), CCharaSelectScene::STATE_SELECT_DIALOG);
 }
 
@@ -298,7 +302,7 @@ TEST_F(CharaSelectTest, ARememberedIdNotInTheListSelectsTheFirstRow)
     OpenList({Character(5, u"Ann"), Character(6, u"Bo")});
     EXPECT_EQ(Panel().GetList().GetCurSel(), 0);
     EXPECT_EQ(app_->lastCharacter, 5u);
-    EXPECT_EQ(app_->characterName, CString(u"Ann"));
+    EXPECT_EQ(core_.m_strCharacterName, CString(u"Ann"));
     // The preview shows the selected character.
     EXPECT_TRUE(Dialog().GetPreview().HasAppearance());
     EXPECT_EQ(Dialog().GetInfoPanel().GetLineCount(), 2);
@@ -357,7 +361,7 @@ TEST_F(CharaSelectTest, DeletingTakesTheQuestionTheExactNameAndTheCountdown)
     windows_.Update();
     EXPECT_EQ(Dialog().GetResult(), CCharaSelectDialog::RESULT_DELETE);
     Step(2);
-    EXPECT_EQ(app_->sent.back(), std::make_pair(kDelete, DWORD(5)));
+    EXPECT_EQ(SentRequests().back(), std::make_pair(kDelete, DWORD(5)));
 }
 
 TEST_F(CharaSelectTest, ThePreviewTurnsOneRadianASecondAndResetsToFaceTheViewer)

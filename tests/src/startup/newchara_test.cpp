@@ -44,8 +44,8 @@ protected:
         MakeOwner(RECT{0, 0, 400, 300}, true);
         UseManualClock();
         // The items the generated item table holds.
-        for (const datagen::ItemDataEntry& item : datagen::SampleItemData())
-            app_->itemParts.emplace_back(static_cast<LONG>(item.key), item.value1);
+        LoadItems(datagen::SampleItemData());
+        ConnectGameSocket();
         sections_ = datagen::SampleCharaMakingSections();
     }
     void TearDown() override
@@ -128,10 +128,11 @@ protected:
         return text.rfind(head, 0) == 0;
     }
 
-    int Sent(int request) const
+    int Sent(int request)
     {
+        const auto sent = SentRequests();
         return static_cast<int>(
-            std::count_if(app_->sent.begin(), app_->sent.end(), [&](const auto& s) { return s.first == request; }));
+            std::count_if(sent.begin(), sent.end(), [&](const auto& s) { return s.first == request; }));
     }
 
     // The test's own data context: the message map and the word lists a
@@ -191,7 +192,7 @@ TEST_F(NewCharaTest, TheEndPageFinishesAfterTheFarewellAndIgnoresEscMeanwhile)
     auto& end = PageAs<CNewCharaEndChild>();
     Press(CNewCharaChild::ID_NEXT);
     EXPECT_FALSE(end.IsWindowVisible());
-    EXPECT_EQ(app_->characterName, u"Kai");
+    EXPECT_EQ(core_.m_strCharacterName, u"Kai");
     // Esc while the page is hidden: no question.
     Dialog().Close(1);
     EXPECT_FALSE(Dialog().GetQuitBox().HasParentOrChild());
@@ -203,8 +204,9 @@ TEST_F(NewCharaTest, TheEndPageFinishesAfterTheFarewellAndIgnoresEscMeanwhile)
     Step(3);
     // Finished: the create request with the name typed.
     EXPECT_EQ(scene_->GetState(), CCharaSelectScene::STATE_CREATE_ANSWER);
-    ASSERT_FALSE(app_->sent.empty());
-    EXPECT_EQ(app_->sent.back().first, kCreate);
+    const auto sent = SentRequests();
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent.back().first, kCreate);
 }
 
 TEST_F(NewCharaTest, ChangingTheNationCrossFadesTheBackground)
@@ -438,8 +440,10 @@ TEST_F(NewCharaTest, TheEquipmentPageWearsAndTakesOffCandidates)
     sections_[17] = group1;
     sections_[16] = group0;
     sections_[22] = {0, 0, 0, 0, 0};  // no given item: its word is 0
-    app_->itemParts.emplace_back(100002, 13);
-    app_->itemParts.emplace_back(400004, 14);
+    std::vector<datagen::ItemDataEntry> items = datagen::SampleItemData();
+    items.push_back({100002, 13, 0});
+    items.push_back({400004, 14, 0});
+    LoadItems(items);
     OpenDialog();
     Dialog().SetPage(CNewCharaDialog::PAGE_EQUIP);
     auto& equip = PageAs<CNewCharaEquipChild>();

@@ -63,8 +63,8 @@ TEST_F(WorldDialogPixelsTest, RowsShowTheStateIconAndTheNameWhiteWhenOpenGreyWhe
 {
     UseGeneratedStillCaches();
     ASSERT_TRUE(OpenBaseStillCaches());
-    app_->worlds.Add(ListedWorld(3, u"Shut", 2, 6));
-    app_->worlds.Add(ListedWorld(4, u"Seven", CWorldInfo::STATE_OPEN, 7));
+    session_.GetWorldList().Add(ListedWorld(3, u"Shut", 2, 6));
+    session_.GetWorldList().Add(ListedWorld(4, u"Seven", CWorldInfo::STATE_OPEN, 7));
     CWorldSelectDialog dialog;
     ASSERT_TRUE(dialog.Create(FALSE));
     dialog.ShowWindow(CDxWindow::SHOW_ACTIVATE);

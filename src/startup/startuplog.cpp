@@ -1,4 +1,4 @@
-#include "app/services/startuplog.h"
+#include "startup/startuplog.h"
 
 #include <cstdarg>
 #include <cstdio>

@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/services/startuplog.h"
+#include "startup/startuplog.h"
 #include "common/hostregistration.h"
 #include "win32/runlog.h"
 
