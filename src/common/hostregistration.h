@@ -23,5 +23,6 @@ private:
 template <class I>
 I* FindRegisteredHost()
 {
-    return CHostRegistration<I>::Current().GetHost();
+    CHostRegistration<I>* registration = CHostRegistration<I>::Find();
+    return registration ? registration->GetHost() : nullptr;
 }

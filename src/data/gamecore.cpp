@@ -56,9 +56,11 @@ CGameCore::~CGameCore()
 {
     m_characters.RemoveAll();
     m_fieldObjects.RemoveAll();
-    CDataContext& context = CDataContext::Current();
-    for (int i = 0; i < 3; ++i)
-        if (context.GetGameMessageMap(i) == &m_formatMaps[i]) context.SetGameMessageMap(i, nullptr);
+    // Its message maps leave the current context; with none alive there is
+    // nothing to leave.
+    if (CDataContext* context = CDataContext::Find())
+        for (int i = 0; i < 3; ++i)
+            if (context->GetGameMessageMap(i) == &m_formatMaps[i]) context->SetGameMessageMap(i, nullptr);
     delete m_pOwnCharacter;
 }
 

@@ -282,9 +282,22 @@ private:
     std::unique_ptr<ICharaSurroundings> m_pOwnedSurroundings;
     WORD m_nStateEffectSerial = 0;
 };
-inline ICharaWorld* GetCharaWorld() { return CCharaWorldRegistration::Current().GetWorld(); }
-inline ICharaRecords* GetCharaRecords() { return CCharaWorldRegistration::Current().GetRecords(); }
-inline ICharaSurroundings* GetCharaSurroundings() { return CCharaWorldRegistration::Current().GetSurroundings(); }
+// Each null with no registration alive.
+inline ICharaWorld* GetCharaWorld()
+{
+    const CCharaWorldRegistration* registration = CCharaWorldRegistration::Find();
+    return registration ? registration->GetWorld() : nullptr;
+}
+inline ICharaRecords* GetCharaRecords()
+{
+    const CCharaWorldRegistration* registration = CCharaWorldRegistration::Find();
+    return registration ? registration->GetRecords() : nullptr;
+}
+inline ICharaSurroundings* GetCharaSurroundings()
+{
+    const CCharaWorldRegistration* registration = CCharaWorldRegistration::Find();
+    return registration ? registration->GetSurroundings() : nullptr;
+}
 // The seat at a place, from the action area there of the ground alive;
 // FALSE without one or without a ground.
 BOOL FindSeatAt(const float position[4], SCharaSeat* seat);

@@ -163,7 +163,14 @@ private:
 
 }  // namespace
 
-INavigationMesh& GetNavigationMesh() { return CNavigationMeshRegistration::Current().GetMeshOrOpen(); }
+INavigationMesh& GetNavigationMesh()
+{
+    // Open ground holds nothing: one serves every caller while no mesh is
+    // registered.
+    static COpenNavigationMesh s_open;
+    CNavigationMeshRegistration* registration = CNavigationMeshRegistration::Find();
+    return registration ? registration->GetMeshOrOpen() : s_open;
+}
 
 // ---------------------------------------------------------------------------
 // The open ground

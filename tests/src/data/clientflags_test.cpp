@@ -6,6 +6,7 @@
 
 #include "data/clientflags.h"
 #include "test_support.h"
+#include "data/datacontext.h"
 
 using testsupport::Bytes;
 using testsupport::Hex;
@@ -15,6 +16,7 @@ namespace {
 
 TEST(ClientFlags, DefaultsAndReset)
 {
+    CDataContext context;
     CClientFlags f;
     f.SetFlags(0xFFFFFFFF);
     f.SetSupplyAmount2(7);

@@ -10,6 +10,7 @@
 #include "test_support.h"
 #include "text_tables.h"
 #include "win32/fileapi.h"
+#include "data/datacontext.h"
 
 using datagen::PlainRecord;
 
@@ -60,6 +61,7 @@ PlainRecord MapRecord(std::uint32_t id, double x, double y, double w, double h)
 
 TEST(StaticTables, GeneratedFileLoads)
 {
+    CDataContext context;
     testsupport::TempDir dir;
     const auto content =
         datagen::MakeStaticTablesContent(Fixture(), {{MapRecord(1, 10, -3, 5, 4)}, {MapRecord(2, 0, 0, 1, 1)}}, 3);
@@ -160,6 +162,7 @@ TEST(StaticTables, TruncatedDataFailsCleanly)
 
 TEST(StaticTables, CommandTableOfItsOwnFile)
 {
+    CDataContext context;
     PlainRecord cmd;
     cmd.id = 42;
     cmd.name = u"Salute";
@@ -224,6 +227,7 @@ TEST(BusStops, LoadLookupRelease)
 
 TEST(GeneratedTree, TextFilesLoadByNumber)
 {
+    CDataContext context;
     testsupport::TempDir dir;
     std::string error;
     ASSERT_TRUE(datagen::WriteDataTree(dir.path(), error)) << error;

@@ -13,6 +13,7 @@
 
 TEST(HangulParticle, ChoosesTheFittingForm)
 {
+    CDataContext context;
     struct Case {
         const char16_t* text;
         const char16_t* example;
@@ -58,6 +59,7 @@ TEST(HangulParticle, FinalConsonantCodes)
 
 TEST(HangulParticle, LongTextIsCutToFitTheBuffer)
 {
+    CDataContext context;
     std::u16string text(5000, u'섬');
     const std::u16string r = AppendParticle(text.c_str(), u"을");
     ASSERT_EQ(r.size(), static_cast<std::size_t>(CHangulPatchimCheck::kBufferUnits - 1));

@@ -721,6 +721,7 @@ protected:
         std::string error;
         ASSERT_TRUE(datagen::WriteDataTree(dir.path(), error)) << error;
     }
+    CDataContext context;
     testsupport::TempDir dir;
 };
 

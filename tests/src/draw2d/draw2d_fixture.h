@@ -12,6 +12,7 @@
 #include "draw2d/drawmanagers.h"
 #include "draw2d/fontcache.h"
 #include "draw2d/fontmanager.h"
+#include "draw2d/screenfade.h"
 #include "draw2d/stillcache.h"
 #include "mfc/resource.h"
 #include "win32/module.h"
@@ -64,6 +65,9 @@ protected:
     // Fresh fonts and glyph caches (sampling 5) for each test.
     CFontManager fonts_;
     CGlyphCaches glyphs_;
+    CStillCaches stills_;
+    CDxCursorManager cursors_;
+    CScreenFade fade_;
 };
 
 // A device fixture of this folder on the OpenGL backend, for checks of real

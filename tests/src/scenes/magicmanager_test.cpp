@@ -54,7 +54,6 @@ protected:
         stack.SetOutlets(&numbers);
         stack.SetCues(&numbers);
     }
-    ~MagicTest() override { GetMagicManager().RemoveAll(); }
     std::vector<std::string> Take()
     {
         std::vector<std::string> calls;
@@ -62,6 +61,8 @@ protected:
         return calls;
     }
     Outlets numbers;
+    // The test's own magic manager: every test starts with no magic running.
+    CMagicManager ownMagic;
 };
 
 TEST_F(MagicTest, ScriptFiresEachEventInTheStepThatReachesItAndEndsWithTheLast)

@@ -79,7 +79,7 @@ protected:
         UpdateWarp();
     }
 
-    CDataContext& context_ = CDataContext::Current();
+    CDataContext context_;
     testsupport::SceneCoreHost host_;
     RecordingRequester requester_;
     CGameCore core_{nullptr, CRyCharacter::Create};

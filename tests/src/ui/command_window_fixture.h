@@ -26,9 +26,12 @@
 #include "data/datacontext.h"
 #include "data/gamecore.h"
 #include "draw2d/stillcache.h"
+#include "game/affairs/affairstack.h"
 #include "game/commands/commandcontroller.h"
 #include "game/commands/commandwindowfactory.h"
 #include "game/commands/nocommandhost.h"
+#include "game/model/battlestate.h"
+#include "game/model/landbattlemembers.h"
 #include "net/protocol/rysocket.h"
 #include "net/tern/tern_log.h"
 #include "net/tern/tern_tcp.h"
@@ -70,7 +73,7 @@ protected:
              // The quest giver's and the present windows.
              423, 457, 461, 482, 523, 524, 610, 617, 620, 625, 742, 766, 776, 777, 826, 839, 841, 1139, 3507, 3510,
              30054, 30055, 30056, 30057, 30058});
-        CDataContext::Current().SetGameMessageMap(0, messages);
+        dataContext_.SetGameMessageMap(0, messages);
         UseGeneratedStillCaches();
         core_.GetMyCharacter()->SetId(int(kOwnCharacter));
         core_.FindOrCreateCharacter(int(kFacilityCharacter));
@@ -91,13 +94,13 @@ protected:
         windows_.DestroyAll();
         // After the windows: their buttons hold the caches' pictures.
         if (clientCore_) {
-            CDataContext::Current().SetGameCore(nullptr);
+            // The core ends before the fixture's data context.
+            dataContext_.SetGameCore(nullptr);
             CloseAllStillCaches();
         }
         server_.Stop();
         sock_.Shutdown();
         tern_set_log_sink(nullptr, nullptr);
-        CDataContext::Current().SetGameMessageMap(0, nullptr);
         RyBaseWindowTest::TearDown();
     }
 
@@ -122,7 +125,7 @@ protected:
     // both undone when the test ends.
     void UseClientCore()
     {
-        CDataContext::Current().SetGameCore(&core_);
+        dataContext_.SetGameCore(&core_);
         clientCore_ = true;
         ASSERT_TRUE(OpenBaseStillCaches());
     }
@@ -195,6 +198,11 @@ protected:
     }
 
     testsupport::FakeClock clock_{1000};
+    // The records the windows ask, the fixture's own: each test starts with
+    // no affair queued and no battle.
+    CAffairStack affairs_;
+    CSeaBattleState seaBattle_;
+    CLandBattleMembers landBattle_;
     CRySocket sock_;
     testserver::CTestGameServer server_;
     CGameCore core_;

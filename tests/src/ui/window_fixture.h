@@ -9,6 +9,7 @@
 
 #include "../../platform/d3d9/gl_fixture.h"
 #include "../draw2d/draw2d_fixture.h"
+#include "data/datacontext.h"
 #include "draw2d/graphicset.h"
 #include "graphics.h"
 #include "draw2d/imagefont.h"
@@ -16,6 +17,9 @@
 #include "draw2d/stillsprite.h"
 #include "hud/tips/detailinfo.h"
 #include "settings/options.h"
+#include "settings/keystate.h"
+#include "ui/blackout.h"
+#include "ui/imemanager.h"
 #include "ui/rybasewindow.h"
 #include "ui_fixture.h"
 #include "queued_sounds.h"
@@ -49,7 +53,6 @@ protected:
         S2DTextureFormats formats;
         graphics_.Init(&device_, formats);
         ASSERT_TRUE(graphics_.LoadCommonSet());
-        windows_.DestroyAll();
         windows_.SetScreenSize(800, 600);
         windows_.SetDrawDevice(&device_);
         windows_.SetDetailTipCloser(&tips_);
@@ -116,13 +119,24 @@ protected:
         return w;
     }
 
+    // The fixture's own data context (message maps, word checks, client
+    // flags, the game core), current while it lives.
+    CDataContext dataContext_;
+    // The options, keys, blackout and input method the windows ask.
+    CGameOptions gameOptions_;
+    CSoundOptions soundOptions_;
+    CShortcutKeys shortcutKeys_;
+    CKeyStates keyStates_;
+    CBlackoutControl blackout_;
+    CImeManager ime_;
     testsupport::TempDir dir_;
     std::unique_ptr<testsupport::ScopedProgramFolder> folder_;
     CRestoreManager restore_;
     CRyGraphicManager graphics_;
     // The fixture's own detail tips: the current ones while it lives.
     CDetailInfoManager tips_;
-    CDxWindowManager& windows_ = CDxWindowManager::GetInstance();
+    // The fixture's own window manager, which outlives the windows made.
+    CDxWindowManager windows_;
     std::vector<std::unique_ptr<CFramedWindow>> owned_;
     // The fixture's sound system: the current one while it lives.
     CSoundSystem sound_;

@@ -16,6 +16,8 @@
 #include "game/commands/nocommandhost.h"
 #include "text_tables.h"
 #include "least_command_window.h"
+#include "game/model/battlestate.h"
+#include "game/model/landbattlemembers.h"
 
 namespace commandtest {
 
@@ -153,6 +155,9 @@ inline CLeastCommandWindow* OpenLeastWindow(CCommandController& controller, cons
 
 class CommandControllerTest : public prototest::LoopbackFixture {
 protected:
+    // The battle records the controller asks before it opens a window.
+    CSeaBattleState seaBattle;
+    CLandBattleMembers landBattle;
     CGameCore core;
     RecordingHost host;
     CCommandController controller{&sock, &core};

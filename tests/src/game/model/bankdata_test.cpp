@@ -130,6 +130,7 @@ TEST(BankData, GoldAmountsFromHalvesOrSignExtendedValues)
 
 TEST(BankData, InsuranceAnswerAlwaysBuildsTwentyOnePlans)
 {
+    CDataContext context;
     DWORD amounts[INSURANCE_PLANS][2] = {};
     amounts[0][0] = 1000;
     amounts[0][1] = 0xFFFFFFFFu;

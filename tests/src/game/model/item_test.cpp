@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "game/model/item.h"
+#include "data/datacontext.h"
 
 namespace {
 
@@ -52,6 +53,7 @@ TEST(ItemWrappers, SortOrderRanks)
 
 TEST(ItemWrappers, NameOfAMissingItemIsEmpty)
 {
+    CDataContext context;
     const COtherItem other(1400123);
     CEquipItem equip;
     equip.GetEquipData().m_nItemId = 100;

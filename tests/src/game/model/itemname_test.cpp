@@ -9,6 +9,7 @@
 #include "game/model/item.h"
 #include "test_support.h"
 #include "text_tables.h"
+#include "data/datacontext.h"
 
 namespace {
 
@@ -36,6 +37,7 @@ protected:
         ASSERT_TRUE(datagen::WriteFileBytes(datagen::ClientPath(dir.path(), GetDataFileRelativePath(4)),
                                             datagen::MakeLocalizedFile(datagen::MakeStaticTablesContent(tables, {}))));
     }
+    CDataContext context;
     testsupport::TempDir dir;
 };
 

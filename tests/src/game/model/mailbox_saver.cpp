@@ -35,6 +35,7 @@ namespace {
 int main(int argc, char** argv)
 {
     if (argc != 4) return 2;
+    CMailLocalIds localIds;
     std::vector<CMailMessage> boxes[2];
     for (int i = 0; i < 2; ++i) {
         CMailBox source;

@@ -34,6 +34,7 @@
 #include "net/protocol/notify_friend.h"
 #include "test_support.h"
 #include "win32/crt_time.h"
+#include "data/datacontext.h"
 
 namespace {
 
@@ -108,6 +109,8 @@ void LoadText(const testsupport::TempDir& dir, CMailBox& box, std::string_view t
 
 class MailBoxFileTest : public testing::Test {
 protected:
+    // The local ids of the messages the test makes.
+    CMailLocalIds localIds;
     UtcZone zone;
     testsupport::TempDir dir;
 };
@@ -497,6 +500,7 @@ protected:
     }
     std::filesystem::path BoxFile(const char* which) const { return dir / "Sea" / (std::string("Kit_") + which); }
 
+    CDataContext context;
     UtcZone zone;
     testsupport::TempDir dir;
     CGameCore core;

@@ -15,6 +15,7 @@
 #include "game/routing/listrouting.h"
 #include "net/protocol/notify_company.h"
 #include "net/protocol/notify_friend.h"
+#include "data/datacontext.h"
 
 namespace {
 
@@ -54,6 +55,8 @@ protected:
         for (const CCompanyMemberElement& e : lists.members.GetElements()) n += (e.flags & bit) != 0;
         return n;
     }
+    // The word checks the friend memos pass.
+    CDataContext context;
     SMirroredLists lists{&sock};
 };
 

@@ -77,6 +77,7 @@ TEST(ShipData, LookValueBits)
 
 TEST(ShipData, TypeCategoryFromTheClassValueOfTheKind)
 {
+    CDataContext context;
     const datagen::TableSchema* schema = nullptr;
     for (const auto& s : datagen::StaticTableSchemas())
         if (std::string(s.name) == "ShipKind") schema = &s;

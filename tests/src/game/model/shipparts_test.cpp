@@ -7,6 +7,7 @@
 #include "game/model/shipparts.h"
 #include "item_test_util.h"
 #include "mfc/string.h"
+#include "data/datacontext.h"
 
 namespace {
 
@@ -23,6 +24,7 @@ CShipPartsData MakePart(LONG id, LONG fittedShip, LONG referenceShip, BYTE sub, 
 
 TEST(ShipParts, NewPartDefaults)
 {
+    CDataContext context;
     CShipPartsData part;
     EXPECT_EQ(part.GetSlot(), 255);
     EXPECT_EQ(part.GetUnitPrice(), -1);

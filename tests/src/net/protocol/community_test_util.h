@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "data/datacontext.h"
 #include "protocol_fixture.h"
 
 namespace communitytest {
@@ -49,6 +50,8 @@ std::string JoinIds(const List& list)
 class SocketFixture : public prototest::LoopbackFixture {
 protected:
     explicit SocketFixture(Describer describe) : LoopbackFixture(100000), sink(std::move(describe)) {}
+    // The word checks the request builders ask.
+    CDataContext dataContext;
     DescribingSink sink;
 
     void SetUp() override

@@ -340,8 +340,6 @@ TEST_F(NewShipWindowTest, NamesAreCheckedBeforeTheOrderIsSent)
         const testsupport::Bytes name(sixtyBytes.GetString(), sixtyBytes.GetString() + 60);
         EXPECT_EQ(Blank(sent[0]), "11 04 00 05 SS SS 00 01 00 00 02 03 01 00 64 3C " + testsupport::ToHex(name));
     }
-    GetBadWordChecker().Clear();
-    GetBadNameChecker().Clear();
 }
 
 TEST_F(NewShipWindowTest, DetailsAnswersFillTheKindsOrEndTheCommand)

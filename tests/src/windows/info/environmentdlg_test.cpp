@@ -121,7 +121,6 @@ protected:
         if (HasFatalFailure()) return;
         CDataContext::Current().SetGameMessageMap(0, DialogMessages());
         ASSERT_TRUE(OpenBaseStillCaches());
-        GetClientFlags().Reset();
         requests_.Register(core_, GetClientFlags());
         env_.device = &device_;
         env_.modes = {Entry(FALSE, 800, 600), Entry(TRUE, 800, 600), Entry(FALSE, 1024, 768)};

@@ -138,7 +138,7 @@ TEST_F(UseItemWindowTest, AUseWaitsForItsAnswerOnlyOutsideABattleAndTheTargetCom
         SCOPED_TRACE(battle);
         controller_.ClearPending();
         controller_.SetTarget(before);
-        if (battle) GetSeaBattleState().Start(7, 1);
+        if (battle) seaBattle_.Start(7, 1);
         CUseItemWindow* window = Open({Item(1300001, 0, 0, 1, 0x0B)});
         ASSERT_NE(window, nullptr);
         window->OnCommand(CUseItemWindow::ID_USE, 0, 0);
@@ -148,7 +148,6 @@ TEST_F(UseItemWindowTest, AUseWaitsForItsAnswerOnlyOutsideABattleAndTheTargetCom
         EXPECT_EQ(controller_.GetTarget(), before);
         Settle();
         EXPECT_EQ(Window<CUseItemWindow>(kUseItemWindow), nullptr);
-        GetSeaBattleState().Clear();
     }
 }
 

@@ -71,11 +71,6 @@ protected:
         book->Add(broth);
         recipes_.Store(UINT(kBook), std::move(book));
     }
-    void TearDown() override
-    {
-        GetAffairStack().Clear();
-        RoutedWindowTest::TearDown();
-    }
 
     static CRecipeElement Recipe(LONG id, WORD rank, BYTE cost, std::vector<std::pair<LONG, WORD>> materials)
     {
@@ -476,13 +471,13 @@ TEST_F(RecipeWindowTest, ProducingSendsTheSlotKeysAndTheResultFillsTheBenchAgain
     // Another answer's serial changes nothing on the bench.
     const unsigned serial = RequestSerial(produce);
     // The result: a new product (key 9, 2 pieces), tonic 1 down to 3.
-    GetAffairStack().Clear();
+    affairs_.Clear();
     ASSERT_TRUE(
         Answer(ResultAnswer(serial, 1, {9, kTonic, 2}, {{1, 3}}), [&] { return bench->IsWindowEnabled() != 0; }));
     ASSERT_EQ(bench->GetResults().GetSize(), 1);
     EXPECT_EQ(bench->GetResults()[0].GetKey().m_dwKey[0], 9u);
-    ASSERT_EQ(GetAffairStack().GetCount(), 1);
-    const CAffairStack::CAffair* affair = GetAffairStack().GetAt(0);
+    ASSERT_EQ(affairs_.GetCount(), 1);
+    const CAffairStack::CAffair* affair = affairs_.GetAt(0);
     EXPECT_EQ(affair->m_wCode, 259);
     CAffairReader read(affair->m_pBlock.get(), affair->m_dwLength);
     EXPECT_EQ(read.ReadLong(), kTonic);
@@ -495,13 +490,13 @@ TEST_F(RecipeWindowTest, ProducingSendsTheSlotKeysAndTheResultFillsTheBenchAgain
     bench->PostCommand(CProduceWindow::ID_PRODUCE, 0, 0);
     Settle();
     const unsigned again = RequestSerial(NextRequest());
-    GetAffairStack().Clear();
+    affairs_.Clear();
     ASSERT_TRUE(
         Answer(ResultAnswer(again, 0, {9, kTonic, 1}, {{1, 0}}), [&] { return bench->IsWindowEnabled() != 0; }));
     EXPECT_EQ(Counts(bench->GetResults()), (std::vector<unsigned>{3}));
-    ASSERT_EQ(GetAffairStack().GetCount(), 1);
-    EXPECT_EQ(GetAffairStack().GetAt(0)->m_wCode, 260);
-    EXPECT_EQ(GetAffairStack().GetAt(0)->m_dwLength, 0u);
+    ASSERT_EQ(affairs_.GetCount(), 1);
+    EXPECT_EQ(affairs_.GetAt(0)->m_wCode, 260);
+    EXPECT_EQ(affairs_.GetAt(0)->m_dwLength, 0u);
     auto* window = Window<CSelectRecipeWindow>(CSelectRecipeWindow::WINDOW_ID);
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->GetData().GetMaterials().GetSize(), 1);
@@ -513,9 +508,9 @@ TEST_F(RecipeWindowTest, ProducingSendsTheSlotKeysAndTheResultFillsTheBenchAgain
     ASSERT_TRUE(
         Answer(ResultAnswer(third, 2, {10, kCutlass, 1}, {{9, 1}}), [&] { return bench->IsWindowEnabled() != 0; }));
     EXPECT_EQ(Keys(bench->GetResults()), (std::vector<DWORD>{10, 9}));
-    ASSERT_EQ(GetAffairStack().GetCount(), 2);
-    CAffairReader cutlass(GetAffairStack().GetAt(1)->m_pBlock.get(), GetAffairStack().GetAt(1)->m_dwLength);
-    EXPECT_EQ(GetAffairStack().GetAt(1)->m_wCode, 261);
+    ASSERT_EQ(affairs_.GetCount(), 2);
+    CAffairReader cutlass(affairs_.GetAt(1)->m_pBlock.get(), affairs_.GetAt(1)->m_dwLength);
+    EXPECT_EQ(affairs_.GetAt(1)->m_wCode, 261);
     EXPECT_EQ(cutlass.ReadLong(), kCutlass);
     EXPECT_EQ(cutlass.ReadLong(), 0);  // not counted
 }

@@ -113,13 +113,11 @@ protected:
             whispers_.emplace_back(name.GetString());
             return 1;
         });
-        GetAffairStack().Clear();
-        GetAffairStack().SetOutlets(&lines_);
+        affairs_.SetOutlets(&lines_);
     }
     void TearDown() override
     {
-        GetAffairStack().Clear();
-        GetAffairStack().SetOutlets(nullptr);
+        affairs_.SetOutlets(nullptr);
         CompanyWindowTest::TearDown();
     }
     template <class W>
@@ -735,15 +733,14 @@ TEST_F(StatusSettingWindowTest, CommentsAreCheckedBeforeAnythingIsSent)
     // in a comment but not in a name.
     EXPECT_EQ(CheckCircleText(CString(u"a\nb"), 24, 72, 160, TRUE), 862u);
     const auto words = datagen::MakeWordList({u"SHARK"}, 8, 4);
-    ASSERT_TRUE(GetBadWordChecker().LoadFromMemory(words.first.data(), DWORD(words.first.size()), words.second.data(),
-                                                   DWORD(words.second.size())));
+    ASSERT_TRUE(dataContext_.GetBadWordChecker().LoadFromMemory(words.first.data(), DWORD(words.first.size()),
+                                                                words.second.data(), DWORD(words.second.size())));
     SetComment(window, u"SHARK");
     Click(window, CStatusSettingWindow::ID_OK);
     ASSERT_TRUE(window->GetMessageBox().HasParentOrChild());
     EXPECT_EQ(std::u16string(window->GetMessageBox().GetText()), u"862:0");
     Click(window, CStatusSettingWindow::ID_MESSAGE, 0);
     EXPECT_EQ(CheckCircleText(CString(u"SHARK"), INT_MAX, 60, 160, FALSE), 0u);
-    GetBadWordChecker().Clear();
     EXPECT_TRUE(NoneOf(19, 22));
     // A comment that fits goes out with the status as read back.
     SetComment(window, fits);

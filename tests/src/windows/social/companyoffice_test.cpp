@@ -279,10 +279,10 @@ TEST(CompanyFounding, NamesAndDescriptionsAreChecked)
 {
     const auto words = datagen::MakeWordList({u"SHARK"}, 8, 4);
     const auto names = datagen::MakeWordList({u"KRAKEN"}, 8, 4);
-    ASSERT_TRUE(GetBadWordChecker().LoadFromMemory(words.first.data(), DWORD(words.first.size()), words.second.data(),
-                                                   DWORD(words.second.size())));
-    ASSERT_TRUE(GetBadNameChecker().LoadFromMemory(names.first.data(), DWORD(names.first.size()), names.second.data(),
-                                                   DWORD(names.second.size())));
+    ASSERT_TRUE(dataContext_.GetBadWordChecker().LoadFromMemory(words.first.data(), DWORD(words.first.size()),
+                                                                words.second.data(), DWORD(words.second.size())));
+    ASSERT_TRUE(dataContext_.GetBadNameChecker().LoadFromMemory(names.first.data(), DWORD(names.first.size()),
+                                                                names.second.data(), DWORD(names.second.size())));
     // 23 three-byte characters and a four-byte one: 24 characters need 73
     // bytes (a surrogate pair counts as two units).
     std::u16string wide73(23, u'\u2009');
@@ -307,8 +307,6 @@ TEST(CompanyFounding, NamesAndDescriptionsAreChecked)
         EXPECT_EQ(CCompanyCreateWindow::CheckFounding(CString(c.companyName.c_str()), CString(c.description.c_str())),
                   c.expected)
             << c.name;
-    GetBadWordChecker().Clear();
-    GetBadNameChecker().Clear();
 }
 
 TEST_F(CompanyOfficeTest, FoundingSendsBothTextsAndRemembersThem)

@@ -231,8 +231,8 @@ TEST_F(CompanyDirectoryTest, ApplyIsClosedToPendingApplicationsAndClosedCompanie
 TEST_F(CompanyDirectoryTest, CommentsAreChecked)
 {
     const auto words = datagen::MakeWordList({u"SHARK"}, 8, 4);
-    ASSERT_TRUE(GetBadWordChecker().LoadFromMemory(words.first.data(), DWORD(words.first.size()), words.second.data(),
-                                                   DWORD(words.second.size())));
+    ASSERT_TRUE(dataContext_.GetBadWordChecker().LoadFromMemory(words.first.data(), DWORD(words.first.size()),
+                                                                words.second.data(), DWORD(words.second.size())));
     struct Case {
         const char* name;
         std::u16string text;
@@ -247,7 +247,6 @@ TEST_F(CompanyDirectoryTest, CommentsAreChecked)
     };
     for (const Case& c : cases)
         EXPECT_EQ(CheckCompanyText(CString(c.text.c_str()), 20, 60, 160, 16), c.expected) << c.name;
-    GetBadWordChecker().Clear();
 }
 
 TEST_F(CompanyDirectoryTest, TheShopIsAskedForUnderTheCompanyCommandOnly)

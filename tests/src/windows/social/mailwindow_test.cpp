@@ -461,8 +461,8 @@ TEST_F(MailEditTest, ANameOfAFriendAndAMemberGoesToTheFriend)
 TEST_F(MailEditTest, RefusedMailStaysUnsentWithItsError)
 {
     const auto [offsets, words] = datagen::MakeWordList({u"SHARK"}, 8, 3);
-    ASSERT_TRUE(
-        GetBadWordChecker().LoadFromMemory(offsets.data(), DWORD(offsets.size()), words.data(), DWORD(words.size())));
+    ASSERT_TRUE(dataContext_.GetBadWordChecker().LoadFromMemory(offsets.data(), DWORD(offsets.size()), words.data(),
+                                                                DWORD(words.size())));
     const struct {
         CMailMessage message;
         int error;
@@ -483,7 +483,6 @@ TEST_F(MailEditTest, RefusedMailStaysUnsentWithItsError)
         edit->Destroy();
     }
     EXPECT_TRUE(mail_.GetOutgoing().empty());
-    GetBadWordChecker().Clear();
 }
 
 TEST_F(MailEditTest, AReadOnlyMessageShowsOnlyTheCloseButtonAndTakesNoTyping)

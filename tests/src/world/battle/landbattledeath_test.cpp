@@ -101,7 +101,7 @@ protected:
     }
 
     charatest::FakeWorld world_;
-    CDataContext& context_ = CDataContext::Current();
+    CDataContext context_;
     CGameCore core_{nullptr, CRyCharacter::Create};
     CRyCharacter* own_ = nullptr;
     RecordingHooks hooks_;
