@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "ui/rybasewindow.h"
 #include "user/mfc_winapp.h"
 #include "user/mfc_wnd.h"
 #include "user/winuser.h"
@@ -82,6 +83,9 @@ CDxWindowManager::~CDxWindowManager()
 {
     DestroyWindow(&m_root);
     while (!m_queue.IsEmpty()) delete m_queue.RemoveHead();
+    // The screen overlays it keeps end with it.
+    DeleteWindowList(m_pTooltipOverlay);
+    DeleteWindowList(m_pImeIndicator);
 }
 
 void CDxWindowManager::ClearState()

@@ -30,8 +30,6 @@
 #include "game/commands/commandcontroller.h"
 #include "game/commands/commandwindowfactory.h"
 #include "game/commands/nocommandhost.h"
-#include "game/model/battlestate.h"
-#include "game/model/landbattlemembers.h"
 #include "net/protocol/rysocket.h"
 #include "net/tern/tern_log.h"
 #include "net/tern/tern_tcp.h"
@@ -198,11 +196,9 @@ protected:
     }
 
     testsupport::FakeClock clock_{1000};
-    // The records the windows ask, the fixture's own: each test starts with
-    // no affair queued and no battle.
+    // The affair queue the windows' answers fill, the fixture's own: each
+    // test starts with none queued.
     CAffairStack affairs_;
-    CSeaBattleState seaBattle_;
-    CLandBattleMembers landBattle_;
     CRySocket sock_;
     testserver::CTestGameServer server_;
     CGameCore core_;

@@ -5,6 +5,7 @@
 
 #include "data/datacontext.h"
 #include "data/formatmsg.h"
+#include "game/commands/commandcontroller.h"
 #include "settings/options.h"
 #include "text_tables.h"
 #include "ui/shortcutdialog.h"
@@ -69,6 +70,8 @@ protected:
     CDataContext context_;
     CFormatMessageMap map_;
     CShortcutKeys keys_;
+    // Applying asks the command controller to pass the slots on.
+    CCommandController commands_;
     std::unique_ptr<CShortcutDialog> dialog_;
 };
 

@@ -14,6 +14,8 @@
 #include "graphics.h"
 #include "draw2d/imagefont.h"
 #include "draw2d/sprite.h"
+#include "game/model/battlestate.h"
+#include "game/model/landbattlemembers.h"
 #include "draw2d/stillsprite.h"
 #include "hud/tips/detailinfo.h"
 #include "settings/options.h"
@@ -21,6 +23,7 @@
 #include "ui/blackout.h"
 #include "ui/imemanager.h"
 #include "ui/rybasewindow.h"
+#include "ui/titlewindow.h"
 #include "ui_fixture.h"
 #include "queued_sounds.h"
 #include "test_support.h"
@@ -129,6 +132,9 @@ protected:
     CKeyStates keyStates_;
     CBlackoutControl blackout_;
     CImeManager ime_;
+    // The battle records the command controller asks: no battle runs.
+    CSeaBattleState seaBattle_;
+    CLandBattleMembers landBattle_;
     testsupport::TempDir dir_;
     std::unique_ptr<testsupport::ScopedProgramFolder> folder_;
     CRestoreManager restore_;
@@ -137,6 +143,8 @@ protected:
     CDetailInfoManager tips_;
     // The fixture's own window manager, which outlives the windows made.
     CDxWindowManager windows_;
+    // The title banner's holder, which ends before the window manager.
+    CTitleWindowHolder titles_;
     std::vector<std::unique_ptr<CFramedWindow>> owned_;
     // The fixture's sound system: the current one while it lives.
     CSoundSystem sound_;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "d3d9/d3d9_sim.h"
+#include "engine3d/core/light.h"
 #include "engine3d/device/device.h"
 #include "engine3d/particles/effectcamera.h"
 #include "engine3d/resources/textureset.h"
@@ -119,6 +120,8 @@ protected:
     }
     void ClearRecord() { d3d9sim::GetRecorder(Device())->Clear(); }
 
+    // The preset lights the render state applies.
+    CDefaultLights lights_;
     CDX3DDeviceRequirement requirement_;
     C3DDevice device_;
     HWND window_ = nullptr;

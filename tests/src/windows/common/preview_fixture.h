@@ -9,6 +9,7 @@
 #include "../../../platform/d3d9/gl_fixture.h"
 #include "../../world/characters/chara_fixture.h"
 #include "../../world/ships/ship_fixture.h"
+#include "engine3d/cloth/clothscratch.h"
 #include "engine3d/core/camera.h"
 #include "engine3d/core/light.h"
 #include "windows/common/preview3d.h"
@@ -89,6 +90,8 @@ struct CharaWorld {
         host.ReleaseResources();
     }
 
+    // The scratch memory the figures' cloth steps in.
+    CClothScratch clothScratch;
     charatest::TestHost host;
     charatest::MemoryFiles files;
     CModelDataCreator models;

@@ -2,6 +2,8 @@
 // trend marks, rate colours and bars, and the row width of a goods the item
 // table does not name.
 #include "trade_fixture.h"
+#include "draw2d/fontmanager.h"
+#include "data/datacontext.h"
 
 namespace {
 
@@ -79,6 +81,8 @@ TEST_F(TradeWindowTest, EachMarketRowShowsTheTrendMarkOfItsTrend)
 
 TEST(MarketRows, RateColoursAndTheWidthOfAnUnnamedGoods)
 {
+    CDataContext context;
+    CFontManager fonts;
     EXPECT_EQ(CListMarketItem::RateColour(99), 0xFF00FFFFu);
     EXPECT_EQ(CListMarketItem::RateColour(100), 0xFFFFC080u);
     // No item table names the goods: the row keeps its least width.

@@ -277,12 +277,14 @@ TEST_F(CompanyOfficeTest, LeaderDoubleClickSendsAtOnce)
 
 TEST(CompanyFounding, NamesAndDescriptionsAreChecked)
 {
+    CDataContext context;
+    CFontManager fonts;
     const auto words = datagen::MakeWordList({u"SHARK"}, 8, 4);
     const auto names = datagen::MakeWordList({u"KRAKEN"}, 8, 4);
-    ASSERT_TRUE(dataContext_.GetBadWordChecker().LoadFromMemory(words.first.data(), DWORD(words.first.size()),
-                                                                words.second.data(), DWORD(words.second.size())));
-    ASSERT_TRUE(dataContext_.GetBadNameChecker().LoadFromMemory(names.first.data(), DWORD(names.first.size()),
-                                                                names.second.data(), DWORD(names.second.size())));
+    ASSERT_TRUE(context.GetBadWordChecker().LoadFromMemory(words.first.data(), DWORD(words.first.size()),
+                                                           words.second.data(), DWORD(words.second.size())));
+    ASSERT_TRUE(context.GetBadNameChecker().LoadFromMemory(names.first.data(), DWORD(names.first.size()),
+                                                           names.second.data(), DWORD(names.second.size())));
     // 23 three-byte characters and a four-byte one: 24 characters need 73
     // bytes (a surrogate pair counts as two units).
     std::u16string wide73(23, u'\u2009');

@@ -22,6 +22,7 @@
 #include "text_tables.h"
 #include "ui/rybutton.h"
 #include "win32/crt_time.h"
+#include "events/flowmanager.h"
 
 namespace {
 
@@ -102,6 +103,8 @@ protected:
         return out;
     }
 
+    // The event flows the window manager steps each update.
+    CFlowManager flows_;
     testsupport::TempDir mailDir_;
     CMailManager mail_;
 };

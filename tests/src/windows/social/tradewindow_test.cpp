@@ -2,12 +2,16 @@
 // messages of a partner who went back.
 #include <gtest/gtest.h>
 
+#include "data/datacontext.h"
+#include "draw2d/fontmanager.h"
 #include "windows/social/socialwindows.h"
 
 namespace {
 
 TEST(TradeWindow, StepTableAndStepBackMessages)
 {
+    CDataContext context;
+    CFontManager fonts;
     const int stages[][2] = {{0, 0}, {0, 1}, {1, 0}, {2, 2}, {2, 3}, {3, 2}, {3, 3}};
     for (int step = 1; step <= 7; ++step) {
         int own = -1;
