@@ -100,7 +100,6 @@ TEST(ShipData, TypeCategoryFromTheClassValueOfTheKind)
     CRyShipData ship;
     ship.SetShipType(10);
     EXPECT_EQ(ship.GetTypeCategory(), 0);  // no game core
-    CDataContext context;
     context.SetGameCore(&core);
     const int expected[7] = {0, 0, 1, 2, 2, 0, 0};
     for (int value = 0; value <= 6; ++value) {
