@@ -2,12 +2,12 @@
 
 #include "app/apphosts.h"
 #include "app/ryonlineapp.h"
-#include "app/services/startuplog.h"
 #include "data/clientflags.h"
 #include "events/eventmanager.h"
 #include "game/affairs/affairstack.h"
 #include "game/commands/commandcontroller.h"
 #include "settings/options.h"
+#include "startup/startuplog.h"
 
 void CAppFrameGameServices::ExecuteCommandShortcut(int commandId, BOOL withSound)
 {

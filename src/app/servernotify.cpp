@@ -2,7 +2,6 @@
 
 #include "app/mainframe.h"
 #include "app/ryonlineapp.h"
-#include "app/services/startuplog.h"
 #include "data/formatmsg.h"
 #include "draw2d/drawmanagers.h"
 #include "game/affairs/affairstack.h"
@@ -13,6 +12,7 @@
 #include "net/protocol/notify_seabattle.h"
 #include "scenes/endscenes.h"
 #include "scenes/fieldscenes.h"
+#include "startup/startuplog.h"
 
 namespace {
 constexpr int kEventFailed = 5;
