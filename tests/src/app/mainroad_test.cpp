@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "app/services/startuplog.h"
 #include "app/usernotify.h"
 #include "common/hostregistration.h"
 #include "events/flowmanager.h"
@@ -26,6 +25,7 @@
 #include "hud/tips/texttips.h"
 #include "net/protocol/worldconv.h"
 #include "scenes/seascene.h"
+#include "startup/startuplog.h"
 #include "windows/harbour/departurewindow.h"
 #include "windows/shop/clothwindows.h"
 #include "windows/shop/equipshopwindows.h"
