@@ -789,7 +789,9 @@ TEST_F(ClientProcessTest, TheTourPlaysItsStagesInAWindowAndEndsByItself)
         {"DISPLAY=" + x.Display(), "SDL_VIDEODRIVER=x11", "LSAN_OPTIONS=suppressions=" + (dir / "lsan.supp").string(),
          "RYO_INPUT_SCRIPT=" + (dir / "tour.txt").string(), "RYO_INPUT_SHOTS=" + dir.path().string()});
     ASSERT_TRUE(client.Started());
-    const int status = client.WaitExit(280s);
+    // About a minute and a half alone on two cores under the sanitizers; the
+    // limit leaves room for a loaded CI machine.
+    const int status = client.WaitExit(600s);
     const std::string log = client.Log();
     EXPECT_EQ(status, 0) << log << servers.Log();
     EXPECT_EQ(log.find("input script failed"), std::string::npos) << log;
