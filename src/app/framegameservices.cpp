@@ -41,14 +41,14 @@ BOOL CAppFrameGameServices::SendQuit(int phase)
 {
     CRySocket& socket = *m_app.GetGameSocket();
     switch (phase) {
-    case CMMORPGBaseApp::GAME_PHASE_IN_GAME: {
+    case CStartupSession::GAME_PHASE_IN_GAME: {
         m_app.GetDataContext().GetClientFlags().SendAllToServer();
         StartupLog("play report sent");
         const BOOL sent = socket.SendExitRequest() > 0 ? TRUE : FALSE;
         if (sent) StartupLog("exit request sent");
         return sent;
     }
-    case CMMORPGBaseApp::GAME_PHASE_LOGGED_IN: return socket.SendLogout() > 0 ? TRUE : FALSE;
+    case CStartupSession::GAME_PHASE_LOGGED_IN: return socket.SendLogout() > 0 ? TRUE : FALSE;
     default: return FALSE;
     }
 }

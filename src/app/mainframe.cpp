@@ -620,11 +620,11 @@ BOOL CMainFrame::OnCommand(WPARAM wParam, LPARAM lParam)
 void CMainFrame::OnAppExit()
 {
     CRyOnlineApp* app = GetApp();
-    const int phase = app ? app->GetGamePhaseState() : CMMORPGBaseApp::GAME_PHASE_NONE;
+    const int phase = app ? app->GetGamePhaseState() : CStartupSession::GAME_PHASE_NONE;
     // In the login and game phases the server closes the connection after
     // the quit requests and the client ends through its socket events; with
     // nothing sent there is nothing to wait for.
-    if ((phase == CMMORPGBaseApp::GAME_PHASE_LOGGED_IN || phase == CMMORPGBaseApp::GAME_PHASE_IN_GAME) &&
+    if ((phase == CStartupSession::GAME_PHASE_LOGGED_IN || phase == CStartupSession::GAME_PHASE_IN_GAME) &&
         GetFrameGameServices().SendQuit(phase))
         return;
     SendMessage(WM_CLOSE);

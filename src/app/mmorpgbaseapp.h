@@ -38,30 +38,6 @@ public:
         STARTUP_CHAT_BUFFERS = 8,
     };
     enum { CHAT_BUFFER_SIZE = 65537, CHAT_EXTRA_SIZE = 4097, SERVER_TEXT_SIZE = 8193 };
-    // The connection's phases, kept by the login road's session.
-    enum : int {
-        CONNECTION_NONE = CStartupSession::CONNECTION_NONE,
-        CONNECTION_CONNECTING = CStartupSession::CONNECTION_CONNECTING,
-        CONNECTION_FAILED = CStartupSession::CONNECTION_FAILED,
-        CONNECTION_CONNECTED = CStartupSession::CONNECTION_CONNECTED,
-        CONNECTION_RESULT_ERROR = CStartupSession::CONNECTION_RESULT_ERROR,
-        CONNECTION_RESULT_OK = CStartupSession::CONNECTION_RESULT_OK,
-    };
-    enum : int {
-        LOGIN_STATE_NONE = CStartupSession::LOGIN_STATE_NONE,
-        LOGIN_STATE_VERSION_CHECK = CStartupSession::LOGIN_STATE_VERSION_CHECK,
-        LOGIN_STATE_VERSION_FIRST = CStartupSession::LOGIN_STATE_VERSION_FIRST,
-        LOGIN_STATE_VERSION_LAST = CStartupSession::LOGIN_STATE_VERSION_LAST,
-        LOGIN_STATE_ACCEPTED = CStartupSession::LOGIN_STATE_ACCEPTED,
-        LOGIN_STATE_WORLD_LIST = CStartupSession::LOGIN_STATE_WORLD_LIST,
-    };
-    enum : int {
-        GAME_PHASE_NONE = CStartupSession::GAME_PHASE_NONE,
-        GAME_PHASE_CONNECTING = CStartupSession::GAME_PHASE_CONNECTING,
-        GAME_PHASE_LOGGED_IN = CStartupSession::GAME_PHASE_LOGGED_IN,
-        GAME_PHASE_IN_GAME = CStartupSession::GAME_PHASE_IN_GAME,
-        GAME_PHASE_REFUSED = CStartupSession::GAME_PHASE_REFUSED,
-    };
 
     CMMORPGBaseApp();
     ~CMMORPGBaseApp() override;

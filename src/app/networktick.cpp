@@ -61,7 +61,7 @@ int CMMORPGBaseApp::IsConnectionPhase() { return GetSession().IsConnectionPhase(
 void CRyOnlineApp::OnNetworkTick()
 {
     const int phase = m_startupSession.GetGamePhaseState();
-    if (phase != GAME_PHASE_LOGGED_IN && phase != GAME_PHASE_IN_GAME) return;
+    if (phase != CStartupSession::GAME_PHASE_LOGGED_IN && phase != CStartupSession::GAME_PHASE_IN_GAME) return;
     const double average = static_cast<double>(m_latency.GetAverageLatency()) * 0.001;
     if (average < static_cast<double>(static_cast<DWORD>(m_dwLatencyLimit))) return;
     if (!m_socket.IsConnectedNotified()) return;
@@ -73,8 +73,12 @@ void CRyOnlineApp::OnNetworkTick()
 void CMMORPGBaseApp::OnSocketNotify(int nEvent, int nCategory, int nSubtype, int nValue, void* pObject)
 {
     switch (nEvent) {
-    case CVESKOnlineGameBaseSocket::EVENT_CONNECTED: GetSession().SetConnectionState(CONNECTION_CONNECTED); break;
-    case CVESKOnlineGameBaseSocket::EVENT_CONNECT_FAILED: GetSession().SetConnectionState(CONNECTION_FAILED); break;
+    case CVESKOnlineGameBaseSocket::EVENT_CONNECTED:
+        GetSession().SetConnectionState(CStartupSession::CONNECTION_CONNECTED);
+        break;
+    case CVESKOnlineGameBaseSocket::EVENT_CONNECT_FAILED:
+        GetSession().SetConnectionState(CStartupSession::CONNECTION_FAILED);
+        break;
     case CVESKOnlineGameBaseSocket::EVENT_DISCONNECTED:
         if (!OnConnectionError(nValue)) OnConnectionLost(nValue);
         break;
@@ -90,7 +94,8 @@ void CMMORPGBaseApp::OnSocketNotify(int nEvent, int nCategory, int nSubtype, int
         OnLoginNotify(nEvent, nCategory, nSubtype, nValue, pObject);
         break;
     case CVESKOnlineGameBaseSocket::EVENT_RESULT:
-        GetSession().SetConnectionState(pObject ? CONNECTION_RESULT_ERROR : CONNECTION_RESULT_OK);
+        GetSession().SetConnectionState(pObject ? CStartupSession::CONNECTION_RESULT_ERROR
+                                                : CStartupSession::CONNECTION_RESULT_OK);
         break;
     default: break;
     }
@@ -111,7 +116,7 @@ void CMMORPGBaseApp::OnLoginNotify(int, int nCategory, int, int nValue, void* pO
     case 34: OnVersionUpdateNotice(nValue, static_cast<CVersionNotifyObj*>(pObject)); break;
     case 32:
         MergeSwpList();
-        GetSession().SetLoginState(LOGIN_STATE_WORLD_LIST);
+        GetSession().SetLoginState(CStartupSession::LOGIN_STATE_WORLD_LIST);
         break;
     case 33:
     default: break;
@@ -121,8 +126,9 @@ void CMMORPGBaseApp::OnLoginNotify(int, int nCategory, int, int nValue, void* pO
 int CMMORPGBaseApp::OnConnectionError(int value)
 {
     CStartupSession& session = GetSession();
-    if (session.GetConnectionState() == CONNECTION_CONNECTING || session.GetLoginState() == LOGIN_STATE_VERSION_CHECK ||
-        session.GetLoginState() == LOGIN_STATE_ACCEPTED) {
+    if (session.GetConnectionState() == CStartupSession::CONNECTION_CONNECTING ||
+        session.GetLoginState() == CStartupSession::LOGIN_STATE_VERSION_CHECK ||
+        session.GetLoginState() == CStartupSession::LOGIN_STATE_ACCEPTED) {
         session.SetConnectionFailed();
         return 1;
     }
@@ -143,7 +149,7 @@ void CMMORPGBaseApp::DispatchServerEvent(int, int, int, int, void*) {}
 
 void CRyOnlineApp::OnConnectionLost(int value)
 {
-    if (m_startupSession.GetGamePhaseState() <= GAME_PHASE_IN_GAME) ReportFatalCode(2, value);
+    if (m_startupSession.GetGamePhaseState() <= CStartupSession::GAME_PHASE_IN_GAME) ReportFatalCode(2, value);
 }
 
 void CRyOnlineApp::ReportFatalCode(int a, int b) { GetWarningQueue().PostFatalCode(a, b); }
@@ -236,6 +242,6 @@ int CMMORPGBaseApp::LeavePhase()
         if (state == CTernSocket::STATE_CONNECTING || state == CTernSocket::STATE_CONNECTED) return 0;
         socket->ReleaseContext();
     }
-    GetSession().SetConnectionState(CONNECTION_NONE);
+    GetSession().SetConnectionState(CStartupSession::CONNECTION_NONE);
     return 1;
 }

@@ -1041,7 +1041,7 @@ void CRyOnlineApp::EnterErrorScene()
 {
     CMainFrame* frame = GetMainFrame();
     if (!frame) return;
-    m_startupSession.SetGamePhaseState(GAME_PHASE_NONE);
+    m_startupSession.SetGamePhaseState(CStartupSession::GAME_PHASE_NONE);
     m_dwKeepAliveInterval = 0;
     m_gameCore.ClearCharacters();
     m_gameCore.ClearFieldObjects();

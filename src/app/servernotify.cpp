@@ -126,12 +126,12 @@ void CAppServerHandlers::OnLogout(DWORD charaId)
     core.ClearFieldObjects();
     m_app.ResetConnectionRecords();
     switch (m_app.GetGamePhaseState()) {
-    case CMMORPGBaseApp::GAME_PHASE_IN_GAME:
+    case CStartupSession::GAME_PHASE_IN_GAME:
         m_app.SetCharacterInGame(0);
         m_app.GetGameSocket()->SendLeave();
         StartupLog("leave request sent");
         break;
-    case CMMORPGBaseApp::GAME_PHASE_LOGGED_IN:
+    case CStartupSession::GAME_PHASE_LOGGED_IN:
         m_app.GetGameSocket()->SendLeave();
         StartupLog("leave request sent");
         break;

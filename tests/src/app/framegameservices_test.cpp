@@ -100,7 +100,7 @@ TEST_F(FrameGameServicesTest, ExitInTheGameSendsThePlayReportThenTheExitRequestA
     Connect("on 10 :");
     app->SetGamePhase(0, 1);
     app->SetCharacterInGame(1);
-    ASSERT_EQ(app->GetGamePhaseState(), CMMORPGBaseApp::GAME_PHASE_IN_GAME);
+    ASSERT_EQ(app->GetGamePhaseState(), CStartupSession::GAME_PHASE_IN_GAME);
     app->GetDataContext().GetClientFlags().SetFlags(0x12345678);
     const HWND hwnd = frame->m_hWnd;
 
@@ -140,7 +140,7 @@ TEST_F(FrameGameServicesTest, TheQuitShortcutAnsweredYesSendsTheExitRequestInThe
     ASSERT_NE(EnterField(11), nullptr);
     app->SetGamePhase(0, 1);
     app->SetCharacterInGame(1);
-    ASSERT_EQ(app->GetGamePhaseState(), CMMORPGBaseApp::GAME_PHASE_IN_GAME);
+    ASSERT_EQ(app->GetGamePhaseState(), CStartupSession::GAME_PHASE_IN_GAME);
     CCommandController& controller = *GetCommandController();
     ASSERT_EQ(controller.GetScene(), frame->GetMainScene());
     // The main scene's own-menu row is built.
@@ -214,7 +214,7 @@ TEST_F(FrameGameServicesTest, ExitAfterTheGameLoginSendsTheLogout)
 {
     Connect();
     app->SetGamePhase(0, 1);
-    ASSERT_EQ(app->GetGamePhaseState(), CMMORPGBaseApp::GAME_PHASE_LOGGED_IN);
+    ASSERT_EQ(app->GetGamePhaseState(), CStartupSession::GAME_PHASE_LOGGED_IN);
     const HWND hwnd = frame->m_hWnd;
     frame->SendMessage(WM_COMMAND, ID_APP_EXIT, 0);
     ASSERT_TRUE(TickUntil([&] { return !server.Messages().empty() && server.Messages().back()[0] == 2; }));

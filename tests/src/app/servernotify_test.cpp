@@ -82,10 +82,10 @@ TEST_F(ServerNotifyTest, LoginAnswersSetThePhaseAndKeepTheLoginValues)
     CLoginNotifyObj login;
     login.m_nValue = 0x12345678;
     Notify(4, 1, 0, 1, &login);
-    EXPECT_EQ(app->GetGamePhaseState(), CMMORPGBaseApp::GAME_PHASE_LOGGED_IN);
+    EXPECT_EQ(app->GetGamePhaseState(), CStartupSession::GAME_PHASE_LOGGED_IN);
     EXPECT_EQ(app->GetLoginValues().wLoginValue, 0x5678);
     Notify(5, 1, 0, -7, &login);
-    EXPECT_EQ(app->GetGamePhaseState(), CMMORPGBaseApp::GAME_PHASE_REFUSED);
+    EXPECT_EQ(app->GetGamePhaseState(), CStartupSession::GAME_PHASE_REFUSED);
     EXPECT_EQ(app->GetGamePhaseValue(), -7);
 
     struct Case {
@@ -212,7 +212,7 @@ TEST_F(ServerNotifyTest, LogoutOfThePlayerEndsTheConnection)
     SwitchTo(1);
     SwitchTo(11);
     Notify(4, 2, 0, 1, nullptr);
-    EXPECT_EQ(app->GetGamePhaseState(), CMMORPGBaseApp::GAME_PHASE_NONE);
+    EXPECT_EQ(app->GetGamePhaseState(), CStartupSession::GAME_PHASE_NONE);
     EXPECT_EQ(GetMainFrame()->GetMainScene()->GetEventFlags() & 8u, 8u);
     SwitchTo(1);
     Notify(4, 2, 0, 1, nullptr);
