@@ -1,7 +1,7 @@
 // Packed-file load (read the file, check it, inflate in steps into a memory
 // pack) against bare zlib inflating the same stream in one call, and the load
 // of a pack index of 100,000 entries. Prints the throughputs and the ratio
-// ours / zlib from the means (the target is at least 0.9).
+// ours / zlib from the means (the target is at least 0.95).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -115,7 +115,7 @@ int main(int argc, char** argv)
     benchreport::PrintValue("packed-file load", ours, "MiB/s", benchreport::kMiB);
     benchreport::PrintValue("bare zlib inflate", zlib, "MiB/s", benchreport::kMiB);
     benchreport::PrintRatio("packed-file load / bare zlib (throughput)", benchreport::Ratio(ours, zlib),
-                            benchreport::Goal::AtLeast, 0.9);
+                            benchreport::Goal::AtLeast, 0.95);
     benchreport::PrintValue("pack index load", reporter.Counter("BM_PackIndexLoad100k", "items_per_second"),
                             "entries/s");
     benchmark::Shutdown();

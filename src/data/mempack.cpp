@@ -338,10 +338,17 @@ int InflatePackedData(const BYTE* packed, DWORD length, BYTE** block, DWORD* siz
     }
     result = Z_OK;
     bool ended = false;
+    // The steps exist for the progress report. Without one, the whole stream
+    // is offered at once and inflated straight into the block: zlib then keeps
+    // no window copy of the output and stays in its fast loop, where small
+    // steps would copy every byte into the window and slow down at each edge.
+    // The result codes are the same either way.
+    const DWORD step = progress ? kInflateStep : 0xFFFFFFFFu;
+    const int flush = progress ? Z_NO_FLUSH : Z_FINISH;
     while (result == Z_OK && !ended && zs.total_out < unpacked && zs.total_in < packedSize) {
-        zs.avail_in = std::min<DWORD>(kInflateStep, packedSize - static_cast<DWORD>(zs.total_in));
-        zs.avail_out = std::min<DWORD>(kInflateStep, unpacked - static_cast<DWORD>(zs.total_out));
-        const int r = inflate(&zs, Z_NO_FLUSH);
+        zs.avail_in = std::min<DWORD>(step, packedSize - static_cast<DWORD>(zs.total_in));
+        zs.avail_out = std::min<DWORD>(step, unpacked - static_cast<DWORD>(zs.total_out));
+        const int r = inflate(&zs, flush);
         if (r == Z_STREAM_END)
             ended = true;
         else if (r == Z_BUF_ERROR || r == Z_NEED_DICT)

@@ -28,12 +28,19 @@ void SetU32(Bytes& b, size_t at, uint32_t v)
     for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
-// Runs InflatePackedData and always frees what it hands back.
-int Inflate(const Bytes& file, Bytes* out = nullptr, bool* wroteBlock = nullptr)
+struct CountingProgress : IInflateProgress {
+    int calls = 0;
+    void OnInflateProgress() override { ++calls; }
+};
+
+// Runs InflatePackedData and always frees what it hands back. With a
+// progress sink the stream goes through in steps, without one in one piece:
+// both must give the same bytes and the same result.
+int Inflate(const Bytes& file, Bytes* out = nullptr, bool* wroteBlock = nullptr, IInflateProgress* progress = nullptr)
 {
     BYTE* block = nullptr;
     DWORD size = 0;
-    const int r = InflatePackedData(file.data(), static_cast<DWORD>(file.size()), &block, &size);
+    const int r = InflatePackedData(file.data(), static_cast<DWORD>(file.size()), &block, &size, progress);
     if (wroteBlock) *wroteBlock = block != nullptr;
     if (out && block) out->assign(block, block + size);
     FreePackedData(block);
@@ -42,11 +49,16 @@ int Inflate(const Bytes& file, Bytes* out = nullptr, bool* wroteBlock = nullptr)
 
 TEST(PackedFile, RoundTripsGeneratedFiles)
 {
-    for (size_t n : {size_t{0}, size_t{1}, size_t{8195}, size_t{8196}, size_t{8197}, size_t{100000}}) {
-        const Bytes content = Pattern(n);
-        Bytes out;
-        ASSERT_EQ(Inflate(datagen::MakePackedFile(content), &out), PACKED_OK) << n;
-        EXPECT_EQ(out, content) << n;
+    for (const bool stepped : {false, true}) {
+        for (size_t n : {size_t{0}, size_t{1}, size_t{8195}, size_t{8196}, size_t{8197}, size_t{100000}}) {
+            const Bytes content = Pattern(n);
+            CountingProgress progress;
+            Bytes out;
+            ASSERT_EQ(Inflate(datagen::MakePackedFile(content), &out, nullptr, stepped ? &progress : nullptr),
+                      PACKED_OK)
+                << n << (stepped ? " in steps" : " at once");
+            EXPECT_EQ(out, content) << n << (stepped ? " in steps" : " at once");
+        }
     }
 }
 
@@ -62,6 +74,8 @@ TEST(PackedFile, RefusesMalformedContainers)
     SetU32(sizeTooBig, 4, 5001);
     Bytes sizeTooSmall = good;  // the stream gives one byte more than stated
     SetU32(sizeTooSmall, 4, 4999);
+    Bytes cut(good.begin(), good.end() - 10);  // the stream stops short; the header agrees
+    SetU32(cut, 8, static_cast<uint32_t>(cut.size() - 12));
     Bytes corrupt = good;
     corrupt[12] ^= 0xFF;  // zlib header
     const Bytes dictionary = datagen::MakePackedFileWithDictionary(Pattern(5000), Pattern(300));
@@ -80,13 +94,18 @@ TEST(PackedFile, RefusesMalformedContainers)
         {"stated size too big", sizeTooBig, Z_DATA_ERROR, true},
         {"stated size too small", sizeTooSmall, Z_DATA_ERROR, true},
         {"corrupt stream", corrupt, Z_DATA_ERROR, true},
+        {"stream cut short", cut, Z_DATA_ERROR, true},
         {"impossible size", huge, Z_DATA_ERROR, false},
         {"stream needs a dictionary", dictionary, Z_DATA_ERROR, true},
     };
-    for (const auto& c : cases) {
-        bool wrote = false;
-        EXPECT_EQ(Inflate(c.file, nullptr, &wrote), c.code) << c.name;
-        EXPECT_EQ(wrote, c.block) << c.name;
+    for (const bool stepped : {false, true}) {
+        for (const auto& c : cases) {
+            CountingProgress progress;
+            bool wrote = false;
+            EXPECT_EQ(Inflate(c.file, nullptr, &wrote, stepped ? &progress : nullptr), c.code)
+                << c.name << (stepped ? " in steps" : " at once");
+            EXPECT_EQ(wrote, c.block) << c.name << (stepped ? " in steps" : " at once");
+        }
     }
     BYTE* block = nullptr;
     DWORD size = 0;
@@ -99,10 +118,7 @@ TEST(PackedFile, RefusesMalformedContainers)
 
 TEST(PackedFile, ReportsProgressPerStep)
 {
-    struct Counter : IInflateProgress {
-        int calls = 0;
-        void OnInflateProgress() override { ++calls; }
-    } counter;
+    CountingProgress counter;
     const Bytes file = datagen::MakePackedFile(Pattern(3 * 8196));
     BYTE* block = nullptr;
     DWORD size = 0;
