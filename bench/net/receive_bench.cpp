@@ -133,13 +133,11 @@ void BM_ReceiveAndDispatch(benchmark::State& state)
     // The containers as the server writes them, made once.
     std::vector<Bytes> records;
     for (const auto& c : Containers()) records.push_back(ContainerBytes(c));
-    double peak = 0;
-    double allocations = 0;
-    for (auto _ : state) {
+    // Sends every container and polls until all their messages have arrived;
+    // false when some did not arrive decoded.
+    const auto receiveAll = [&net, &records] {
         net.sink.chatLines = 0;
         net.sink.wrong = 0;
-        benchheap::ResetPeak();
-        const benchheap::Counts before = benchheap::Now();
         int pushed = 0;
         long idle = 0;
         while (net.sink.chatLines + net.sink.wrong < kMessages && idle < 1000000) {
@@ -150,8 +148,24 @@ void BM_ReceiveAndDispatch(benchmark::State& state)
             idle = net.sink.chatLines == before ? idle + 1 : 0;
             net.server.ClearLogs();
         }
+        return net.sink.chatLines == kMessages && net.sink.wrong == 0 && net.server.HasClient();
+    };
+    // One untimed pass first: a new loopback connection starts with small
+    // socket buffers, and until the kernel has grown them the sender waits
+    // for window probes, hundreds of milliseconds that this loop would spend
+    // polling an idle socket.
+    if (!receiveAll()) {
+        state.SkipWithError("not every message arrived decoded");
+        return;
+    }
+    double peak = 0;
+    double allocations = 0;
+    for (auto _ : state) {
+        benchheap::ResetPeak();
+        const benchheap::Counts before = benchheap::Now();
+        const bool ok = receiveAll();
         allocations += static_cast<double>(benchheap::Now().allocations - before.allocations);
-        if (net.sink.chatLines != kMessages || net.sink.wrong != 0 || !net.server.HasClient()) {
+        if (!ok) {
             state.SkipWithError("not every message arrived decoded");
             return;
         }

@@ -335,8 +335,11 @@ bool CTestGameServer::Start(int port, int cipherFlags, int keyLength)
     if (m_context || g_active) return false;
     tern_cipher_install();
     if (!tern_is_initialized() && tern_initialize(nullptr) != 0) return false;
+    // No delay: the server streams records in chunks smaller than a loopback
+    // segment, which would otherwise wait for the client's delayed
+    // acknowledgement, some 40 ms each time.
     m_context = tern_tcpcontext_create(1, "127.0.0.1", port, 4, 0x9000, 0x9000, 600, cipherFlags,
-                                       cipherFlags ? keyLength : 0, 0, 0, 0);
+                                       cipherFlags ? keyLength : 0, 0, 1, 0);
     if (!m_context) return false;
     tern_tcpcontext_set_conn_parser(m_context, tern_framing_parser(0), &CTestGameServer::OnRecord);
     tern_tcpcontext_set_conn_acceptwatcher(m_context, &CTestGameServer::OnAccept, nullptr, 999999999);
