@@ -73,6 +73,18 @@ int Utf8ToWideChars(WCHAR* out, int capacity, const char* bytes, int count)
     const unsigned char* p = reinterpret_cast<const unsigned char*>(bytes);
     int remaining = count;
     for (;;) {
+        // A run of ASCII, which needs neither decoding nor substitution.
+        if (out && count >= 0) {
+            const int run = remaining < capacity - produced ? remaining : capacity - produced;
+            int i = 0;
+            while (i < run && p[i] - 1u < 0x7Fu) {
+                out[produced + i] = static_cast<WCHAR>(p[i]);
+                ++i;
+            }
+            produced += i;
+            remaining -= i;
+            p += i;
+        }
         if (count >= 0 && remaining <= 0) break;
         const unsigned b = p[0];
         if (b == 0) break;

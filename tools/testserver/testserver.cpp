@@ -367,7 +367,13 @@ bool CTestGameServer::PushRecord(const Bytes& record)
 {
     if (!HasClient()) return false;
     if (tern_conn_write_type0(m_conn, m_connSerial, record.data(), int(record.size())) < 0) return false;
-    m_sent.push_back(record);
+    if (m_spareSent.empty()) {
+        m_sent.push_back(record);
+    } else {
+        m_sent.push_back(std::move(m_spareSent.back()));
+        m_spareSent.pop_back();
+        m_sent.back().assign(record.begin(), record.end());
+    }
     return true;
 }
 

@@ -144,6 +144,9 @@ public:
     {
         m_messages.clear();
         m_records.clear();
+        // The answers' buffers are kept for the next ones, so that a server
+        // streaming to the client allocates nothing per record.
+        for (Bytes& sent : m_sent) m_spareSent.push_back(std::move(sent));
         m_sent.clear();
     }
     // Sends messages to the client in one container; false with no client.
@@ -191,6 +194,7 @@ private:
     std::vector<Bytes> m_messages;
     std::vector<Bytes> m_records;
     std::vector<Bytes> m_sent;
+    std::vector<Bytes> m_spareSent;
     int m_malformed = 0;
 };
 

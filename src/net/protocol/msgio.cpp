@@ -173,11 +173,12 @@ bool CMsgReader::String(CString& out, int capacity)
         Fail(TERN_ERR_BADARG);
         return false;
     }
-    TextBuffer buffer(capacity + 1);
-    int size = capacity;
-    if (!Take(tern_pop_bytes(m_pData, m_nLength, m_nPosition, buffer.get(), &size))) return false;
-    buffer.get()[size] = 0;
-    DecodeUtf8(buffer.get(), out, size);
+    // Decoded where it lies: the decoder reads no more than the block's
+    // bytes and stops at a zero byte, as it would in a terminated copy.
+    const std::uint8_t* bytes = nullptr;
+    int size = 0;
+    if (!Take(tern_pop_bytes_view(m_pData, m_nLength, m_nPosition, capacity, &bytes, &size))) return false;
+    DecodeUtf8(reinterpret_cast<const char*>(bytes), out, size);
     return true;
 }
 

@@ -128,8 +128,10 @@ int CRySocket::DispatchGameMessage(const BYTE* data, int length, int depth)
     return -1;
 }
 
-// Entries are copied into a cleared buffer of the largest accepted entry
-// size, so a longer entry fails before any of it is dispatched.
+// Each entry is dispatched where it lies in the container: the decoders read
+// no further than the length they are given, so a copy would add nothing. An
+// entry longer than the largest accepted entry size fails before any of it is
+// dispatched.
 int CRySocket::ReceiveContainer(const BYTE* data, int length, int depth)
 {
     if (depth > MAX_CONTAINER_DEPTH) {
@@ -137,12 +139,11 @@ int CRySocket::ReceiveContainer(const BYTE* data, int length, int depth)
         return -1;
     }
     if (length == 1) return 1;
-    BYTE entry[MAX_ENTRY_SIZE];
     int position = 1;
     while (position < length) {
-        std::memset(entry, 0, sizeof entry);
-        int size = MAX_ENTRY_SIZE;
-        const int next = tern_pop_bytes(data, length, position, entry, &size);
+        const BYTE* entry = nullptr;
+        int size = 0;
+        const int next = tern_pop_bytes_view(data, length, position, MAX_ENTRY_SIZE, &entry, &size);
         if (next < 0) return next;
         position = next;
         if (size <= 0) continue;

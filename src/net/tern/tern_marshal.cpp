@@ -184,6 +184,19 @@ int tern_pop_bytes(const void* data, int length, int position, void* out, int* c
     return ok(end);
 }
 
+int tern_pop_bytes_view(const void* data, int length, int position, int capacity, const std::uint8_t** bytes,
+                        int* count)
+{
+    if (!bytes || !count) return fail(TERN_ERR_NOROOM);
+    int n = 0;
+    const unsigned char* start = nullptr;
+    const int end = pop_counted(data, length, position, 1, capacity, &n, &start);
+    if (end < 0) return end;
+    *bytes = start;
+    *count = n;
+    return ok(end);
+}
+
 int tern_pop_u16_array(const void* data, int length, int position, std::uint16_t* out, int* capacity)
 {
     if (!capacity) return fail(TERN_ERR_NOROOM);

@@ -40,6 +40,10 @@ int tern_pop_u16(const void* data, int length, int position, std::uint16_t* out)
 int tern_pop_u32(const void* data, int length, int position, std::uint32_t* out);
 // capacity: in, the buffer's size in bytes; out, the bytes read.
 int tern_pop_bytes(const void* data, int length, int position, void* out, int* capacity);
+// The same checks and result as tern_pop_bytes without the copy: *bytes
+// points at the block inside data and *count gets its size.
+int tern_pop_bytes_view(const void* data, int length, int position, int capacity, const std::uint8_t** bytes,
+                        int* count);
 // capacity in and out in elements.
 int tern_pop_u16_array(const void* data, int length, int position, std::uint16_t* out, int* capacity);
 int tern_pop_u32_array(const void* data, int length, int position, std::uint32_t* out, int* capacity);

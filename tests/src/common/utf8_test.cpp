@@ -83,6 +83,8 @@ TEST(Utf8Decode, Vectors)
         {"C3 41", 2, u"\u00C1"},
         {"F0 9F 98 80", 4, std::u16string{char16_t(0x07D8), char16_t(0x0080)}},
         {"41 42 43 44", 3, u"ABC"},
+        {"41 42 C3 A9 43 E2 88 92 44 85 45", 11, u"AB\u00E9C\uFF0DD\u0085E"},  // ASCII runs between sequences
+        {"7F 01 C3 A9", 4, u"\u007F\u0001\u00E9"},
         {"41 42 00 43", -1, u"AB"},
         {"41 42 00 43", 4, u"AB"},
         // Sequences cut by the end of the count or by a terminator.
@@ -104,6 +106,11 @@ TEST(Utf8Decode, FullBufferAndMissingInput)
     EXPECT_EQ(Utf8ToWideChars(out, 2, reinterpret_cast<const char*>(in.data()), 3), 2);
     EXPECT_EQ(out[0], u'A');
     EXPECT_EQ(out[1], u'B');
+    // A full buffer in the middle of an ASCII run after a sequence.
+    const Bytes mixed = Hex("C3 A9 41 42");
+    EXPECT_EQ(Utf8ToWideChars(out, 2, reinterpret_cast<const char*>(mixed.data()), 4), 2);
+    EXPECT_EQ(out[0], u'\u00E9');
+    EXPECT_EQ(out[1], u'A');
     EXPECT_EQ(Utf8ToWideChars(nullptr, 0, reinterpret_cast<const char*>(in.data()), 3), 3);
     EXPECT_EQ(Utf8ToWideChars(out, 2, nullptr, -1), 0);
     EXPECT_EQ(out[0], 0);

@@ -166,6 +166,21 @@ TEST(TernPop, CountedFormsInOrder)
             EXPECT_EQ(out[0], '#') << c.bytes;
             EXPECT_EQ(tern_get_last_error(), c.result);
         }
+        // The view reads the same block in place: same result, the bytes
+        // where they lie, outputs untouched on failure.
+        const std::uint8_t* view = nullptr;
+        int count = -7;
+        EXPECT_EQ(tern_pop_bytes_view(b.data(), static_cast<int>(b.size()), c.position, c.capacity, &view, &count),
+                  c.result)
+            << c.bytes;
+        EXPECT_EQ(tern_get_last_error(), c.result < 0 ? c.result : 0) << c.bytes;
+        if (c.result < 0) {
+            EXPECT_EQ(view, nullptr) << c.bytes;
+            EXPECT_EQ(count, -7) << c.bytes;
+        } else {
+            EXPECT_EQ(count, c.capacityAfter) << c.bytes;
+            EXPECT_EQ(view, b.data() + c.result - c.capacityAfter) << c.bytes;
+        }
     }
     // Capacity 16 with a count of 17: -2, nothing copied, capacity stays.
     char out[32];
