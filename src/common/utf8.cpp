@@ -1,5 +1,8 @@
 #include "common/utf8.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace {
 
 int EncodedSize(WCHAR u)
@@ -77,6 +80,14 @@ int Utf8ToWideChars(WCHAR* out, int capacity, const char* bytes, int count)
         if (out && count >= 0) {
             const int run = remaining < capacity - produced ? remaining : capacity - produced;
             int i = 0;
+            // Eight bytes at a time while none is zero or above 0x7F.
+            constexpr std::uint64_t kHigh = 0x8080808080808080u;
+            constexpr std::uint64_t kOnes = 0x0101010101010101u;
+            for (std::uint64_t v = 0; i + 8 <= run; i += 8) {
+                std::memcpy(&v, p + i, sizeof v);
+                if (((v | (v - kOnes)) & kHigh) != 0) break;
+                for (int k = 0; k < 8; ++k) out[produced + i + k] = static_cast<WCHAR>(p[i + k]);
+            }
             while (i < run && p[i] - 1u < 0x7Fu) {
                 out[produced + i] = static_cast<WCHAR>(p[i]);
                 ++i;

@@ -186,14 +186,14 @@ inline void Cipher(const BlowfishKey* bf, std::uint32_t& left, std::uint32_t& ri
 }
 
 template <bool kDecipher>
-void CipherBlocks(const BlowfishKey* bf, std::uint8_t* data, std::size_t blocks)
+void CipherBlocks(const BlowfishKey* bf, const std::uint8_t* in, std::uint8_t* out, std::size_t blocks)
 {
-    for (std::size_t i = 0; i < blocks; ++i, data += kBlowfishBlock) {
-        std::uint32_t l = LoadLE(data);
-        std::uint32_t r = LoadLE(data + 4);
+    for (std::size_t i = 0; i < blocks; ++i, in += kBlowfishBlock, out += kBlowfishBlock) {
+        std::uint32_t l = LoadLE(in);
+        std::uint32_t r = LoadLE(in + 4);
         Cipher<kDecipher>(bf, l, r);
-        StoreLE(data, l);
-        StoreLE(data + 4, r);
+        StoreLE(out, l);
+        StoreLE(out + 4, r);
     }
 }
 
@@ -242,12 +242,17 @@ void blowfish_decrypt_halves(const BlowfishKey* bf, std::uint32_t* left, std::ui
 
 void blowfish_encrypt_blocks(const BlowfishKey* bf, std::uint8_t* data, std::size_t blocks)
 {
-    CipherBlocks<false>(bf, data, blocks);
+    CipherBlocks<false>(bf, data, data, blocks);
 }
 
 void blowfish_decrypt_blocks(const BlowfishKey* bf, std::uint8_t* data, std::size_t blocks)
 {
-    CipherBlocks<true>(bf, data, blocks);
+    CipherBlocks<true>(bf, data, data, blocks);
+}
+
+void blowfish_decrypt_blocks_to(const BlowfishKey* bf, const std::uint8_t* in, std::uint8_t* out, std::size_t blocks)
+{
+    CipherBlocks<true>(bf, in, out, blocks);
 }
 
 }  // namespace tern

@@ -28,5 +28,7 @@ void blowfish_decrypt_halves(const BlowfishKey* bf, std::uint32_t* left, std::ui
 // ECB over `blocks` consecutive 8-byte blocks, in place.
 void blowfish_encrypt_blocks(const BlowfishKey* bf, std::uint8_t* data, std::size_t blocks);
 void blowfish_decrypt_blocks(const BlowfishKey* bf, std::uint8_t* data, std::size_t blocks);
+// The same from `in` to `out`, which either do not overlap or are the same.
+void blowfish_decrypt_blocks_to(const BlowfishKey* bf, const std::uint8_t* in, std::uint8_t* out, std::size_t blocks);
 
 }  // namespace tern

@@ -49,6 +49,17 @@ int Decode(tern_conn* conn, TernCipherKind kind)
         if (space == 0 && plain > 0) return 0;
         const TernCipherState* state = ReadyState(conn, kind, true);
         if (!state) return TERN_ERR_RIJNDAEL;
+        // With room for the whole padded record, it is deciphered straight
+        // into the plain buffer: no second pass over its bytes.
+        tern_linbuf* to = &conn->plain_recv;
+        int room = to->capacity - to->write_pos;
+        if (room < padded && space >= padded) room = linbuf_compact(to);
+        if (room >= padded) {
+            tern_cipher_decipher_to(kind, state, body, to->data + to->write_pos, padded);
+            linbuf_commit(to, plain);
+            linbuf_shift(&conn->raw_recv, nullptr, check);
+            return plain;
+        }
         // Deciphered in place; the record leaves the raw buffer once all of
         // its plain bytes have gone across.
         tern_cipher_decipher(kind, state, body, padded);

@@ -70,6 +70,17 @@ void tern_cipher_decipher(TernCipherKind kind, const TernCipherState* state, std
         tern::rijndael_decrypt_blocks(&state->rijndael, data, std::size_t(padded) / TERN_RIJNDAEL_BLOCK);
 }
 
+void tern_cipher_decipher_to(TernCipherKind kind, const TernCipherState* state, const std::uint8_t* in,
+                             std::uint8_t* out, int padded)
+{
+    if (kind == TernCipherKind::Blowfish) {
+        tern::blowfish_decrypt_blocks_to(&state->blowfish, in, out, std::size_t(padded) / TERN_BF_BLOCK);
+        return;
+    }
+    std::memcpy(out, in, std::size_t(padded));
+    tern::rijndael_decrypt_blocks(&state->rijndael, out, std::size_t(padded) / TERN_RIJNDAEL_BLOCK);
+}
+
 int tern_cipher_seal(TernCipherKind kind, const TernCipherState* state, const std::uint8_t* plain, int plainLength,
                      std::uint8_t* out)
 {

@@ -58,6 +58,10 @@ bool tern_cipher_state_init(TernCipherKind kind, TernCipherState* state, const s
 
 // Deciphers `padded` bytes (whole blocks) in place.
 void tern_cipher_decipher(TernCipherKind kind, const TernCipherState* state, std::uint8_t* data, int padded);
+// Deciphers `padded` bytes (whole blocks) from `in` into `out`; the two do
+// not overlap.
+void tern_cipher_decipher_to(TernCipherKind kind, const TernCipherState* state, const std::uint8_t* in,
+                             std::uint8_t* out, int padded);
 
 // Writes the whole record for `plainLength` bytes (at most the kind's plain
 // limit) to `out`, which has room for N + 8 bytes. Returns N + 8, or -2 for a

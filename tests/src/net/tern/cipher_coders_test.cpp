@@ -131,6 +131,49 @@ TEST_F(CoderFixture, DecoderMovesWhatFitsAndFinishesTheRecordLater)
     EXPECT_EQ(log.text().find("Note:10010"), log.text().rfind("Note:10010")) << "set up once";
 }
 
+// A whole record goes across in one call whether it is deciphered straight
+// into the plain buffer (room for all its padded blocks, after moving the
+// unread bytes to the front if need be) or in place first (room for its
+// plain bytes only): the unread bytes stay ahead of it.
+TEST_F(CoderFixture, DecoderTakesAWholeRecordWhateverTheRoomForItsPadding)
+{
+    struct Case {
+        const char* name;
+        int capacity;  // of the plain receive buffer
+        int filled;    // bytes put in before the record
+        int read;      // of which already read
+    } cases[] = {
+        {"empty buffer", 64, 0, 0},
+        {"room at the end", 64, 10, 4},
+        {"room only after moving the unread bytes", 40, 30, 20},
+        {"room for the plain bytes, not the padding", 20, 3, 0},
+    };
+    Bytes plain(17);
+    for (std::size_t i = 0; i < plain.size(); ++i) plain[i] = static_cast<std::uint8_t>(0x60 + i);
+    TernCipherState enc;
+    ASSERT_TRUE(tern_cipher_state_init(TernCipherKind::Blowfish, &enc, kKey.data(), 8, false));
+    Bytes wire(40);
+    const int size = tern_cipher_seal(TernCipherKind::Blowfish, &enc, plain.data(), 17, wire.data());
+    ASSERT_EQ(size, 32);
+    for (const Case& c : cases) {
+        Make(TERN_CIPHER_BLOWFISH, kKey, c.capacity);
+        Bytes before(std::size_t(c.filled));
+        for (std::size_t i = 0; i < before.size(); ++i) before[i] = static_cast<std::uint8_t>(0x20 + i);
+        if (c.filled > 0) ASSERT_EQ(linbuf_push(&conn->plain_recv, before.data(), c.filled), c.filled) << c.name;
+        linbuf_shift(&conn->plain_recv, nullptr, c.read);
+        ASSERT_EQ(linbuf_push(&conn->raw_recv, wire.data(), size), size) << c.name;
+
+        EXPECT_EQ(tern_blowfish_decoder(conn.get()), 17) << c.name;
+        Bytes expected(before.begin() + c.read, before.end());
+        expected.insert(expected.end(), plain.begin(), plain.end());
+        EXPECT_EQ(ToHex(Used(conn->plain_recv)), ToHex(expected)) << c.name;
+        EXPECT_EQ(linbuf_used(&conn->raw_recv), 0) << c.name;
+        EXPECT_EQ(conn->recv_record_open, 0) << c.name;
+        TearDown();
+        pools[0] = -1;
+    }
+}
+
 TEST_F(CoderFixture, EncoderWaitsForRoomAndCutsLongRecords)
 {
     // Raw send of 40 bytes: a 32-byte record fits, a 40-byte one does not.
