@@ -119,7 +119,7 @@ TEST(PackedFile, RefusesMalformedContainers)
 TEST(PackedFile, ReportsProgressPerStep)
 {
     CountingProgress counter;
-    const Bytes file = datagen::MakePackedFile(Pattern(3 * 8196));
+    const Bytes file = datagen::MakePackedFile(Pattern(std::size_t{3} * 8196));
     BYTE* block = nullptr;
     DWORD size = 0;
     ASSERT_EQ(InflatePackedData(file.data(), static_cast<DWORD>(file.size()), &block, &size, &counter), 0);

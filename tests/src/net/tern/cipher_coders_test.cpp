@@ -159,7 +159,9 @@ TEST_F(CoderFixture, DecoderTakesAWholeRecordWhateverTheRoomForItsPadding)
         Make(TERN_CIPHER_BLOWFISH, kKey, c.capacity);
         Bytes before(std::size_t(c.filled));
         for (std::size_t i = 0; i < before.size(); ++i) before[i] = static_cast<std::uint8_t>(0x20 + i);
-        if (c.filled > 0) ASSERT_EQ(linbuf_push(&conn->plain_recv, before.data(), c.filled), c.filled) << c.name;
+        if (c.filled > 0) {
+            ASSERT_EQ(linbuf_push(&conn->plain_recv, before.data(), c.filled), c.filled) << c.name;
+        }
         linbuf_shift(&conn->plain_recv, nullptr, c.read);
         ASSERT_EQ(linbuf_push(&conn->raw_recv, wire.data(), size), size) << c.name;
 
