@@ -285,12 +285,15 @@ bool CInputScript::ClickAt(const SView& view, CDxWindow* target, int x, int y)
     target->GetWindowRect(&r);
     x += r.left;
     y += r.top;
-    // The mouse rests over the point for a frame before the click.
+    // The mouse rests over the point for two frames before the click: the
+    // cursor position that the windows' hover reads follows the mouse one
+    // frame late, and a grid takes the click on the item it hovers.
     if (m_nFramesLeft < 0) {
         platform::InjectSdlMove(view.window, x, y);
-        m_nFramesLeft = 1;
+        m_nFramesLeft = 2;
         return false;
     }
+    if (--m_nFramesLeft > 0) return false;
     platform::InjectSdlClick(view.window, x, y);
     m_nFramesLeft = -1;
     return true;
