@@ -33,9 +33,18 @@ template <class Match>
 CDxWindow* FindWindow(CDxWindow* root, const Match& match)
 {
     for (CDxWindow* w = root ? root->GetFirstChild() : nullptr; w; w = w->GetNextSibling()) {
-        // A hidden window hides its children too: a control of a dialog
-        // put away is not shown, whatever its own flag says.
-        if (!w->IsWindowVisible()) continue;
+        // A hidden window hides its controls too: a control of a dialog put
+        // away is not shown, whatever its own flag says. The windows it owns
+        // are shown on their own (a settings page while its dialog waits
+        // hidden).
+        if (!w->IsWindowVisible()) {
+            for (CDxWindow* owned = w->GetFirstChild(); owned; owned = owned->GetNextSibling()) {
+                if (owned->IsChild() || !owned->IsWindowVisible()) continue;
+                if (match(owned)) return owned;
+                if (CDxWindow* found = FindWindow(owned, match)) return found;
+            }
+            continue;
+        }
         if (match(w)) return w;
         if (CDxWindow* found = FindWindow(w, match)) return found;
     }
