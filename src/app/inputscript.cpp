@@ -33,9 +33,18 @@ template <class Match>
 CDxWindow* FindWindow(CDxWindow* root, const Match& match)
 {
     for (CDxWindow* w = root ? root->GetFirstChild() : nullptr; w; w = w->GetNextSibling()) {
-        // A hidden window hides its children too: a control of a dialog
-        // put away is not shown, whatever its own flag says.
-        if (!w->IsWindowVisible()) continue;
+        // A hidden window hides its controls too: a control of a dialog put
+        // away is not shown, whatever its own flag says. The windows it owns
+        // are shown on their own (a settings page while its dialog waits
+        // hidden).
+        if (!w->IsWindowVisible()) {
+            for (CDxWindow* owned = w->GetFirstChild(); owned; owned = owned->GetNextSibling()) {
+                if (owned->IsChild() || !owned->IsWindowVisible()) continue;
+                if (match(owned)) return owned;
+                if (CDxWindow* found = FindWindow(owned, match)) return found;
+            }
+            continue;
+        }
         if (match(w)) return w;
         if (CDxWindow* found = FindWindow(w, match)) return found;
     }
@@ -285,12 +294,15 @@ bool CInputScript::ClickAt(const SView& view, CDxWindow* target, int x, int y)
     target->GetWindowRect(&r);
     x += r.left;
     y += r.top;
-    // The mouse rests over the point for a frame before the click.
+    // The mouse rests over the point for two frames before the click: the
+    // cursor position that the windows' hover reads follows the mouse one
+    // frame late, and a grid takes the click on the item it hovers.
     if (m_nFramesLeft < 0) {
         platform::InjectSdlMove(view.window, x, y);
-        m_nFramesLeft = 1;
+        m_nFramesLeft = 2;
         return false;
     }
+    if (--m_nFramesLeft > 0) return false;
     platform::InjectSdlClick(view.window, x, y);
     m_nFramesLeft = -1;
     return true;

@@ -437,14 +437,23 @@ std::vector<StillEntry> GeneratedStillEntries(int cache)
     // and load (187) capacity buttons; the company directory's detail (268)
     // and shop (271) buttons, the detail's apply button (124) and the quest
     // information's give-up button (64); the departure's set sail button
-    // (199); three
+    // (199); the trade windows' move-all (94), return-all and cancel-all
+    // (172) and price-factor (148, 151) buttons; the mail windows' address
+    // book (79), send (196) and keep (3010) buttons; three
     // states each, in the order of their numbers. The shipyard's sell
     // button and the comment's OK button (1) are the common entries 1 to 3
     // above: the index holds each number once.
     if (cache == 5)
-        for (std::uint32_t face : {4u,   7u,   10u,  13u,  16u,  25u,  28u,  31u,  34u,  64u,  67u,  100u,
-                                   103u, 124u, 139u, 142u, 145u, 175u, 178u, 181u, 184u, 187u, 190u, 199u,
-                                   232u, 238u, 241u, 250u, 253u, 256u, 259u, 262u, 265u, 268u, 271u, 286u})
+        for (std::uint32_t face :
+             {4u,   7u,   10u,  13u,  16u,  25u,  28u,  31u,  34u,  64u,  67u,  79u,  94u,  100u, 103u,
+              124u, 139u, 142u, 145u, 148u, 151u, 172u, 175u, 178u, 181u, 184u, 187u, 190u, 196u, 199u,
+              232u, 238u, 241u, 250u, 253u, 256u, 259u, 262u, 265u, 268u, 271u, 286u, 3010u})
+            for (std::uint32_t state = 0; state < 3; ++state) out.push_back({0, face + state, 1, 24, 24});
+    // The settings dialog's page buttons (game 2018, chat 16, sound 2021,
+    // graphic 2024) and the mail window's new (2006) and reply (2009)
+    // buttons; three states each.
+    if (cache == 6)
+        for (std::uint32_t face : {16u, 2006u, 2009u, 2018u, 2021u, 2024u})
             for (std::uint32_t state = 0; state < 3; ++state) out.push_back({0, face + state, 1, 24, 24});
     // The quest information panes' tabs: faces 304 and 306, their three
     // states sharing numbers.

@@ -114,17 +114,19 @@ bool CTestWorld::Load(std::string_view text, std::string* error)
             }
         } else {
             std::string why;
-            const int taken = m_town.LoadEntry(kind, words, why);
+            int taken = m_town.LoadEntry(kind, words, why);
+            if (taken == 0) taken = m_post.LoadEntry(kind, words, why);
             if (taken < 0) return fail(why.c_str());
             if (taken == 0) return fail("unknown entry");
         }
     }
+    m_post.SetOwn(m_ownId, m_ownName);
     return true;
 }
 
 bool CTestWorld::Answer(const Bytes& request, std::vector<Bytes>& answers)
 {
-    if (m_town.Answer(request, answers)) return true;
+    if (m_town.Answer(request, answers) || m_post.Answer(request, answers)) return true;
     if (request.size() < 4 || request[0] != kChat) return false;
     const int channel = ChannelOf(request[1]);
     if (channel < 0 || m_ownId == 0) return false;

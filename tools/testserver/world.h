@@ -25,7 +25,8 @@
 // is followed by their walk (101/7) and their line (104/1).
 //
 // The town's entries (the purse, the bank account, the hold, the shop's
-// goods and the facilities' keepers) and its answers are world_town.h's.
+// goods and the facilities' keepers) and its answers are world_town.h's;
+// the friends and the mail, world_mail.h's.
 #pragma once
 
 #include <cstdint>
@@ -34,6 +35,7 @@
 #include <vector>
 
 #include "testserver.h"
+#include "world_mail.h"
 #include "world_town.h"
 
 namespace testserver {
@@ -52,6 +54,7 @@ public:
     std::uint32_t OwnId() const { return m_ownId; }
     const std::string& OwnName() const { return m_ownName; }
     const CTestTown& Town() const { return m_town; }
+    const CTestPost& Post() const { return m_post; }
 
 private:
     struct STownsfolk {
@@ -69,6 +72,7 @@ private:
     std::uint32_t m_ownId = 0;
     std::string m_ownName;
     CTestTown m_town;
+    CTestPost m_post;
 };
 
 }  // namespace testserver

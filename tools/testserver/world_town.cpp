@@ -93,7 +93,7 @@ int CTestTown::LoadEntry(const std::string& kind, std::istringstream& words, std
         error = what;
         return -1;
     };
-    long long a = 0, b = 0, c = 0, d = 0;
+    long long a = 0, b = 0, c = 0, d = 0, e = 0;
     if (kind == "range") {
         if (!(words >> a >> b) || a < 0 || a >= kMaxRanges || b < 0 || b > 0xFFFFFF)
             return fail("a range needs an entry of 0 to 15 and a value");
@@ -125,13 +125,14 @@ int CTestTown::LoadEntry(const std::string& kind, std::istringstream& words, std
         goods.high = int(high);
         m_goods.push_back(goods);
     } else if (kind == "repair") {
-        if (!(words >> a >> b >> c >> d) || a < 0 || b < 0 || c < 0 || a > 0xFFFFFF || b > 0xFFFFFF || c > 0xFFFFFF ||
-            d < 0 || d > 0xFFFF)
-            return fail("a repair needs three costs and a durability");
+        if (!(words >> a >> b >> c >> d >> e) || a < 0 || b < 0 || c < 0 || a > 0xFFFFFF || b > 0xFFFFFF ||
+            c > 0xFFFFFF || d < 0 || e <= 0 || d > e || e > 0xFFFF)
+            return fail("a repair needs three costs, a durability and its maximum");
         m_repair[0] = std::uint32_t(a);
         m_repair[1] = std::uint32_t(b);
         m_repair[2] = std::uint32_t(c);
         m_durability = int(d);
+        m_maxDurability = int(e);
     } else if (kind == "keeper") {
         SKeeper keeper;
         if (!(words >> a) || a <= 0 || a > 0xFFFFFFFF || !ReadPlace(words, keeper.x, keeper.z) ||
@@ -285,12 +286,12 @@ Bytes CTestTown::Record(int type, std::uint32_t keeper, const Bytes& request) co
         Put32(record, 0);
         break;
     case kShipRepair:
-        // The purse, the three repairs' costs, the durability and one more
-        // value, two bytes.
+        // The purse, the three repairs' costs, the durability and its
+        // maximum, two bytes.
         Put32(record, gold);
         for (std::uint32_t cost : m_repair) Put32(record, cost);
         Put16(record, unsigned(m_durability));
-        Put16(record, 0);
+        Put16(record, unsigned(m_maxDurability));
         Put8(record, 0);
         Put8(record, 0);
         break;
@@ -494,7 +495,12 @@ bool CTestTown::AnswerSubmit(const Bytes& request, std::vector<Bytes>& answers)
         if (mask == 0 || mask > 7 || cost > m_gold) {
             result = kRefused;
         } else {
+            // The parts repaired need no more repair; the hull's repair
+            // brings the durability to its maximum.
             m_gold -= cost;
+            for (int i = 0; i < 3; ++i)
+                if (mask & (1u << i)) m_repair[i] = 0;
+            if (mask & 1u) m_durability = m_maxDurability;
         }
     } else {
         return false;

@@ -17,9 +17,9 @@
 //                              stock, a unit's price and the package levels
 //                              from low to high (at most three; level n is
 //                              1, 2, 5, 10, 20, 50, 100 or 200 units)
-//     repair <cost> <cost> <cost> <durability>
+//     repair <cost> <cost> <cost> <durability> <maximum>
 //                              the shipyard's three repairs and the ship's
-//                              durability
+//                              durability and its maximum
 //     keeper <id> <x> <z> <facility> <name>
 //                              the keeper of a facility (shop, bank or
 //                              shipyard) at (x, z) of the server's map
@@ -106,6 +106,7 @@ private:
     std::vector<SGoods> m_goods;
     std::uint32_t m_repair[3] = {0, 0, 0};
     int m_durability = 0;
+    int m_maxDurability = 0;
     std::vector<SKeeper> m_keepers;
 };
 

@@ -8,6 +8,7 @@
 #include "data/gamecore.h"
 #include "game/model/mirroredlists.h"
 #include "net/protocol/rysocket.h"
+#include "net/tern/tern_log.h"
 #include "win32/crt_time.h"
 #include "win32/fileapi.h"
 
@@ -680,6 +681,8 @@ void CMailManager::OnReceivedHeaders(BOOL failed, const Headers& headers)
         message.m_nStatus = entry.m_bFlag ? CMailMessage::STATUS_UNREAD : CMailMessage::STATUS_READ;
         message.m_addressees.push_back(header.m_strSender);
         m_received.Add(message);
+        tern_log("Note: mail %lu from %s received\n", static_cast<unsigned long>(message.m_dwServerId),
+                 CStringA(header.m_strSender).GetString());
         m_received.SortByTime();
         while (m_received.GetCount() > RECEIVED_KEEP) m_received.RemoveAt(0);
     }

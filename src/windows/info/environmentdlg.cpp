@@ -7,6 +7,7 @@
 #include "engine3d/device/device.h"
 #include "game/commands/commandcontroller.h"
 #include "hud/tips/texttips.h"
+#include "net/tern/tern_log.h"
 #include "scenes/mainscene.h"
 #include "settings/options.h"
 #include "ui/dxbutton.h"
@@ -14,6 +15,7 @@
 #include "ui/windowmanager.h"
 #include "user/mfc_winapp.h"
 #include "user/winuser.h"
+#include "win32/profile.h"
 #include "windows/common/hoverhelp.h"
 #include "windows/common/primitivetags.h"
 
@@ -585,6 +587,7 @@ void CRyEnvironmentDlg::Apply()
     if (m_pHost) m_pHost->WriteDeviceSelection();
     sound.Save("sound");
     options.SaveDynamicSettings("render_d");
+    tern_log("Note: settings saved to %s\n", platform::GetProfileFile().c_str());
     UpdateButtons();
 }
 

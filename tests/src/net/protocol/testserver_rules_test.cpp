@@ -15,6 +15,8 @@
 #include "testserver.h"
 #include "net/protocol/notify_base.h"
 #include "net/protocol/notify_event.h"
+#include "net/protocol/notify_friend.h"
+#include "net/protocol/notify_mail.h"
 #include "world_map.h"
 #include "roadscript.h"
 #include "world.h"
@@ -392,7 +394,7 @@ TEST(TestWorld, TheTownsKeepersOpenTheirWindowsAndTheirDealsChangeGoldAndCargo)
     std::string error;
     ASSERT_TRUE(
         world.Load("character 257 Navigator\nrange 4 400\ngold 1000\nbank 5000\nhold 100\n"
-                   "cargo 1400002 10 50\ngoods 3 1400001 100 20 3 4\nrepair 100 50 120 40\n"
+                   "cargo 1400002 10 50\ngoods 3 1400001 100 20 3 4\nrepair 100 50 120 40 90\n"
                    "keeper 270 32 324 shop Shopkeeper\nkeeper 271 60 116 bank Banker\n"
                    "keeper 272 345 389 shipyard Shipwright\n",
                    &error))
@@ -424,10 +426,10 @@ TEST(TestWorld, TheTownsKeepersOpenTheirWindowsAndTheirDealsChangeGoldAndCargo)
                                   static_cast<unsigned long>(r->m_dw1[0]), static_cast<unsigned long>(r->m_dw1[1]));
                 } else if (type == 11) {
                     const auto* r = static_cast<const SDataList11*>(n->GetRecord());
-                    std::snprintf(text, sizeof text, "record 11: gold %lu costs %lu %lu %lu durability %u",
+                    std::snprintf(text, sizeof text, "record 11: gold %lu costs %lu %lu %lu durability %u of %u",
                                   static_cast<unsigned long>(r->m_dw1[0]), static_cast<unsigned long>(r->m_dw1[1]),
                                   static_cast<unsigned long>(r->m_dw1[2]), static_cast<unsigned long>(r->m_dw1[3]),
-                                  r->m_w2[0]);
+                                  r->m_w2[0], r->m_w2[1]);
                 }
                 return text;
             }
@@ -508,9 +510,14 @@ TEST(TestWorld, TheTownsKeepersOpenTheirWindowsAndTheirDealsChangeGoldAndCargo)
     EXPECT_EQ(world.Town().Gold(), 100);
     EXPECT_EQ(world.Town().Bank(), 6000);
 
-    // The shipyard: the sails' repair (50) of the three.
-    EXPECT_EQ(ask("11 01 00 3F 00 0E 00 00 00 01 10"), "record 11: gold 100 costs 100 50 120 durability 40");
+    // The shipyard: the sails' repair (50) of the three; the next record
+    // offers the other two, the hull's still at 40 of 90.
+    EXPECT_EQ(ask("11 01 00 3F 00 0E 00 00 00 01 10"), "record 11: gold 100 costs 100 50 120 durability 40 of 90");
     EXPECT_EQ(ask("11 04 00 0B 00 0F 00 00 00 01 10 02"), "17/4 result 1 value 11");
+    EXPECT_EQ(world.Town().Gold(), 50);
+    EXPECT_EQ(ask("11 01 00 3F 00 0E 00 00 00 01 10"), "record 11: gold 50 costs 100 0 120 durability 40 of 90");
+    // The hull's repair (100) is more than the purse.
+    EXPECT_EQ(ask("11 04 00 0B 00 0F 00 00 00 01 10 01"), "17/4 result 2 value 11");
     EXPECT_EQ(world.Town().Gold(), 50);
 
     // Another character's talk is left to the script.
@@ -520,6 +527,113 @@ TEST(TestWorld, TheTownsKeepersOpenTheirWindowsAndTheirDealsChangeGoldAndCargo)
     EXPECT_EQ(error, "line 1: a keeper keeps a shop, a bank or a shipyard");
     EXPECT_FALSE(bad.Load("goods 3 1400001 100 20 1 5\n", &error));
     EXPECT_EQ(error, "line 1: goods need an index, goods, stock, a price and one to three package levels");
+    // A durability above its maximum, or no maximum.
+    for (const char* entry : {"repair 1 2 3 91 90\n", "repair 1 2 3 40\n"}) {
+        EXPECT_FALSE(bad.Load(entry, &error)) << entry;
+        EXPECT_EQ(error, "line 1: a repair needs three costs, a durability and its maximum");
+    }
+}
+
+// The post of the world: the friend list (ids, names, details) makes the
+// address book; a mail to the own character is answered with the sent
+// mail's id and announced with the new-mail signal, then listed unread,
+// its header names the sender, its body comes back, and it is read once
+// marked; each answer read by the client's own decoders. A mail to someone
+// the world does not know is refused and kept nowhere.
+TEST(TestWorld, AMailToTheOwnCharacterArrivesAndItsFriendsMakeTheAddressBook)
+{
+    testserver::CTestWorld world;
+    std::string error;
+    ASSERT_TRUE(
+        world.Load("character 257 Navigator\nfriend 257 Navigator\nfriend 300 Bosun\nmailtime 1797000000\n", &error))
+        << error;
+    const auto ask = [&](const char* hex) {
+        std::vector<Bytes> answers;
+        if (!world.Answer(Hex(hex), answers)) return std::string("none");
+        prototest::DescribingSink sink([&](int category, int subtype, void* object) -> std::string {
+            std::string out = std::to_string(category) + "/" + std::to_string(subtype);
+            const auto* result = static_cast<CResultNotifyObj*>(object);
+            if (result) out += " result " + std::to_string(result->m_nResult);
+            if (category == 19 && subtype == 1)
+                for (POSITION pos = static_cast<CFriendIDNotifyObj*>(object)->GetIDList().GetHeadPosition(); pos;)
+                    out += " " + std::to_string(static_cast<CFriendIDNotifyObj*>(object)->GetIDList().GetNext(pos));
+            if (category == 19 && subtype == 2)
+                for (POSITION pos = static_cast<CFriendNameNotifyObj*>(object)->GetList().GetHeadPosition(); pos;) {
+                    const auto& e = static_cast<CFriendNameNotifyObj*>(object)->GetList().GetNext(pos);
+                    out += " " + std::to_string(e.m_nCharaID) + " " + prototest::Narrow(e.m_strName);
+                }
+            if (category == 19 && subtype == 8)
+                for (POSITION pos = static_cast<CFriendDataNotifyObj*>(object)->GetList().GetHeadPosition(); pos;) {
+                    const auto& e = static_cast<CFriendDataNotifyObj*>(object)->GetList().GetNext(pos);
+                    out += " " + std::to_string(e.m_nCharaID) + " state " + std::to_string(e.m_byState) + " " +
+                           prototest::Narrow(e.m_strName);
+                }
+            if (category == 15 && (subtype == 1 || subtype == 3 || subtype == 4 || subtype == 10))
+                out += " value " + std::to_string(static_cast<CMailDataNotifyObj*>(object)->GetValue());
+            if (category == 15 && (subtype == 2 || subtype == 7)) {
+                const CMailIDArray& ids = static_cast<CMailListNotifyObj*>(object)->GetMailIDArray();
+                for (INT_PTR i = 0; i < ids.GetSize(); ++i)
+                    out += " " + std::to_string(ids[i].m_nMailID) + " at " + std::to_string(ids[i].m_nValue) +
+                           (ids[i].m_bFlag ? " unread" : "");
+            }
+            if (category == 15 && (subtype == 5 || subtype == 8)) {
+                const auto& headers = static_cast<CMailHeaderNotifyObj*>(object)->GetHeaders();
+                for (INT_PTR i = 0; i < headers.GetSize(); ++i) {
+                    out += " " + std::to_string(headers[i].m_nMailID) + " [";
+                    for (INT_PTR k = 0; k < headers[i].m_arrCharaID.GetSize(); ++k)
+                        out += (k ? " " : "") + std::to_string(headers[i].m_arrCharaID[k]);
+                    out += "] " + prototest::Narrow(headers[i].m_strSender) + ": " +
+                           prototest::Narrow(headers[i].m_strSubject);
+                }
+            }
+            if (category == 15 && (subtype == 6 || subtype == 9)) {
+                const auto* body = static_cast<CMailBodyNotifyObj*>(object);
+                out += " " + std::to_string(body->GetMailID()) + " " + prototest::Narrow(body->GetBody());
+            }
+            return out;
+        });
+        CRySocket sock;
+        sock.SetNotifySink(&sink);
+        for (const Bytes& m : answers) EXPECT_EQ(sock.OnGameMessage(m.data(), int(m.size())), 0) << ToHex(m);
+        std::string out;
+        // A notice without an object is named by its category and subtype.
+        for (const auto& e : sink.events)
+            out += (out.empty() ? "" : " | ") +
+                   (e.object.empty() ? std::to_string(e.category) + "/" + std::to_string(e.subtype) : e.object);
+        return out;
+    };
+    // The friends: ids, then names and details of those asked for.
+    EXPECT_EQ(ask("13 01 00 01"), "19/1 result 1 257 300");
+    EXPECT_EQ(ask("13 02 00 02 02 00 00 01 01 00 00 01 2C"), "19/2 result 1 257 Navigator 300 Bosun");
+    EXPECT_EQ(ask("13 08 00 03 01 00 00 01 2C"), "19/8 result 1 300 state 1 Bosun");
+    // Nothing in the post yet.
+    EXPECT_EQ(ask("0F 02 00 04 00 00"), "15/2 result 1");
+    // "Ahoy" with the body "Hi" to the own character: the sent mail's id,
+    // then the signal.
+    EXPECT_EQ(ask("0F 01 00 05 01 01 00 00 01 01 04 41 68 6F 79 02 48 69"), "15/1 result 1 value 1 | 115/1");
+    EXPECT_EQ(world.Post().Unread(), 1);
+    EXPECT_EQ(ask("0F 02 00 06 00 00"), "15/2 result 1 2 at 1797000000 unread");
+    EXPECT_EQ(ask("0F 05 00 07 01 00 00 00 02"), "15/5 result 1 2 [257] Navigator: Ahoy");
+    EXPECT_EQ(ask("0F 06 00 08 00 00 00 02"), "15/6 result 1 2 Hi");
+    EXPECT_EQ(ask("0F 04 00 09 00 00 00 02"), "15/4 result 1 value 2");
+    EXPECT_EQ(ask("0F 02 00 0A 00 00"), "15/2 result 1 2 at 1797000000");
+    // The sender's copy: listed, its header names the addressee.
+    EXPECT_EQ(ask("0F 07 00 0B"), "15/7 result 1 1 at 1797000000");
+    EXPECT_EQ(ask("0F 08 00 0C 01 00 00 00 01"), "15/8 result 1 1 [257] : Ahoy");
+    EXPECT_EQ(ask("0F 09 00 0D 00 00 00 01"), "15/9 result 1 1 Hi");
+    // A mail to the Bosun leaves the own post unchanged but for the sent
+    // copy; one to a stranger is refused.
+    EXPECT_EQ(ask("0F 01 00 0E 01 01 00 00 01 2C 01 41 01 42"), "15/1 result 1 value 3");
+    EXPECT_EQ(ask("0F 01 00 0F 01 01 00 00 02 00 01 41 01 42"), "15/1 result 2 value 0");
+    EXPECT_EQ(world.Post().Received(), 1);
+    EXPECT_EQ(world.Post().Sent(), 2);
+    // The received mail deleted; a second deletion finds nothing.
+    EXPECT_EQ(ask("0F 03 00 10 00 00 00 02"), "15/3 result 1 value 2");
+    EXPECT_EQ(ask("0F 03 00 11 00 00 00 02"), "15/3 result 2 value 2");
+    EXPECT_EQ(world.Post().Received(), 0);
+    testserver::CTestWorld bad;
+    EXPECT_FALSE(bad.Load("friend 300\n", &error));
+    EXPECT_EQ(error, "line 1: a friend needs a name of at most 32 bytes");
 }
 
 namespace {

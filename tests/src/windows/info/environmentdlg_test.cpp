@@ -214,6 +214,37 @@ TEST_F(EnvironmentDlgTest, PagesOpenedAndLeftUnchangedKeepOkAndApplyDisabled)
     }
 }
 
+// The page buttons take their size from the generated faces, each in its
+// own place: a press and a release of the mouse on a button's centre,
+// through the window manager, open that button's page.
+TEST_F(EnvironmentDlgTest, AMouseClickOnAPageButtonOpensItsPage)
+{
+    const std::pair<int, int> pages[] = {{CRyEnvironmentDlg::ID_GAME, 10061},
+                                         {CRyEnvironmentDlg::ID_CHAT, 10062},
+                                         {CRyEnvironmentDlg::ID_SOUND, 10063},
+                                         {CRyEnvironmentDlg::ID_GRAPHIC, 10064}};
+    for (const auto& [button, page] : pages) {
+        SCOPED_TRACE(button);
+        CRyEnvironmentDlg* dialog = OpenDialog();
+        ASSERT_NE(dialog, nullptr);
+        CDxWindow* control = dialog->GetDlgItem(button);
+        ASSERT_NE(control, nullptr);
+        RECT r;
+        control->GetWindowRect(&r);
+        ASSERT_GT(r.right - r.left, 0);
+        ASSERT_GT(r.bottom - r.top, 0);
+        const POINT centre{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+        windows_.OnMouseMove(0, centre);
+        windows_.OnLButtonDown(MK_LBUTTON, centre);
+        windows_.OnLButtonUp(0, centre);
+        Settle();
+        ASSERT_NE(dialog->GetOpenPage(), nullptr);
+        EXPECT_EQ(dialog->GetOpenPage()->GetId(), page);
+        controller_.EndCommand();
+        Settle();
+    }
+}
+
 TEST_F(EnvironmentDlgTest, GamePageFlagsAndChatColoursAreSentOnceWhenApplied)
 {
     GetClientFlags().SetFlags(CLIENTFLAGS_DEFAULT_FLAGS | 32);

@@ -316,6 +316,48 @@ TEST_F(TradeWindowTest, HeldEntriesMoveWholeOrByTheAskedAmountAndMergeBackInOrde
     EXPECT_EQ(window->GetSale().GetHead()->m_wCount, 5);
 }
 
+// The sale window as a hand uses it: the mouse comes over a held cell and
+// rests a frame, then is pressed and let go there; the same on the move-all
+// button. The messages go through the window manager, as the client's
+// frame hands them on.
+TEST_F(TradeWindowTest, MouseClicksOnAHeldCellAndOnMoveAllPutTheGoodsUpForSale)
+{
+    GetClientFlags().Set(CSelectTradeGoodsSellWindow::FLAG_ASK_AMOUNT, FALSE);
+    CSelectTradeGoodsSellWindow* window =
+        OpenBuiltSell({{1, kSilk, 5, 100, 250}, {2, kSpice, 1, 300, 100}, {3, kSilk + 2, 4, 10, 8}});
+    ASSERT_NE(window, nullptr);
+    windows_.Update();
+    const auto click = [&](CDxWindow& control, POINT at) {
+        control.ClientToScreen(&at);
+        SetCursorPos(at.x, at.y);
+        GetCursorManager().SetPosition(device_, at);
+        windows_.OnMouseMove(0, at);
+        windows_.Update();
+        window->OnTimer(16);
+        windows_.OnLButtonDown(MK_LBUTTON, at);
+        windows_.OnLButtonUp(0, at);
+        windows_.Update();
+        window->OnTimer(16);
+    };
+    // The goods picture of the first held cell (the silk of 5, first in the
+    // list's order).
+    CSelectGridItem* first = window->GetHeldGrid().GetItemAt(0);
+    ASSERT_NE(first, nullptr);
+    const RECT cell = first->GetCell();
+    click(window->GetHeldGrid(), POINT{cell.left + 6, cell.top + 6});
+    ASSERT_EQ(window->GetSale().GetCount(), 1);
+    EXPECT_EQ(window->GetSale().GetHead()->m_nGoodsId, kSilk);
+    EXPECT_EQ(window->GetSale().GetHead()->m_wCount, 5);
+    EXPECT_EQ(window->GetHeld().GetCount(), 2);
+    // Move all takes the other two.
+    CDxWindow* moveAll = window->GetDlgItem(CSelectTradeGoodsSellWindow::ID_MOVE_ALL);
+    ASSERT_NE(moveAll, nullptr);
+    const RECT button = moveAll->GetRect();
+    click(*moveAll, POINT{(button.right - button.left) / 2, (button.bottom - button.top) / 2});
+    EXPECT_EQ(window->GetSale().GetCount(), 3);
+    EXPECT_TRUE(window->GetHeld().IsEmpty());
+}
+
 TEST_F(TradeWindowTest, WithCtrlHeldAHeldEntryMovesWhole)
 {
     // The client's main frame with the keyboard focus, Ctrl held through
