@@ -211,6 +211,10 @@ void CCommandBaseWindow::ShowError(const WCHAR* text)
 
 void CCommandBaseWindow::OnCommand(int id, int code, int value)
 {
+    if (id != 0 && id == GetCloseCommandId()) {
+        if (code == 0) Close(0);
+        return;
+    }
     if (id != ID_ERROR_BOX) {
         CRyBaseWindow::OnCommand(id, code, value);
         return;

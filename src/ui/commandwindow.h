@@ -80,6 +80,11 @@ public:
     void ShowNetWait(int x, int y);
     void HideNetWait();
 
+    // The control whose press closes the window, its Close or Cancel button;
+    // 0 when none does. OnCommand answers its code 0 with Close(0), so a
+    // window's own OnCommand passes that control on to this base.
+    virtual int GetCloseCommandId() const { return 0; }
+
     CConfirmWindow& GetErrorBox() { return m_errorBox; }
     CRyNetWaitWindow& GetNetWait() { return m_netWait; }
     CCommandButtonBackBrush* GetStripBrush() const { return m_pStrip; }

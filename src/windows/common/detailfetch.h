@@ -49,6 +49,19 @@ public:
     int GetCount() const { return int(m_states.size()); }
     // The entry's state; -1 outside the list.
     int GetState(int index) const;
+    // The entry an answered record belongs to, marked received: the first
+    // in [begin, end) that is asked and that matches (index) accepts; -1
+    // when none is.
+    template <class Match>
+    int ReceiveAsked(int begin, int end, Match matches)
+    {
+        for (int i = begin; i < end; ++i)
+            if (GetState(i) == STATE_ASKED && matches(i)) {
+                MarkReceived(i);
+                return i;
+            }
+        return -1;
+    }
     BOOL IsComplete() const;
     BOOL IsAwaiting() const;
 

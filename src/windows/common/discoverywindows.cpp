@@ -324,9 +324,6 @@ void CDiscoveryListWindow::OnCommand(int id, int code, int value)
     case ID_CHOOSE:
         if (code == 0) Choose();
         return;
-    case ID_BACK:
-        if (code == 0) Close(0);
-        return;
     case ID_LIST:
         if (code == CRyListBox::CODE_SELECT)
             DrawDetails();
@@ -498,9 +495,6 @@ void CDiscoveryGenreWindowBase::OnCommand(int id, int code, int value)
     switch (id) {
     case ID_OPEN:
         if (code == 0) OpenGenre();
-        return;
-    case ID_CLOSE:
-        if (code == 0) Close(0);
         return;
     case ID_GENRES:
         if (code == CListBaseChild::CODE_DOUBLE_CLICK || (code == CListBaseChild::CODE_ENTER && m_family.enterOpens))

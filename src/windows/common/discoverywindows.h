@@ -68,6 +68,7 @@ class CDiscoveryListWindow : public CCommandBaseWindow {
     DECLARE_DYNAMIC(CDiscoveryListWindow)
 public:
     enum { ID_CHOOSE = 12000, ID_BACK = 12001, ID_LIST = 14000, ID_TEXT = 17011 };
+    int GetCloseCommandId() const override { return ID_BACK; }
     enum : DWORD { ID_DETAILS = 0x80000000u };
     static constexpr D3DCOLOR kExcludedNote = 0xFFFF8080, kBookExcluded = 0xFFF2F279, kBookListed = 0xFF80FFFF;
     enum { TEXT_EXCLUDED = 780, TEXT_LISTED = 779 };
@@ -117,6 +118,7 @@ class CDiscoveryGenreWindowBase : public CCommandBaseWindow {
     DECLARE_DYNAMIC(CDiscoveryGenreWindowBase)
 public:
     enum { WINDOW_ID = 30099, ID_OPEN = 12000, ID_CLOSE = 12001, ID_GENRES = 20038 };
+    int GetCloseCommandId() const override { return ID_CLOSE; }
     enum : DWORD { ID_DETAILS = 0x80000000u, ID_PICTURE = 0x90000000u, ID_TIP = 0x10000000u };
     enum { TIP_DX = -7, TIP_DY = 22 };
     static constexpr D3DCOLOR kWhite = 0xFFFFFFFF, kZero = 0xFFFF8080;

@@ -3,6 +3,7 @@
 // selects, beside the primitive's screen rectangle.
 #pragma once
 
+#include "data/formatmsg.h"
 #include "draw2d/rydrawlink.h"
 #include "mfc/string.h"
 #include "ui/rybasewindow.h"
@@ -42,6 +43,20 @@ BOOL ShowHelp(const CRyBaseWindow& window, DWORD bit, TextOf textOf)
     if (text.IsEmpty()) return FALSE;
     ShowTooltip(hit->GetScreenRect(), text.GetString());
     return TRUE;
+}
+
+// Shows the game message that helpAt (client point) numbers for the point
+// under the mouse, beside the client list's primitive there; 0 shows
+// nothing.
+template <class HelpAt>
+void ShowMessageHelp(const CRyBaseWindow& window, HelpAt helpAt)
+{
+    const CRyDrawLink* list = window.GetDrawLink(CRyBaseWindow::LIST_CLIENT);
+    if (!list) return;
+    const POINT client = list->ScreenToClientPoint(CursorInFrame());
+    const DWORD help = helpAt(client);
+    if (!help) return;
+    if (const CDrawPrimitive* hit = list->HitTest(client)) ShowTooltip(hit->GetScreenRect(), FormatGameMessage(help));
 }
 
 }  // namespace hoverhelp

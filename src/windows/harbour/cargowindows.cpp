@@ -113,6 +113,17 @@ void CloseAmountCalculator(CRyCalcWin& calc, CDxWindow& window)
     if (window.HasParentOrChild()) window.SetActiveWindow();
 }
 
+// The calculator's answer: OK or cancel closes it, and OK hands the item it
+// was opened for and the amount to take; other codes change nothing.
+template <class Take>
+void AnswerAmountCalculator(CRyCalcWin& calc, CDxWindow& window, int code, LONG item, Take take)
+{
+    if (code != CRyCalcWin::CODE_OK && code != CRyCalcWin::CODE_CANCEL) return;
+    const LONG amount = LONG(calc.GetValue());
+    CloseAmountCalculator(calc, window);
+    if (code == CRyCalcWin::CODE_OK) take(item, amount);
+}
+
 // Tells the owner (when there is one) that the choice was confirmed (0) or
 // cancelled (1).
 void Notify(CDxWindow* owner, int id, int code)
@@ -425,14 +436,10 @@ void CDestroyCargoWindow::OnCommand(int id, int code, int value)
     case ID_CANCEL:
         if (code == 0) Notify(m_pOwner, GetWindowId(), id == ID_OK ? 0 : 1);
         return;
-    case ID_CALC: {
-        if (code != CRyCalcWin::CODE_OK && code != CRyCalcWin::CODE_CANCEL) return;
-        const LONG item = m_nCalcItem;
-        const LONG amount = LONG(m_calc.GetValue());
-        CloseCalculator();
-        if (code == CRyCalcWin::CODE_OK) MoveToDiscard(item, amount);
+    case ID_CALC:
+        AnswerAmountCalculator(m_calc, *this, code, m_nCalcItem,
+                               [this](LONG item, LONG amount) { MoveToDiscard(item, amount); });
         return;
-    }
     default: return;
     }
 }
@@ -621,17 +628,12 @@ void CDivertWindow::OnCommand(int id, int code, int value)
         SetAmountRadios();
         return;
     }
-    case ID_CALC: {
-        if (code != CRyCalcWin::CODE_OK && code != CRyCalcWin::CODE_CANCEL) return;
-        const LONG item = m_nCalcItem;
-        const LONG amount = LONG(m_calc.GetValue());
-        CloseCalculator();
-        if (code == CRyCalcWin::CODE_OK) {
+    case ID_CALC:
+        AnswerAmountCalculator(m_calc, *this, code, m_nCalcItem, [this](LONG item, LONG amount) {
             MoveToDivert(item, amount);
             Refresh();
-        }
+        });
         return;
-    }
     default: return;
     }
 }

@@ -132,13 +132,13 @@ LONG CDepartureWindow::TipDays(DWORD amount, int sailorTotal)
     return sailorTotal > 0 ? LONG(LONGLONG(amount) * 10 / sailorTotal) : 999;
 }
 
-void CDepartureWindow::OnCommand(int id, int code, int /*value*/)
+void CDepartureWindow::OnCommand(int id, int code, int value)
 {
-    if (code != 0) return;
-    if (id == ID_SAIL)
-        CCommandController::Instance().SubmitDeparture(1);
-    else if (id == ID_CANCEL)
-        Close(0);
+    if (id == ID_SAIL) {
+        if (code == 0) CCommandController::Instance().SubmitDeparture(1);
+        return;
+    }
+    CCommandBaseWindow::OnCommand(id, code, value);
 }
 
 int CDepartureWindow::Close(int withSound)

@@ -41,6 +41,7 @@ class CDepartureWindow : public CCommandBaseWindow {
 public:
     enum { WINDOW_ID = 30043, COMMAND_CODE = 13, WIDTH = 686, HEIGHT = 334 };
     enum { ID_SAIL = 12000, ID_CANCEL = 12001, ID_PREVIEW = 20054, ID_WEATHER = 10060 };
+    int GetCloseCommandId() const override { return ID_CANCEL; }
     enum { WEATHER_CODES = 6 };
     enum : DWORD {
         ID_SUPPLY = 0x100000,

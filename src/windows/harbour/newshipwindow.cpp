@@ -834,9 +834,6 @@ void CNewShipWindow::OnCommand(int id, int code, int value)
     case ID_NEXT:
         if (code == 0 && m_pStep && m_pStep->CanLeaveForward()) NextStep();
         return;
-    case ID_CANCEL:
-        if (code == 0) Close(0);
-        return;
     case ID_ORDER:
         if (code == 0) OrderShip();
         return;

@@ -192,6 +192,7 @@ class CNewShipWindow : public CCommandBaseWindow {
 public:
     enum { WINDOW_ID = 30044, COMMAND_CODE = 5, WIDTH = 676, HEIGHT = 374 };
     enum { ID_BACK = 12000, ID_NEXT = 12001, ID_CANCEL = 12002, ID_ORDER = 12003 };
+    int GetCloseCommandId() const override { return ID_CANCEL; }
     enum { ID_CONFIRM = 10048, ID_INFO = 10060, ID_STEP = 10061, ID_PREVIEW = 20054 };
     enum { STEP_KIND = 0, STEP_MATERIAL = 1, STEP_CAPACITY = 2, STEP_NAME = 3 };
     enum { MAX_DETAIL_TYPES = 10, MESSAGE_SEND_FAILED = 1139, TITLE_IMAGE = 36 };

@@ -323,9 +323,6 @@ void CShipCargoWindow::OnCommand(int id, int code, int value)
             ReturnHere();
         }
         return;
-    case ID_CLOSE:
-        if (code == 0) Close(0);
-        return;
     default: CCommandBaseWindow::OnCommand(id, code, value);
     }
 }

@@ -49,6 +49,7 @@ public:
         ID_DIVERT_WINDOW = 10060,
         ID_DESTROY_WINDOW = 10061,
     };
+    int GetCloseCommandId() const override { return ID_CLOSE; }
 
     // The cargo as opened; detailsFollow: the server sends the goods'
     // details unasked.

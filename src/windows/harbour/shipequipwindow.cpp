@@ -416,9 +416,6 @@ void CShipEquipWindow::OnCommand(int id, int code, int value)
             GetCommandController()->SubmitShipEquip(keys);
         }
         return;
-    case ID_CLOSE:
-        if (code == 0) Close(0);
-        return;
     default: CCommandBaseWindow::OnCommand(id, code, value);
     }
 }

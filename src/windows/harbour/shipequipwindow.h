@@ -39,6 +39,7 @@ public:
         ID_SLOTS = 10061,
         ID_GRID = 10062,
     };
+    int GetCloseCommandId() const override { return ID_CLOSE; }
 
     // The owner's character id, the fitting with the owned parts (by key),
     // the ship; detailsFollow: the server sends the parts' details unasked;

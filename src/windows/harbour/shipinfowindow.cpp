@@ -262,9 +262,6 @@ int CShipInfoWindow::Close(int withSound)
 void CShipInfoWindow::OnCommand(int id, int code, int value)
 {
     switch (id) {
-    case ID_CLOSE:
-        if (code == 0) Close(0);
-        return;
     case ID_RENAME:
         if (code == 0 && m_pPrompt && m_pPrompt->Open(this, CString(m_ship.GetName()))) EnableWindow(0);
         return;

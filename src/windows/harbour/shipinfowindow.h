@@ -48,6 +48,7 @@ class CShipInfoWindow : public CCommandBaseWindow {
     DECLARE_DYNAMIC(CShipInfoWindow)
 public:
     enum { WINDOW_ID = 30086, RENAME_CODE = 61, ID_CLOSE = 12000, ID_RENAME = 12002 };
+    int GetCloseCommandId() const override { return ID_CLOSE; }
     enum { ID_PREVIEW = 20054, ID_TROUBLES = 10060, ID_NAME_PROMPT = 30034 };
     enum : DWORD { ID_FIXED = 0x80000000u, ID_ROWS = 0x10000000u };
     enum : DWORD { USER_SUPPLY1 = 16 };

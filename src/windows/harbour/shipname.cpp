@@ -100,7 +100,6 @@ void CShipNamePopupWindow::OnCreate()
 void CShipNamePopupWindow::OnCommand(int id, int code, int value)
 {
     if (code == 0 && id == ID_OK) CheckName();
-    if (code == 0 && id == ID_CANCEL) Close(0);
     CShipNameBaseWindow::OnCommand(id, code, value);
 }
 

@@ -47,6 +47,7 @@ protected:
 class CShipNamePopupWindow : public CShipNameBaseWindow {
     DECLARE_DYNAMIC(CShipNamePopupWindow)
 public:
+    int GetCloseCommandId() const override { return ID_CANCEL; }
     enum { WINDOW_ID = 30034, WIDTH = 204, HEIGHT = 86 };
     enum { CODE_NAMED = 0, CODE_CLOSED = 1 };
     enum : DWORD { STYLE = 0x10010 };

@@ -575,11 +575,7 @@ void CSelectShipPartBuyWindow::OnCommand(int id, int code, int value)
     case ID_BUY_AND_EQUIP:
         if (code == 0) Submit(id == ID_BUY_AND_EQUIP);
         return;
-    case ID_CLOSE:
-        if (code == 0) Close(0);
-        return;
-    case ID_ERROR_BOX: CCommandBaseWindow::OnCommand(id, code, value); return;
-    default: return;
+    default: CCommandBaseWindow::OnCommand(id, code, value); return;
     }
 }
 
@@ -750,10 +746,6 @@ void CSelectShipPartSellWindow::OnCommand(int id, int code, int value)
     case ID_ACT:
         if (code == 0) Submit();
         return;
-    case ID_CLOSE:
-        if (code == 0) Close(0);
-        return;
-    case ID_ERROR_BOX: CCommandBaseWindow::OnCommand(id, code, value); return;
-    default: return;
+    default: CCommandBaseWindow::OnCommand(id, code, value); return;
     }
 }

@@ -151,6 +151,7 @@ protected:
 class CSelectShipPartBuyWindow : public CShipPartShopWindow {
     DECLARE_DYNAMIC(CSelectShipPartBuyWindow)
 public:
+    int GetCloseCommandId() const override { return ID_CLOSE; }
     enum { WINDOW_ID = 30010, COMMAND_CODE = 8, WIDTH = 668, HEIGHT = 392 };
     enum { ID_BUY_AND_EQUIP = 12002, ID_OWNED = 20002, MAX_CHOSEN = 5, EQUIP_COMMAND = 20 };
 
@@ -207,6 +208,7 @@ private:
 class CSelectShipPartSellWindow : public CShipPartShopWindow {
     DECLARE_DYNAMIC(CSelectShipPartSellWindow)
 public:
+    int GetCloseCommandId() const override { return ID_CLOSE; }
     enum { WINDOW_ID = 30011, COMMAND_CODE = 9, WIDTH = 696, HEIGHT = 374 };
     static constexpr LONGLONG kGoldLimit = 100000000;
 

@@ -300,9 +300,6 @@ void CShipRemodelWindow::OnCommand(int id, int code, int value)
     case ID_REMODEL:
         if (code == 0) Submit();
         return;
-    case ID_CLOSE:
-        if (code == 0) Close(0);
-        return;
     default: CCommandBaseWindow::OnCommand(id, code, value);
     }
 }

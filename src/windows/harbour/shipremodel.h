@@ -41,6 +41,7 @@ class CShipRemodelWindow : public CCommandBaseWindow {
 public:
     enum { WINDOW_ID = 30045, COMMAND_CODE = 12, WIDTH = 682, HEIGHT = 358 };
     enum { ID_REMODEL = 12000, ID_CLOSE = 12001, ID_SAILORS = 12002, ID_LOAD = 12003 };
+    int GetCloseCommandId() const override { return ID_CLOSE; }
     enum { ID_PANEL = 10060, ID_RIGS = 10061, ID_TEXT = 17011, ID_CALC = 20061, ID_PREVIEW = 20054 };
     enum { CAPACITY_CHANGE_LEVEL = 5, CALC_WIDTH = 160, CALC_HEIGHT = 180 };
     enum : DWORD { RIG_NAME_ID = 0x80000000u };

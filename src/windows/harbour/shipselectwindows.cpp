@@ -347,9 +347,6 @@ void CSelectShipBaseWindow::OnCommand(int id, int code, int value)
     case ID_ACT:
         if (code == 0) Act();
         return;
-    case ID_CLOSE:
-        if (code == 0) Close(0);
-        return;
     case ID_PARTS:
         if (code == 0) OpenPartsPopup();
         return;

@@ -18,6 +18,7 @@ class CSelectShipBaseWindow : public CCommandBaseWindow {
     DECLARE_DYNAMIC(CSelectShipBaseWindow)
 public:
     enum { ID_ACT = 12000, ID_CLOSE = 12001, ID_PARTS = 12002, ID_LIST = 14000, ID_QUESTION = 10036 };
+    int GetCloseCommandId() const override { return ID_CLOSE; }
     enum { ID_CONFIRM = 10048, MESSAGE_SEND_FAILED = 1139 };
     enum : DWORD { VALUES_ID = 0x10000000u, CAPTION_ID = 0x80000000u };
     static constexpr LONGLONG kSaleGoldLimit = 100000000;

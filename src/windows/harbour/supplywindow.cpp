@@ -408,9 +408,6 @@ void CSelectSupplyWindow::OnCommand(int id, int code, int value)
     case ID_BUY:
         if (code == 0) Buy();
         return;
-    case ID_CANCEL:
-        if (code == 0) Close(0);
-        return;
     case ID_FILL_REMEMBERED:
         if (code == 0) FillRemembered();
         return;
@@ -437,7 +434,7 @@ void CSelectSupplyWindow::OnCommand(int id, int code, int value)
     case ID_AFTER:
         if (code == 0 && value >= 0 && value < m_after.GetCount()) ClearGood(m_after.GetAt(value)->m_nGoodsId);
         return;
-    default: return;
+    default: CCommandBaseWindow::OnCommand(id, code, value); return;
     }
 }
 

@@ -90,6 +90,7 @@ public:
         ID_AMOUNTS = 20029,
         ID_AFTER = 20030,
     };
+    int GetCloseCommandId() const override { return ID_CANCEL; }
     enum : DWORD { VALUES_ID = 0x80000000u, HOLD_ID = 0x90000000u, TIP_BIT = 0x10000000u };
     enum { USER_HOLD = 1, USER_MONEY = 2, MAX_DAYS = 999 };
     static constexpr LONG kSupplyIds[4] = {1400100, 1400200, 1400300, 1400400};

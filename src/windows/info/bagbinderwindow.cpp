@@ -13,6 +13,7 @@
 #include "settings/keystate.h"
 #include "settings/options.h"
 #include "ui/itemparts.h"
+#include "windows/common/itemtips.h"
 #include "windows/common/primitivetags.h"
 
 IMPLEMENT_DYNAMIC(CGridBagBinderChild, CSelectGridChild)
@@ -93,20 +94,12 @@ void CGridBagBinderChild::OnHoverItem(CSelectGridItem* item)
     switch (GetItemKind(id)) {
     case 15:
     case 21: kind = DETAIL_INFO_CONSU_EXP; break;
-    case 17: {
-        SItemTipData data;
-        data.itemId = id;
-        tips.OpenDetailInfo(DETAIL_INFO_RECOMMEND_EXP, screen, data, GetTipOwnerSlot());
-        return;
-    }
+    case 17: kind = DETAIL_INFO_RECOMMEND_EXP; break;
     case 18: kind = DETAIL_INFO_RECIPE_NOTE_EXP; break;
     case 19: kind = DETAIL_INFO_TREASURE_MAP_EXP; break;
     default: tips.CloseForOwner(GetTipOwnerSlot()); return;
     }
-    SItemSkillTipData data;
-    data.itemId = id;
-    data.skillId = WORD(entry.GetValue());
-    tips.OpenDetailInfo(kind, screen, data, GetTipOwnerSlot());
+    OpenItemTip(kind, screen, id, WORD(entry.GetValue()), GetTipOwnerSlot());
 }
 
 // ---- Window ---------------------------------------------------------------------------------------
@@ -396,9 +389,6 @@ void CBagBinderWindow::OnCommand(int id, int code, int value)
         return;
     case ID_SUBMIT:
         if (code == 0) Submit();
-        return;
-    case ID_CANCEL:
-        if (code == 0) Close(0);
         return;
     default: CCommandBaseWindow::OnCommand(id, code, value);
     }

@@ -64,6 +64,7 @@ public:
         DOCUMENTS = 16,
         BAG_SLOTS = 50,
     };
+    int GetCloseCommandId() const override { return ID_CANCEL; }
     enum : DWORD { ID_COUNT = 0x80000000u };
 
     CBagBinderWindow();

@@ -153,12 +153,9 @@ int CBelongingsWindow::MergeItemDetails(const CHaveItemList& items, const CHaveI
     const CIndexPackArray& itemPacks = m_data.GetPackList(kItemPacks);
     for (int r = 0; r < items.GetCount(); ++r) {
         const CItemBaseData& item = *items.GetAt(r);
-        int found = -1;
-        for (int i = 0; i < m_nItemPacks && found < 0; ++i)
-            if (m_fetch.GetState(i) == CDetailFetch::STATE_ASKED && itemPacks.GetAt(i).m_key == item.GetItemKey())
-                found = i;
+        const int found =
+            m_fetch.ReceiveAsked(0, m_nItemPacks, [&](int i) { return itemPacks.GetAt(i).m_key == item.GetItemKey(); });
         if (found < 0) return 0;
-        m_fetch.MarkReceived(found);
         AddHaveItem(item);
     }
     const CIndexPackArray& claimPacks = m_data.GetPackList(kClaimPacks);
@@ -365,9 +362,6 @@ void CBelongingsWindow::OnCommand(int id, int code, int value)
             if (m_binder.HasParentOrChild()) m_binder.Destroy();
             ReturnHere();
         }
-        return;
-    case ID_CLOSE:
-        if (code == 0) Close(0);
         return;
     default: CCommandBaseWindow::OnCommand(id, code, value);
     }

@@ -34,6 +34,7 @@ public:
         ID_SKILL = 17012,
         BATCH = 17,
     };
+    int GetCloseCommandId() const override { return ID_CLOSE; }
     enum : DWORD { ID_PANEL = 0x80000000u, ID_COUNT = 0x10000000u, PANEL_MASK = 0x90000000u };
 
     CBelongingsWindow(const CGameCore* core, const CBelongingsData& data);

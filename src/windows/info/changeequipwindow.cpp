@@ -289,10 +289,8 @@ int CChangeEquipWindow::OnItemDetails(const std::vector<CEquipChangeItem>& items
     if (!m_fetch.Accepts(serial)) return 1;
     if (result != 1) return 0;
     for (const CEquipChangeItem& answered : items) {
-        int found = -1;
-        for (std::size_t i = 0; i < m_working.size() && found < 0; ++i)
-            if (m_fetch.GetState(int(i)) == CDetailFetch::STATE_ASKED && m_working[i].m_key == answered.m_key)
-                found = int(i);
+        const int found = m_fetch.ReceiveAsked(
+            0, int(m_working.size()), [&](int i) { return m_working[std::size_t(i)].m_key == answered.m_key; });
         if (found < 0) return 0;
         CEquipChangeItem& entry = m_working[std::size_t(found)];
         entry = answered;
@@ -301,7 +299,6 @@ int CChangeEquipWindow::OnItemDetails(const std::vector<CEquipChangeItem>& items
         if (!IsSlot(slot)) slot = kNotWorn;
         SetSlotOf(entry, slot);
         entry.SetValue3(CDetailFetch::STATE_RECEIVED);
-        m_fetch.MarkReceived(found);
         if (slot != kNotWorn) m_slots[slot] = entry;
         CEquipChangeItem* opening = FindByKey(m_opening, answered.m_key);
         if (!opening) return 0;
@@ -447,7 +444,6 @@ void CChangeEquipWindow::OnCommand(int id, int code, int value)
     }
     switch (id) {
     case ID_APPLY: Apply(); return;
-    case ID_CLOSE: Close(0); return;
     case ID_GRID: Equip(value); return;
     case ID_PANE: Unequip(value); return;
     default: CCommandBaseWindow::OnCommand(id, code, value); return;

@@ -101,6 +101,7 @@ class CChangeEquipWindow : public CCommandBaseWindow {
 public:
     enum { WINDOW_ID = 30085, WIDTH = 724, HEIGHT = 394, BATCH = 17 };
     enum { ID_APPLY = 12000, ID_CLOSE = 12001, ID_GRID = 30089, ID_PANE = 30090 };
+    int GetCloseCommandId() const override { return ID_CLOSE; }
     enum { LOOK_DETAIL = 3 };
     enum : DWORD { ID_STATIC = 0x80000000u };
 

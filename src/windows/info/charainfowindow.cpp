@@ -433,12 +433,3 @@ int CCharaInfoWindow::Close(int withSound)
     GetCommandController()->CancelCommand();
     return 1;
 }
-
-void CCharaInfoWindow::OnCommand(int id, int code, int value)
-{
-    if (id == ID_CLOSE && code == 0) {
-        Close(0);
-        return;
-    }
-    CCommandBaseWindow::OnCommand(id, code, value);
-}

@@ -93,6 +93,7 @@ class CCharaInfoWindow : public CCommandBaseWindow {
     DECLARE_DYNAMIC(CCharaInfoWindow)
 public:
     enum { WINDOW_ID = 30084, WIDTH = 668, HEIGHT = 384, ID_CLOSE = 12000 };
+    int GetCloseCommandId() const override { return ID_CLOSE; }
     enum { ID_SET = 20055, ID_UPPER = 20056, ID_LOWER = 20057 };
     // The look's detail kind.
     enum { LOOK_DETAIL = 3 };
@@ -107,7 +108,6 @@ public:
     int Close(int withSound) override;
     void OnCreate() override;
     void OnTimer(DWORD ms) override;
-    void OnCommand(int id, int code, int value) override;
 
     // The preview's label: 1 from a warning value of 1000, 2 when besides
     // the character's standing towards its own nation is 5 or less.

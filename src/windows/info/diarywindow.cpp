@@ -222,9 +222,5 @@ void CDiaryWindow::OnCommand(int id, int code, int value)
         BuildChapterText();
         return;
     }
-    if (id == ID_CLOSE && code == 0) {
-        Close(0);
-        return;
-    }
     CCommandBaseWindow::OnCommand(id, code, value);
 }

@@ -53,6 +53,7 @@ class CDiaryWindow : public CCommandBaseWindow {
     DECLARE_DYNAMIC(CDiaryWindow)
 public:
     enum { WINDOW_ID = 30105, ID_CLOSE = 12000, ID_CHAPTERS = 10060, ID_TEXT = 17011, ROW_WIDTH = 308 };
+    int GetCloseCommandId() const override { return ID_CLOSE; }
 
     // The state is asked of socket (none: the window closes at once).
     CDiaryWindow(const CGameCore* core, CRySocket* socket);

@@ -237,10 +237,6 @@ int CDiscoveryCardInfoWindow::Close(int withSound)
 
 void CDiscoveryCardInfoWindow::OnCommand(int id, int code, int value)
 {
-    if (id == ID_CLOSE) {
-        if (code == 0) Close(0);
-        return;
-    }
     if (id >= ID_TAB_FIRST && id < ID_TAB_FIRST + TAB_BUTTONS) {
         if (code == 0 && m_nTab >= 0) {
             if (auto* old = dynamic_cast<CDxButton*>(GetDlgItem(ID_TAB_FIRST + m_nTab))) old->SetCheck(0);

@@ -19,6 +19,7 @@ class CDiscoveryCardInfoWindow : public CCommandBaseWindow {
     DECLARE_DYNAMIC(CDiscoveryCardInfoWindow)
 public:
     enum { WINDOW_ID = 30117, ID_CLOSE = 12000, ID_TAB_FIRST = 12001, TAB_BUTTONS = 4, TABS = 5, ID_LIST = 14000 };
+    int GetCloseCommandId() const override { return ID_CLOSE; }
     enum { BATCH = 50, CODE_CARDS = 63 };
     enum : DWORD { ID_CARD = 0x20000000u, ID_LOADING = 0x40000000u, ID_FRAME = 0x80000000u };
 

@@ -200,9 +200,6 @@ void CDumpWindow::OnCommand(int id, int code, int value)
     case ID_SUBMIT:
         if (code == 0) Submit();
         return;
-    case ID_CANCEL:
-        if (code == 0) Close(0);
-        return;
     case ID_CLAIMS:
         if (code == 0)
             if (auto* box = dynamic_cast<CDxButton*>(GetDlgItem(ID_CLAIMS))) SetIncludeClaims(box->GetCheck());

@@ -21,6 +21,7 @@ public:
         ID_DUMP = 20041,
         ID_CALC = 20061,
     };
+    int GetCloseCommandId() const override { return ID_CANCEL; }
     enum : DWORD { ID_COUNT = 0x90000000u };
 
     CDumpWindow();

@@ -667,9 +667,6 @@ void CRyEnvironmentDlg::OnCommand(int id, int code, int value)
         // Ending the command closes (and may delete) this window: nothing after.
         CCommandController::Instance().EndCommand();
         return;
-    case ID_CLOSE:
-        if (code == 0) Close(0);
-        return;
     case ID_APPLY:
         if (code == 0) Apply();
         return;

@@ -249,6 +249,7 @@ class CRyEnvironmentOceanDlg : public CCommandBaseWindow {
     DECLARE_DYNAMIC(CRyEnvironmentOceanDlg)
 public:
     enum { WINDOW_ID = 30124, ID_OK = 12000, ID_CANCEL = 12001, ID_FIRST_DROP = 12002, DROP_ID = 10060, ROWS = 6 };
+    int GetCloseCommandId() const override { return ID_CANCEL; }
     enum { CODE_CLOSED = 0, CODE_TAKEN = 1 };
 
     ~CRyEnvironmentOceanDlg() override;
@@ -325,6 +326,7 @@ public:
         ID_RECOMMENDED = 12008,
         DROP_ID = 10060
     };
+    int GetCloseCommandId() const override { return ID_CLOSE; }
     enum : DWORD { STYLE = 0x10 };
 
     explicit CRyEnvironmentDlg(IEnvironmentHost* host) : m_pHost(host) {}

@@ -447,10 +447,6 @@ void CRyEnvironmentOceanDlg::OnCommand(int id, int code, int value)
         if (m_pParent) m_pParent->PostCommand(WINDOW_ID, CODE_TAKEN, 0);
         return;
     }
-    if (id == ID_CANCEL && code == 0) {
-        Close(0);
-        return;
-    }
     if (id >= ID_FIRST_DROP && id < ID_FIRST_DROP + ROWS && code == 0) {
         OpenDropList(id - ID_FIRST_DROP);
         return;

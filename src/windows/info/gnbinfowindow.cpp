@@ -388,12 +388,3 @@ int CGNBInfoWindow::Close(int withSound)
     GetCommandController()->CloseGNBInfo();
     return 1;
 }
-
-void CGNBInfoWindow::OnCommand(int id, int code, int value)
-{
-    if (id == ID_CLOSE && code == 0) {
-        Close(0);
-        return;
-    }
-    CCommandBaseWindow::OnCommand(id, code, value);
-}

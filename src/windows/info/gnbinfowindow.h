@@ -43,6 +43,7 @@ class CGNBInfoWindow : public CCommandBaseWindow {
     DECLARE_DYNAMIC(CGNBInfoWindow)
 public:
     enum { WINDOW_ID = 30059, ID_CLOSE = 12000, ID_LIST_FIRST = 14000, HEIGHT = 390 };
+    int GetCloseCommandId() const override { return ID_CLOSE; }
     enum : DWORD { ID_ROW = 0x90000000u, ID_TIP_ROW = 0x10000000u };
     enum { USER_TOTAL_A = 0, USER_TOTAL_B = 1, USER_PHASE_TOTAL = 2, USER_PHASE_FIRST = 3 };
     static constexpr D3DCOLOR kShareA = 0xFFFF8080;
@@ -58,7 +59,6 @@ public:
     const char* GetWindowClassName() const override { return "CGNBInfoWindow"; }
     int Close(int withSound) override;
     void OnCreate() override;
-    void OnCommand(int id, int code, int value) override;
     void OnTimer(DWORD ms) override;
 
     // The board's widths: W the window's, D the drawing's.

@@ -344,9 +344,6 @@ int CMapInfoWindow::Close(int withSound)
 void CMapInfoWindow::OnCommand(int id, int code, int value)
 {
     switch (id) {
-    case ID_CLOSE:
-        if (code == 0) Close(0);
-        return;
     case ID_HIDE:
         if (code == 0) {
             const auto* box = dynamic_cast<const CDxButton*>(GetDlgItem(ID_HIDE));

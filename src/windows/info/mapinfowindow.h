@@ -63,6 +63,7 @@ class CMapInfoWindow : public CCommandBaseWindow {
     DECLARE_DYNAMIC(CMapInfoWindow)
 public:
     enum { WINDOW_ID = 30115, ID_CLOSE = 12000, ID_HIDE = 12001, ID_AREA_LIST = 12002, ID_LIST = 10060 };
+    int GetCloseCommandId() const override { return ID_CLOSE; }
     enum { ID_SCREEN = 10061, ARROWS = 8, MIN_NAME_WIDTH = 160 };
     enum : DWORD { ID_ARROW = 0x10000000u, ID_NAME = 0x80000000u, ARROW_GRAPHIC = 0x20050 };
     static constexpr D3DCOLOR kWhite = 0xFFFFFFFF, kGrey = 0xFF909090, kLit = 0xFF98EDE1;

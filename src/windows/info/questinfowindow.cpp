@@ -202,9 +202,6 @@ void CQuestInfoWindow::OnCommand(int id, int code, int value)
     case ID_GIVE_UP:
         if (code == 0 && !m_bQuestion) AskGiveUp();
         return;
-    case ID_CLOSE:
-        if (code == 0) Close(0);
-        return;
     case ID_QUESTION:
         if (code == 0) {
             m_question.CloseOver(this);

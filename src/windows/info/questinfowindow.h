@@ -44,6 +44,7 @@ class CQuestInfoWindow : public CCommandBaseWindow {
     DECLARE_DYNAMIC(CQuestInfoWindow)
 public:
     enum { WINDOW_ID = 30083, ID_GIVE_UP = 12000, ID_CLOSE = 12001, ID_GRID = 20023, ID_QUESTION = 10036 };
+    int GetCloseCommandId() const override { return ID_CLOSE; }
     // The step places the step pane holds, the final entry included.
     static constexpr int kStepPlaces = CQuestInfoProgressInfoChild::kStepPlaces;
     static constexpr int kPaneX = 96;

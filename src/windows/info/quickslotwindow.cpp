@@ -301,9 +301,6 @@ void CMakeQuickSlotWindow::OnCommand(int id, int code, int value)
     case ID_OK:
         if (code == 0 && IsChanged()) Submit();
         return;
-    case ID_CANCEL:
-        if (code == 0) Close(0);
-        return;
     default: CCommandBaseWindow::OnCommand(id, code, value);
     }
 }

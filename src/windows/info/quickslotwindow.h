@@ -63,6 +63,7 @@ class CMakeQuickSlotWindow : public CCommandBaseWindow {
     DECLARE_DYNAMIC(CMakeQuickSlotWindow)
 public:
     enum { WINDOW_ID = 30082, ID_OK = 12000, ID_CANCEL = 12001, ID_ENTRIES = 10060, ID_SLOTS = 10061 };
+    int GetCloseCommandId() const override { return ID_CANCEL; }
 
     explicit CMakeQuickSlotWindow(const SQuickSlotChoice& choice);
     ~CMakeQuickSlotWindow() override;

@@ -165,15 +165,11 @@ int CSkillInfoWindow::MergeSkillDetails(const CSkillInfoItemArray& records, int 
     if (result != 1) return 0;
     for (INT_PTR r = 0; r < records.GetSize(); ++r) {
         const CSkillInfoItem& received = records.GetAt(r);
-        INT_PTR found = -1;
-        for (INT_PTR i = 0; i < m_data.GetSize() && found < 0; ++i)
-            if (m_fetch.GetState(int(i)) == CDetailFetch::STATE_ASKED &&
-                m_data.GetAt(i).m_dwSkillId == received.m_dwSkillId)
-                found = i;
+        const INT_PTR found = m_fetch.ReceiveAsked(
+            0, int(m_data.GetSize()), [&](int i) { return m_data.GetAt(i).m_dwSkillId == received.m_dwSkillId; });
         if (found < 0) return 0;
         CSkillInfoItem copy = received;
         m_data.SetAt(found, copy);
-        m_fetch.MarkReceived(int(found));
         SortIn(received, received.m_byGroup);
     }
     m_fetch.EndAnswer();
@@ -383,9 +379,6 @@ void CSkillInfoWindow::OnCommand(int id, int code, int value)
             m_cursor[0] = m_list.GetCurSel();
             DrawDetails();
         }
-        return;
-    case ID_CLOSE:
-        if (code == 0) Close(0);
         return;
     default: CCommandBaseWindow::OnCommand(id, code, value);
     }

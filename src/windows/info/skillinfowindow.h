@@ -20,6 +20,7 @@ class CSkillInfoWindow : public CCommandBaseWindow {
     DECLARE_DYNAMIC(CSkillInfoWindow)
 public:
     enum { WINDOW_ID = 30096, ID_CLOSE = 12000, ID_TAB_FIRST = 12001, ID_TREE = 30097, ID_LIST = 30098 };
+    int GetCloseCommandId() const override { return ID_CLOSE; }
     enum { ID_DESCRIPTION = 17011, BATCH = 34 };
     static constexpr int TABS = 5;
     enum : DWORD { ID_DETAILS = 0x80000000u, ID_STATUS = 0x90000000u, ID_HELP = 0x10000000u };

@@ -174,9 +174,5 @@ void CUseItemWindow::OnCommand(int id, int code, int value)
         UseSelected();
         return;
     }
-    if (code == 0 && id == ID_CLOSE) {
-        Close(0);
-        return;
-    }
     CCommandBaseWindow::OnCommand(id, code, value);
 }

@@ -57,6 +57,7 @@ class CUseItemWindow : public CCommandBaseWindow {
     DECLARE_DYNAMIC(CUseItemWindow)
 public:
     enum { WINDOW_ID = 30081, WIDTH = 340, HEIGHT = 374, ID_USE = 12000, ID_CLOSE = 12001, ID_GRID = 10060 };
+    int GetCloseCommandId() const override { return ID_CLOSE; }
 
     explicit CUseItemWindow(std::vector<SUseItem> items);
     ~CUseItemWindow() override;

@@ -179,9 +179,6 @@ void CAdviceChoiceWindow::OnCommand(int id, int code, int value)
     case ID_OK:
         if (code == 0) AskChoice();
         return;
-    case ID_CANCEL:
-        if (code == 0) Close(0);
-        return;
     case ID_LIST:
         if (code == CListBaseChild::CODE_DOUBLE_CLICK || code == CListBaseChild::CODE_ENTER) {
             if (!CanChoose()) {

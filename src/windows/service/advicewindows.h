@@ -78,6 +78,7 @@ class CAdviceChoiceWindow : public CCommandBaseWindow {
     DECLARE_DYNAMIC(CAdviceChoiceWindow)
 public:
     enum { ID_OK = 12000, ID_CANCEL = 12001, ID_LIST = 14000, ID_QUESTION = 10036 };
+    int GetCloseCommandId() const override { return ID_CANCEL; }
 
     int Close(int withSound) override;
     void OnCommand(int id, int code, int value) override;

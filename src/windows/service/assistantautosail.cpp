@@ -330,9 +330,6 @@ void CAssistantAutosailWindow::OnCommand(int id, int code, int value)
     case ID_OK:
         if (code == 0) m_question.AskOver(ID_QUESTION, this, FormatGameMessage(2007));
         return;
-    case ID_CANCEL:
-        if (code == 0) Close(0);
-        return;
     case ID_QUESTION:
         if (code == 0) {
             m_question.Destroy();

@@ -55,6 +55,7 @@ class CAssistantAutosailWindow : public CCommandBaseWindow {
     DECLARE_DYNAMIC(CAssistantAutosailWindow)
 public:
     enum { WINDOW_ID = 30086, ID_OK = 12000, ID_CANCEL = 12001, ID_DROP = 12002, ID_ROUTE = 12030 };
+    int GetCloseCommandId() const override { return ID_CANCEL; }
     enum { ID_SHIP_VIEW = 20054, ID_STATE = 20055, ID_UNDER = 20056, ID_LIST = 10060, ID_QUESTION = 10036 };
     enum : DWORD { ID_DESTINATION = 0x10000000u, ID_CAPTIONS = 0x20000000u, ID_LINES = 0x80000000u };
 

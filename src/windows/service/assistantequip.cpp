@@ -409,9 +409,6 @@ void CChangeAssistantEquipWindow::OnCommand(int id, int code, int value)
             m_question.CloseOver(this);
         }
         return;
-    case ID_CANCEL:
-        if (code == 0) Close(0);
-        return;
     case ID_ERROR_BOX:
         // A detail request that could not go out ends the command.
         if (code == 0) GetCommandController()->CancelCommand();

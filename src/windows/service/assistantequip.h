@@ -59,6 +59,7 @@ class CChangeAssistantEquipWindow : public CCommandBaseWindow {
 public:
     enum { WINDOW_ID = 30116, WIDTH = 724, HEIGHT = 394, SLOTS = 5, BATCH = 17 };
     enum { ID_OK = 12000, ID_CANCEL = 12001, ID_SLOT = 12002, ID_AVAILABLE = 30089, ID_TAKEN = 30090 };
+    int GetCloseCommandId() const override { return ID_CANCEL; }
     static constexpr int kSlots = 5;
     enum { ID_QUESTION = 10036, TITLE_IMAGE = 104, TITLE_TEXT = 2910, QUESTION_TEXT = 2915 };
     enum : DWORD { ID_STATIC = 0x80000000u, ID_KIND = 0x20000000u, EMPTY_STILL = 900, GRAPHIC_LAMP = 593 };

@@ -124,10 +124,6 @@ void CAssistantNameWindow::OnCommand(int id, int code, int value)
         Validate();
         return;
     }
-    if (id == ID_CANCEL && code == 0) {
-        Close(0);
-        return;
-    }
     if (id == ID_ERROR && code == 0) {
         CloseBox(*this, m_error);
         return;
@@ -233,7 +229,7 @@ int CAssistantDividePointDialog::Close(int withSound)
     return 1;
 }
 
-void CAssistantDividePointDialog::OnCommand(int id, int code, int /*value*/)
+void CAssistantDividePointDialog::OnCommand(int id, int code, int value)
 {
     if (id == ID_OK && code == 0) {
         m_question.AskOver(ID_QUESTION, this, FormatGameMessage(2914));
@@ -241,8 +237,8 @@ void CAssistantDividePointDialog::OnCommand(int id, int code, int /*value*/)
         if (CDxWindow* parent = GetParent()) parent->PostCommand(WINDOW_ID, 0, 0);
     } else if (id == ID_QUESTION && code == 1) {
         m_question.CloseOver(this);
-    } else if (id == ID_CANCEL && code == 0) {
-        Close(0);
+    } else {
+        CCommandBaseWindow::OnCommand(id, code, value);
     }
 }
 

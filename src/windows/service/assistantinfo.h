@@ -24,6 +24,7 @@ class CAssistantNameWindow : public CCommandBaseWindow {
     DECLARE_DYNAMIC(CAssistantNameWindow)
 public:
     enum { WINDOW_ID = 30063, ID_OK = 12000, ID_CANCEL = 12001, ID_EDIT = 15000, ID_ERROR = 10048 };
+    int GetCloseCommandId() const override { return ID_CANCEL; }
     enum { MAX_NAME_BYTES = 60, MAX_NAME_WIDTH = 160, MAX_NAME_HEIGHT = 16 };
     enum { MESSAGE_TOO_LONG = 2108, MESSAGE_REFUSED = 2107, REFUSED_SOUND = 1539 };
 
@@ -57,6 +58,7 @@ class CAssistantDividePointDialog : public CCommandBaseWindow {
     DECLARE_DYNAMIC(CAssistantDividePointDialog)
 public:
     enum { WINDOW_ID = 30065, ID_OK = 12000, ID_CANCEL = 12001, ID_SPIN = 13000, ID_QUESTION = 10036 };
+    int GetCloseCommandId() const override { return ID_CANCEL; }
     enum : DWORD { ID_CELLS = 0x10000000u, ID_FIGURES = 0x80000000u };
 
     ~CAssistantDividePointDialog() override;

@@ -271,14 +271,11 @@ int CAssistantChangePositionWindow::Close(int withSound)
     return 1;
 }
 
-void CAssistantChangePositionWindow::OnCommand(int id, int code, int /*value*/)
+void CAssistantChangePositionWindow::OnCommand(int id, int code, int value)
 {
     switch (id) {
     case ID_OK:
         if (code == 0) Submit();
-        return;
-    case ID_CANCEL:
-        if (code == 0) Close(0);
         return;
     case ID_TAB:
     case ID_TAB + 1:
@@ -296,7 +293,7 @@ void CAssistantChangePositionWindow::OnCommand(int id, int code, int /*value*/)
             Submit();
         }
         return;
-    default: return;
+    default: CCommandBaseWindow::OnCommand(id, code, value); return;
     }
 }
 

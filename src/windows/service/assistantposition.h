@@ -50,6 +50,7 @@ class CAssistantChangePositionWindow : public CCommandBaseWindow {
     DECLARE_DYNAMIC(CAssistantChangePositionWindow)
 public:
     enum { WINDOW_ID = 30064, ID_OK = 12000, ID_CANCEL = 12001, ID_TAB = 12002, ID_LIST = 14000 };
+    int GetCloseCommandId() const override { return ID_CANCEL; }
     enum : DWORD { ID_BLUE_LINE = 0x10000000u, ID_SLOT = 0x20000000u, ID_LINE = 0x40000000u, ID_SKILLS = 0x80000000u };
 
     CAssistantChangePositionWindow(const CGameCore* core, const CAssistantPositionData& data);

@@ -192,14 +192,11 @@ int CAssistantRecruitWindow::Close(int withSound)
     return 1;
 }
 
-void CAssistantRecruitWindow::OnCommand(int id, int code, int /*value*/)
+void CAssistantRecruitWindow::OnCommand(int id, int code, int value)
 {
     switch (id) {
     case ID_HIRE:
         if (code == 0) Ask();
-        return;
-    case ID_CANCEL:
-        if (code == 0) Close(0);
         return;
     case ID_LIST:
         if (code == CListBaseChild::CODE_SELECT && m_list.IsWindowEnabled()) {
@@ -220,6 +217,6 @@ void CAssistantRecruitWindow::OnCommand(int id, int code, int /*value*/)
             m_question.CloseOver(this);
         }
         return;
-    default: return;
+    default: CCommandBaseWindow::OnCommand(id, code, value); return;
     }
 }

@@ -67,6 +67,7 @@ class CAssistantRecruitWindow : public CCommandBaseWindow {
     DECLARE_DYNAMIC(CAssistantRecruitWindow)
 public:
     enum { WINDOW_ID = 30116, ID_HIRE = 12000, ID_CANCEL = 12001, ID_LIST = 14000, ID_GOLD = 20054 };
+    int GetCloseCommandId() const override { return ID_CANCEL; }
     enum { ID_QUESTION = 10036 };
     enum : DWORD { ID_LABELS = 0x40000000u };
 

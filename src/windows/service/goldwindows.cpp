@@ -23,7 +23,6 @@ IMPLEMENT_DYNAMIC(CSelectWithdrawGoldWindow, CGoldWindowBase)
 
 namespace {
 
-using hoverhelp::CursorInFrame;
 using windraw::TextWidth;
 
 constexpr DWORD kStyle = 0x10;
@@ -111,13 +110,7 @@ DWORD CGoldWindowBase::HelpTextAt(POINT client) const
 void CGoldWindowBase::OnTimer(DWORD ms)
 {
     CCommandBaseWindow::OnTimer(ms);
-    if (!IsActive()) return;
-    const CRyDrawLink* list = GetDrawLink(LIST_CLIENT);
-    if (!list) return;
-    const POINT client = list->ScreenToClientPoint(CursorInFrame());
-    const DWORD help = HelpTextAt(client);
-    if (!help) return;
-    if (const CDrawPrimitive* hit = list->HitTest(client)) ShowTooltip(hit->GetScreenRect(), FormatGameMessage(help));
+    if (IsActive()) hoverhelp::ShowMessageHelp(*this, [this](POINT client) { return HelpTextAt(client); });
 }
 
 // ---- Deposit -------------------------------------------------------------------------------------
@@ -169,10 +162,6 @@ void CSelectDepositGoldWindow::OnCommand(int id, int code, int value)
 {
     if (id == ID_OK && code == 0) {
         if (CanDeposit(GetValue())) Submit();
-        return;
-    }
-    if (id == ID_CANCEL && code == 0) {
-        Close(0);
         return;
     }
     if (id == ID_CALC) {
@@ -252,9 +241,6 @@ void CSelectWithdrawGoldWindow::OnCommand(int id, int code, int value)
             AskCredit();
         else
             Submit();
-        return;
-    case ID_CANCEL:
-        if (code == 0) Close(0);
         return;
     case ID_CALC:
         if (code == CRyCalcWin::CODE_CHANGED) {

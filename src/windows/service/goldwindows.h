@@ -19,6 +19,7 @@ class CGoldWindowBase : public CCommandBaseWindow {
     DECLARE_DYNAMIC(CGoldWindowBase)
 public:
     enum { ID_OK = 12000, ID_CANCEL = 12001, ID_CALC = 20061, ID_QUESTION = 10036 };
+    int GetCloseCommandId() const override { return ID_CANCEL; }
     enum : DWORD { ID_AMOUNT_ROW = 0x80000000u, ID_NET_ROW = 0x90000000u, ID_PURSE_ROW = 0x10000000u };
     enum : DWORD { HELP_BIT = 0x10000000u };
     static constexpr D3DCOLOR kWhite = 0xFFFFFFFF;

@@ -21,7 +21,6 @@ IMPLEMENT_DYNAMIC(CSelectInsuranceWindow, CCommandBaseWindow)
 
 namespace {
 
-using hoverhelp::CursorInFrame;
 using windraw::TextWidth;
 
 constexpr D3DCOLOR kWhite = 0xFFFFFFFF;
@@ -184,9 +183,6 @@ void CSelectInsuranceWindow::OnCommand(int id, int code, int value)
     case ID_OK:
         if (code == 0) Choose();
         return;
-    case ID_CANCEL:
-        if (code == 0) Close(0);
-        return;
     case ID_LIST:
         if (code == CListBaseChild::CODE_DOUBLE_CLICK || code == CListBaseChild::CODE_ENTER)
             Choose();
@@ -214,10 +210,5 @@ DWORD CSelectInsuranceWindow::HelpTextAt(POINT client) const
 void CSelectInsuranceWindow::OnTimer(DWORD ms)
 {
     CCommandBaseWindow::OnTimer(ms);
-    if (!IsActive()) return;
-    const CRyDrawLink* list = GetDrawLink(LIST_CLIENT);
-    if (!list) return;
-    const POINT client = list->ScreenToClientPoint(CursorInFrame());
-    if (!HelpTextAt(client)) return;
-    if (const CDrawPrimitive* hit = list->HitTest(client)) ShowTooltip(hit->GetScreenRect(), FormatGameMessage(424));
+    if (IsActive()) hoverhelp::ShowMessageHelp(*this, [this](POINT client) { return HelpTextAt(client); });
 }

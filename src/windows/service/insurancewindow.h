@@ -42,6 +42,7 @@ class CSelectInsuranceWindow : public CCommandBaseWindow {
     DECLARE_DYNAMIC(CSelectInsuranceWindow)
 public:
     enum { WINDOW_ID = 30032, ID_OK = 12000, ID_CANCEL = 12001, ID_LIST = 20037, ID_QUESTION = 10036 };
+    int GetCloseCommandId() const override { return ID_CANCEL; }
     enum : DWORD { ID_DETAILS = 0x80000000u, ID_PURSE_ROW = 0x10000000u };
 
     CSelectInsuranceWindow(const CGameCore* core, const CSelectInsuranceData& data);

@@ -26,8 +26,6 @@ IMPLEMENT_DYNAMIC(CSelectInvestmentRankWindow, CCommandBaseWindow)
 
 namespace {
 
-using hoverhelp::CursorInFrame;
-
 constexpr D3DCOLOR kWhite = 0xFFFFFFFF;
 constexpr D3DCOLOR kBlack = 0xFF000000;
 constexpr DWORD kStyle = 0x10;
@@ -220,9 +218,6 @@ void CSelectInvestmentWindow::OnCommand(int id, int code, int value)
     case ID_OK:
         if (code == 0) Submit();
         return;
-    case ID_CANCEL:
-        if (code == 0) Close(0);
-        return;
     case ID_LIST:
         if (code == CListBaseChild::CODE_DOUBLE_CLICK || code == CListBaseChild::CODE_ENTER) {
             Submit();
@@ -246,12 +241,7 @@ DWORD CSelectInvestmentWindow::HelpTextAt(POINT client) const
 void CSelectInvestmentWindow::OnTimer(DWORD ms)
 {
     CCommandBaseWindow::OnTimer(ms);
-    if (!IsActive()) return;
-    const CRyDrawLink* list = GetDrawLink(LIST_CLIENT);
-    if (!list) return;
-    const POINT client = list->ScreenToClientPoint(CursorInFrame());
-    if (!HelpTextAt(client)) return;
-    if (const CDrawPrimitive* hit = list->HitTest(client)) ShowTooltip(hit->GetScreenRect(), FormatGameMessage(424));
+    if (IsActive()) hoverhelp::ShowMessageHelp(*this, [this](POINT client) { return HelpTextAt(client); });
 }
 
 // ---- Ranking -------------------------------------------------------------------------------------
@@ -327,13 +317,4 @@ int CSelectInvestmentRankWindow::Close(int withSound)
     if (withSound) PlaySoundEffect(1537, 0);
     GetCommandController()->CloseInvestmentRank();
     return 1;
-}
-
-void CSelectInvestmentRankWindow::OnCommand(int id, int code, int value)
-{
-    if (id == ID_CLOSE && code == 0) {
-        Close(0);
-        return;
-    }
-    CCommandBaseWindow::OnCommand(id, code, value);
 }

@@ -48,6 +48,7 @@ class CSelectInvestmentWindow : public CCommandBaseWindow {
     DECLARE_DYNAMIC(CSelectInvestmentWindow)
 public:
     enum { WINDOW_ID = 30027, ID_OK = 12000, ID_CANCEL = 12001, ID_LIST = 14000 };
+    int GetCloseCommandId() const override { return ID_CANCEL; }
     enum : DWORD { ID_COST = 0x80000000u };
     static constexpr D3DCOLOR kShort = 0xFFFF8080;
     static constexpr DWORD kUnits[5] = {1, 2, 5, 10, 20};
@@ -109,6 +110,7 @@ class CSelectInvestmentRankWindow : public CCommandBaseWindow {
     DECLARE_DYNAMIC(CSelectInvestmentRankWindow)
 public:
     enum { WINDOW_ID = 30028, ID_CLOSE = 12000, ID_LIST = 14000 };
+    int GetCloseCommandId() const override { return ID_CLOSE; }
 
     CSelectInvestmentRankWindow(const CGameCore* core, CRyMap* map, const CSelectInvestmentRankData& data);
     ~CSelectInvestmentRankWindow() override;
@@ -118,7 +120,6 @@ public:
     const char* GetWindowClassName() const override { return "CSelectInvestmentRankWindow"; }
     int Close(int withSound) override;
     void OnCreate() override;
-    void OnCommand(int id, int code, int value) override;
 
     CListInvestorChild& GetList() { return m_list; }
     CListInfluenceChild& GetInfluences() { return m_influences; }

@@ -257,9 +257,6 @@ void CSelectJobWindow::OnCommand(int id, int code, int value)
     case ID_TAKE:
         if (code == 0 && CanTake()) AskConfirm();
         return;
-    case ID_CANCEL:
-        if (code == 0) Close(0);
-        return;
     case ID_QUESTION:
         if (code == 0) {
             CloseConfirm();

@@ -41,6 +41,7 @@ class CSelectJobWindow : public CCommandBaseWindow {
     DECLARE_DYNAMIC(CSelectJobWindow)
 public:
     enum { WINDOW_ID = 30008, ID_TAKE = 12000, ID_CANCEL = 12001, ID_LIST = 14000, ID_QUESTION = 10036 };
+    int GetCloseCommandId() const override { return ID_CANCEL; }
     enum : DWORD {
         ID_DETAILS = 0x80000000u,
         ID_REQUIREMENT = 0x90000000u,

@@ -173,9 +173,6 @@ void CSelectPeruseWindow::OnCommand(int id, int code, int value)
     case ID_READ:
         if (code == 0 && CanRead()) Submit();
         return;
-    case ID_CANCEL:
-        if (code == 0) Close(0);
-        return;
     default: CCommandBaseWindow::OnCommand(id, code, value);
     }
 }

@@ -41,6 +41,7 @@ class CSelectPeruseWindow : public CCommandBaseWindow {
     DECLARE_DYNAMIC(CSelectPeruseWindow)
 public:
     enum { WINDOW_ID = 30013, ID_READ = 12000, ID_CANCEL = 12001, ID_GRID = 20035 };
+    int GetCloseCommandId() const override { return ID_CANCEL; }
     enum : DWORD { ID_FEE = 0x80000000u, ID_PURSE = 0x90000000u };
     static constexpr D3DCOLOR kShort = 0xFFFF8080;
 

@@ -149,11 +149,9 @@ int CSelectPresentWindow::MergeItems(const CPresentList& items, int serial, int 
         const CItemBaseData* item = items.GetAt(r);
         if (!item) return 0;
         const CItemID key = item->GetItemKey();
-        int found = -1;
-        for (int i = 0; i < m_fetch.GetCount() && found < 0; ++i)
-            if (m_fetch.GetState(i) == CDetailFetch::STATE_ASKED && m_packs.GetAt(i).m_key == key) found = i;
+        const int found =
+            m_fetch.ReceiveAsked(0, m_fetch.GetCount(), [&](int i) { return m_packs.GetAt(i).m_key == key; });
         if (found < 0) return 0;
-        m_fetch.MarkReceived(found);
         m_packs.GetAt(found).m_dwState = CDetailFetch::STATE_RECEIVED;
         if (item->GetCount() == 0) continue;
         std::unique_ptr<CItemBaseData> copy = CreateItemCopy(item);
@@ -219,9 +217,6 @@ void CSelectPresentWindow::OnCommand(int id, int code, int value)
     switch (id) {
     case ID_PRESENT:
         if (code == 0) Present();
-        return;
-    case ID_CLOSE:
-        if (code == 0) Close(0);
         return;
     case ID_GRID:
         if (code == CSelectGridChild::CODE_SELECT)

@@ -40,6 +40,7 @@ class CSelectPresentWindow : public CCommandBaseWindow {
     DECLARE_DYNAMIC(CSelectPresentWindow)
 public:
     enum { WINDOW_ID = 30033, ID_PRESENT = 12000, ID_CLOSE = 12001, ID_GRID = 20034 };
+    int GetCloseCommandId() const override { return ID_CLOSE; }
     enum : DWORD { ID_DETAILS = 0x80000000u };
     enum { BATCH = 17 };
     enum { BADGE_WORN = 1, BADGE_SPECIAL = 3 };

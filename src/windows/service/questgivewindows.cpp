@@ -13,6 +13,7 @@
 #include "settings/options.h"
 #include "ui/itemparts.h"
 #include "ui/titlewindow.h"
+#include "windows/common/itemtips.h"
 #include "windows/common/primitivetags.h"
 #include "windows/common/shipparttips.h"
 
@@ -113,25 +114,11 @@ void CGridQuestGiveChild::OnHoverItem(CSelectGridItem* item)
     const LONG id = entry.GetItemId();
     const int group = GetItemKindGroup(id);
     const int kind = GetItemKind(id);
-    if (group == 0) {
-        tips.OpenDetailInfo(DETAIL_INFO_EQUIP, screen, SEquipTipData(entry.GetEquipData()), GetTipOwnerSlot());
-        return;
-    }
-    if (group == 1) {
-        ShowShipPartsDetailInfo(screen, entry.GetPartsData(), GetTipOwnerSlot());
-        return;
-    }
+    if (OpenEquipOrPartTip(group, screen, entry, GetTipOwnerSlot())) return;
     for (const SKindTip& tip : kKindTips) {
         if (tip.group != group || tip.kind != kind) continue;
-        if (tip.tip == DETAIL_INFO_RECOMMEND_EXP) {
-            SItemTipData data;
-            data.itemId = id;
-            tips.OpenDetailInfo(tip.tip, screen, data, GetTipOwnerSlot());
-        } else {
-            SItemSkillTipData data;
-            data.itemId = id;
-            tips.OpenDetailInfo(tip.tip, screen, data, GetTipOwnerSlot());
-        }
+        // The tips here show no skill.
+        OpenItemTip(tip.tip, screen, id, 0, GetTipOwnerSlot());
         return;
     }
     tips.CloseForOwner(GetTipOwnerSlot());
@@ -300,9 +287,6 @@ void CQuestGiveItemWindow::OnCommand(int id, int code, int value)
     switch (id) {
     case ID_GIVE:
         if (code == 0) Give();
-        return;
-    case ID_CLOSE:
-        if (code == 0) Close(0);
         return;
     case ID_CANDIDATES:
         if (code == CSelectGridChild::CODE_CLICK)

@@ -49,6 +49,7 @@ class CQuestGiveItemWindow : public CCommandBaseWindow {
     DECLARE_DYNAMIC(CQuestGiveItemWindow)
 public:
     enum { WINDOW_ID = 30042, ID_GIVE = 12000, ID_CLOSE = 12001, ID_CANDIDATES = 10060, ID_CHOSEN = 10061 };
+    int GetCloseCommandId() const override { return ID_CLOSE; }
     enum : DWORD { ID_COUNT = 0x80000000u };
     enum { BATCH = 17 };
 

@@ -300,9 +300,6 @@ void CSelectQuestWindow::OnCommand(int id, int code, int value)
     case ID_ACCEPT:
         if (code == 0) Accept();
         return;
-    case ID_CLOSE:
-        if (code == 0) Close(0);
-        return;
     case ID_GRID:
         if (code == CSelectGridChild::CODE_SELECT)
             DrawDetails();

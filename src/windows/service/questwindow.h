@@ -43,6 +43,7 @@ class CSelectQuestWindow : public CCommandBaseWindow {
     DECLARE_DYNAMIC(CSelectQuestWindow)
 public:
     enum { WINDOW_ID = 30009, ID_ACCEPT = 12000, ID_CLOSE = 12001, ID_GRID = 20023, ID_QUESTION = 10036 };
+    int GetCloseCommandId() const override { return ID_CLOSE; }
     enum { ID_DESCRIPTION = 17011 };
     enum : DWORD {
         ID_DETAILS = 0x80000000u,

@@ -22,6 +22,7 @@
 #include "user/mfc_winapp.h"
 #include "user/mfc_wnd.h"
 #include "user/winuser.h"
+#include "windows/common/itemtips.h"
 #include "windows/common/hoverhelp.h"
 #include "windows/common/primitivetags.h"
 #include "windows/common/shipparttips.h"
@@ -111,34 +112,18 @@ void CGridSDBoxChild::OnHoverItem(CSelectGridItem* item)
     }
     const CSDBoxItem& entry = static_cast<CGridSDBoxItem*>(item)->GetEntry();
     const LONG id = entry.GetItemId();
-    const int group = GetItemKindGroup(id);
-    if (group == 0) {
-        tips.OpenDetailInfo(DETAIL_INFO_EQUIP, screen, SEquipTipData(entry.GetEquipData()), GetTipOwnerSlot());
-        return;
-    }
-    if (group == 1) {
-        ShowShipPartsDetailInfo(screen, entry.GetPartsData(), GetTipOwnerSlot());
-        return;
-    }
+    if (OpenEquipOrPartTip(GetItemKindGroup(id), screen, entry, GetTipOwnerSlot())) return;
     E_DETAIL_INFO kind;
     switch (GetItemKind(id)) {
     case 15: kind = DETAIL_INFO_CONSU_EXP; break;
     case 21: kind = DETAIL_INFO_LOTTERY_EXP; break;
-    case 17: {
-        SItemTipData data;
-        data.itemId = id;
-        tips.OpenDetailInfo(DETAIL_INFO_RECOMMEND_EXP, screen, data, GetTipOwnerSlot());
-        return;
-    }
+    case 17: kind = DETAIL_INFO_RECOMMEND_EXP; break;
     case 18: kind = DETAIL_INFO_RECIPE_NOTE_EXP; break;
     case 19: kind = DETAIL_INFO_TREASURE_MAP_EXP; break;
     case 20: kind = DETAIL_INFO_TREASURE_BOX_EXP; break;
     default: tips.CloseForOwner(GetTipOwnerSlot()); return;
     }
-    SItemSkillTipData data;
-    data.itemId = id;
-    data.skillId = WORD(entry.GetValue());
-    tips.OpenDetailInfo(kind, screen, data, GetTipOwnerSlot());
+    OpenItemTip(kind, screen, id, WORD(entry.GetValue()), GetTipOwnerSlot());
 }
 
 // ---- Window ---------------------------------------------------------------------------------------

@@ -263,9 +263,6 @@ void CSelectSkillLearnWindow::OnCommand(int id, int code, int value)
     case ID_OK:
         if (code == 0 && CanLearn()) Submit(*SelectedSkill());
         return;
-    case ID_CANCEL:
-        if (code == 0) Close(0);
-        return;
     default: CCommandBaseWindow::OnCommand(id, code, value);
     }
 }
@@ -365,9 +362,6 @@ void CSelectSkillForgetWindow::OnCommand(int id, int code, int value)
         return;
     case ID_OK:
         if (code == 0 && CanForget()) AskConfirm();
-        return;
-    case ID_CANCEL:
-        if (code == 0) Close(0);
         return;
     case ID_QUESTION:
         if (code == 0) {

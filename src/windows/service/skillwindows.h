@@ -83,6 +83,7 @@ protected:
 class CSelectSkillLearnWindow : public CSelectSkillWindowBase {
     DECLARE_DYNAMIC(CSelectSkillLearnWindow)
 public:
+    int GetCloseCommandId() const override { return ID_CANCEL; }
     using CSelectSkillWindowBase::CSelectSkillWindowBase;
     ~CSelectSkillLearnWindow() override;
     const char* GetWindowClassName() const override { return "CSelectSkillLearnWindow"; }
@@ -102,6 +103,7 @@ protected:
 class CSelectSkillForgetWindow : public CSelectSkillWindowBase {
     DECLARE_DYNAMIC(CSelectSkillForgetWindow)
 public:
+    int GetCloseCommandId() const override { return ID_CANCEL; }
     using CSelectSkillWindowBase::CSelectSkillWindowBase;
     ~CSelectSkillForgetWindow() override;
     const char* GetWindowClassName() const override { return "CSelectSkillForgetWindow"; }

@@ -183,11 +183,9 @@ int CBazaarInfoWindow::OnDetails(const CItemPtrList& stall, const CItemPtrList& 
         const int end = begin + int(m_data.GetKeyList(l).GetSize());
         for (int r = 0; r < lists[l]->GetCount(); ++r) {
             const CItemBaseData* item = lists[l]->GetAt(r);
-            int found = -1;
-            for (int i = begin; i < end && found < 0; ++i)
-                if (m_fetch.GetState(i) == CDetailFetch::STATE_ASKED && KeyAt(i).m_key == item->GetItemKey()) found = i;
+            const int found =
+                m_fetch.ReceiveAsked(begin, end, [&](int i) { return KeyAt(i).m_key == item->GetItemKey(); });
             if (found < 0) return 0;
-            m_fetch.MarkReceived(found);
             if (l == 0) {
                 AddListItem(m_stall, *item);
                 AddListItem(m_received, *item);
@@ -420,9 +418,6 @@ void CBazaarInfoWindow::OnCommand(int id, int code, int value)
         m_nOpen = 0;
         SendStall();
         return;
-    case ID_CLOSE:
-        if (code == 0) Close(0);
-        return;
     case ID_QUESTION:
         if (code == 0) {
             SendStall();
@@ -452,7 +447,6 @@ void CBazaarInfoWindow::OnCommand(int id, int code, int value)
         }
         return;
     }
-    case ID_ERROR_BOX: CCommandBaseWindow::OnCommand(id, code, value); return;
-    default: return;
+    default: CCommandBaseWindow::OnCommand(id, code, value); return;
     }
 }

@@ -36,6 +36,7 @@ class CBazaarInfoWindow : public CCommandBaseWindow {
 public:
     enum { WINDOW_ID = 30111, WIDTH = 624, HEIGHT = 374, COMMAND_CODE = 75 };
     enum { ID_OPEN = 12000, ID_CLOSE = 12001, ID_UPDATE = 12002, ID_CLOSE_STALL = 12003 };
+    int GetCloseCommandId() const override { return ID_CLOSE; }
     enum { ID_BELONGINGS = 20042, ID_STALL = 20043, ID_COMMENT = 15000, ID_QUESTION = 10036, ID_MESSAGE = 10048 };
     enum { MAX_KEYS = 17, KEY_LISTS = 3, COMMENT_CHARS = 128 };
     // Flags of the opening data: the stall is open, opening is allowed.

@@ -665,7 +665,6 @@ void CSelectHairTypeWindow::OnCommand(int id, int code, int value)
     }
     switch (id) {
     case ID_ORDER: SendOrder(); return;
-    case ID_CLOSE: Close(0); return;
     case ID_TYPES: ChooseAt(value & 0xFFFF, (value >> 16) & 0xFFFF); return;
     default: CCommandBaseWindow::OnCommand(id, code, value); return;
     }

@@ -191,6 +191,7 @@ class CSelectHairTypeWindow : public CCommandBaseWindow {
 public:
     enum { WINDOW_ID = 30084, WIDTH = 486, HEIGHT = 384, STYLE = 0x10, COLUMNS = 4 };
     enum { ID_ORDER = 12000, ID_CLOSE = 12001, ID_TYPES = 14000, PACKED_BYTES = 16, HAIR_BYTE = 9 };
+    int GetCloseCommandId() const override { return ID_CLOSE; }
 
     CSelectHairTypeWindow(const SCommandWindowInit& init, equipslots::LookIdOf looks = {});
     ~CSelectHairTypeWindow() override;

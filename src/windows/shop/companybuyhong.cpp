@@ -262,9 +262,6 @@ void CCompanyBuyHongWindow::OnCommand(int id, int code, int value)
             if (hong && hong->m_dwEnabled) AskBuy();
         }
         return;
-    case ID_CLOSE:
-        if (code == 0) Close(0);
-        return;
     case ID_QUESTION:
         if (code == 0) {
             const CHongData* hong = m_list.Selected();

@@ -54,6 +54,7 @@ class CCompanyBuyHongWindow : public CCommandBaseWindow {
 public:
     enum { WINDOW_ID = 30077, WIDTH = 708, HEIGHT = 390 };
     enum { ID_BUY = 12000, ID_CLOSE = 12001, ID_LIST = 10060, ID_QUESTION = 10036 };
+    int GetCloseCommandId() const override { return ID_CLOSE; }
     enum : DWORD { HELP_ID = 0x10000000, SELECTION_ID = 0x80000000, SELECTION_VALUES_ID = 0x90000000 };
     // The hover texts by the help primitive's user value.
     enum { HELP_HOME_CLASS_TWO = 0, HELP_HOME = 1, HELP_GOLD = 2, HELP_MEMBERS = 3, HELP_VALUE = 4 };

@@ -262,9 +262,6 @@ void CSelectDrinkWindow::OnCommand(int id, int code, int value)
     case ID_OK:
         if (code == 0 && (m_pSlot[0] || m_pSlot[1])) Submit();
         return;
-    case ID_CANCEL:
-        if (code == 0) Close(0);
-        return;
     case ID_SLOT:
     case ID_SLOT + 1:
         if (code == 0) {

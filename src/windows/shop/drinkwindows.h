@@ -48,6 +48,7 @@ class CSelectDrinkWindow : public CCommandBaseWindow {
     DECLARE_DYNAMIC(CSelectDrinkWindow)
 public:
     enum { WINDOW_ID = 30001, ID_OK = 12000, ID_CANCEL = 12001, ID_SLOT = 12002, ID_LIST = 14000 };
+    int GetCloseCommandId() const override { return ID_CANCEL; }
     enum : DWORD { ID_CHANGING = 0x80000000u, ID_PURSE_ROW = 0x10000000u };
     static constexpr D3DCOLOR kWhite = 0xFFFFFFFF;
     static constexpr D3DCOLOR kShort = 0xFFFF8080;

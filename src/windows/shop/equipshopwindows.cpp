@@ -513,9 +513,6 @@ void CSelectEquipItemSellWindow::OnCommand(int id, int code, int value)
     case ID_ACT:
         if (code == 0) SubmitSale();
         return;
-    case ID_CLOSE:
-        if (code == 0) Close(0);
-        return;
     case ID_HELD:
         if (code == CSelectGridChild::CODE_CLICK)
             if (CEquipData* item = m_heldGrid.GetRecord(DWORD(value))) {
@@ -537,8 +534,7 @@ void CSelectEquipItemSellWindow::OnCommand(int id, int code, int value)
         SetActiveWindow();
         return;
     }
-    case ID_ERROR_BOX: CCommandBaseWindow::OnCommand(id, code, value); return;
-    default: return;
+    default: CCommandBaseWindow::OnCommand(id, code, value); return;
     }
 }
 

@@ -124,6 +124,7 @@ private:
 class CSelectEquipItemSellWindow : public CEquipShopWindowBase {
     DECLARE_DYNAMIC(CSelectEquipItemSellWindow)
 public:
+    int GetCloseCommandId() const override { return ID_CLOSE; }
     enum { WINDOW_ID = 30024, COMMAND_CODE = 20, WIDTH = 696, HEIGHT = 374 };
     enum { ID_HELD = 20000, ID_SALE = 20001 };
     static constexpr ULONGLONG kGoldLimit = 100000000;

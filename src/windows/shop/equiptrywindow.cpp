@@ -327,7 +327,6 @@ void CEquipTryWindow::OnCommand(int id, int code, int value)
         return;
     }
     switch (id) {
-    case ID_CLOSE: Close(0); return;
     case ID_GRID: ToggleTry(value); return;
     case ID_SLOTS: ClearSlot(value); return;
     default: CCommandBaseWindow::OnCommand(id, code, value); return;

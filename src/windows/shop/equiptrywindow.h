@@ -89,6 +89,7 @@ class CEquipTryWindow : public CCommandBaseWindow {
 public:
     enum { WINDOW_ID = 30066, WIDTH = 724, HEIGHT = 394, STYLE = 0x10 };
     enum { ID_CLOSE = 12000, ID_GRID = 20000, ID_SLOTS = 20001, CLOSED = WINDOW_ID };
+    int GetCloseCommandId() const override { return ID_CLOSE; }
     enum { TITLE_IMAGE = 46, TITLE_TEXT = 3802, EXTRA_DETAIL = 2 };
     enum : DWORD { STATIC_ID = 0x20000000u };
 

@@ -10,6 +10,7 @@
 #include "hud/tips/itemtips.h"
 #include "hud/tips/tradetips.h"
 #include "ui/itemparts.h"
+#include "windows/common/itemtips.h"
 #include "windows/common/primitivetags.h"
 #include "windows/common/shipparttips.h"
 
@@ -144,15 +145,8 @@ void OpenHongShopTip(const CItemBaseData& item, const RECT& screen, const DWORD*
     for (const SKindTips& tip : kKindTips) {
         if (tip.kind != kind || (column == EHongShopTip::Row && kind == kKindRecommend)) continue;
         const E_DETAIL_INFO shown = priced ? tip.priced : tip.plain;
-        if (shown == DETAIL_INFO_RECOMMEND_EXP) {
-            SItemTipData data;
-            data.itemId = id;
-            tips.OpenDetailInfo(shown, screen, data, owner);
-        } else if (!priced) {
-            SItemSkillTipData data;
-            data.itemId = id;
-            data.skillId = value;
-            tips.OpenDetailInfo(shown, screen, data, owner);
+        if (shown == DETAIL_INFO_RECOMMEND_EXP || !priced) {
+            OpenItemTip(shown, screen, id, value, owner);
         } else if (shown == DETAIL_INFO_CONSU_GOLD || shown == DETAIL_INFO_LOTTERY_GOLD) {
             SItemTwoPriceTipData data;
             data.itemId = id;

@@ -170,11 +170,9 @@ int CShopCartWindow::OnDetails(const CItemPtrList& items, int serial, int result
     CIndexPackArray& keys = Keys();
     for (int r = 0; r < items.GetCount(); ++r) {
         const CItemBaseData* item = items.GetAt(r);
-        int found = -1;
-        for (int i = 0; i < m_fetch.GetCount() && found < 0; ++i)
-            if (m_fetch.GetState(i) == CDetailFetch::STATE_ASKED && keys[i].m_key == item->GetItemKey()) found = i;
+        const int found =
+            m_fetch.ReceiveAsked(0, m_fetch.GetCount(), [&](int i) { return keys[i].m_key == item->GetItemKey(); });
         if (found < 0) return 0;
-        m_fetch.MarkReceived(found);
         keys[found].m_dwState = CDetailFetch::STATE_RECEIVED;
         if (item->GetCount() == 0 || item->GetItemId() == 0) continue;
         std::unique_ptr<CItemBaseData> copy = CreateItemCopy(item);
@@ -358,8 +356,6 @@ void CShopCartWindow::OnCommand(int id, int code, int value)
 {
     if (id == ID_BUY) {
         if (code == 0) SendBuy();
-    } else if (id == ID_CLOSE) {
-        if (code == 0) Close(0);
     } else if (id == ID_EMPTY_CART) {
         if (code == 0) ClearCart();
     } else if (id == ID_TRY) {
@@ -385,7 +381,7 @@ void CShopCartWindow::OnCommand(int id, int code, int value)
             PutInCart(ShopRowEntry(index), amount);
             RefreshList();
         }
-    } else if (id == ID_ERROR_BOX) {
+    } else {
         CCommandBaseWindow::OnCommand(id, code, value);
     }
 }
@@ -697,9 +693,6 @@ void CHongShopSettingWin::OnCommand(int id, int code, int value)
             m_question.CloseOver(this);
         }
         return;
-    case ID_CANCEL:
-        if (code == 0) Close(0);
-        return;
     default: CCommandBaseWindow::OnCommand(id, code, value);
     }
 }
@@ -867,11 +860,9 @@ int CHongShopExhibitWindow::OnDetails(const CHongShopItemList& first, const CHon
         const int end = l == 0 ? firstCount : m_fetch.GetCount();
         for (int r = 0; r < lists[l]->GetCount(); ++r) {
             const CItemBaseData* item = lists[l]->GetAt(r);
-            int found = -1;
-            for (int i = begin; i < end && found < 0; ++i)
-                if (m_fetch.GetState(i) == CDetailFetch::STATE_ASKED && KeyAt(i).m_key == item->GetItemKey()) found = i;
+            const int found =
+                m_fetch.ReceiveAsked(begin, end, [&](int i) { return KeyAt(i).m_key == item->GetItemKey(); });
             if (found < 0) return 0;
-            m_fetch.MarkReceived(found);
             if (item->GetCount() == 0) continue;
             std::unique_ptr<CItemBaseData> copy = CreateItemCopy(item);
             if (!copy) continue;
@@ -1156,10 +1147,6 @@ void CHongShopExhibitWindow::OnCommand(int id, int code, int value)
             m_question.CloseOver(this);
         }
         return;
-    case ID_CLOSE:
-        if (code == 0) Close(0);
-        return;
-    case ID_ERROR_BOX: CCommandBaseWindow::OnCommand(id, code, value); return;
-    default: return;
+    default: CCommandBaseWindow::OnCommand(id, code, value); return;
     }
 }

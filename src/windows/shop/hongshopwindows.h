@@ -28,6 +28,7 @@
 class CShopCartWindow : public CCommandBaseWindow {
 public:
     enum { ID_BUY = 12000, ID_CLOSE = 12001, ID_EMPTY_CART = 12002, ID_TRY = 12003, ID_CALC = 20061 };
+    int GetCloseCommandId() const override { return ID_CLOSE; }
     enum { MAX_KEYS = 17, BAG_LIMIT = 50, GOODS_KINDS_LIMIT = 15 };
     // The hover elements' user values: gold, hold, bag.
     enum { HOVER_GOLD = 0, HOVER_HOLD = 1, HOVER_BAG = 2 };
@@ -262,6 +263,7 @@ class CHongShopSettingWin : public CCommandBaseWindow {
 public:
     enum { WINDOW_ID = 30079, WIDTH = 336, HEIGHT = 346, AREA_HEIGHT = 470 };
     enum { ID_OK = 12000, ID_CANCEL = 12001, ID_QUANTITY = 20061, ID_PRICE = 20062, ID_QUESTION = 10036 };
+    int GetCloseCommandId() const override { return ID_CANCEL; }
     enum : DWORD { TOTAL_ID = 0x80000000, HELP_ID = 0x10000000 };
     static constexpr LONGLONG kLargeTotal = 100000000;
 
@@ -305,6 +307,7 @@ class CHongShopExhibitWindow : public CCommandBaseWindow {
 public:
     enum { WINDOW_ID = 30078, WIDTH = 624, HEIGHT = 374 };
     enum { ID_OK = 12000, ID_CLOSE = 12002, ID_BELONGINGS = 20047, ID_EXHIBIT = 20048, MAX_KEYS = 17 };
+    int GetCloseCommandId() const override { return ID_CLOSE; }
     enum { ID_QUESTION = 10036 };
     enum { BAG_LIMIT = 50, GOODS_KINDS_LIMIT = 15 };
     enum : DWORD { HELP_ID = 0x10000000, VALUES_ID = 0x80000000, COUNTS_ID = 0x90000000 };

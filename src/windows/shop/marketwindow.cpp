@@ -128,15 +128,6 @@ void CMarketWindow::OnCreate()
     }
 }
 
-void CMarketWindow::OnCommand(int id, int code, int value)
-{
-    if (id == ID_CLOSE && code == 0) {
-        Close(0);
-        return;
-    }
-    if (id == ID_ERROR_BOX) CCommandBaseWindow::OnCommand(id, code, value);
-}
-
 int CMarketWindow::Close(int withSound)
 {
     if (withSound) PlaySoundEffect(1537, 0);

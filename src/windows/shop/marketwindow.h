@@ -37,6 +37,7 @@ class CMarketWindow : public CCommandBaseWindow {
     DECLARE_DYNAMIC(CMarketWindow)
 public:
     enum { WINDOW_ID = 30058, WIDTH = 644, HEIGHT = 374, ID_CLOSE = 12000, ID_LEFT = 14000, ID_RIGHT = 14001 };
+    int GetCloseCommandId() const override { return ID_CLOSE; }
 
     explicit CMarketWindow(const SCommandWindowInit& init);
     ~CMarketWindow() override;
@@ -45,7 +46,6 @@ public:
     BOOL Create(CDxWindow* parent);
     const char* GetWindowClassName() const override { return "CMarketWindow"; }
     void OnCreate() override;
-    void OnCommand(int id, int code, int value) override;
     int Close(int withSound) override;
 
     const CMarketDataArray& GetFirst() const { return m_first; }

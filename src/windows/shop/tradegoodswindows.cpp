@@ -179,6 +179,22 @@ BOOL CTradeGoodsWindowBase::TakePriceFactorAnswer(const SCommandWindowAnswer& an
     return TRUE;
 }
 
+void CTradeGoodsWindowBase::OnCommand(int id, int code, int value)
+{
+    if (id == ID_ACT) {
+        if (code == 0) Submit();
+        return;
+    }
+    if (id == GetPriceButtonId()) {
+        if (code == 0)
+            RequestPriceFactor();
+        else
+            OnPriceFactorHover(code, value);
+        return;
+    }
+    CCommandBaseWindow::OnCommand(id, code, value);
+}
+
 int CTradeGoodsWindowBase::RequestPriceFactor()
 {
     if (!SendPriceFactorRequest(CCommandController::Instance())) return 0;
@@ -368,20 +384,8 @@ void CSelectTradeGoodsBuyWindow::OnBuilt()
 void CSelectTradeGoodsBuyWindow::OnCommand(int id, int code, int value)
 {
     switch (id) {
-    case ID_ACT:
-        if (code == 0) Submit();
-        return;
-    case ID_CLOSE:
-        if (code == 0) Close(0);
-        return;
     case ID_CANCEL_ALL:
         if (code == 0) CancelAll();
-        return;
-    case ID_PRICE:
-        if (code == 0)
-            RequestPriceFactor();
-        else
-            OnPriceFactorHover(code, value);
         return;
     case ID_GOODS:
         if (code == CListBaseChild::CODE_SELECT)
@@ -400,8 +404,7 @@ void CSelectTradeGoodsBuyWindow::OnCommand(int id, int code, int value)
                 }
             }
         return;
-    case ID_ERROR_BOX: CCommandBaseWindow::OnCommand(id, code, value); return;
-    default: return;
+    default: CTradeGoodsWindowBase::OnCommand(id, code, value); return;
     }
 }
 
@@ -764,23 +767,11 @@ void CSelectTradeGoodsSellWindow::OnCreate()
 void CSelectTradeGoodsSellWindow::OnCommand(int id, int code, int value)
 {
     switch (id) {
-    case ID_ACT:
-        if (code == 0) Submit();
-        return;
-    case ID_CLOSE:
-        if (code == 0) Close(0);
-        return;
     case ID_MOVE_ALL:
         if (code == 0) MoveAllToSale();
         return;
     case ID_RETURN_ALL:
         if (code == 0) ReturnAllFromSale();
-        return;
-    case ID_PRICE:
-        if (code == 0)
-            RequestPriceFactor();
-        else
-            OnPriceFactorHover(code, value);
         return;
     case ID_OPTION_WHOLE:
     case ID_OPTION_PART: {
@@ -824,8 +815,7 @@ void CSelectTradeGoodsSellWindow::OnCommand(int id, int code, int value)
             }
         return;
     }
-    case ID_ERROR_BOX: CCommandBaseWindow::OnCommand(id, code, value); return;
-    default: return;
+    default: CTradeGoodsWindowBase::OnCommand(id, code, value); return;
     }
 }
 

@@ -29,8 +29,15 @@ public:
     explicit CTradeGoodsWindowBase(const SCommandWindowInit& init);
 
     const char* GetWindowClassName() const override { return m_strClass; }
+    int GetCloseCommandId() const override { return ID_CLOSE; }
     int Close(int withSound) override;
     void OnTimer(DWORD ms) override;
+    // The action button submits and the price-factor button asks for the
+    // factor (its hover codes show the gauge); the rest goes on to the
+    // command window.
+    void OnCommand(int id, int code, int value) override;
+    // The window's plan goes to the controller.
+    virtual void Submit() = 0;
 
     // 0: some entry is still to be asked for, 1: asked and waited for, 2:
     // every entry received.
@@ -121,7 +128,7 @@ public:
     void CancelAll();
     // Buy: the plan goes to the controller (no list when nothing is
     // planned).
-    void Submit();
+    void Submit() override;
     void SelectGoods(LONG goodsId);
 
     LONG GetSelectedGoodsId() const { return m_nSelectedGoods; }
@@ -210,7 +217,7 @@ public:
     void AskAmount(CTradeSellShipData* entry, const RECT& cell);
     BOOL CanSell() const;
     void UpdateAmountOptionButtons();
-    void Submit();
+    void Submit() override;
 
     LONGLONG GetSaleTotal() const { return m_llSaleTotal; }
     LONGLONG GetProfit() const { return m_llProfit; }

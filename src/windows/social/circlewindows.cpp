@@ -457,9 +457,6 @@ void CChatRoomWindow::OnCommand(int id, int code, int value)
     case ID_HAND_OVER:
         if (code == 0) HandOver();
         return;
-    case ID_CLOSE:
-        if (code == 0) Close(0);
-        return;
     case ID_NAME:
         if (code == CRyEditBox::CODE_CHANGED) UpdateButtons({ID_INVITE});
         if (code == CRyEditBox::CODE_ENTER && IsControlEnabled(*this, ID_INVITE)) Invite();
@@ -506,14 +503,14 @@ int CSelectChatRoomWindow::Close(int withSound)
     return 1;
 }
 
-void CSelectChatRoomWindow::OnCommand(int id, int code, int /*value*/)
+void CSelectChatRoomWindow::OnCommand(int id, int code, int value)
 {
     if (id == ID_LIST && code == CListBaseChild::CODE_SELECT) UpdateOkButton();
     if (id == ID_OK && code == 0) {
         PostToParent(*this, 1, int(SelectedData(m_list)));
         ShowWindow(SHOW_HIDE);
     }
-    if (id == ID_CANCEL && code == 0) Close(0);
+    CCommandBaseWindow::OnCommand(id, code, value);
 }
 
 // ---- Friends ----------------------------------------------------------------------------------------
@@ -677,9 +674,6 @@ void CFriendMemoWindow::OnCommand(int id, int code, int value)
     switch (id) {
     case ID_OK:
         if (code == 0) CheckMemo();
-        return;
-    case ID_CANCEL:
-        if (code == 0) Close(0);
         return;
     case ID_TOO_LONG:
         if (code == 0) EndDialog(*this, m_tooLong);
@@ -904,9 +898,6 @@ void CFriendListWindow::OnCommand(int id, int code, int value)
         if (code == 1) InviteToRoom(DWORD(value));
         EndDialog(*this, m_roomChoice);
         break;
-    case ID_CLOSE:
-        if (code == 0) Close(0);
-        return;
     case ID_TELL:
         if (code == 0 && Friends() && Selected() && Selected()->IsInfoLoaded()) Friends()->ChatTo(m_dwSelected);
         return;
@@ -1008,9 +999,6 @@ void CIgnoreNameWindow::OnCommand(int id, int code, int value)
     switch (id) {
     case ID_OK:
         if (code == 0) Submit();
-        return;
-    case ID_CANCEL:
-        if (code == 0) Close(0);
         return;
     case ID_EDIT:
         if (code == CRyEditBox::CODE_CHANGED) UpdateOkButton();
@@ -1336,9 +1324,6 @@ void CStatusSettingWindow::OnCommand(int id, int code, int value)
     switch (id) {
     case ID_OK:
         if (code == 0) Ok();
-        return;
-    case ID_CLOSE:
-        if (code == 0) Close(0);
         return;
     case ID_ADD:
         if (code == 0) OpenIgnoreNameWindow();

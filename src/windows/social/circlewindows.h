@@ -84,6 +84,7 @@ public:
         ID_CLOSE = 12005,
         ID_NAME = 15000,
     };
+    int GetCloseCommandId() const override { return ID_CLOSE; }
     explicit CChatRoomWindow(const SCircleWindowServices& services);
     ~CChatRoomWindow() override;
     using CCommandBaseWindow::Create;
@@ -134,6 +135,7 @@ class CSelectChatRoomWindow : public CCommandBaseWindow {
     DECLARE_DYNAMIC(CSelectChatRoomWindow)
 public:
     enum { WINDOW_ID = 10061, ID_OK = 12000, ID_CANCEL = 12001, ID_LIST = 10060 };
+    int GetCloseCommandId() const override { return ID_CANCEL; }
     explicit CSelectChatRoomWindow(const SCircleWindowServices& services) : m_services(services) {}
     ~CSelectChatRoomWindow() override;
     using CCommandBaseWindow::Create;
@@ -185,6 +187,7 @@ class CFriendMemoWindow : public CCommandBaseWindow {
     DECLARE_DYNAMIC(CFriendMemoWindow)
 public:
     enum { WINDOW_ID = 30102, ID_OK = 12000, ID_CANCEL = 12001, ID_EDIT = 15000, ID_TOO_LONG = 10048 };
+    int GetCloseCommandId() const override { return ID_CANCEL; }
     enum { STATE_WAITING = 0, STATE_SHOWN = 1 };
     explicit CFriendMemoWindow(CFriendData* friends) : m_pFriends(friends) {}
     ~CFriendMemoWindow() override;
@@ -232,6 +235,7 @@ public:
         ID_MEMO_WINDOW = CFriendMemoWindow::WINDOW_ID,
         ID_MAIL_WINDOW = 30107,
     };
+    int GetCloseCommandId() const override { return ID_CLOSE; }
     enum : DWORD { CAPTION = 0x80000000u };
     explicit CFriendListWindow(const SCircleWindowServices& services);
     ~CFriendListWindow() override;
@@ -291,6 +295,7 @@ class CIgnoreNameWindow : public CCommandBaseWindow {
     DECLARE_DYNAMIC(CIgnoreNameWindow)
 public:
     enum { WINDOW_ID = 15010, ID_OK = 12000, ID_CANCEL = 12001, ID_EDIT = 15000, ID_MESSAGE = 10048 };
+    int GetCloseCommandId() const override { return ID_CANCEL; }
     CIgnoreNameWindow() = default;
     ~CIgnoreNameWindow() override;
     using CCommandBaseWindow::Create;
@@ -330,6 +335,7 @@ public:
         ID_QUESTION = 10036,
         ID_NAME_WINDOW = CIgnoreNameWindow::WINDOW_ID,
     };
+    int GetCloseCommandId() const override { return ID_CLOSE; }
     enum { STATE_IGNORE_LIST = 0, STATE_STATUS = 1, STATE_SHOWN = 2 };
     explicit CStatusSettingWindow(const SCircleWindowServices& services) : m_services(services) {}
     ~CStatusSettingWindow() override;

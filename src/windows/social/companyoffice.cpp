@@ -163,9 +163,6 @@ void CCompanyCreateWindow::OnCommand(int id, int code, int value)
         if (code == CRyEditBox::CODE_CHANGED) UpdateOK();
         return;
     case ID_TEXT: return;
-    case ID_CANCEL:
-        if (code == 0) Close(0);
-        return;
     default: CCommandBaseWindow::OnCommand(id, code, value);
     }
 }
@@ -268,9 +265,6 @@ void CCompanyChangeWindow::OnCommand(int id, int code, int value)
         return;
     case ID_ERROR:
         if (code == 0) CloseBox(*this, m_error);
-        return;
-    case ID_CANCEL:
-        if (code == 0) Close(0);
         return;
     case ID_OPEN:
     case ID_TEXT: UpdateOK(); return;
@@ -427,9 +421,6 @@ void CCompanyApplyWindow::OnCommand(int id, int code, int value)
             UpdateButtons();
         }
         return;
-    case ID_CLOSE:
-        if (code == 0) Close(0);
-        return;
     case ID_TELL:
         if (code == 0 && Applicants()) Applicants()->ChatTo(m_dwSelected);
         return;
@@ -502,9 +493,6 @@ void CCompanyNoticeWindow::OnCommand(int id, int code, int value)
         return;
     case ID_ERROR:
         if (code == 0) CloseBox(*this, m_error);
-        return;
-    case ID_CANCEL:
-        if (code == 0) Close(0);
         return;
     default: CCommandBaseWindow::OnCommand(id, code, value);
     }
@@ -741,9 +729,6 @@ void CCompanyCareWindow::OnCommand(int id, int code, int value)
             return;
         }
     switch (id) {
-    case ID_CLOSE:
-        if (code == 0) Close(0);
-        return;
     case ID_LEAVE:
         if (code == 0 && IsEnabled(*this, ID_LEAVE)) AskLeave();
         return;

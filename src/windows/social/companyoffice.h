@@ -12,6 +12,7 @@ class CCompanyCreateWindow : public CCommandBaseWindow {
     DECLARE_DYNAMIC(CCompanyCreateWindow)
 public:
     enum { WINDOW_ID = 30067, ID_OK = 12000, ID_CANCEL = 12001, ID_NAME = 15000, ID_TEXT = 15001 };
+    int GetCloseCommandId() const override { return ID_CANCEL; }
     enum { ID_QUESTION = 10036, ID_ERROR = 10060 };
     static constexpr D3DCOLOR kShort = 0xFFFF8080;
 
@@ -49,6 +50,7 @@ class CCompanyChangeWindow : public CCommandBaseWindow {
     DECLARE_DYNAMIC(CCompanyChangeWindow)
 public:
     enum { WINDOW_ID = 30068, ID_OK = 12000, ID_CANCEL = 12001, ID_OPEN = 12002, ID_TEXT = 15000, ID_ERROR = 10060 };
+    int GetCloseCommandId() const override { return ID_CANCEL; }
 
     CCompanyChangeWindow(const SCompanyWindowServices& services, const CCompanyDetailData& data);
     ~CCompanyChangeWindow() override;
@@ -82,6 +84,7 @@ class CCompanyApplyWindow : public CCommandBaseWindow {
     DECLARE_DYNAMIC(CCompanyApplyWindow)
 public:
     enum { WINDOW_ID = 30074, ID_CLOSE = 12000, ID_TELL = 12001, ID_ACCEPT = 12002, ID_REFUSE = 12003 };
+    int GetCloseCommandId() const override { return ID_CLOSE; }
     enum { ID_LIST = 10060 };
 
     explicit CCompanyApplyWindow(const SCompanyWindowServices& services);
@@ -115,6 +118,7 @@ class CCompanyNoticeWindow : public CCommandBaseWindow {
     DECLARE_DYNAMIC(CCompanyNoticeWindow)
 public:
     enum { WINDOW_ID = 10060, ID_OK = 12000, ID_CANCEL = 12001, ID_EDIT = 15000, ID_ERROR = 10048 };
+    int GetCloseCommandId() const override { return ID_CANCEL; }
 
     CCompanyNoticeWindow() = default;
     ~CCompanyNoticeWindow() override;
@@ -171,6 +175,7 @@ public:
         ID_NOTICE = 17012,
         ID_QUESTION = 10036,
     };
+    int GetCloseCommandId() const override { return ID_CLOSE; }
     enum : DWORD { ID_HELP = 0x80000000u };
 
     CCompanyCareWindow(const SCompanyWindowServices& services, const SCompanyCare& care);

@@ -382,10 +382,6 @@ void CApplyCommentWindow::OnCommand(int id, int code, int value)
         Validate();
         return;
     }
-    if (id == ID_CANCEL && code == 0) {
-        Close(0);
-        return;
-    }
     if (id == ID_ERROR && code == 0) {
         CloseBox(*this, m_error);
         return;
@@ -523,9 +519,6 @@ void CCompanyDetailWindow::OnCommand(int id, int code, int value)
     switch (id) {
     case ID_APPLY:
         if (code == 0 && CanApply()) OpenComment();
-        return;
-    case ID_CLOSE:
-        if (code == 0) Close(0);
         return;
     case ID_QUESTION:
         m_question.CloseOver(this);
@@ -805,9 +798,6 @@ void CCompanyWindow::OnCommand(int id, int code, int value)
     case ID_SHOP:
         if (code == 0 && CanOpenShop()) RequestShop();
         return;
-    case ID_CLOSE:
-        if (code == 0) Close(0);
-        return;
     case CCompanyDetailWindow::WINDOW_ID:
         if (code == 0) CloseDetail();
         if (code == 1) SendApply();
@@ -1018,9 +1008,6 @@ void CCompanyMemberWindow::OnCommand(int id, int code, int value)
     switch (id) {
     case ID_LIST:
         if (code == CListBaseChild::CODE_SELECT) SelectRow(value);
-        return;
-    case ID_CLOSE:
-        if (code == 0) Close(0);
         return;
     case ID_TELL:
         if (code == 0 && Members()) Members()->ChatTo(m_dwSelected);

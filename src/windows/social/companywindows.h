@@ -222,6 +222,7 @@ class CApplyCommentWindow : public CCommandBaseWindow {
     DECLARE_DYNAMIC(CApplyCommentWindow)
 public:
     enum { WINDOW_ID = 30072, ID_OK = 12000, ID_CANCEL = 12001, ID_EDIT = 15000, ID_ERROR = 10048 };
+    int GetCloseCommandId() const override { return ID_CANCEL; }
     CApplyCommentWindow() = default;
     ~CApplyCommentWindow() override;
     BOOL CreateAt(const CString& comment, CDxWindow* parent);
@@ -245,6 +246,7 @@ class CCompanyDetailWindow : public CCommandBaseWindow {
     DECLARE_DYNAMIC(CCompanyDetailWindow)
 public:
     enum { WINDOW_ID = 30071, ID_APPLY = 12000, ID_CLOSE = 12001, ID_DESCRIPTION = 17011, ID_QUESTION = 10036 };
+    int GetCloseCommandId() const override { return ID_CLOSE; }
     CCompanyDetailWindow(const SCompanyWindowServices& services, SCompanyWindowState* state);
     ~CCompanyDetailWindow() override;
     BOOL CreateAt(DWORD companyId, CDxWindow* parent);
@@ -286,6 +288,7 @@ public:
         ID_LIST = 10060,
         ID_SHOP_WINDOW = 30080,
     };
+    int GetCloseCommandId() const override { return ID_CLOSE; }
     static constexpr int kResultNoShop = -2275;
 
     CCompanyWindow(const SCompanyWindowServices& services, const SCompanyWindowState& state);
@@ -350,6 +353,7 @@ public:
         ID_MAIL_EDIT_WINDOW = 30107,
         ID_COMPANY_MAIL_WINDOW = 30109,
     };
+    int GetCloseCommandId() const override { return ID_CLOSE; }
     CCompanyMemberWindow(const SCompanyWindowServices& services, BOOL fromMenu, int windowId = WINDOW_ID);
     ~CCompanyMemberWindow() override;
     using CCommandBaseWindow::Create;

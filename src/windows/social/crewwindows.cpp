@@ -315,9 +315,6 @@ void CSelectEmploySailorWindow::OnCommand(int id, int code, int value)
     case ID_OK:
         if (code == 0 && GetDlgItem(ID_OK) && GetDlgItem(ID_OK)->IsWindowEnabled()) Submit();
         return;
-    case ID_CANCEL:
-        if (code == 0) Close(0);
-        return;
     default: CCommandBaseWindow::OnCommand(id, code, value);
     }
 }
@@ -429,9 +426,6 @@ void CSelectFireSailorWindow::OnCommand(int id, int code, int value)
     switch (id) {
     case ID_OK:
         if (code == 0) Fire();
-        return;
-    case ID_CANCEL:
-        if (code == 0) Close(0);
         return;
     case ID_CALC:
         if (code == CRyCalcWin::CODE_CHANGED) Update();
@@ -551,9 +545,6 @@ void CSelectFortuneWindow::OnCommand(int id, int code, int value)
     switch (id) {
     case ID_OK:
         if (code == 0 && CanAsk()) GetCommandController()->SubmitFortune(TRUE);
-        return;
-    case ID_CANCEL:
-        if (code == 0) Close(0);
         return;
     case ID_CARDS:
         if (code == CSelectGridChild::CODE_SELECT) UpdateOk();

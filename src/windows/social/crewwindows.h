@@ -92,6 +92,7 @@ class CSelectEmploySailorWindow : public CCommandBaseWindow {
     DECLARE_DYNAMIC(CSelectEmploySailorWindow)
 public:
     enum { WINDOW_ID = 30021, ID_OK = 12000, ID_CANCEL = 12001 };
+    int GetCloseCommandId() const override { return ID_CANCEL; }
     enum { ID_KINDS = 20044, ID_OPTIONS = 20045, ID_HIRED = 20046 };
     enum : DWORD { ID_COST = 0x80000000u, ID_FIGURES = 0x90000000u, ID_PURSE_ROW = 0x10000000u };
     // The record's values by meaning.
@@ -143,6 +144,7 @@ class CSelectFireSailorWindow : public CCommandBaseWindow {
     DECLARE_DYNAMIC(CSelectFireSailorWindow)
 public:
     enum { WINDOW_ID = 30022, ID_OK = 12000, ID_CANCEL = 12001, ID_CALC = 20061, ID_QUESTION = 10036 };
+    int GetCloseCommandId() const override { return ID_CANCEL; }
     enum : DWORD { ID_GAUGE = 0x90000000u };
     static constexpr D3DCOLOR kWhite = 0xFFFFFFFF;
     static constexpr D3DCOLOR kShort = 0xFFFF8080;
@@ -197,6 +199,7 @@ class CSelectFortuneWindow : public CCommandBaseWindow {
     DECLARE_DYNAMIC(CSelectFortuneWindow)
 public:
     enum { WINDOW_ID = 30014, ID_OK = 12000, ID_CANCEL = 12001, ID_CARDS = 20036 };
+    int GetCloseCommandId() const override { return ID_CANCEL; }
     enum : DWORD { ID_FEE = 0x80000000u, ID_PURSE_ROW = 0x90000000u };
     static constexpr D3DCOLOR kWhite = 0xFFFFFFFF;
     static constexpr D3DCOLOR kShort = 0xFFFF8080;

@@ -277,9 +277,6 @@ void CGMCallWindow::OnCommand(int id, int code, int value)
             if (CSelectListItem* row = m_list.GetSelectedItem(); row && !row->IsDisabled())
                 RunOption(int(row->GetUserData()));
         return;
-    case ID_CLOSE:
-        if (code == 0) Close(0);
-        return;
     case ID_ASK_CHAT:
     case ID_ASK_BUG:
     case ID_ASK_CANCEL:
@@ -404,9 +401,6 @@ void CGMReportWindow::OnCommand(int id, int code, int value)
     case ID_SEND:
         if (code == 0 && !m_edit.GetText().empty()) Submit();
         return;
-    case ID_CLOSE:
-        if (code == 0) Close(0);
-        return;
     case ID_EDIT:
         if (code == CRyEditBox::CODE_CHANGED) UpdateSend();
         return;
@@ -484,9 +478,6 @@ void CGMEnvironmentWindow::OnCommand(int id, int code, int value)
         if (!SendReport(m_services, kSendSystem, m_strReport, id == ID_SEND_ALL ? m_strSystemInfo : CString()))
             OnSendDone(0);
         return;
-    case ID_CLOSE:
-        if (code == 0) Close(0);
-        return;
     case ID_ERROR: CloseBox(*this, m_error); return;
     default: CCommandBaseWindow::OnCommand(id, code, value);
     }
@@ -523,15 +514,6 @@ void CGMReceptionWindow::OnCreate()
     }
     const SCommandButtonPair button{m_nKind == 0 ? 145u : 4u, ID_CLOSE};
     CreateCommandButtons(&button, 1);
-}
-
-void CGMReceptionWindow::OnCommand(int id, int code, int value)
-{
-    if (id == ID_CLOSE) {
-        if (code == 0) Close(0);
-        return;
-    }
-    CCommandBaseWindow::OnCommand(id, code, value);
 }
 
 int CGMReceptionWindow::Close(int withSound)

@@ -75,6 +75,7 @@ public:
         ID_ASK_BUG = 10037,
         ID_ASK_CANCEL = 10038,
     };
+    int GetCloseCommandId() const override { return ID_CLOSE; }
     enum : DWORD { ID_STATUS = 1 };
     static constexpr D3DCOLOR kWhite = 0xFFFFFFFF;
     static constexpr D3DCOLOR kGrey = 0xFFA6A6A6;
@@ -125,6 +126,7 @@ public:
         ID_SENDING = 10043,
         ID_ERROR = 10048,
     };
+    int GetCloseCommandId() const override { return ID_CLOSE; }
     static constexpr int kTextLimit = 256;
 
     CGMReportWindow(const SGmWindowServices& services, int kind, const CString& text);
@@ -179,6 +181,7 @@ public:
         ID_SENDING = 10042,
         ID_ERROR = 10048,
     };
+    int GetCloseCommandId() const override { return ID_CLOSE; }
 
     CGMEnvironmentWindow(const SGmWindowServices& services, const SGmEnvironmentTexts& texts);
     ~CGMEnvironmentWindow() override;
@@ -213,6 +216,7 @@ class CGMReceptionWindow : public CCommandBaseWindow {
     DECLARE_DYNAMIC(CGMReceptionWindow)
 public:
     enum { WINDOW_ID = 30121, ID_CLOSE = 12000, ID_TEXT = 17011 };
+    int GetCloseCommandId() const override { return ID_CLOSE; }
 
     CGMReceptionWindow(int kind, const CString& text);
     ~CGMReceptionWindow() override;
@@ -222,7 +226,6 @@ public:
     const char* GetWindowClassName() const override { return "CGMReceptionWindow"; }
     int Close(int withSound) override;
     void OnCreate() override;
-    void OnCommand(int id, int code, int value) override;
 
     int GetKind() const { return m_nKind; }
     const CString& GetText() const { return m_strText; }

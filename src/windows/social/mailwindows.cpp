@@ -410,9 +410,6 @@ void CMailEditWindow::OnCommand(int id, int code, int value)
             AddSentence(MSG_SENT);
         }
         return;
-    case ID_CLOSE:
-        if (code == 0) Close(0);
-        return;
     case ID_SUBJECT:
     case ID_BODY: UpdateButtons(); return;
     default: break;
@@ -475,9 +472,6 @@ void CMailAddressWindow::OnCommand(int id, int code, int value)
             if (m_list.IsSelected(i)) m_chosen.push_back(CString(m_list.GetText(i)));
         Close(0);
         return;
-    case ID_CLOSE:
-        if (code == 0) Close(0);
-        return;
     default: break;
     }
     CCommandBaseWindow::OnCommand(id, code, value);
@@ -528,9 +522,6 @@ void CMailCompanyWindow::OnCommand(int id, int code, int value)
         Send();
         Close(0);
         AddSentence(CMailEditWindow::MSG_SENT);
-        return;
-    case ID_CLOSE:
-        if (code == 0) Close(0);
         return;
     case ID_SUBJECT:
     case ID_BODY: UpdateButtons(); return;
@@ -971,9 +962,6 @@ void CMailWindow::OnCommand(int id, int code, int value)
         return;
     case ID_EXECUTE:
         if (code == 0) Confirm();
-        return;
-    case ID_CLOSE:
-        if (code == 0) Close(0);
         return;
     case ID_NEW:
         if (code == 0) OpenEdit(CMailMessage(), FALSE);

@@ -85,6 +85,7 @@ class CMailAddressWindow : public CCommandBaseWindow {
     DECLARE_DYNAMIC(CMailAddressWindow)
 public:
     enum { WINDOW_ID = 30108, ID_LIST = 10060, ID_OK = 12000, ID_CLOSE = 12001, MSG_CHOOSE = 810 };
+    int GetCloseCommandId() const override { return ID_CLOSE; }
     static constexpr D3DCOLOR kMemberColour = 0xFF80FFFF;
     explicit CMailAddressWindow(const SMailWindowServices& services) : m_services(services) {}
     ~CMailAddressWindow() override;
@@ -128,6 +129,7 @@ public:
         MSG_LISTED_WORD = 3233,
         MSG_NO_ADDRESSEE = 3231,
     };
+    int GetCloseCommandId() const override { return ID_CLOSE; }
     explicit CMailEditWindow(const SMailWindowServices& services);
     ~CMailEditWindow() override;
     using CCommandBaseWindow::Create;
@@ -183,6 +185,7 @@ class CMailCompanyWindow : public CCommandBaseWindow {
     DECLARE_DYNAMIC(CMailCompanyWindow)
 public:
     enum { WINDOW_ID = 30109, ID_SEND = 12000, ID_CLOSE = 12001, ID_SUBJECT = 15000, ID_BODY = 15001 };
+    int GetCloseCommandId() const override { return ID_CLOSE; }
     explicit CMailCompanyWindow(const SMailWindowServices& services) : m_services(services) {}
     ~CMailCompanyWindow() override;
     using CCommandBaseWindow::Create;
@@ -224,6 +227,7 @@ public:
         TABS = 4,
         SHOWN_MESSAGES = 100,
     };
+    int GetCloseCommandId() const override { return ID_CLOSE; }
     // The id of the blue line under the tabs in the client draw list.
     enum : DWORD { PRIM_BLUE_LINE = 0x40000001 };
     explicit CMailWindow(const SMailWindowServices& services);

@@ -163,10 +163,6 @@ void CSelectLeaderWindow::OnCommand(int id, int code, int value)
             GetCommandController()->SubmitPartyLeader(DWORD(member->GetCharacterId()));
         return;
     }
-    if (id == ID_CANCEL && code == 0) {
-        Close(0);
-        return;
-    }
     if (id == ID_LIST && code == CListBaseChild::CODE_SELECT) {
         const CPartyMemberItem* member = m_list.MemberAt(DWORD(value));
         EnableOk(member && IsMemberSelectable(*member));
@@ -200,10 +196,6 @@ void CSelectLayoffWindow::OnCommand(int id, int code, int value)
             GetCommandController()->SubmitPartyLayoff(DWORD(member->GetCharacterId()));
         else if (code == 1)
             m_question.CloseOver(this);
-        return;
-    }
-    if (id == ID_CANCEL && code == 0) {
-        Close(0);
         return;
     }
     if (id == ID_LIST && code == CListBaseChild::CODE_SELECT) {
@@ -324,10 +316,6 @@ void CPartyJoinWindow::OnCommand(int id, int code, int value)
 {
     if (id == ID_OK && code == 0) {
         if (PlayerMeetsConditions()) GetCommandController()->SubmitPartyJoin();
-        return;
-    }
-    if (id == ID_CANCEL && code == 0) {
-        Close(0);
         return;
     }
     CCommandBaseWindow::OnCommand(id, code, value);
@@ -560,9 +548,6 @@ void CPartyRecruitWindow::OnCommand(int id, int code, int value)
         if (m_message.HasParentOrChild()) m_message.Destroy();
         EnableWindow(1);
         SetActiveWindow();
-        return;
-    case ID_CANCEL:
-        if (code == 0) Close(0);
         return;
     case ID_WITHDRAW:
         if (code == 0) GetCommandController()->SubmitPartyRecruit(nullptr);

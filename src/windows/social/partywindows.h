@@ -59,6 +59,7 @@ class CPartyMemberWindowBase : public CCommandBaseWindow {
     DECLARE_DYNAMIC(CPartyMemberWindowBase)
 public:
     enum { WINDOW_ID = 30025, ID_OK = 12000, ID_CANCEL = 12001, ID_LIST = 14000, ID_QUESTION = 10036 };
+    int GetCloseCommandId() const override { return ID_CANCEL; }
     static constexpr D3DCOLOR kWhite = 0xFFFFFFFF;
 
     explicit CPartyMemberWindowBase(const CPartyMemberItemArray& members);
@@ -114,6 +115,7 @@ class CPartyJoinWindow : public CCommandBaseWindow {
     DECLARE_DYNAMIC(CPartyJoinWindow)
 public:
     enum { WINDOW_ID = 30039, ID_OK = 12000, ID_CANCEL = 12001, ID_LIST = 14000, ID_COMMENT = 17011 };
+    int GetCloseCommandId() const override { return ID_CANCEL; }
     enum : DWORD { ID_NATION = 0x10000000u, ID_LEVEL = 0x20000000u };
     static constexpr D3DCOLOR kWhite = 0xFFFFFFFF;
     static constexpr D3DCOLOR kShort = 0xFFFF8080;
@@ -163,6 +165,7 @@ public:
         ID_CALC = 20061,
         ID_MESSAGE = 10048,
     };
+    int GetCloseCommandId() const override { return ID_CANCEL; }
     enum : DWORD { ID_LINE = 0x80000000u, ID_FLAGS = 0x90000000u, ID_RANGE = 0xA0000000u };
     enum : BYTE { FLAG_RECRUITING = 0x02 };
     static constexpr D3DCOLOR kWhite = 0xFFFFFFFF;

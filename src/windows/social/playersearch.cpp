@@ -188,15 +188,6 @@ int CPlayerSearchRecruitWindow::Close(int withSound)
     return 1;
 }
 
-void CPlayerSearchRecruitWindow::OnCommand(int id, int code, int value)
-{
-    if (id == ID_CLOSE) {
-        if (code == 0) Close(0);
-        return;
-    }
-    CCommandBaseWindow::OnCommand(id, code, value);
-}
-
 BOOL CPlayerSearchRecruitWindow::OnRecruit(const CPlayerRecruitNotifyObj& reply)
 {
     if (reply.GetResult() != 1) return FALSE;
@@ -799,9 +790,6 @@ void CPlayerSearchWindow::OnCommand(int id, int code, int value)
         return;
     case ID_SEARCH:
         if (code == 0) Search();
-        return;
-    case ID_CLOSE:
-        if (code == 0) Close(0);
         return;
     default: CCommandBaseWindow::OnCommand(id, code, value);
     }

@@ -117,6 +117,7 @@ class CPlayerSearchRecruitWindow : public CCommandBaseWindow {
     DECLARE_DYNAMIC(CPlayerSearchRecruitWindow)
 public:
     enum { WINDOW_ID = 30113, ID_CLOSE = 12000, ID_COMMENT = 17011 };
+    int GetCloseCommandId() const override { return ID_CLOSE; }
     enum : BYTE { STATE_ASK = 0, STATE_WAIT = 1, STATE_SHOWN = 2 };
     static constexpr D3DCOLOR kWhite = 0xFFFFFFFF;
     static constexpr D3DCOLOR kShort = 0xFFFF8080;
@@ -128,7 +129,6 @@ public:
     BOOL Open(const CPlayerElement& element, CDxWindow* parent);
     int Close(int withSound) override;
     void OnCreate() override;
-    void OnCommand(int id, int code, int value) override;
     void OnTimer(DWORD ms) override;
     // The 19/20 reply: FALSE when it failed.
     BOOL OnRecruit(const CPlayerRecruitNotifyObj& reply);
@@ -233,6 +233,7 @@ public:
         ID_NATION = 40000,
         ID_CALC = 20061,
     };
+    int GetCloseCommandId() const override { return ID_CLOSE; }
     enum : DWORD { ID_DRAWN = 0x80000000u, ID_FLAG = 0x90000000u };
     static constexpr D3DCOLOR kWhite = 0xFFFFFFFF;
     static constexpr D3DCOLOR kGrey = 0xFFA6A6A6;

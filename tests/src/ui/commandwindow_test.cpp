@@ -14,6 +14,13 @@ public:
     }
 };
 
+// A facility whose Cancel button (id 12001) closes it.
+class CCancellable : public CFacility {
+public:
+    enum { ID_CANCEL = 12001 };
+    int GetCloseCommandId() const override { return ID_CANCEL; }
+};
+
 class CommandWindowTest : public uitest::RyBaseWindowTest {
 protected:
     void SetUp() override
@@ -91,6 +98,34 @@ TEST_F(CommandWindowTest, ARequestTimesOutAfterTenSecondsAndAFailureClosesTheWin
     EXPECT_TRUE(delivered.OnWindowAnswer(answer));
     EXPECT_TRUE(delivered.IsRequestDone());
     delivered.Destroy();
+}
+
+TEST_F(CommandWindowTest, TheWindowsCloseControlClosesItOnlyOnAPress)
+{
+    const SCommandButtonPair pairs[2] = {{1, 12000}, {4, CCancellable::ID_CANCEL}};
+    // Another code from the close control, or a press of another control,
+    // leaves the window open.
+    CCancellable window;
+    Make(window);
+    window.CreateCommandButtons(pairs, 2);
+    window.OnCommand(CCancellable::ID_CANCEL, 1, 0);
+    static_cast<CDxButton*>(window.GetDlgItem(12000))->Click();
+    windows_.Update();
+    EXPECT_TRUE(window.HasParentOrChild());
+    // A click on it closes the window.
+    static_cast<CDxButton*>(window.GetDlgItem(CCancellable::ID_CANCEL))->Click();
+    windows_.Update();
+    EXPECT_FALSE(window.HasParentOrChild());
+
+    // A window that names no close control stays open on the same click.
+    CFacility plain;
+    Make(plain);
+    plain.CreateCommandButtons(pairs, 2);
+    EXPECT_EQ(plain.GetCloseCommandId(), 0);
+    static_cast<CDxButton*>(plain.GetDlgItem(CCancellable::ID_CANCEL))->Click();
+    windows_.Update();
+    EXPECT_TRUE(plain.HasParentOrChild());
+    plain.Destroy();
 }
 
 TEST_F(CommandWindowTest, TheButtonRowIsRightAlignedAndStaysAnchoredWhenResized)

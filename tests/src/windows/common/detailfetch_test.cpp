@@ -112,6 +112,28 @@ TEST_F(DetailFetchTest, EmptyListIsCompleteAndIndicesOutsideAreNoEntry)
     EXPECT_EQ(States(), std::vector<int>{0});
 }
 
+TEST_F(DetailFetchTest, AnAnsweredRecordTakesTheFirstAskedEntryOfItsKeyInTheRange)
+{
+    // Keys by entry; the first batch asks entries 0 and 1.
+    const std::vector<int> keys{7, 7, 9, 7};
+    fetch.Reset(4);
+    ASSERT_EQ(Tick(60), CDetailFetch::EStep::Sent);
+    const auto keyIs = [&](int key) { return [&keys, key](int i) { return keys[std::size_t(i)] == key; }; };
+    EXPECT_EQ(fetch.ReceiveAsked(0, 4, keyIs(7)), 0);
+    EXPECT_EQ(States(), std::vector<int>({2, 1, 0, 0}));
+    // The received entry is not taken again: the next asked one of the key is.
+    EXPECT_EQ(fetch.ReceiveAsked(0, 4, keyIs(7)), 1);
+    // Entry 3 has the key but was not asked; entry 2 was not asked either.
+    EXPECT_EQ(fetch.ReceiveAsked(0, 4, keyIs(7)), -1);
+    EXPECT_EQ(fetch.ReceiveAsked(0, 4, keyIs(9)), -1);
+    EXPECT_EQ(States(), std::vector<int>({2, 2, 0, 0}));
+    // The range bounds the search.
+    fetch.Reset(4, TRUE);
+    EXPECT_EQ(fetch.ReceiveAsked(1, 3, keyIs(7)), 1);
+    EXPECT_EQ(fetch.ReceiveAsked(2, 3, keyIs(7)), -1);
+    EXPECT_EQ(States(), std::vector<int>({1, 2, 1, 1}));
+}
+
 TEST_F(DetailFetchTest, SomeEntriesAnnouncedAndAPickerChoosingTheBatch)
 {
     fetch.Reset(6);
