@@ -387,6 +387,10 @@ BOOL CAppCharacterReplies::ApplyStatus(int kind, CObject* object)
     c->SetDetailLoaded(kind);
     c->DetailAnswered(kind);
     if (!full && c->IsOwnCharacter()) c->StampActivityTime();
+    // The own ship is drawable only with its sea status, which comes after
+    // its look: the ship the look could not build yet is built now.
+    CGameCore& core = m_app.GetGameCore();
+    if (full && c->IsOwnCharacter() && core.IsAtSea() && !c->HasShipModel()) core.RebuildShipModel(c);
     return TRUE;
 }
 

@@ -415,7 +415,8 @@ TEST_F(FieldModelsPixelTest, ACharacterInSightOnTheTownGetsItsFigureDrawnAndLose
     }
 }
 
-// At sea a character the server puts in sight gets its ship once its ship
+// At sea the own ship is built once its look and its sea status have come,
+// and a character the server puts in sight gets its ship once its ship
 // look arrives: the ship loads from the generated tree beside the own one
 // and is drawn; leaving sight takes it away, and leaving the field lets
 // every ship resource go.
@@ -427,14 +428,28 @@ TEST_F(FieldModelsPixelTest, AShipInSightAtSeaIsBuiltFromItsShipLookAndGoesWithI
     core.AddCharacter(kOwn);
     auto* own = dynamic_cast<CRyCharacter*>(core.FindCharacter(kOwn));
     ASSERT_NE(own, nullptr);
-    own->AddStateFlags(0x3F);
-    own->m_values.byShipLook[0] = 1;
-    own->m_values.byShipLook[1] = 1;
+    own->AddStateFlags(0x3);
     app->GetMap().SetCurrentField(100);
     core.SetCurrentAreaKind(0);
     auto* sea = dynamic_cast<CSeaScene*>(EnterField(12));
     ASSERT_NE(sea, nullptr);
-    core.RebuildShipModel(own);
+    ASSERT_EQ(core.FindCharacter(kOwn), own);
+    // The own ship look answers before the sea status (the order they are
+    // asked in): the own ship cannot be built from it yet, and is built
+    // once the status has come.
+    own->MarkDetailRequested(4);
+    own->MarkDetailRequested(6);
+    CCharaOutlineNotifyObj look;
+    look.m_nCharaID = kOwn;
+    look.m_byOutlineKind = 1;
+    look.m_byShip[0] = 1;
+    look.m_byShip[1] = 1;
+    app->DispatchServerEvent(CVESKOnlineGameBaseSocket::EVENT_GAME_OK, 10, 44, 1, &look);
+    EXPECT_EQ(own->GetShipModel(), nullptr);
+    CCharaStatusNotifyObj status;
+    status.m_nCharaID = kOwn;
+    app->DispatchServerEvent(CVESKOnlineGameBaseSocket::EVENT_GAME_OK, 10, 46, 1, &status);
+    EXPECT_TRUE(own->IsDrawable());
     auto* ownShip = dynamic_cast<CRyShipModel*>(own->GetShipModel());
     ASSERT_NE(ownShip, nullptr);
     EXPECT_TRUE(ownShip->IsLoaded()) << "the own ship loads at once";
