@@ -353,14 +353,18 @@ int main(int argc, char** argv)
     benchreport::PrintValue("bytes read", reporter.Counter("BM_FieldLoad", "read_kib"), "KiB");
     benchreport::PrintValue("bytes inflated", reporter.Counter("BM_FieldLoad", "inflated_kib"), "KiB");
     benchreport::PrintValue("read and inflate alone", reporter.RealMs("BM_ReadAndInflate"), "ms");
+    // The entry should cost what its files cost, within twenty times.
+    constexpr double kGoal = 20.0;
     benchreport::PrintRatio(
         "entry / read and inflate alone (wall)",
-        benchreport::Ratio(reporter.Counter("BM_FieldLoad", "total_ms"), reporter.RealMs("BM_ReadAndInflate")));
+        benchreport::Ratio(reporter.Counter("BM_FieldLoad", "total_ms"), reporter.RealMs("BM_ReadAndInflate")),
+        benchreport::Goal::AtMost, kGoal);
     // The process's CPU time, all its threads (the GL driver's among them):
     // steadier than the wall time on a loaded machine.
     benchreport::PrintValue("whole entry, CPU", reporter.CpuMs("BM_FieldLoad"), "ms");
     benchreport::PrintRatio("entry / read and inflate alone (CPU)",
-                            benchreport::Ratio(reporter.CpuMs("BM_FieldLoad"), reporter.CpuMs("BM_ReadAndInflate")));
+                            benchreport::Ratio(reporter.CpuMs("BM_FieldLoad"), reporter.CpuMs("BM_ReadAndInflate")),
+                            benchreport::Goal::AtMost, kGoal);
     TheLoads().client.reset();
     benchmark::Shutdown();
     return 0;

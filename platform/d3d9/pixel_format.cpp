@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
 #include <iterator>
+#include <mutex>
+#include <vector>
 
 namespace d3d9sim {
 namespace {
@@ -193,6 +196,87 @@ int SquishFlags(D3DFORMAT format)
     }
 }
 
+// The blocks of the last large images compressed, with the pixels they were
+// made from: entering a field again compresses the same ground textures
+// again (the search for each block's end colours costs some milliseconds
+// a texture), and then copies them from here.
+class BlockCache {
+public:
+    // Pixels from this many on are kept; all kept pixels and blocks stay
+    // within kBudget bytes.
+    static constexpr std::size_t kFromPixels = 16 * 16;
+    static constexpr std::size_t kBudget = std::size_t{16} << 20;
+
+    bool Find(D3DFORMAT format, UINT width, UINT height, std::span<const Rgba8> in, std::uint8_t* out,
+              std::size_t rowBytes, UINT pitch)
+    {
+        const std::uint64_t hash = Hash(in);
+        const std::lock_guard<std::mutex> lock(lock_);
+        for (const Entry& e : entries_) {
+            if (e.hash != hash || e.format != format || e.width != width || e.height != height ||
+                e.pixels.size() != in.size() || std::memcmp(e.pixels.data(), in.data(), in.size() * sizeof(Rgba8)) != 0)
+                continue;
+            const std::size_t rows = e.blocks.size() / rowBytes;
+            for (std::size_t r = 0; r < rows; ++r)
+                std::memcpy(out + r * pitch, e.blocks.data() + r * rowBytes, rowBytes);
+            return true;
+        }
+        return false;
+    }
+
+    void Keep(D3DFORMAT format, UINT width, UINT height, std::span<const Rgba8> in, const std::uint8_t* out,
+              std::size_t rowBytes, UINT pitch, std::size_t rows)
+    {
+        Entry e{Hash(in), format, width, height, std::vector<Rgba8>(in.begin(), in.end()), {}};
+        e.blocks.resize(rowBytes * rows);
+        for (std::size_t r = 0; r < rows; ++r) std::memcpy(e.blocks.data() + r * rowBytes, out + r * pitch, rowBytes);
+        const std::size_t size = Size(e);
+        if (size > kBudget) return;
+        const std::lock_guard<std::mutex> lock(lock_);
+        while (!entries_.empty() && bytes_ + size > kBudget) {
+            bytes_ -= Size(entries_.front());
+            entries_.pop_front();
+        }
+        bytes_ += size;
+        entries_.push_back(std::move(e));
+    }
+
+private:
+    struct Entry {
+        std::uint64_t hash;
+        D3DFORMAT format;
+        UINT width, height;
+        std::vector<Rgba8> pixels;
+        std::vector<std::uint8_t> blocks;
+    };
+    static std::size_t Size(const Entry& e) { return e.pixels.size() * sizeof(Rgba8) + e.blocks.size(); }
+    static std::uint64_t Hash(std::span<const Rgba8> in)
+    {
+        std::uint64_t h = 0x9E3779B97F4A7C15ull ^ in.size();
+        const auto* p = reinterpret_cast<const std::uint8_t*>(in.data());
+        const std::size_t bytes = in.size() * sizeof(Rgba8);
+        std::size_t i = 0;
+        for (; i + 8 <= bytes; i += 8) {
+            std::uint64_t w;
+            std::memcpy(&w, p + i, 8);
+            h = (h ^ w) * 0xFF51AFD7ED558CCDull;
+            h ^= h >> 29;
+        }
+        for (; i < bytes; ++i) h = (h ^ p[i]) * 0x100000001B3ull;
+        return h;
+    }
+
+    std::mutex lock_;
+    std::deque<Entry> entries_;
+    std::size_t bytes_ = 0;
+};
+
+BlockCache& Blocks()
+{
+    static BlockCache cache;
+    return cache;
+}
+
 bool IsPremultiplied(D3DFORMAT format) { return format == D3DFMT_DXT2 || format == D3DFMT_DXT4; }
 
 bool IsPackedYuv(D3DFORMAT format) { return format == D3DFMT_YUY2 || format == D3DFMT_UYVY; }
@@ -331,6 +415,12 @@ bool EncodePixels(const PixelRect& t, std::span<const Rgba8> in)
         return true;
     }
     if (f->blockBytes) {
+        const std::size_t pixels = static_cast<std::size_t>(t.width) * t.height;
+        const std::size_t rowBytes = static_cast<std::size_t>((t.width + 3) / 4) * f->blockBytes;
+        const std::size_t blockRows = (t.height + 3) / 4;
+        const bool cached = pixels >= BlockCache::kFromPixels;
+        const std::span<const Rgba8> used = in.first(pixels);
+        if (cached && Blocks().Find(t.format, t.width, t.height, used, t.bits, rowBytes, t.pitch)) return true;
         const int flags = SquishFlags(t.format);
         for (UINT by = 0; by < (t.height + 3) / 4; ++by) {
             std::uint8_t* row = t.bits + static_cast<std::size_t>(by) * t.pitch;
@@ -360,6 +450,7 @@ bool EncodePixels(const PixelRect& t, std::span<const Rgba8> in)
                 squish::CompressMasked(rgba, mask, row + static_cast<std::size_t>(bx) * f->blockBytes, flags);
             }
         }
+        if (cached) Blocks().Keep(t.format, t.width, t.height, used, t.bits, rowBytes, t.pitch, blockRows);
         return true;
     }
     const UINT bpp = f->bitsPerPixel / 8;

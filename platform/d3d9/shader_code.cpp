@@ -8,7 +8,11 @@
 #include <climits>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <regex>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "d3d9/sim_internal.h"
 
@@ -210,8 +214,9 @@ void ConvertAddressLoads(std::string& text)
 
 }  // namespace
 
-std::vector<DWORD> AssembleShaderText(const std::string& text, const std::vector<ShaderMacro>& macros,
-                                      std::string* errors)
+namespace {
+
+std::vector<DWORD> AssembleNew(const std::string& text, const std::vector<ShaderMacro>& macros, std::string* errors)
 {
     // The version may follow comment lines.
     static const std::regex model1Vertex(R"((^|\n)\s*vs[._]1[._]1\b)");
@@ -228,6 +233,59 @@ std::vector<DWORD> AssembleShaderText(const std::string& text, const std::vector
         return code;
     }
     return AssembleModelText(text, macros, errors);
+}
+
+// The texts assembled so far and what came of them: a scene made again
+// assembles the same texts with the same macros again.
+class AssembledTexts {
+public:
+    static constexpr std::size_t kMaxEntries = 512;
+
+    bool Find(const std::string& key, std::vector<DWORD>& code, std::string* errors)
+    {
+        const std::lock_guard<std::mutex> lock(lock_);
+        const auto found = entries_.find(key);
+        if (found == entries_.end()) return false;
+        code = found->second.code;
+        if (errors) *errors = found->second.errors;
+        return true;
+    }
+    void Keep(std::string key, const std::vector<DWORD>& code, const std::string& errors)
+    {
+        const std::lock_guard<std::mutex> lock(lock_);
+        if (entries_.size() >= kMaxEntries) entries_.clear();
+        entries_[std::move(key)] = {code, errors};
+    }
+
+private:
+    struct Result {
+        std::vector<DWORD> code;
+        std::string errors;
+    };
+    std::mutex lock_;
+    std::unordered_map<std::string, Result> entries_;
+};
+
+}  // namespace
+
+std::vector<DWORD> AssembleShaderText(const std::string& text, const std::vector<ShaderMacro>& macros,
+                                      std::string* errors)
+{
+    static AssembledTexts assembled;
+    std::string key = text;
+    for (const ShaderMacro& m : macros) {
+        key += '\0';
+        key += m.name;
+        key += '=';
+        key += m.value;
+    }
+    std::vector<DWORD> code;
+    if (assembled.Find(key, code, errors)) return code;
+    std::string messages;
+    code = AssembleNew(text, macros, &messages);
+    assembled.Keep(std::move(key), code, messages);
+    if (errors) *errors = messages;
+    return code;
 }
 
 ShaderLimits LimitsFor(DWORD version, const D3DCAPS9& caps)

@@ -649,6 +649,9 @@ struct ShaderPairHash {
 };
 struct ShaderProgram {
     GLuint name = 0;  // 0: did not link
+    // Its shaders (null for a fixed-function side); kept as long as it is.
+    const CompiledShader* vertex = nullptr;
+    const CompiledShader* pixel = nullptr;
     GLint vertexConstants = -1, pixelConstants = -1, fixup = -1, alphaTest = -1;
     // The constant arrays' elements sit at consecutive locations, so that a
     // changed run of registers can be sent alone.
@@ -936,22 +939,15 @@ public:
         buffers_.erase(it);
     }
 
+    // The compiled shader and its programs stay, kept by the code's bytes:
+    // a scene made again makes the same shaders again, and then neither
+    // compiles nor links anything.
     void ForgetShader(std::uint64_t key) override
     {
         if (!Enter()) return;
-        for (auto it = shaderPrograms_.begin(); it != shaderPrograms_.end();) {
-            if (it->first.vertex == key || it->first.pixel == key) {
-                if (boundProgram_ == it->second.name) boundProgram_ = 0;
-                glDeleteProgram(it->second.name);
-                it = shaderPrograms_.erase(it);
-            } else {
-                ++it;
-            }
-        }
-        if (auto it = shaders_.find(key); it != shaders_.end()) {
-            glDeleteShader(it->second.object);
-            shaders_.erase(it);
-        }
+        codeIds_.erase(key);
+        if (lastVertexKey_ == key) lastVertexKey_ = lastVertexCode_ = 0;
+        if (lastPixelKey_ == key) lastPixelKey_ = lastPixelCode_ = 0;
     }
 
     void ReadBack(Image& img) override
@@ -990,6 +986,12 @@ public:
         if (!Enter()) return;
         if (!in.target) return;
         const bool depth = in.depth && (in.flags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL));
+        if (ClearsWhole(in)) {
+            // Every pixel of the target is written over: what the device's
+            // memory holds is not uploaded first.
+            GlTexture& t = TextureFor(*in.target);
+            if (in.target->level < t.levels) t.versions[in.target->level] = in.target->version;
+        }
         BindTarget(*in.target, in.depth);
         ForceState();
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
@@ -1024,6 +1026,22 @@ public:
         }
         if (in.flags & D3DCLEAR_TARGET) Rendered(*in.target);
         ForceState();
+    }
+
+    // Whether a clear writes every pixel of its target's colour.
+    static bool ClearsWhole(const ClearInputs& in)
+    {
+        const Image& t = *in.target;
+        const D3DVIEWPORT9& vp = in.viewport;
+        if (!(in.flags & D3DCLEAR_TARGET) || vp.X != 0 || vp.Y != 0 || vp.Width < t.width || vp.Height < t.height)
+            return false;
+        if (in.count == 0) return true;
+        for (DWORD i = 0; i < in.count; ++i) {
+            const D3DRECT& r = in.rects[i];
+            if (r.x1 <= 0 && r.y1 <= 0 && r.x2 >= static_cast<LONG>(t.width) && r.y2 >= static_cast<LONG>(t.height))
+                return true;
+        }
+        return false;
     }
 
     // ---------------------------------------------------------- draw
@@ -1095,8 +1113,9 @@ private:
     Program& ProgramFor(const FfKey& key);
     void SendWorldMatrices(const DrawInputs& in, const FfKey& key, GLuint program, WorldUniforms& w);
     void ApplyRasterState(const DrawInputs& in, bool rhw);
-    void ApplySamplers(const DrawInputs& in, const FfKey& key);
+    void ApplySamplers(const DrawInputs& in, const FfKey& key, const ShaderProgram* program);
     void ApplySampler(const DrawInputs& in, int stage);
+    std::uint64_t CodeId(const ShaderView& view);
     const CompiledShader& ShaderFor(const ShaderView& view);
     ShaderProgram* ShaderProgramFor(const DrawInputs& in, const FfKey& key);
     void SetShaderUniforms(const DrawInputs& in, ShaderProgram& p);
@@ -1141,7 +1160,14 @@ private:
     };
     std::unordered_map<std::uint64_t, GlBuffer> buffers_;
     std::unordered_map<FfKey, Program, gl::FfKeyHash> programs_;
-    std::unordered_map<std::uint64_t, CompiledShader> shaders_;
+    // Each shader's code has an id of its own, the same for the same bytes
+    // whichever shader object brings them; shaders and programs are kept
+    // by those ids.
+    std::unordered_map<std::uint64_t, std::uint64_t> codeIds_;  // shader key -> code id
+    std::unordered_map<std::string, std::uint64_t> codeByBytes_;
+    std::uint64_t lastCodeId_ = 0;
+    std::uint64_t lastVertexKey_ = 0, lastVertexCode_ = 0, lastPixelKey_ = 0, lastPixelCode_ = 0;
+    std::unordered_map<std::uint64_t, CompiledShader> shaders_;  // by code id
     std::unordered_map<ShaderPairKey, ShaderProgram, ShaderPairHash> shaderPrograms_;
     std::vector<Rgba8> scratch_;
     std::vector<float> constantScratch_;
@@ -1246,9 +1272,21 @@ GLuint Link(GLuint vs, GLuint fs)
     return p;
 }
 
+std::uint64_t GlBackend::CodeId(const ShaderView& view)
+{
+    if (!view.key) return 0;
+    if (auto known = codeIds_.find(view.key); known != codeIds_.end()) return known->second;
+    std::string bytes(reinterpret_cast<const char*>(view.code), view.tokens * sizeof(DWORD));
+    auto found = codeByBytes_.find(bytes);
+    if (found == codeByBytes_.end()) found = codeByBytes_.emplace(std::move(bytes), ++lastCodeId_).first;
+    codeIds_[view.key] = found->second;
+    return found->second;
+}
+
 const CompiledShader& GlBackend::ShaderFor(const ShaderView& view)
 {
-    auto it = shaders_.find(view.key);
+    const std::uint64_t id = CodeId(view);
+    auto it = shaders_.find(id);
     if (it != shaders_.end()) return it->second;
     CompiledShader c;
     const GlslShader glsl = TranslateShaderCode(view.code, view.tokens);
@@ -1263,14 +1301,23 @@ const CompiledShader& GlBackend::ShaderFor(const ShaderView& view)
     } else {
         platform::LogFormat(platform::LogLevel::Error, "shader code does not translate: %s", glsl.error.c_str());
     }
-    return shaders_.emplace(view.key, std::move(c)).first->second;
+    return shaders_.emplace(id, std::move(c)).first->second;
 }
 
 ShaderProgram* GlBackend::ShaderProgramFor(const DrawInputs& in, const FfKey& ffKey)
 {
     ShaderPairKey key;
-    key.vertex = in.vertexShader.key;
-    key.pixel = in.pixelShader.key;
+    // The code ids of the last draw's shaders serve while the shaders stay.
+    if (in.vertexShader.key != lastVertexKey_) {
+        lastVertexKey_ = in.vertexShader.key;
+        lastVertexCode_ = CodeId(in.vertexShader);
+    }
+    if (in.pixelShader.key != lastPixelKey_) {
+        lastPixelKey_ = in.pixelShader.key;
+        lastPixelCode_ = CodeId(in.pixelShader);
+    }
+    key.vertex = lastVertexCode_;
+    key.pixel = lastPixelCode_;
     if (!key.vertex || !key.pixel) key.ff = ffKey;
     if (key.pixel && !key.vertex) {
         // Fixed-function vertices feed a pixel shader: every stage's
@@ -1326,11 +1373,13 @@ ShaderProgram* GlBackend::ShaderProgramFor(const DrawInputs& in, const FfKey& ff
         };
         if (key.vertex) {
             const CompiledShader& c = ShaderFor(in.vertexShader);
+            p.vertex = &c;
             p.vertexConstants = glGetUniformLocation(p.name, c.constantArray.c_str());
             p.vertexRuns = runs(c, p.vertexConstants);
         }
         if (key.pixel) {
             const CompiledShader& c = ShaderFor(in.pixelShader);
+            p.pixel = &c;
             p.pixelConstants = glGetUniformLocation(p.name, c.constantArray.c_str());
             p.pixelRuns = runs(c, p.pixelConstants);
         }
@@ -1353,10 +1402,10 @@ ShaderProgram* GlBackend::ShaderProgramFor(const DrawInputs& in, const FfKey& ff
 // last, the driver then copying no more than that.
 void GlBackend::SetShaderUniforms(const DrawInputs& in, ShaderProgram& p)
 {
-    auto send = [&](const ShaderView& view, const float* regs, std::size_t regCount, GLint location, bool runs,
+    auto send = [&](const CompiledShader* shader, const float* regs, std::size_t regCount, GLint location, bool runs,
                     std::vector<float>& last) {
-        if (!view.key || location < 0 || !regs) return;
-        const CompiledShader& c = ShaderFor(view);
+        if (!shader || location < 0 || !regs) return;
+        const CompiledShader& c = *shader;
         std::vector<float>& values = constantScratch_;
         values.assign(static_cast<std::size_t>(c.constantCount) * 4, 0.0f);
         for (const auto& [reg, slot] : c.constantSlots) {
@@ -1387,8 +1436,8 @@ void GlBackend::SetShaderUniforms(const DrawInputs& in, ShaderProgram& p)
                             &values[first * 4]);
         std::memcpy(&last[first * 4], &values[first * 4], (end - first) * 4 * sizeof(float));
     };
-    send(in.vertexShader, in.vertexConstants, in.vertexConstantCount, p.vertexConstants, p.vertexRuns, p.vertexLast);
-    send(in.pixelShader, in.pixelConstants, in.pixelConstantCount, p.pixelConstants, p.pixelRuns, p.pixelLast);
+    send(p.vertex, in.vertexConstants, in.vertexConstantCount, p.vertexConstants, p.vertexRuns, p.vertexLast);
+    send(p.pixel, in.pixelConstants, in.pixelConstantCount, p.pixelConstants, p.pixelRuns, p.pixelLast);
     if (p.alphaTest >= 0) {
         const DWORD func = in.rs[D3DRS_ALPHATESTENABLE] ? in.rs[D3DRS_ALPHAFUNC] : 0;
         const std::array<float, 2> test{static_cast<float>(func), static_cast<float>(in.rs[D3DRS_ALPHAREF] & 0xFF)};
@@ -1745,11 +1794,11 @@ void GlBackend::BindLayout(const Layout& l)
     layout_ = l.elements;
 }
 
-void GlBackend::ApplySamplers(const DrawInputs& in, const FfKey& key)
+void GlBackend::ApplySamplers(const DrawInputs& in, const FfKey& key, const ShaderProgram* program)
 {
-    if (in.pixelShader.key) {
+    if (program && program->pixel) {
         // A pixel shader samples what it declares, whatever the stages say.
-        for (const auto& smp : ShaderFor(in.pixelShader).samplers)
+        for (const auto& smp : program->pixel->samplers)
             if (smp.index >= 0 && smp.index < kStages) ApplySampler(in, smp.index);
         return;
     }
@@ -2038,7 +2087,7 @@ void GlBackend::Draw(const DrawInputs& in)
         lastPixelUniforms_ = pixel;
         pixelUniformEpoch_ = ring_.epoch();
     }
-    ApplySamplers(in, key);
+    ApplySamplers(in, key, shaderProgram);
     ApplyRasterState(in, layout.rhw);
     BindLayout(layout);
     // Streams.

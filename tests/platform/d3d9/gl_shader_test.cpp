@@ -203,6 +203,45 @@ TEST_F(GlShaderTest, ConstantsChangedBetweenDrawsOfOneFrameReachEachDraw)
     EXPECT_EQ(d3d9sim::GetBackendStats(dev_).programsBuilt, afterFirst.programsBuilt);
 }
 
+// A scene made again releases its shaders and makes them again from the
+// same code: the program of the first ones serves, with the constants of
+// the new draws; other code still gets a program of its own.
+TEST_F(GlShaderTest, AShaderMadeAgainFromTheSameCodeDrawsWithoutANewProgram)
+{
+    const std::string text = "ps_2_0\nmov oC0, c3\n";
+    const float red[4] = {1, 0, 0, 1}, green[4] = {0, 1, 0, 1};
+    IDirect3DPixelShader9* first = PixelShader(text);
+    ASSERT_NE(first, nullptr);
+    ASSERT_EQ(dev_->SetPixelShader(first), D3D_OK);
+    ASSERT_EQ(dev_->SetPixelShaderConstantF(3, red, 1), D3D_OK);
+    ScreenQuad(0, 0, 100, 100);
+    ASSERT_EQ(dev_->SetPixelShader(nullptr), D3D_OK);
+    ASSERT_EQ(ReadBack().at(50, 50), 0xFFFF0000u);
+    pixelShaders_.clear();
+    first->Release();
+    const d3d9sim::BackendStats before = d3d9sim::GetBackendStats(dev_);
+
+    IDirect3DPixelShader9* again = PixelShader(text);
+    ASSERT_NE(again, nullptr);
+    ASSERT_EQ(dev_->SetPixelShader(again), D3D_OK);
+    ASSERT_EQ(dev_->SetPixelShaderConstantF(3, green, 1), D3D_OK);
+    ScreenQuad(100, 0, 200, 100);
+    Pixels p = ReadBack();
+    EXPECT_EQ(p.at(150, 50), 0xFF00FF00u);
+    EXPECT_EQ(p.at(50, 50), 0xFFFF0000u);
+    EXPECT_EQ(d3d9sim::GetBackendStats(dev_).programsBuilt, before.programsBuilt);
+
+    IDirect3DPixelShader9* other = PixelShader("ps_2_0\nmov oC0, c4\n");
+    ASSERT_NE(other, nullptr);
+    const float blue[4] = {0, 0, 1, 1};
+    ASSERT_EQ(dev_->SetPixelShaderConstantF(4, blue, 1), D3D_OK);
+    ASSERT_EQ(dev_->SetPixelShader(other), D3D_OK);
+    ScreenQuad(200, 0, 300, 100);
+    p = ReadBack();
+    EXPECT_EQ(p.at(250, 50), 0xFF0000FFu);
+    EXPECT_EQ(d3d9sim::GetBackendStats(dev_).programsBuilt, before.programsBuilt + 1);
+}
+
 TEST_F(GlShaderTest, AlphaTestRunsOnThePixelShadersColour)
 {
     IDirect3DPixelShader9* assembled = PixelShader("ps_2_0\nmov oC0, c0\n");
