@@ -9,10 +9,12 @@
 #include "engine3d/particles/effectdata.h"
 
 #include <cstdlib>
+#include <functional>
 #include <optional>
 
 #include "app/apphosts.h"
 #include "app/shortcuts.h"
+#include "app/battleoutlets.h"
 #include "app/services/localerecord.h"
 #include "app/services/loginprofile.h"
 #include "app/services/services.h"
@@ -25,6 +27,8 @@
 #include "ui/blackout.h"
 #include "ui/screenoverlays.h"
 #include "ui/windowmanager.h"
+#include "windows/shop/drinkwords.h"
+#include "world/battle/battlelog.h"
 #include "user/backend.h"
 
 TEST_F(AppTest, LocalisationCodePageReachesRegionDataRegionAndSocket)
@@ -79,6 +83,87 @@ TEST_F(AppTest, GameCoreHostRunsTheResetStepsOfTheHoldersThatExist)
     EXPECT_TRUE(app->GetGameCore().Reset());
     EXPECT_FALSE(GetChatRoomManager().FindRoomById(5, nullptr));
     EXPECT_NE(GetChatLineStore().GetBuffer(), nullptr);
+}
+
+// Every place of the reset and unload holds the step of exactly one holder
+// once the application has started: each holder registers its own, and none
+// twice.
+TEST_F(AppTest, EveryResetPlaceHoldsTheStepOfOneHolder)
+{
+    ASSERT_TRUE(Init());
+    const CGameCoreSteps& steps = app->GetGameCore().GetResetSteps();
+    for (int i = 0; i < GAME_CORE_STEP_PLACES; ++i)
+        EXPECT_EQ(steps.Count(static_cast<EGameCoreStep>(i)), 1) << "place " << i;
+}
+
+// The running core's reset empties each holder at its own place, no earlier
+// and no later: a probe after every place notes which holders are empty by
+// then. The two battle targets are set again after their battles' clear,
+// which empties them too, to see their own step.
+TEST_F(AppTest, TheRunningCoreResetsEachHolderAtItsPlace)
+{
+    using S = EGameCoreStep;
+    Start();
+    SAppBattles& battles = app->GetBattles();
+    struct Holder {
+        const char* name;
+        S place;
+        std::function<void()> fill;
+        std::function<bool()> empty;
+        int refillAt = -1;  // the place after whose steps it is filled again
+    };
+    const std::vector<Holder> holders = {
+        {"party", S::PartyRemoveAll,
+         [&] {
+             CRyPartyMember member;
+             member.m_dwID = 71;
+             app->GetParty().AddMember(member);
+         },
+         [&] { return app->GetParty().IsEmpty() != FALSE; }},
+        {"sea battle", S::SeaBattleClear, [&] { battles.sea.AddToOwnSide(72); },
+         [&] { return battles.sea.GetSideSize(0) == 0; }},
+        {"battle log", S::SeaBattleLogClear, [&] { GetBattleLog().AddLog(CString(u"Broadside"), 0xFFFFFFFFu); },
+         [&] { return GetBattleLog().GetLines().empty(); }},
+        {"ignore list", S::IgnoreListReset, [&] { app->GetIgnoreList().Poll(0); },
+         [&] { return app->GetIgnoreList().GetPending() == -1; }},
+        {"object cache", S::ObjectCacheRemoveAll, [&] { app->GetObjCache().Add(74, CFieldObjectNotifyObj()); },
+         [&] { return !app->GetObjCache().Has(74); }},
+        {"chat rooms", S::ChatRoomsReset, [&] { chattest::AddChatRoom(75, CString(u"Harbour")); },
+         [&] { return !GetChatRoomManager().FindRoomById(75, nullptr); }},
+        {"discoveries", S::DiscoveriesReset, [&] { app->GetDiscoveryData().SetGenreLoaded(3, 1); },
+         [&] { return app->GetDiscoveryData().IsGenreLoaded(3) == 0; }},
+        {"recipes", S::RecipesRemoveAll, [&] { app->GetRecipeManager().Get(76); },
+         [&] { return app->GetRecipeManager().GetCount() == 0; }},
+        {"sea target", S::SeaBattleTargetReset, [&] { battles.sea.LockFire(77); },
+         [&] { return battles.sea.GetFireLockTarget() == 0; }, int(S::SeaBattleClear)},
+        {"land target", S::LandBattleTargetReset, [&] { battles.land.StoreTarget(78); },
+         [&] { return battles.land.GetStoredTarget() == 0; }, int(S::LandBattleReset)},
+        {"function keys", S::FunctionKeysClear, [&] { app->GetFunctionKeys().Set(2, 79); },
+         [&] { return app->GetFunctionKeys().Get(2) == 0; }},
+        {"drink words", S::DrinkWindowWordsClear, [&] { SDrinkWindowWords::Current().dwWord[1] = 80; },
+         [&] { return SDrinkWindowWords::Current().dwWord[1] == 0; }},
+    };
+    for (const Holder& h : holders) {
+        h.fill();
+        ASSERT_FALSE(h.empty()) << h.name;
+    }
+    std::vector<int> emptiedAt(holders.size(), -1);
+    // After the holders' steps at each place, withdrawn with the test.
+    CGameCoreStepHold probes;
+    for (int place = 0; place < GAME_CORE_STEP_PLACES; ++place)
+        probes.Add(app->GetGameCore().GetResetSteps(), static_cast<S>(place), [&, place] {
+            for (std::size_t i = 0; i < holders.size(); ++i) {
+                if (place <= holders[i].refillAt) {
+                    if (place == holders[i].refillAt) holders[i].fill();
+                    continue;
+                }
+                if (emptiedAt[i] < 0 && holders[i].empty()) emptiedAt[i] = place;
+            }
+            return TRUE;
+        });
+
+    EXPECT_TRUE(app->GetGameCore().Reset());
+    for (std::size_t i = 0; i < holders.size(); ++i) EXPECT_EQ(emptiedAt[i], int(holders[i].place)) << holders[i].name;
 }
 
 TEST_F(AppTest, GameCoreHostSeesTheMainSceneAndTheHeadingAsTheServerAngle)
