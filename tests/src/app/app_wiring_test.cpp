@@ -12,23 +12,32 @@
 #include <functional>
 #include <optional>
 
+#include "app/affairoutlets.h"
 #include "app/apphosts.h"
+#include "app/charaworld.h"
 #include "app/shortcuts.h"
 #include "app/battleoutlets.h"
 #include "app/services/localerecord.h"
 #include "app/services/loginprofile.h"
 #include "app/services/services.h"
+#include "community/chatcommands.h"
 #include "community/chatservices.h"
 #include "data/clientflags.h"
 #include "data/formatmsg.h"
 #include "data/mempack.h"
+#include "hud/commandhud.h"
+#include "hud/hudaffaircues.h"
+#include "net/protocol/detailrequests.h"
 #include "net/protocol/worldconv.h"
+#include "scenes/scenebattlecues.h"
+#include "scenes/scenecommandworld.h"
 #include "settings/devicerequirement.h"
 #include "ui/blackout.h"
 #include "ui/screenoverlays.h"
 #include "ui/windowmanager.h"
 #include "windows/shop/drinkwords.h"
 #include "world/battle/battlelog.h"
+#include "world/characters/tablechararecords.h"
 #include "user/backend.h"
 
 TEST_F(AppTest, LocalisationCodePageReachesRegionDataRegionAndSocket)
@@ -164,6 +173,55 @@ TEST_F(AppTest, TheRunningCoreResetsEachHolderAtItsPlace)
 
     EXPECT_TRUE(app->GetGameCore().Reset());
     for (std::size_t i = 0; i < holders.size(); ++i) EXPECT_EQ(emptiedAt[i], int(holders[i].place)) << holders[i].name;
+}
+
+// What the application registers on the lower layers is the real subsystem
+// of each kind, never the neutral answer a lower layer keeps for none: the
+// affair queue's cues and outlets, the command controller's host and parts,
+// the characters' world and records, the battles' cues, hooks and outlets,
+// the game core's host and requester, the socket's hosts, and the hosts the
+// lower layers look up.
+TEST_F(AppTest, TheRegisteredCuesOutletsAndHostsAreTheRealSubsystems)
+{
+    Start();
+    CAffairStack& affairs = app->GetAffairStack();
+    EXPECT_NE(dynamic_cast<CHudAffairCues*>(&affairs.GetCues()), nullptr);
+    EXPECT_EQ(&affairs.GetOutlets(), &app->GetAffairOutlets());
+
+    CCommandController& commands = app->GetCommands();
+    EXPECT_EQ(&commands.Host(), &app->GetCommandHost());
+    EXPECT_NE(dynamic_cast<CCommandHud*>(&commands.Hud()), nullptr);
+    EXPECT_NE(dynamic_cast<CSceneCommandWorld*>(&commands.World()), nullptr);
+    EXPECT_NE(dynamic_cast<CChatCommands*>(&commands.Community()), nullptr);
+
+    CCharaWorldRegistration& characters = app->GetCharaWorldRegistration();
+    EXPECT_NE(dynamic_cast<CAppCharaWorld*>(characters.GetWorld()), nullptr);
+    EXPECT_NE(dynamic_cast<CTableCharaRecords*>(characters.GetRecords()), nullptr);
+    EXPECT_EQ(GetCharaWorld(), characters.GetWorld());
+
+    SAppBattles& battles = app->GetBattles();
+    EXPECT_NE(dynamic_cast<CSceneBattleCues*>(battles.outlets.GetCues()), nullptr);
+    EXPECT_EQ(battles.sea.GetHooks(), &battles.seaHooks);
+    EXPECT_EQ(&battles.land.Hooks(), &battles.landHooks);
+
+    CGameCore& core = app->GetGameCore();
+    EXPECT_EQ(core.GetHost(), &app->GetGameCoreHost());
+    EXPECT_NE(dynamic_cast<CSocketCoreRequests*>(core.GetDetailRequester()), nullptr);
+    CRySocket& socket = *app->GetGameSocket();
+    EXPECT_EQ(socket.GetChatCommandHost(), &app->GetChatCommandHost());
+    EXPECT_EQ(socket.GetCardPokerState(), &app->GetCardPokerState());
+    EXPECT_NE(dynamic_cast<CGameCoreSocketLink*>(socket.GetCharaHost()), nullptr);
+    EXPECT_EQ(&GetFrameGameServices(), app->GetFrameGameServices());
+
+    CRyOnlineApp* const running = app.get();
+    EXPECT_EQ(FindRegisteredHost<ISceneHost>(), running);
+    EXPECT_EQ(FindRegisteredHost<ICharacterModelHost>(), running);
+    EXPECT_EQ(FindRegisteredHost<IShipModelHost>(), running);
+    EXPECT_EQ(FindRegisteredHost<IStartupHost>(), running);
+    EXPECT_EQ(FindRegisteredHost<IGameFrameHost>(), running);
+    EXPECT_EQ(FindRegisteredHost<IEffectHost>(), running);
+    EXPECT_EQ(FindRegisteredHost<IFixModelHost>(), running);
+    EXPECT_EQ(FindRegisteredHost<IStartupServices>(), &app->GetStartupServices());
 }
 
 TEST_F(AppTest, GameCoreHostSeesTheMainSceneAndTheHeadingAsTheServerAngle)
