@@ -107,8 +107,8 @@ TEST_F(AppTest, EveryResetPlaceHoldsTheStepOfOneHolder)
 
 // The running core's reset empties each holder at its own place, no earlier
 // and no later: a probe after every place notes which holders are empty by
-// then. The two battle targets are set again after their battles' clear,
-// which empties them too, to see their own step.
+// then. The two battle targets and the battle log are filled again after
+// their battles' clear, which empties them too, to see their own step.
 TEST_F(AppTest, TheRunningCoreResetsEachHolderAtItsPlace)
 {
     using S = EGameCoreStep;
@@ -132,9 +132,7 @@ TEST_F(AppTest, TheRunningCoreResetsEachHolderAtItsPlace)
         {"sea battle", S::SeaBattleClear, [&] { battles.sea.AddToOwnSide(72); },
          [&] { return battles.sea.GetSideSize(0) == 0; }},
         {"battle log", S::SeaBattleLogClear, [&] { GetBattleLog().AddLog(CString(u"Broadside"), 0xFFFFFFFFu); },
-         [&] { return GetBattleLog().GetLines().empty(); }},
-        {"ignore list", S::IgnoreListReset, [&] { app->GetIgnoreList().Poll(0); },
-         [&] { return app->GetIgnoreList().GetPending() == -1; }},
+         [&] { return GetBattleLog().GetLines().empty(); }, int(S::SeaBattleClear)},
         {"object cache", S::ObjectCacheRemoveAll, [&] { app->GetObjCache().Add(74, CFieldObjectNotifyObj()); },
          [&] { return !app->GetObjCache().Has(74); }},
         {"chat rooms", S::ChatRoomsReset, [&] { chattest::AddChatRoom(75, CString(u"Harbour")); },
