@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr int kHudLandPanel = 5;
-
 CRyCharacter* FindCharacter(CRyOnlineApp& app, LONG id)
 {
     return dynamic_cast<CRyCharacter*>(app.GetGameCore().FindCharacter(int(id)));
@@ -24,8 +22,8 @@ CRyCharacter* FindCharacter(CRyOnlineApp& app, LONG id)
 
 SAppBattles::SAppBattles(CRyOnlineApp& app, CGameCore* core)
     : fireOutlet(core), seaHooks(app, mines, fire), sea(&seaHooks), fire(sea, fireOutlet), landHooks(core, landActions),
-      land(&landHooks), outlets(core, mines, app.GetParty()), landStage(app, outlets),
-      landActions(core, land, landStage), landDelays(core, &land, &landActions), seaHandler(core, sea, outlets),
+      land(&landHooks), outlets(core, mines, app.GetParty()), landActions(core, land, landStage, outlets),
+      landDelays(core, &land, &landActions), seaHandler(core, sea, outlets),
       landHandler(core, land, landDelays, outlets, landActions),
       pokerHandlers(app.GetCardPokerState(), {[&app](int sound, bool ex) {
                         if (ex)
@@ -96,20 +94,6 @@ void CAppSeaBattleHooks::OnFrame(float dt)
 BOOL CAppSeaBattleHooks::CharacterExists(LONG id) { return FindCharacter(m_app, id) != nullptr; }
 
 // ---- The land battle's stage ------------------------------------------------------
-
-void CAppLandBattleStage::PopPlate(LONG id, LONG plate, float seconds)
-{
-    m_outlets.Cue({EBattleCue::PopImage, id, plate, 0, 0, 0, seconds});
-}
-void CAppLandBattleStage::PopNumber(LONG id, LONG number, DWORD colour, float seconds)
-{
-    m_outlets.Cue({EBattleCue::PopNumber, id, number, LONG(colour), 0, 0, seconds});
-}
-void CAppLandBattleStage::LandPanelCommand(int command, int value)
-{
-    m_app.GetCommandHost().SendHudPartCommand(kHudLandPanel, command, value);
-}
-void CAppLandBattleStage::PlaySoundEffect(int sound) { m_app.GetCommandHost().PlaySoundEffect(sound); }
 
 namespace {
 

@@ -47,17 +47,10 @@ private:
     CCannonFire& m_fire;
 };
 
-// What the land battle's actions reach above the world: the HUD's pop
-// plates and land battle panel, the sound effects and the land scene's
+// What the land battle's actions reach above the world: the land scene's
 // camera.
-class CAppLandBattleStage : public ILandBattleStage {
+class CAppLandBattleStage final : public ILandBattleStage {
 public:
-    CAppLandBattleStage(CRyOnlineApp& app, IBattleOutlets& outlets) : m_app(app), m_outlets(outlets) {}
-
-    void PopPlate(LONG id, LONG plate, float seconds) override;
-    void PopNumber(LONG id, LONG number, DWORD colour, float seconds) override;
-    void LandPanelCommand(int command, int value) override;
-    void PlaySoundEffect(int sound) override;
     BOOL PlayCameraShot(int kind, LONG second, LONG first, float seconds) override;
     void SetCameraNormalMode() override;
     void SetCameraPoint(const float point[4]) override;
@@ -65,10 +58,6 @@ public:
     void SetCameraShotValue(BOOL value) override;
     BOOL IsCameraShotRunning() override;
     void StartCameraShot(int mode, float seconds) override;
-
-private:
-    CRyOnlineApp& m_app;
-    IBattleOutlets& m_outlets;
 };
 
 // The battles and the card table of the application.

@@ -36,6 +36,7 @@
 #include "world/battle/landbattledeath.h"
 
 struct SAppContextServices {
+    explicit SAppContextServices(CGameCoreSteps& steps) : battleLog(steps), drinkWords(steps) {}
     // The maker library's hook handles.
     maker::CHookTable hooks;
     // The engine's first: the others draw on them.
@@ -81,12 +82,8 @@ struct SAppContextServices {
     SMapInfoSettings mapSettings;
 };
 
-CAppContextServices::CAppContextServices() : m_pServices(std::make_unique<SAppContextServices>()) {}
+CAppContextServices::CAppContextServices(CGameCoreSteps& steps)
+    : m_pServices(std::make_unique<SAppContextServices>(steps))
+{}
 
 CAppContextServices::~CAppContextServices() = default;
-
-void CAppContextServices::AttachGameCore(CGameCore& core)
-{
-    m_pServices->battleLog.RegisterResetSteps(core);
-    m_pServices->drinkWords.RegisterResetSteps(core);
-}

@@ -12,20 +12,18 @@
 
 #include <memory>
 
-class CGameCore;
+class CGameCoreSteps;
 struct SAppContextServices;
 
-// Makes them (the newest of their kinds) and ends them in reverse order.
+// Makes them (the newest of their kinds) and ends them in reverse order;
+// those that take part in the game core's reset and unload (the battle log,
+// the drink window's words) register their steps on the list given.
 class CAppContextServices {
 public:
-    CAppContextServices();
+    explicit CAppContextServices(CGameCoreSteps& steps);
     ~CAppContextServices();
     CAppContextServices(const CAppContextServices&) = delete;
     CAppContextServices& operator=(const CAppContextServices&) = delete;
-
-    // Hands the game core to the services that take part in its reset and
-    // unload (the battle log, the drink window's words).
-    void AttachGameCore(CGameCore& core);
 
 private:
     std::unique_ptr<SAppContextServices> m_pServices;

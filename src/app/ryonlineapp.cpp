@@ -119,31 +119,10 @@ CRyOnlineApp::CRyOnlineApp()
     m_socket.SetCharaCache(&m_charaCache);
     m_gameCore.SetHost(&m_coreHost);
     m_gameCore.SetFieldObjectFactory(CreateFieldObject);
-    m_coreLink.Register(m_socket, &m_charaCache);
-    // The holders the application owns take part in the game core's reset
-    // and unload; each registers its own steps.
-    m_map.RegisterResetSteps(m_gameCore);
-    m_skillHolders.RegisterResetSteps(m_gameCore);
-    m_recipeManager.RegisterResetSteps(m_gameCore);
-    m_questRecord.RegisterResetSteps(m_gameCore);
-    m_itemData.RegisterResetSteps(m_gameCore);
-    m_objCache.RegisterResetSteps(m_gameCore);
-    m_mirroredLists.RegisterResetSteps(m_gameCore);
-    m_discoveryData.RegisterResetSteps(m_gameCore);
     m_chatServices.SetWindowFinder([]() -> CChatWindow* {
         CMainFrame* frame = GetMainFrame();
         return frame ? frame->GetChatWindow() : nullptr;
     });
-    m_chatServices.RegisterResetSteps(m_gameCore);
-    m_commandController.RegisterResetSteps(m_gameCore);
-    m_ignoreList.RegisterResetSteps(m_gameCore);
-    m_mailManager.RegisterResetSteps(m_gameCore);
-    m_party.RegisterResetSteps(m_gameCore);
-    GetFunctionKeys().RegisterResetSteps(m_gameCore);
-    m_battles.seaHandler.RegisterResetSteps();
-    m_battles.landHandler.RegisterResetSteps();
-    m_pokerState.RegisterResetSteps(m_gameCore);
-    m_contextServices.AttachGameCore(m_gameCore);
     m_dataContext.SetGameCore(&m_gameCore);
     m_coreRequests.Register(m_gameCore, m_dataContext.GetClientFlags());
     m_socket.SetChatCommandHost(&m_chatHost);
@@ -236,9 +215,7 @@ CRyOnlineApp::~CRyOnlineApp()
     m_socket.SetChatCommandHost(nullptr);
     m_socket.SetCardPokerState(nullptr);
     m_pokerState.SetLinks({});
-    m_socket.SetCharaHost(nullptr);
     m_socket.SetCharaCache(nullptr);
-    m_charaCache.SetOutlineSource(nullptr);
     m_gameCore.SetHost(nullptr);
     delete m_pEventManager;
     m_pEventManager = nullptr;

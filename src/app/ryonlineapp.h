@@ -532,12 +532,15 @@ public:
     static SDeviceSelection& GetDeviceSelection();
 
 protected:
+    // The steps of the game core's reset and unload, before every holder
+    // that registers its own there when it starts and after the last ends.
+    CGameCoreSteps m_resetSteps;
     // The chat services first, so that they are current before the other
     // members start and outlive them.
-    CChatServices m_chatServices;
+    CChatServices m_chatServices{m_resetSteps};
     // The services of the lower layers (fonts, caches, fade, options, engine
     // state ...), current before the other members start.
-    CAppContextServices m_contextServices;
+    CAppContextServices m_contextServices{m_resetSteps};
     CDisplayRecords m_displayRecords;
     // The application answers the scenes and the character models as their
     // host while it lives.
@@ -558,7 +561,7 @@ protected:
     CTitleWindowHolder m_titleWindow;
     // The function-key slots, the key lookup and the shortcut names, over
     // the game socket; and the key state tracker.
-    CShortcutKeys m_shortcutSettings{&m_socket};
+    CShortcutKeys m_shortcutSettings{&m_socket, m_resetSteps};
     CAppShortcutKeyHost m_shortcutKeyHost{*this, m_shortcutSettings};
     CKeyStates m_keyStates;
     CFlowManager m_flowManager;
@@ -574,7 +577,7 @@ protected:
     CLatencyMonitor m_latency;
     CRySocket m_socket;
     // Every character, the own one too, is the world's character.
-    CGameCore m_gameCore{nullptr, CRyCharacter::Create};
+    CGameCore m_gameCore{nullptr, CRyCharacter::Create, nullptr, &m_resetSteps};
     CAppCharaWorld m_charaWorld{*this};
     CCharaWorldRegistration m_charaWorldRegistration{&m_charaWorld};
     // The markers and the sail keys of the own character's controllers.
@@ -617,17 +620,17 @@ protected:
     // The seams of the game core and the game socket, registered by the
     // constructor and withdrawn by the destructor.
     CRyCharaCache m_charaCache;
-    CRyMap m_map;
+    CRyMap m_map{m_resetSteps};
     // The ships' state sounds take their instance numbers from here.
     SHORT m_nextShipStateSound = 0;
-    CRyObjCache m_objCache;
+    CRyObjCache m_objCache{m_resetSteps};
     CGameNotifyHandlers m_notifyHandlers;
-    CCardPokerState m_pokerState;
+    CCardPokerState m_pokerState{m_resetSteps};
     IFrameGameServices* m_pFrameServices = nullptr;
     IFrameStepRecorder* m_pStepRecorder = nullptr;
     CAppGameCoreHost m_coreHost{*this};
     CAppEventHost m_eventHost{*this};
-    CGameCoreSocketLink m_coreLink{m_gameCore};
+    CGameCoreSocketLink m_coreLink{m_gameCore, m_socket, &m_charaCache};
     CSocketCoreRequests m_coreRequests{m_socket};
     CAppChatCommandHost m_chatHost{*this};
     // The command controller (the current one while the application lives)
@@ -654,10 +657,10 @@ protected:
     CTradeRouting m_tradeRouting{m_commandController, &m_gameCore,
                                  [this](int messageId, DWORD id) { PostCharacterMessage(messageId, id); }};
     CAppUserNotices m_userNotices{*this};
-    CSkillHolders m_skillHolders;
-    CQuestRecord m_questRecord;
-    CRecipeManager m_recipeManager;
-    CItemDataTable m_itemData;
+    CSkillHolders m_skillHolders{m_resetSteps};
+    CQuestRecord m_questRecord{m_resetSteps};
+    CRecipeManager m_recipeManager{m_resetSteps};
+    CItemDataTable m_itemData{m_resetSteps};
     // The login road: its session, on the socket and the tables it looks
     // names up in, and the application's services it asks.
     CAppStartupServices m_startupServices{*this};
@@ -672,14 +675,14 @@ protected:
     CAppFieldHandlers m_fieldHandlers{*this};
     // The company, member, applicant and friend lists and the ignore list
     // (categories 19, 20, 113 and 117).
-    SMirroredLists m_mirroredLists{&m_socket};
-    CIgnoreData m_ignoreList{&m_socket};
-    CMailManager m_mailManager;
+    SMirroredLists m_mirroredLists{&m_socket, m_resetSteps};
+    CIgnoreData m_ignoreList{&m_socket, m_resetSteps};
+    CMailManager m_mailManager{m_resetSteps};
     CMirroredListRouting m_listRouting{m_mirroredLists, &m_ignoreList, &m_commandController, &m_gameCore,
                                        &m_mailManager};
     // The player's party, and the handlers of the chat, rooms and party
     // (categories 11, 104, 120, 12 and 105) with their host.
-    CRyParty m_party;
+    CRyParty m_party{m_resetSteps};
     CAppCommunityHost m_communityHost{*this};
     CChatRouting m_chatRouting{m_commandController, &m_gameCore, m_party, m_communityHost};
     CPartyRouting m_partyRouting{m_commandController, &m_gameCore, m_party, m_communityHost};
@@ -688,7 +691,7 @@ protected:
     CServiceRouting m_serviceRouting{m_commandController, &m_gameCore, m_mailManager, m_communityHost};
     // The GM answers and GM mode notices (categories 60 and 107).
     CAppGmNotices m_gmNotices{*this};
-    CDiscoveryData m_discoveryData{&m_commandController};
+    CDiscoveryData m_discoveryData{&m_commandController, m_resetSteps};
     std::vector<CApp3DDeviceInfo> m_displayModes;
     std::int64_t m_nChatLogStartTime = 0;
     // Last: GetApp answers this application once every member has started,

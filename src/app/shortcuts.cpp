@@ -12,7 +12,7 @@
 
 namespace {
 
-class CNoGameServices : public IFrameGameServices {
+class CNoGameServices final : public IFrameGameServices {
 public:
     void PlaySoundEffect(int, int) override {}
     void ExecuteCommandShortcut(int, BOOL) override {}

@@ -560,14 +560,14 @@ void CCardPokerHandlers::OnTableNotice(int nSubtype, CObject* object)
     }
 }
 
-void CCardPokerState::RegisterResetSteps(CGameCore& core)
+CCardPokerState::CCardPokerState(CGameCoreSteps& steps)
 {
     // The card table ends with the connection.
-    core.RegisterResetStep(EGameCoreStep::CardGameReset, [this] {
+    m_resetHold.Add(steps, EGameCoreStep::CardGameReset, [this] {
         CloseTable();
         return TRUE;
     });
-    core.RegisterResetStep(EGameCoreStep::CardGameClearHands, [this] {
+    m_resetHold.Add(steps, EGameCoreStep::CardGameClearHands, [this] {
         CloseTable();
         return TRUE;
     });

@@ -12,11 +12,10 @@
 
 #include <functional>
 
+#include "data/gamecoresteps.h"
 #include "net/protocol/cardpokerstate.h"
 #include "net/protocol/gamenotify.h"
 #include "net/protocol/notify_cardpoker.h"
-
-class CGameCore;
 
 // One player of the running game.
 struct SCardPokerSeat {
@@ -42,8 +41,9 @@ struct SCardPokerMember {
 
 class CCardPokerState : public ICardPokerState {
 public:
-    // Registers this holder's steps in the game core's reset and unload.
-    void RegisterResetSteps(CGameCore& core);
+    CCardPokerState() = default;
+    // Closes the table in the game core's reset.
+    explicit CCardPokerState(CGameCoreSteps& steps);
     enum { SEATS = POKER_SEATS, HAND = POKER_HAND };
     enum : DWORD {
         CHANGED_VALUES = 0x001,
@@ -193,6 +193,8 @@ private:
     }
 
     SLinks m_links;
+    // Its steps in the game core's reset and unload, withdrawn when it ends.
+    CGameCoreStepHold m_resetHold;
 };
 
 // The handlers of the card poker notices (116) and answers (22).

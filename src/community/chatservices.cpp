@@ -201,20 +201,20 @@ void CChatRoomManager::Clear()
 
 CChatRoomManager& GetChatRoomManager() { return CChatServices::Current().GetRoomManager(); }
 
-void CChatServices::RegisterResetSteps(CGameCore& core)
+CChatServices::CChatServices(CGameCoreSteps& steps)
 {
-    core.RegisterResetStep(EGameCoreStep::ChatRoomsReset, [this] {
+    m_resetHold.Add(steps, EGameCoreStep::ChatRoomsReset, [this] {
         m_rooms.Clear();
         return TRUE;
     });
-    core.RegisterResetStep(EGameCoreStep::ChatLinesRelease, [this] {
+    m_resetHold.Add(steps, EGameCoreStep::ChatLinesRelease, [this] {
         m_lines.Clear();
         return TRUE;
     });
-    core.RegisterResetStep(EGameCoreStep::ChatWindowReset, [this] {
+    m_resetHold.Add(steps, EGameCoreStep::ChatWindowReset, [this] {
         if (CChatWindow* window = m_findWindow ? m_findWindow() : nullptr) window->Reset();
         return TRUE;
     });
     // Out of memory for the line buffer stops the reset.
-    core.RegisterResetStep(EGameCoreStep::ChatLineBufferReset, [this] { return m_lines.ResetBuffer() ? TRUE : FALSE; });
+    m_resetHold.Add(steps, EGameCoreStep::ChatLineBufferReset, [this] { return m_lines.ResetBuffer() ? TRUE : FALSE; });
 }

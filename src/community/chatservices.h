@@ -8,14 +8,13 @@
 #include <vector>
 
 #include "common/currentcontext.h"
+#include "data/gamecoresteps.h"
 #include "engine3d/device/device.h"
 #include "community/chatlinestore.h"
 #include "community/chatwindow.h"
 #include "game/affairs/noticetext.h"
 #include "mfc/string.h"
 #include "win32/windef.h"
-
-class CGameCore;
 
 // One member of a chat room: a character, its name and its standing.
 class CChatRoomMember {
@@ -187,19 +186,22 @@ CSystemMessageDisplay& GetSystemMessageDisplay();
 // application starts with empty rooms and lines.
 class CChatServices : public CCurrentContext<CChatServices> {
 public:
+    CChatServices() = default;
+    // Registers the rooms', the lines' and the chat window's steps in the
+    // game core's reset and unload.
+    explicit CChatServices(CGameCoreSteps& steps);
     CChatLineStore& GetLineStore() { return m_lines; }
     CChatRoomManager& GetRoomManager() { return m_rooms; }
     CSystemMessageDisplay& GetSystemMessages() { return m_system; }
 
     // Where the chat window on the screen is found (null: none is open).
     void SetWindowFinder(std::function<CChatWindow*()> finder) { m_findWindow = std::move(finder); }
-    // Registers the rooms', the lines' and the chat window's steps in the
-    // game core's reset and unload.
-    void RegisterResetSteps(CGameCore& core);
 
 private:
     std::function<CChatWindow*()> m_findWindow;
     CChatLineStore m_lines;
     CChatRoomManager m_rooms;
     CSystemMessageDisplay m_system;
+    // Its steps in the game core's reset and unload, withdrawn when it ends.
+    CGameCoreStepHold m_resetHold;
 };

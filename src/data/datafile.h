@@ -26,7 +26,7 @@ public:
     virtual DWORD GetSize() const = 0;
     virtual void Close() = 0;
     // True while the file can be read.
-    virtual bool IsOpen() const { return true; }
+    virtual bool IsOpen() const = 0;
 
     // The loaders' moves, each 1 on success and 0 (position kept) on
     // failure: to the first byte, by a signed distance, to a position.

@@ -41,9 +41,10 @@ void RebuildInScene(IGameCoreHost* host, CCoreCharacter* character, void (CCoreC
 
 }  // namespace
 
-CGameCore::CGameCore(CCoreCharacter* ownCharacter, CharacterFactory characters, FieldObjectFactory fieldObjects)
+CGameCore::CGameCore(CCoreCharacter* ownCharacter, CharacterFactory characters, FieldObjectFactory fieldObjects,
+                     CGameCoreSteps* steps)
     : m_pfnCharacters(characters ? characters : CreatePlainCharacter),
-      m_pfnFieldObjects(fieldObjects ? fieldObjects : CreatePlainFieldObject),
+      m_pfnFieldObjects(fieldObjects ? fieldObjects : CreatePlainFieldObject), m_pSteps(steps ? steps : &m_ownSteps),
       m_pOwnCharacter(ownCharacter ? ownCharacter : m_pfnCharacters(0))
 {
     if (!m_pOwnCharacter) m_pOwnCharacter = new CCoreCharacter(0);
@@ -62,27 +63,6 @@ CGameCore::~CGameCore()
         for (int i = 0; i < 3; ++i)
             if (context->GetGameMessageMap(i) == &m_formatMaps[i]) context->SetGameMessageMap(i, nullptr);
     delete m_pOwnCharacter;
-}
-
-void CGameCore::RegisterResetStep(EGameCoreStep place, GameCoreStepFn step)
-{
-    const int index = static_cast<int>(place);
-    if (index < 0 || index >= GAME_CORE_STEP_PLACES || !step) return;
-    m_steps[index].push_back(std::move(step));
-}
-
-void CGameCore::ClearResetSteps(EGameCoreStep place)
-{
-    const int index = static_cast<int>(place);
-    if (index >= 0 && index < GAME_CORE_STEP_PLACES) m_steps[index].clear();
-}
-
-BOOL CGameCore::Step(EGameCoreStep place) const
-{
-    BOOL ok = TRUE;
-    for (const GameCoreStepFn& step : m_steps[static_cast<int>(place)])
-        if (!step()) ok = FALSE;
-    return ok;
 }
 
 int CGameCore::GetAreaClass() const
@@ -257,6 +237,7 @@ void CGameCore::ResetHolders(BOOL unloading)
     Step(EGameCoreStep::PartyRemoveAll);
 
     Step(EGameCoreStep::SeaBattleClear);
+    Step(EGameCoreStep::SeaBattleLogClear);
     Step(EGameCoreStep::LandBattleReset);
     Step(EGameCoreStep::CardGameReset);
 
@@ -282,7 +263,8 @@ BOOL CGameCore::Reset()
     ResetHolders(FALSE);
 
     Step(EGameCoreStep::CommandControllerReset);
-    Step(EGameCoreStep::BattleTargetReset);
+    Step(EGameCoreStep::SeaBattleTargetReset);
+    Step(EGameCoreStep::LandBattleTargetReset);
     m_dwSteadyFrames = 0;
     Step(EGameCoreStep::FunctionKeysClear);
     std::fill(std::begin(m_byDiscovery), std::end(m_byDiscovery), BYTE(0));

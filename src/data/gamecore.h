@@ -5,69 +5,27 @@
 //
 // The holders that higher subsystems own (party, battle and card states, the
 // mirrored lists, caches, chat and mail stores) take part in the reset and
-// unload sequences by registering their steps (RegisterResetStep) when they
-// start; the map and the scenes are reached through IGameCoreHost, which the
+// unload sequences by registering their steps on the core's step list
+// (data/gamecoresteps.h) when they start; the map and the scenes are reached through IGameCoreHost, which the
 // application implements and registers; the character and field object
 // requests go out through the IDetailRequester that the game socket
 // registers. Without a host and steps the core runs alone: the sequences do
 // only the core's own work and the host's queries answer "none".
 #pragma once
 
-#include <functional>
 #include <string>
-#include <vector>
+#include <utility>
 
 #include "data/busstop.h"
 #include "data/charalist.h"
 #include "data/datatable.h"
 #include "data/fieldobjectlist.h"
 #include "data/formatmsg.h"
+#include "data/gamecoresteps.h"
 #include "data/gamecore_landmark.h"
 #include "mfc/object.h"
 #include "mfc/string.h"
 #include "win32/windef.h"
-
-// The places in the reset and unload sequences where the steps of other
-// subsystems run, in the order the reset runs them. A subsystem registers
-// its step at its place (CGameCore::RegisterResetStep); a place without a
-// registered step is passed over.
-enum class EGameCoreStep {
-    PartyRemoveAll,
-    SeaBattleClear,
-    LandBattleReset,
-    CardGameReset,
-    CompanyReset,
-    CompanyMemberReset,
-    CompanyApplyReset,
-    FriendReset,
-    IgnoreListReset,
-    QuestOutlineReset,
-    SkillMapRemoveAll,
-    MapClearLists,  // unload only, between the skill map and the caches
-    CharaCachesRemoveAll,
-    ObjectCacheRemoveAll,
-    ChatRoomsReset,
-    DiscoveriesReset,
-    RecipesRemoveAll,
-    MailStoreReset,
-    ChatLinesRelease,
-    CommandControllerReset,
-    BattleTargetReset,
-    FunctionKeysClear,
-    ChatWindowReset,
-    LatencyMonitorReset,
-    LandBattleClearFormation,
-    LandBattleDelayCommandsClear,
-    ChatLineBufferReset,  // its answer FALSE (out of memory) stops the reset
-    CardGameClearHands,
-    DrinkWindowWordsClear,
-    ItemDataRemoveAll,  // unload only, with the tables
-};
-inline constexpr int GAME_CORE_STEP_PLACES = static_cast<int>(EGameCoreStep::ItemDataRemoveAll) + 1;
-
-// A registered step; its answer counts only at ChatLineBufferReset, where
-// FALSE stops the reset.
-using GameCoreStepFn = std::function<BOOL()>;
 
 // What the game core asks of the map, the sea battle and the scenes above it.
 class IGameCoreHost : public IFieldObjectDetailCache {
@@ -119,9 +77,10 @@ class CGameCore : public CObject {
 public:
     // ownCharacter: the object for the player's character (taken over);
     // null makes one with the character factory (the plain one unless
-    // given).
+    // given). steps: the list of the holders' steps the sequences run, which
+    // must outlive the core; null keeps one of the core's own.
     explicit CGameCore(CCoreCharacter* ownCharacter = nullptr, CharacterFactory characters = nullptr,
-                       FieldObjectFactory fieldObjects = nullptr);
+                       FieldObjectFactory fieldObjects = nullptr, CGameCoreSteps* steps = nullptr);
     ~CGameCore() override;
     CGameCore(const CGameCore&) = delete;
     CGameCore& operator=(const CGameCore&) = delete;
@@ -140,12 +99,15 @@ public:
         m_pfnFieldObjects = factory ? factory : CreatePlainFieldObject;
     }
 
-    // Registers a subsystem's step at its place in the reset and unload
-    // sequences; steps at one place run in the order they were registered.
-    // The step must stay valid while the core can run the sequences.
-    void RegisterResetStep(EGameCoreStep place, GameCoreStepFn step);
+    // The list of steps the reset and unload sequences run; a holder
+    // registers its steps there through a hold (CGameCoreStepHold) when it
+    // starts.
+    CGameCoreSteps& GetResetSteps() { return *m_pSteps; }
+    // Registers a step at its place for the life of the list; steps at one
+    // place run in the order they were registered.
+    void RegisterResetStep(EGameCoreStep place, GameCoreStepFn step) { m_pSteps->Register(place, std::move(step)); }
     // Withdraws every step of a place.
-    void ClearResetSteps(EGameCoreStep place);
+    void ClearResetSteps(EGameCoreStep place) { m_pSteps->Clear(place); }
 
     // ---- Accessors -----------------------------------------------------------
     CCoreCharacter* GetMyCharacter() { return m_pOwnCharacter; }
@@ -315,7 +277,7 @@ private:
     unsigned long long m_qwRestrictedActions = 0;
     // Runs the steps registered at a place; FALSE when one of them answered
     // FALSE.
-    BOOL Step(EGameCoreStep place) const;
+    BOOL Step(EGameCoreStep place) const { return m_pSteps->Run(place); }
     // The part the reset and the unload share: the own character, then the
     // holders' lists and caches; unload adds the map's lists.
     void ResetHolders(BOOL unloading);
@@ -327,7 +289,8 @@ private:
     std::string m_strLoadFailure;
     CharacterFactory m_pfnCharacters = CreatePlainCharacter;
     FieldObjectFactory m_pfnFieldObjects = CreatePlainFieldObject;
-    std::vector<GameCoreStepFn> m_steps[GAME_CORE_STEP_PLACES];
+    CGameCoreSteps m_ownSteps;
+    CGameCoreSteps* m_pSteps = &m_ownSteps;
     CCoreCharacter* m_pOwnCharacter = nullptr;
     CRyCharacterList m_characters;
     CFieldObjectList m_fieldObjects;

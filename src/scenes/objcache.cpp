@@ -25,9 +25,9 @@ void CRyObjCache::Clear()
     m_keys.RemoveAll();
 }
 
-void CRyObjCache::RegisterResetSteps(CGameCore& core)
+CRyObjCache::CRyObjCache(CGameCoreSteps& steps)
 {
-    core.RegisterResetStep(EGameCoreStep::ObjectCacheRemoveAll, [this] {
+    m_resetHold.Add(steps, EGameCoreStep::ObjectCacheRemoveAll, [this] {
         Clear();
         return TRUE;
     });

@@ -3,15 +3,15 @@
 // asking the server. The oldest ids go first when the cache is full.
 #pragma once
 
+#include "data/gamecoresteps.h"
 #include "mfc/collections.h"
 #include "net/protocol/notify_field.h"
 
-class CGameCore;
-
 class CRyObjCache : public CMap<int, int, CFieldObjectNotifyObj, const CFieldObjectNotifyObj&> {
 public:
-    // Registers this holder's steps in the game core's reset and unload.
-    void RegisterResetSteps(CGameCore& core);
+    CRyObjCache() = default;
+    // Empties itself in the game core's reset and unload.
+    explicit CRyObjCache(CGameCoreSteps& steps);
     static constexpr INT_PTR kLimit = 200;
     static constexpr int kDropCount = 10;
 
@@ -27,4 +27,6 @@ public:
 
 private:
     CList<int, int> m_keys;
+    // Its steps in the game core's reset and unload, withdrawn when it ends.
+    CGameCoreStepHold m_resetHold;
 };

@@ -2,9 +2,9 @@
 
 #include "data/gamecore.h"
 
-void CFunctionKeySlots::RegisterResetSteps(CGameCore& core)
+CFunctionKeySlots::CFunctionKeySlots(CGameCoreSteps& steps)
 {
-    core.RegisterResetStep(EGameCoreStep::FunctionKeysClear, [this] {
+    m_resetHold.Add(steps, EGameCoreStep::FunctionKeysClear, [this] {
         Clear();
         return TRUE;
     });

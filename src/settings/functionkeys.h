@@ -4,13 +4,15 @@
 // sets them. Only the low byte of an id travels to the server.
 #pragma once
 
+#include "data/gamecoresteps.h"
 #include "win32/windef.h"
-
-class CGameCore;
 
 class CFunctionKeySlots {
 public:
     enum { SLOTS = 12 };
+    CFunctionKeySlots() = default;
+    // Empties the slots in the game core's reset.
+    explicit CFunctionKeySlots(CGameCoreSteps& steps);
     void Clear()
     {
         for (DWORD& slot : m_slots) slot = 0;
@@ -22,9 +24,9 @@ public:
     }
     DWORD Get(int index) const { return index >= 0 && index < SLOTS ? m_slots[index] : 0; }
     const DWORD* GetAll() const { return m_slots; }
-    // Registers the emptying in the game core's reset and unload.
-    void RegisterResetSteps(CGameCore& core);
 
 private:
     DWORD m_slots[SLOTS] = {};
+    // Its steps in the game core's reset and unload, withdrawn when it ends.
+    CGameCoreStepHold m_resetHold;
 };

@@ -375,6 +375,8 @@ public:
     enum : DWORD { FLAG_ONE_KEY = 0x1000000 };
 
     explicit CShortcutKeys(CRySocket* socket = nullptr) : m_pSocket(socket) {}
+    // The function-key slots empty in the game core's reset.
+    CShortcutKeys(CRySocket* socket, CGameCoreSteps& steps) : m_pSocket(socket), m_slots(steps) {}
 
     void RegisterHost(IShortcutKeyHost* host) { m_pHost = host; }
     void UnregisterHost(IShortcutKeyHost* host)

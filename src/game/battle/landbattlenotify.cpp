@@ -440,22 +440,24 @@ void CLandBattleHandler::OnNotify(int nSubtype, CObject* object)
     }
 }
 
-void CLandBattleHandler::RegisterResetSteps()
+CLandBattleHandler::CLandBattleHandler(CGameCore* core, CLandBattleMembers& members, CLandBattleDelayCmdManager& delays,
+                                       IBattleOutlets& outlets, ILandBattleFighters& fighters)
+    : m_pCore(core), m_members(members), m_delays(delays), m_out(outlets), m_fighters(fighters)
 {
     if (!m_pCore) return;
-    m_pCore->RegisterResetStep(EGameCoreStep::LandBattleReset, [this] {
+    m_resetHold.Add(m_pCore->GetResetSteps(), EGameCoreStep::LandBattleReset, [this] {
         m_members.Reset();
         return TRUE;
     });
-    m_pCore->RegisterResetStep(EGameCoreStep::LandBattleClearFormation, [this] {
+    m_resetHold.Add(m_pCore->GetResetSteps(), EGameCoreStep::LandBattleClearFormation, [this] {
         m_members.ClearSlots();
         return TRUE;
     });
-    m_pCore->RegisterResetStep(EGameCoreStep::LandBattleDelayCommandsClear, [this] {
+    m_resetHold.Add(m_pCore->GetResetSteps(), EGameCoreStep::LandBattleDelayCommandsClear, [this] {
         m_delays.Clear();
         return TRUE;
     });
-    m_pCore->RegisterResetStep(EGameCoreStep::BattleTargetReset, [this] {
+    m_resetHold.Add(m_pCore->GetResetSteps(), EGameCoreStep::LandBattleTargetReset, [this] {
         m_members.StoreTarget(0);
         return TRUE;
     });

@@ -25,14 +25,10 @@ class CLandBattleHandler : public IGameNotifyHandler {
 public:
     static constexpr int kCategory = 114;
 
+    // With a core, the members', the formation's, the delayed commands' and
+    // the stored target's clearing take part in its reset and unload.
     CLandBattleHandler(CGameCore* core, CLandBattleMembers& members, CLandBattleDelayCmdManager& delays,
-                       IBattleOutlets& outlets, ILandBattleFighters& fighters)
-        : m_pCore(core), m_members(members), m_delays(delays), m_out(outlets), m_fighters(fighters)
-    {}
-
-    // Registers the members', the formation's, the delayed commands' and the
-    // stored target's clearing in the game core's reset and unload.
-    void RegisterResetSteps();
+                       IBattleOutlets& outlets, ILandBattleFighters& fighters);
     void OnGameNotify(int nEvent, int nCategory, int nSubtype, int nValue, void* pObject) override;
     void ResolveLandAttack(const CLandBattleAttackNotifyObj& attack, BOOL counter);
     void SelectLandTarget(LONG id, BOOL keep);
@@ -81,4 +77,6 @@ private:
     CLandBattleDelayCmdManager& m_delays;
     IBattleOutlets& m_out;
     ILandBattleFighters& m_fighters;
+    // Its steps in the game core's reset and unload, withdrawn when it ends.
+    CGameCoreStepHold m_resetHold;
 };

@@ -381,15 +381,16 @@ void CSeaBattleHandler::OnMines(int nSubtype, CObject* object)
     }
 }
 
-void CSeaBattleHandler::RegisterResetSteps()
+CSeaBattleHandler::CSeaBattleHandler(CGameCore* core, CSeaBattleState& sea, IBattleOutlets& outlets)
+    : m_pCore(core), m_sea(sea), m_out(outlets), m_notices(core, sea, outlets)
 {
     if (!m_pCore) return;
     // The battle ends with the connection.
-    m_pCore->RegisterResetStep(EGameCoreStep::SeaBattleClear, [this] {
+    m_resetHold.Add(m_pCore->GetResetSteps(), EGameCoreStep::SeaBattleClear, [this] {
         m_sea.Clear();
         return TRUE;
     });
-    m_pCore->RegisterResetStep(EGameCoreStep::BattleTargetReset, [this] {
+    m_resetHold.Add(m_pCore->GetResetSteps(), EGameCoreStep::SeaBattleTargetReset, [this] {
         m_sea.SetFireLock(0);
         return TRUE;
     });

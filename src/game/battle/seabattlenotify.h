@@ -15,13 +15,9 @@ class CSeaBattleHandler : public IGameNotifyHandler {
 public:
     static constexpr int kCategory = 106;
 
-    CSeaBattleHandler(CGameCore* core, CSeaBattleState& sea, IBattleOutlets& outlets)
-        : m_pCore(core), m_sea(sea), m_out(outlets), m_notices(core, sea, outlets)
-    {}
-
-    // Registers the battle's end and the fire lock's clearing in the game
-    // core's reset and unload.
-    void RegisterResetSteps();
+    // With a core, the battle's end and the fire lock's clearing take part
+    // in its reset and unload.
+    CSeaBattleHandler(CGameCore* core, CSeaBattleState& sea, IBattleOutlets& outlets);
     void OnGameNotify(int nEvent, int nCategory, int nSubtype, int nValue, void* pObject) override;
     // A failed fire request (13/5) during a battle: its target is cleared.
     void OnFireFailed();
@@ -48,4 +44,6 @@ private:
     CSeaBattleState& m_sea;
     IBattleOutlets& m_out;
     CBattleNotices m_notices;
+    // Its steps in the game core's reset and unload, withdrawn when it ends.
+    CGameCoreStepHold m_resetHold;
 };

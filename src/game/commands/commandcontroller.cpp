@@ -19,7 +19,14 @@ constexpr int kCommandClose = 126;
 CCommandController::CCommandController(CRySocket* socket, CGameCore* core)
     : m_pSocket(socket), m_pCore(core), m_pNoHost(std::make_unique<CNoCommandHost>()), m_pHost(m_pNoHost.get()),
       m_pHud(m_pNoHost.get()), m_pWorld(m_pNoHost.get()), m_pCommunity(m_pNoHost.get())
-{}
+{
+    if (!core) return;
+    m_resetHold.Add(core->GetResetSteps(), EGameCoreStep::CommandControllerReset, [this] {
+        Reset();
+        ClearReplyElements();
+        return TRUE;
+    });
+}
 
 CCommandController::~CCommandController() = default;
 
@@ -529,13 +536,4 @@ void CCommandController::OnFrame(float elapsedSeconds)
     }
     if (m_target.IsSet() && !IsTargetValid(m_target, FALSE)) ClearRequest(TRUE);
     UpdateTargetPanel();
-}
-
-void CCommandController::RegisterResetSteps(CGameCore& core)
-{
-    core.RegisterResetStep(EGameCoreStep::CommandControllerReset, [this] {
-        Reset();
-        ClearReplyElements();
-        return TRUE;
-    });
 }

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "common/currentcontext.h"
+#include "data/gamecoresteps.h"
 #include "data/itemid.h"
 #include "game/commands/commandbuttons.h"
 #include "game/commands/commandhost.h"
@@ -129,8 +130,6 @@ class CNoCommandHost;
 
 class CCommandController : public CCurrentContext<CCommandController> {
 public:
-    // Registers this holder's steps in the game core's reset and unload.
-    void RegisterResetSteps(CGameCore& core);
     enum : DWORD { TIMEOUT_DEFAULT = 10000, TIMEOUT_OBJECT_TALK = 50000 };
     enum {
         SOUND_SELECT = 1551,
@@ -153,6 +152,7 @@ public:
     // Becomes the controller GetCommandController answers (the newest one
     // alive, common/currentcontext.h), over the socket and game core it sends
     // with and looks targets up in.
+    // With a core, the controller starts again in its reset and unload.
     explicit CCommandController(CRySocket* socket = nullptr, CGameCore* core = nullptr);
     ~CCommandController();
 
@@ -171,6 +171,11 @@ public:
     void SetWorld(std::unique_ptr<ICommandWorld> world);
     void SetCommunity(ICommandCommunity* community);
     void SetCommunity(std::unique_ptr<ICommandCommunity> community);
+    // What is registered (the controller's neutral answers for none).
+    ICommandHost& Host() const { return *m_pHost; }
+    ICommandHud& Hud() const { return *m_pHud; }
+    ICommandWorld& World() const { return *m_pWorld; }
+    ICommandCommunity& Community() const { return *m_pCommunity; }
 
     // ---- Lifetime and scene ------------------------------------------------
     void Attach(CMainScene* scene);
@@ -635,10 +640,6 @@ private:
     void FillRequestList(CCommandRequest& list, const SCommandListNotice& notice, int mode);
     int SendCommandCancel();
     int SendTalk(DWORD kind, DWORD id);
-    ICommandHost& Host() const { return *m_pHost; }
-    ICommandHud& Hud() const { return *m_pHud; }
-    ICommandWorld& World() const { return *m_pWorld; }
-    ICommandCommunity& Community() const { return *m_pCommunity; }
     // The battles as their records hold them.
     static BOOL SeaBattleRunning();
     static BOOL LandBattleRunning();
@@ -690,6 +691,8 @@ private:
     YesNoCallback m_yesNoCallback;
     int m_nShownMenuId = -1;
     int m_nRefreshCount = 0;
+    // Its steps in the game core's reset and unload, withdrawn when it ends.
+    CGameCoreStepHold m_resetHold;
 };
 
 // The current command controller.

@@ -195,9 +195,9 @@ void CDiscoveryData::RemoveDiscovery(int genre, DWORD id)
     }
 }
 
-void CDiscoveryData::RegisterResetSteps(CGameCore& core)
+CDiscoveryData::CDiscoveryData(CCommandController* controller, CGameCoreSteps& steps) : CDiscoveryData(controller)
 {
-    core.RegisterResetStep(EGameCoreStep::DiscoveriesReset, [this] {
+    m_resetHold.Add(steps, EGameCoreStep::DiscoveriesReset, [this] {
         Reset();
         return TRUE;
     });

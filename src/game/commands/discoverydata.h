@@ -13,10 +13,9 @@
 #include <map>
 #include <vector>
 
+#include "data/gamecoresteps.h"
 #include "common/currentcontext.h"
 #include "win32/windef.h"
-
-class CGameCore;
 
 class CCommandController;
 class CDiscoveryIDNotifyObj;
@@ -49,14 +48,14 @@ public:
 
 class CDiscoveryData : public CCurrentContext<CDiscoveryData> {
 public:
-    // Registers this holder's steps in the game core's reset and unload.
-    void RegisterResetSteps(CGameCore& core);
     enum { GENRES = 20, BATCH = 50 };
     enum : DWORD { TIME_OUT = 10000 };
 
     // The requests go through controller (null: the current command
     // controller).
     explicit CDiscoveryData(CCommandController* controller = nullptr) : m_pController(controller) {}
+    // Starts again in the game core's reset and unload.
+    CDiscoveryData(CCommandController* controller, CGameCoreSteps& steps);
 
     // -1 genre outside 1..20 or not sent, -2 time-out, 0 fetching the id
     // list, 1 fetching information, 2 the genre is complete.
@@ -98,4 +97,6 @@ private:
     std::map<BYTE, CDiscoveryElementList> m_genres;
     std::vector<DWORD> m_additions;
     std::vector<DWORD> m_removals;
+    // Its steps in the game core's reset and unload, withdrawn when it ends.
+    CGameCoreStepHold m_resetHold;
 };

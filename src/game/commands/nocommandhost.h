@@ -2,16 +2,13 @@
 // no sound, no window, no target within reach, nothing drawn and nothing
 // known of the scenes or the community; the screen is 1024 by 768, button
 // images are 32 by 32, a name is 8 pixels a character wide and every
-// window or menu asked for is made. A test host derives from it and answers
-// what it looks at.
+// window or menu asked for is made.
 #pragma once
 
 #include "game/commands/commandhost.h"
 
-class CNoCommandHost : public ICommandHost, public ICommandHud, public ICommandWorld, public ICommandCommunity {
+class CNoCommandHost final : public ICommandHost, public ICommandHud, public ICommandWorld, public ICommandCommunity {
 public:
-    virtual ~CNoCommandHost() = default;
-
     // ICommandHost
     void SetFrameCommandMode(BOOL) override {}
     void SendHudPartCommand(int, int, int) override {}

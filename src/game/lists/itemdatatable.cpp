@@ -66,9 +66,9 @@ const CItemData* CItemDataTable::FindIdData(DWORD key) const
     return it == m_entries.end() ? nullptr : &it->second;
 }
 
-void CItemDataTable::RegisterResetSteps(CGameCore& core)
+CItemDataTable::CItemDataTable(CGameCoreSteps& steps)
 {
-    core.RegisterResetStep(EGameCoreStep::ItemDataRemoveAll, [this] {
+    m_resetHold.Add(steps, EGameCoreStep::ItemDataRemoveAll, [this] {
         FreeIdData();
         return TRUE;
     });

@@ -10,9 +10,8 @@
 #include <string>
 #include <unordered_map>
 
+#include "data/gamecoresteps.h"
 #include "win32/windef.h"
-
-class CGameCore;
 
 struct CItemData {
     DWORD m_dwKey = 0;
@@ -24,8 +23,9 @@ inline constexpr int ITEM_DATA_ENTRY_SIZE = 8;
 
 class CItemDataTable {
 public:
-    // Registers this holder's steps in the game core's reset and unload.
-    void RegisterResetSteps(CGameCore& core);
+    CItemDataTable() = default;
+    // Frees its entries in the game core's unload.
+    explicit CItemDataTable(CGameCoreSteps& steps);
     // Data file 49 of the program folder; 1 on success.
     BOOL LoadIdData();
     BOOL Load() { return LoadIdData(); }
@@ -46,4 +46,6 @@ public:
 
 private:
     std::unordered_map<DWORD, CItemData> m_entries;
+    // Its steps in the game core's reset and unload, withdrawn when it ends.
+    CGameCoreStepHold m_resetHold;
 };

@@ -108,6 +108,7 @@ struct SSeaBattleStateValues {
 class CSeaBattleState : private SSeaBattleStateValues, public CCurrentContext<CSeaBattleState> {
 public:
     explicit CSeaBattleState(ISeaBattleHooks* hooks = nullptr) : m_pHooks(hooks) {}
+    ISeaBattleHooks* GetHooks() const { return m_pHooks; }
     static constexpr DWORD kFireLockMs = 6000;
 
     BOOL IsActive() const { return m_nBattleId != 0; }

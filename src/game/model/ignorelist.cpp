@@ -156,9 +156,9 @@ void CIgnoreData::Remove(DWORD id)
     }
 }
 
-void CIgnoreData::RegisterResetSteps(CGameCore& core)
+CIgnoreData::CIgnoreData(CRySocket* socket, CGameCoreSteps& steps) : CIgnoreData(socket)
 {
-    core.RegisterResetStep(EGameCoreStep::IgnoreListReset, [this] {
+    m_resetHold.Add(steps, EGameCoreStep::IgnoreListReset, [this] {
         Reset();
         return TRUE;
     });

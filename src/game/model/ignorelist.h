@@ -6,11 +6,10 @@
 
 #include <vector>
 
+#include "data/gamecoresteps.h"
 #include "mfc/collections.h"
 #include "mfc/string.h"
 #include "win32/windef.h"
-
-class CGameCore;
 
 class CRySocket;
 class CIgnoreIDNotifyObj;
@@ -31,14 +30,14 @@ struct CIgnoreElement {
 
 class CIgnoreData {
 public:
-    // Registers this holder's steps in the game core's reset and unload.
-    void RegisterResetSteps(CGameCore& core);
     enum { NAMES_PER_REQUEST = 14 };
     enum : DWORD { TIMEOUT_MS = 10000 };
     // Poll's answers.
     enum { POLL_IDS = 0, POLL_NAMES = 1, POLL_DONE = 2, POLL_UNSENT = -1, POLL_TIMED_OUT = -2 };
 
     explicit CIgnoreData(CRySocket* socket = nullptr) : m_pSocket(socket) {}
+    // Starts again in the game core's reset and unload.
+    CIgnoreData(CRySocket* socket, CGameCoreSteps& steps);
 
     void Reset();
     int Poll(DWORD elapsedMs);
@@ -73,4 +72,6 @@ private:
     CList<CIgnoreElement> m_elements;
     std::vector<DWORD> m_queuedAdds;
     std::vector<DWORD> m_queuedRemovals;
+    // Its steps in the game core's reset and unload, withdrawn when it ends.
+    CGameCoreStepHold m_resetHold;
 };

@@ -814,9 +814,9 @@ DWORD CMailManager::OwnId() const
     return own ? DWORD(own->GetId()) : 0;
 }
 
-void CMailManager::RegisterResetSteps(CGameCore& core)
+CMailManager::CMailManager(CGameCoreSteps& steps)
 {
-    core.RegisterResetStep(EGameCoreStep::MailStoreReset, [this] {
+    m_resetHold.Add(steps, EGameCoreStep::MailStoreReset, [this] {
         Clear();
         return TRUE;
     });

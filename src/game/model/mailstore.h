@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/currentcontext.h"
+#include "data/gamecoresteps.h"
 #include "mfc/file.h"
 #include "mfc/string.h"
 #include "net/protocol/notify_mail.h"
@@ -199,8 +200,9 @@ struct SMailSources {
 
 class CMailManager : public IMailManager {
 public:
-    // Registers this holder's steps in the game core's reset and unload.
-    void RegisterResetSteps(CGameCore& core);
+    CMailManager() = default;
+    // Leaves the character in the game core's reset and unload.
+    explicit CMailManager(CGameCoreSteps& steps);
     enum { RECEIVED_KEEP = 50, SENT_SETTLED_KEEP = 20, RECEIVED_HEADER_BATCH = 13, SENT_HEADER_BATCH = 2 };
     // A body reply's result when the mail is gone on the server.
     enum { RESULT_MAIL_GONE = -2451 };
@@ -281,4 +283,6 @@ private:
     std::vector<CMailID> m_pendingSent;
     std::vector<LONG> m_outgoing;
     CString m_strFolder;
+    // Its steps in the game core's reset and unload, withdrawn when it ends.
+    CGameCoreStepHold m_resetHold;
 };

@@ -592,22 +592,22 @@ void CFriendData::OnMemoReply(DWORD id, BOOL ok)
     m_memos.erase(saved);
 }
 
-void SMirroredLists::RegisterResetSteps(CGameCore& core)
+SMirroredLists::SMirroredLists(CRySocket* socket, CGameCoreSteps& steps) : SMirroredLists(socket)
 {
     // The lists start again from their id lists.
-    core.RegisterResetStep(EGameCoreStep::CompanyReset, [this] {
+    m_resetHold.Add(steps, EGameCoreStep::CompanyReset, [this] {
         companies.Reset();
         return TRUE;
     });
-    core.RegisterResetStep(EGameCoreStep::CompanyMemberReset, [this] {
+    m_resetHold.Add(steps, EGameCoreStep::CompanyMemberReset, [this] {
         members.Reset();
         return TRUE;
     });
-    core.RegisterResetStep(EGameCoreStep::CompanyApplyReset, [this] {
+    m_resetHold.Add(steps, EGameCoreStep::CompanyApplyReset, [this] {
         applicants.Reset();
         return TRUE;
     });
-    core.RegisterResetStep(EGameCoreStep::FriendReset, [this] {
+    m_resetHold.Add(steps, EGameCoreStep::FriendReset, [this] {
         friends.Reset();
         return TRUE;
     });

@@ -13,10 +13,9 @@
 #include <map>
 #include <vector>
 
+#include "data/gamecoresteps.h"
 #include "mfc/string.h"
 #include "win32/windef.h"
-
-class CGameCore;
 
 class CRySocket;
 class CResultNotifyObj;
@@ -341,12 +340,17 @@ private:
 
 // The four holders, owned together by the application.
 struct SMirroredLists {
-    // Registers this holder's steps in the game core's reset and unload.
-    void RegisterResetSteps(CGameCore& core);
     explicit SMirroredLists(CRySocket* socket) : companies(socket), members(socket), applicants(socket), friends(socket)
     {}
+    // The lists start again from their id lists in the game core's reset
+    // and unload.
+    SMirroredLists(CRySocket* socket, CGameCoreSteps& steps);
     CCompanyData companies;
     CCompanyMemberData members;
     CCompanyApplyData applicants;
     CFriendData friends;
+
+private:
+    // Its steps in the game core's reset and unload, withdrawn when it ends.
+    CGameCoreStepHold m_resetHold;
 };

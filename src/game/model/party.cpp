@@ -169,9 +169,9 @@ void CPartyRecruit::Load(const SPartyRecruitData& data)
             m_nConditions[i] = TestRecruitConditionBit(data.byConditionBits, i) ? 1 : 0;
 }
 
-void CRyParty::RegisterResetSteps(CGameCore& core)
+CRyParty::CRyParty(CGameCoreSteps& steps) : CRyParty()
 {
-    core.RegisterResetStep(EGameCoreStep::PartyRemoveAll, [this] {
+    m_resetHold.Add(steps, EGameCoreStep::PartyRemoveAll, [this] {
         RemoveAll();
         return TRUE;
     });

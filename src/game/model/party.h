@@ -2,19 +2,18 @@
 // party recruitment entries with the member lines shown with them.
 #pragma once
 
+#include "data/gamecoresteps.h"
 #include "mfc/archive.h"
 #include "mfc/collections.h"
 #include "net/protocol/notify_party.h"
-
-class CGameCore;
 
 // The party list. The first member is the leader; the list sets no limit
 // on its size (the server does).
 class CRyParty : public CList<CRyPartyMember> {
 public:
-    // Registers this holder's steps in the game core's reset and unload.
-    void RegisterResetSteps(CGameCore& core);
     CRyParty() : CList<CRyPartyMember>(10) {}
+    // Empties itself in the game core's reset and unload.
+    explicit CRyParty(CGameCoreSteps& steps);
 
     CRyPartyMember* FindMember(DWORD id);
     const CRyPartyMember* FindMember(DWORD id) const;
@@ -42,6 +41,10 @@ public:
 
     // The count, then each member (loading appends).
     void Serialize(CArchive& ar) override;
+
+private:
+    // Its steps in the game core's reset and unload, withdrawn when it ends.
+    CGameCoreStepHold m_resetHold;
 };
 
 // One party recruitment entry: a title, a comment and the conditions on who

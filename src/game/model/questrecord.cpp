@@ -106,9 +106,9 @@ void CQuestPartyInfoList::CopyFrom(const CQuestPartyInfoList& other)
 
 int MapQuestKind(int kind) { return kind >= 0 && kind <= 3 ? kind + 2 : -1; }
 
-void CQuestRecord::RegisterResetSteps(CGameCore& core)
+CQuestRecord::CQuestRecord(CGameCoreSteps& steps)
 {
-    core.RegisterResetStep(EGameCoreStep::QuestOutlineReset, [this] {
+    m_resetHold.Add(steps, EGameCoreStep::QuestOutlineReset, [this] {
         ResetQuest(*this);
         return TRUE;
     });

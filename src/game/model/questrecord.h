@@ -7,11 +7,10 @@
 // core's reset clears it and the quest answers fill it.
 #pragma once
 
+#include "data/gamecoresteps.h"
 #include "game/model/itemid.h"
 #include "mfc/collections.h"
 #include "mfc/string.h"
-
-class CGameCore;
 
 class CQuestOutline {
 public:
@@ -141,8 +140,9 @@ inline LONG GetCounterTotal4(const CQuestProgress& p) { return GetCounterTotal(p
 // The quest record: the outline first, its progress after it.
 class CQuestRecord : public CQuestOutline {
 public:
-    // Registers this holder's steps in the game core's reset and unload.
-    void RegisterResetSteps(CGameCore& core);
+    CQuestRecord() = default;
+    // Resets the quest in the game core's reset and unload.
+    explicit CQuestRecord(CGameCoreSteps& steps);
     CQuestOutline& GetOutline() { return *this; }
     const CQuestOutline& GetOutline() const { return *this; }
     CQuestProgress& GetProgress() { return m_progress; }
@@ -150,6 +150,8 @@ public:
 
 private:
     CQuestProgress m_progress;
+    // Its steps in the game core's reset and unload, withdrawn when it ends.
+    CGameCoreStepHold m_resetHold;
 };
 
 // Clears the outline and resets the progress.

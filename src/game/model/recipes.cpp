@@ -214,9 +214,9 @@ void CRecipeData::CollectMaterials(LONG recipeId, CRecipeItemArray& out)
     out.Sort();
 }
 
-void CRecipeManager::RegisterResetSteps(CGameCore& core)
+CRecipeManager::CRecipeManager(CGameCoreSteps& steps)
 {
-    core.RegisterResetStep(EGameCoreStep::RecipesRemoveAll, [this] {
+    m_resetHold.Add(steps, EGameCoreStep::RecipesRemoveAll, [this] {
         Clear();
         return TRUE;
     });

@@ -8,12 +8,11 @@
 #include <map>
 #include <memory>
 
+#include "data/gamecoresteps.h"
 #include "game/model/equipment.h"
 #include "game/model/itemid.h"
 #include "game/model/shipparts.h"
 #include "mfc/collections.h"
-
-class CGameCore;
 
 class CCoreCharacter;
 
@@ -87,8 +86,9 @@ public:
 // replaces (and frees) the earlier one.
 class CRecipeManager {
 public:
-    // Registers this holder's steps in the game core's reset and unload.
-    void RegisterResetSteps(CGameCore& core);
+    CRecipeManager() = default;
+    // Empties itself in the game core's reset and unload.
+    explicit CRecipeManager(CGameCoreSteps& steps);
     virtual ~CRecipeManager() = default;
 
     // Copies the stored list of the key into out: TRUE; FALSE (out left
@@ -105,6 +105,8 @@ public:
 
 private:
     std::map<UINT, std::unique_ptr<CRecipeArray>> m_map;
+    // Its steps in the game core's reset and unload, withdrawn when it ends.
+    CGameCoreStepHold m_resetHold;
 };
 
 // ---- The recipe selection window's data -----------------------------------------------------

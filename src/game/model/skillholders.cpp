@@ -131,9 +131,9 @@ int SSkillInfoHolder::ListSorted(CTypedPtrList<CPtrList, CSkillInfo*>& list) con
     return int(sorted.size());
 }
 
-void CSkillHolders::RegisterResetSteps(CGameCore& core)
+CSkillHolders::CSkillHolders(CGameCoreSteps& steps)
 {
-    core.RegisterResetStep(EGameCoreStep::SkillMapRemoveAll, [this] {
+    m_resetHold.Add(steps, EGameCoreStep::SkillMapRemoveAll, [this] {
         Clear();
         return TRUE;
     });

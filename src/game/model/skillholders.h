@@ -11,10 +11,9 @@
 
 #include <memory>
 
+#include "data/gamecoresteps.h"
 #include "mfc/collections.h"
 #include "win32/windef.h"
-
-class CGameCore;
 
 class CRySocket;
 class CCharaSkillNotifyObj;
@@ -135,8 +134,9 @@ private:
 
 // Both holders, as the application keeps them.
 struct CSkillHolders {
-    // Registers this holder's steps in the game core's reset and unload.
-    void RegisterResetSteps(CGameCore& core);
+    CSkillHolders() = default;
+    // Empties both in the game core's reset and unload.
+    explicit CSkillHolders(CGameCoreSteps& steps);
     SSkillSlotHolder slots;
     SSkillInfoHolder skills;
     void Clear()
@@ -144,4 +144,8 @@ struct CSkillHolders {
         slots.Clear();
         skills.Clear();
     }
+
+private:
+    // Its steps in the game core's reset and unload, withdrawn when it ends.
+    CGameCoreStepHold m_resetHold;
 };

@@ -88,7 +88,7 @@ int Utf8Length(const CString& s)
 }
 
 // The host that knows nothing, used when none is registered.
-class CNoChatHost : public CRySocket::IChatCommandHost {
+class CNoChatHost final : public CRySocket::IChatCommandHost {
 public:
     CString GetTargetName() override { return CString(); }
     CString GetRecentWhisperName() override { return CString(); }

@@ -76,22 +76,28 @@ int CSocketCoreRequests::SendOptionBlock(BYTE subtype, const BYTE block[OPTION_B
 
 int CSocketCoreRequests::SendOptionFlags(DWORD flags) { return m_socket.SendClientSettingValue(flags); }
 
-void CGameCoreSocketLink::Register(CRySocket& socket, CRyCharaCache* caches)
+CGameCoreSocketLink::CGameCoreSocketLink(CGameCore& core, CRySocket& socket, CRyCharaCache* caches)
+    : m_core(core), m_socket(socket), m_pCaches(caches)
 {
     socket.SetCharaHost(this);
     // A new login measures the latency afresh.
-    if (CLatencyMonitor* latency = socket.GetLatencyMonitor())
-        m_core.RegisterResetStep(EGameCoreStep::LatencyMonitorReset, [latency] {
-            latency->Reset();
-            return TRUE;
-        });
+    m_resetHold.Add(core.GetResetSteps(), EGameCoreStep::LatencyMonitorReset, [&socket] {
+        if (CLatencyMonitor* latency = socket.GetLatencyMonitor()) latency->Reset();
+        return TRUE;
+    });
     if (!caches) return;
     caches->SetOutlineSource(this);
     // The reset of a new login and the unload empty the outline caches.
-    m_core.RegisterResetStep(EGameCoreStep::CharaCachesRemoveAll, [caches] {
+    m_resetHold.Add(core.GetResetSteps(), EGameCoreStep::CharaCachesRemoveAll, [caches] {
         caches->Clear();
         return TRUE;
     });
+}
+
+CGameCoreSocketLink::~CGameCoreSocketLink()
+{
+    if (m_socket.GetCharaHost() == this) m_socket.SetCharaHost(nullptr);
+    if (m_pCaches) m_pCaches->SetOutlineSource(nullptr);
 }
 
 LONG CGameCoreSocketLink::GetOwnCharacterId() { return m_core.GetMyCharacterId(); }

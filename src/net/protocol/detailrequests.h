@@ -7,6 +7,7 @@
 
 #include "data/charalist.h"
 #include "data/clientflags.h"
+#include "data/gamecoresteps.h"
 #include "net/protocol/characache.h"
 #include "net/protocol/rysocket.h"
 
@@ -44,16 +45,15 @@ private:
 
 // What the character messages and the outline caches need of the game core:
 // the own character (its id and its mode check) and every character's own
-// outline copies. Register hands it to the socket and its caches and
-// registers the caches' and the socket's latency monitor's steps in the game
-// core's reset and unload.
+// outline copies. Made, it is the socket's and the caches' (if any) source,
+// and the caches' and the socket's latency monitor's steps take part in the
+// game core's reset and unload; it withdraws all of it when it ends.
 class CGameCoreSocketLink : public CRySocket::ICharaHost, public CRyCharaCache::IOutlineSource {
 public:
-    explicit CGameCoreSocketLink(CGameCore& core) : m_core(core) {}
+    CGameCoreSocketLink(CGameCore& core, CRySocket& socket, CRyCharaCache* caches);
+    ~CGameCoreSocketLink();
     CGameCoreSocketLink(const CGameCoreSocketLink&) = delete;
     CGameCoreSocketLink& operator=(const CGameCoreSocketLink&) = delete;
-
-    void Register(CRySocket& socket, CRyCharaCache* caches);
 
     // 0 while the own character has no id.
     LONG GetOwnCharacterId() override;
@@ -67,4 +67,7 @@ public:
 
 private:
     CGameCore& m_core;
+    CRySocket& m_socket;
+    CRyCharaCache* m_pCaches;
+    CGameCoreStepHold m_resetHold;
 };

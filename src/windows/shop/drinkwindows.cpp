@@ -389,9 +389,9 @@ void CDrinkOrderWindow::OnTimer(DWORD ms)
     if (!help.IsEmpty()) ShowTooltip(hit->GetScreenRect(), help.GetString());
 }
 
-void SDrinkWindowWords::RegisterResetSteps(CGameCore& core)
+SDrinkWindowWords::SDrinkWindowWords(CGameCoreSteps& steps)
 {
-    core.RegisterResetStep(EGameCoreStep::DrinkWindowWordsClear, [this] {
+    m_resetHold.Add(steps, EGameCoreStep::DrinkWindowWordsClear, [this] {
         Clear();
         return TRUE;
     });

@@ -4,16 +4,19 @@
 // zeroes it.
 #pragma once
 
+#include "data/gamecoresteps.h"
 #include "common/currentcontext.h"
 #include "win32/windef.h"
-
-class CGameCore;
 
 // The application holds them, a test its own.
 struct SDrinkWindowWords : public CCurrentContext<SDrinkWindowWords> {
     SDrinkWindowWords() = default;
+    // Zeroed in the game core's reset.
+    explicit SDrinkWindowWords(CGameCoreSteps& steps);
     DWORD dwWord[2] = {0, 0};
     void Clear() { dwWord[0] = dwWord[1] = 0; }
-    // Registers the zeroing in the game core's reset and unload.
-    void RegisterResetSteps(CGameCore& core);
+
+private:
+    // Its steps in the game core's reset and unload, withdrawn when it ends.
+    CGameCoreStepHold m_resetHold;
 };

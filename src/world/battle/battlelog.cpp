@@ -143,9 +143,9 @@ void CBattleLog::Draw(C3DDevice* device)
     if (m_pScene && m_pDrawLink) m_pDrawLink->Draw(device);
 }
 
-void CBattleLog::RegisterResetSteps(CGameCore& core)
+CBattleLog::CBattleLog(CGameCoreSteps& steps)
 {
-    core.RegisterResetStep(EGameCoreStep::SeaBattleClear, [this] {
+    m_resetHold.Add(steps, EGameCoreStep::SeaBattleLogClear, [this] {
         Reset();
         return TRUE;
     });

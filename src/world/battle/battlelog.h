@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "common/currentcontext.h"
+#include "data/gamecoresteps.h"
 #include "mfc/string.h"
 #include "win32/windef.h"
 
@@ -30,6 +31,9 @@ public:
     static constexpr int kLineGap = 20;
 
     CBattleLog();
+    // Empties itself in the game core's reset and unload, where the sea
+    // battle ends.
+    explicit CBattleLog(CGameCoreSteps& steps);
     ~CBattleLog();
 
     // The sea scene running: the draw list is made for the screen and
@@ -39,9 +43,6 @@ public:
     void SetEnabled(BOOL enabled);
     BOOL IsEnabled() const { return m_bEnabled; }
     void Reset();
-    // Registers the emptying in the game core's reset and unload, where the
-    // sea battle ends.
-    void RegisterResetSteps(CGameCore& core);
     void AddLog(const CString& text, DWORD colour);
     // As AddLog, and the text goes to the chat as a system line.
     void AddLogAndChat(const CString& text, DWORD colour);
@@ -71,6 +72,8 @@ private:
     CGameScene* m_pScene = nullptr;
     std::unique_ptr<CRyDrawLink> m_pDrawLink;
     CRestoreManager* m_pRestore = nullptr;
+    // Its steps in the game core's reset and unload, withdrawn when it ends.
+    CGameCoreStepHold m_resetHold;
 };
 
 CBattleLog& GetBattleLog();

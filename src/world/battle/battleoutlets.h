@@ -38,6 +38,7 @@ public:
 
     // The cues of the layers above; without them those cues are dropped.
     void SetCues(std::unique_ptr<IBattleCues> cues) { m_pCues = std::move(cues); }
+    IBattleCues* GetCues() const { return m_pCues.get(); }
 
 private:
     CRyCharacter* FindCharacter(LONG id) const;

@@ -5,6 +5,7 @@
 
 #include "data/clientflags.h"
 #include "data/gamecore.h"
+#include "game/battle/battlenotices.h"
 #include "game/model/landbattlemembers.h"
 #include "net/protocol/rysocket.h"
 #include "world/battle/landbattledeath.h"
@@ -80,29 +81,31 @@ BOOL CLandBattleActions::TurnTo(CRyCharacter& character, const CRyCharacter& oth
 
 void CLandBattleActions::ShowDamagePop(LONG id, LONG value)
 {
-    if (value > 0 && FindReady(id)) m_stage.PopNumber(id, -value, kNumberColour, kPlateSeconds);
+    if (value > 0 && FindReady(id))
+        m_outlets.Cue({EBattleCue::PopNumber, id, -value, LONG(kNumberColour), 0, 0, kPlateSeconds});
 }
 
 void CLandBattleActions::ShowHealPop(LONG id, LONG value)
 {
-    if (value > 0 && FindReady(id)) m_stage.PopNumber(id, value, kNumberColour, kPlateSeconds);
+    if (value > 0 && FindReady(id))
+        m_outlets.Cue({EBattleCue::PopNumber, id, value, LONG(kNumberColour), 0, 0, kPlateSeconds});
 }
 
 void CLandBattleActions::ShowPlate(LONG id, LONG plate)
 {
-    if (FindReady(id)) m_stage.PopPlate(id, plate, kPlateSeconds);
+    if (FindReady(id)) m_outlets.Cue({EBattleCue::PopImage, id, plate, 0, 0, 0, kPlateSeconds});
 }
 
 void CLandBattleActions::ShowRefusal(LONG id)
 {
     if (!FindReady(id)) return;
-    m_stage.PopPlate(id, kRefusalPlate, kPlateSeconds);
-    m_stage.PlaySoundEffect(kRefusalSound);
+    m_outlets.Cue({EBattleCue::PopImage, id, kRefusalPlate, 0, 0, 0, kPlateSeconds});
+    m_outlets.Cue({EBattleCue::Sound, 0, kRefusalSound});
 }
 
 void CLandBattleActions::PlayRefusalSound(DWORD code)
 {
-    if ((code & 0xFFFFu) != 0xFFFFu) m_stage.PlaySoundEffect(kRefusalSound);
+    if ((code & 0xFFFFu) != 0xFFFFu) m_outlets.Cue({EBattleCue::Sound, 0, kRefusalSound});
 }
 
 // ---- Characters ------------------------------------------------------------------
@@ -112,7 +115,7 @@ void CLandBattleActions::SetLifeAndRefresh(LONG id, LONG current, LONG maximum)
     m_members.SetMemberLife(id, maximum, std::min(current, maximum));
     const CRyCharacter* character = Find(id);
     if (character && character->IsActive() && (IsOwn(id) || CLandBattleTargets(m_members).GetSelectedTarget() == id))
-        m_stage.LandPanelCommand(kPanelLife, 0);
+        m_outlets.Cue({EBattleCue::LandPanel, 0, kPanelLife});
 }
 
 void CLandBattleActions::SetOwnGaugeValues(LONG id, LONG a, LONG b)
@@ -125,7 +128,7 @@ void CLandBattleActions::SetOwnGaugeValues(LONG id, LONG a, LONG b)
 
 void CLandBattleActions::NotifyOwnValueC(LONG id)
 {
-    if (IsOwn(id)) m_stage.LandPanelCommand(kPanelValueC, 0);
+    if (IsOwn(id)) m_outlets.Cue({EBattleCue::LandPanel, 0, kPanelValueC});
 }
 
 void CLandBattleActions::SetDownMark(LONG id, LONG state)

@@ -12,19 +12,15 @@
 #include "win32/windef.h"
 
 class CGameCore;
+class IBattleOutlets;
 class CLandBattleMembers;
 class CRyCharacter;
 
-// What the actions reach above the world: the pop plates and the land
-// battle panel of the HUD, the sound effects, and the land scene's camera.
+// What the actions reach above the world: the land scene's camera. The pop
+// plates, the land battle panel of the HUD and the sound effects are the
+// battles' cues, which the actions hand to the battles' outlets.
 class ILandBattleStage {
 public:
-    // A plate by its message number, or a number in a colour, for seconds.
-    virtual void PopPlate(LONG id, LONG plate, float seconds) = 0;
-    virtual void PopNumber(LONG id, LONG number, DWORD colour, float seconds) = 0;
-    // Part 5 of the HUD (the land battle panel): a command with a value.
-    virtual void LandPanelCommand(int command, int value) = 0;
-    virtual void PlaySoundEffect(int sound) = 0;
     // The land scene's camera: FALSE for each while the current scene is
     // no land scene with a camera. A shot of a kind on two characters
     // (second none: 0) for seconds; the normal mode; the fixed point; the
@@ -51,8 +47,8 @@ public:
     static constexpr float kWalkSpeed = 400.0f;
     static constexpr DWORD kActionShotFlag = 128;
 
-    CLandBattleActions(CGameCore* core, CLandBattleMembers& members, ILandBattleStage& stage)
-        : m_pCore(core), m_members(members), m_stage(stage)
+    CLandBattleActions(CGameCore* core, CLandBattleMembers& members, ILandBattleStage& stage, IBattleOutlets& outlets)
+        : m_pCore(core), m_members(members), m_stage(stage), m_outlets(outlets)
     {}
 
     // ---- Plates and sounds -----------------------------------------------------
@@ -111,4 +107,5 @@ private:
     CGameCore* m_pCore;
     CLandBattleMembers& m_members;
     ILandBattleStage& m_stage;
+    IBattleOutlets& m_outlets;
 };

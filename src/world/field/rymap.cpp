@@ -374,9 +374,9 @@ bool CRyMap::IsSeaToSeaChange() const
     return m_pCurrent && m_pPrevious && m_pCurrent != m_pPrevious && m_pCurrent->kind == 0 && m_pPrevious->kind == 0;
 }
 
-void CRyMap::RegisterResetSteps(CGameCore& core)
+CRyMap::CRyMap(CGameCoreSteps& steps)
 {
-    core.RegisterResetStep(EGameCoreStep::MapClearLists, [this] {
+    m_resetHold.Add(steps, EGameCoreStep::MapClearLists, [this] {
         Clear();
         return TRUE;
     });

@@ -17,14 +17,13 @@
 #include <vector>
 
 #include "engine3d/core/position3d.h"
+#include "data/gamecoresteps.h"
 #include "data/inlinerecords.h"
 #include "mfc/collections.h"
 #include "mfc/object.h"
 #include "mfc/string.h"
 #include "win32/windef.h"
 #include "world/ships/seagull.h"
-
-class CGameCore;
 
 class CMemPack;
 class CDataTownTable;
@@ -88,9 +87,9 @@ using CRyFieldMap = CMap<int, int, CRyField*, CRyField*>;
 
 class CRyMap : public CObject {
 public:
-    // Registers this holder's steps in the game core's reset and unload.
-    void RegisterResetSteps(CGameCore& core);
     CRyMap() = default;
+    // Clears its lists in the game core's unload.
+    explicit CRyMap(CGameCoreSteps& steps);
     ~CRyMap() override { Clear(); }
     CRyMap(const CRyMap&) = delete;
     CRyMap& operator=(const CRyMap&) = delete;
@@ -191,4 +190,6 @@ private:
     BYTE m_byDestinationMode = 0;
     CRyFieldMap m_fieldMap{10};
     CTypedPtrList<CPtrList, CRyField*> m_fieldList{10};
+    // Its steps in the game core's reset and unload, withdrawn when it ends.
+    CGameCoreStepHold m_resetHold;
 };

@@ -155,6 +155,9 @@ public:
         }
         m_fPeriod *= 1.0f + float(crt_rand()) * 1.5259255e-6f;
     }
+    // A ship rocks from its sway time when it is seen; the frame adds
+    // nothing.
+    void Update(CRyGroundObject*, float) override {}
     void Animate(CRyGroundObject* object, float) override
     {
         const float theta = 2.0f * D3DX_PI * object->GetSwayState()->time / m_fPeriod;

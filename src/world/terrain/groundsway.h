@@ -36,10 +36,10 @@ class IRyGroundObjectController {
 public:
     virtual ~IRyGroundObjectController() = default;
     // Every frame while "sway" is on.
-    virtual void Update(CRyGroundObject*, float) {}
+    virtual void Update(CRyGroundObject*, float) = 0;
     // From the object's visibility test while "sway" is on, with the
     // camera's distance.
-    virtual void Animate(CRyGroundObject*, float) {}
+    virtual void Animate(CRyGroundObject*, float) = 0;
 };
 
 // The controller of a sway type: 0 plant, 1 to 3 ship of that type, 4

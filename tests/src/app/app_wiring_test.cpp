@@ -9,22 +9,35 @@
 #include "engine3d/particles/effectdata.h"
 
 #include <cstdlib>
+#include <functional>
 #include <optional>
 
+#include "app/affairoutlets.h"
 #include "app/apphosts.h"
+#include "app/charaworld.h"
 #include "app/shortcuts.h"
+#include "app/battleoutlets.h"
 #include "app/services/localerecord.h"
 #include "app/services/loginprofile.h"
 #include "app/services/services.h"
+#include "community/chatcommands.h"
 #include "community/chatservices.h"
 #include "data/clientflags.h"
 #include "data/formatmsg.h"
 #include "data/mempack.h"
+#include "hud/commandhud.h"
+#include "hud/hudaffaircues.h"
+#include "net/protocol/detailrequests.h"
 #include "net/protocol/worldconv.h"
+#include "scenes/scenebattlecues.h"
+#include "scenes/scenecommandworld.h"
 #include "settings/devicerequirement.h"
 #include "ui/blackout.h"
 #include "ui/screenoverlays.h"
 #include "ui/windowmanager.h"
+#include "windows/shop/drinkwords.h"
+#include "world/battle/battlelog.h"
+#include "world/characters/tablechararecords.h"
 #include "user/backend.h"
 
 TEST_F(AppTest, LocalisationCodePageReachesRegionDataRegionAndSocket)
@@ -79,6 +92,134 @@ TEST_F(AppTest, GameCoreHostRunsTheResetStepsOfTheHoldersThatExist)
     EXPECT_TRUE(app->GetGameCore().Reset());
     EXPECT_FALSE(GetChatRoomManager().FindRoomById(5, nullptr));
     EXPECT_NE(GetChatLineStore().GetBuffer(), nullptr);
+}
+
+// Every place of the reset and unload holds the step of exactly one holder
+// once the application has started: each holder registers its own, and none
+// twice.
+TEST_F(AppTest, EveryResetPlaceHoldsTheStepOfOneHolder)
+{
+    ASSERT_TRUE(Init());
+    const CGameCoreSteps& steps = app->GetGameCore().GetResetSteps();
+    for (int i = 0; i < GAME_CORE_STEP_PLACES; ++i)
+        EXPECT_EQ(steps.Count(static_cast<EGameCoreStep>(i)), 1) << "place " << i;
+}
+
+// The running core's reset empties each holder at its own place, no earlier
+// and no later: a probe after every place notes which holders are empty by
+// then. The two battle targets and the battle log are filled again after
+// their battles' clear, which empties them too, to see their own step.
+TEST_F(AppTest, TheRunningCoreResetsEachHolderAtItsPlace)
+{
+    using S = EGameCoreStep;
+    Start();
+    SAppBattles& battles = app->GetBattles();
+    struct Holder {
+        const char* name;
+        S place;
+        std::function<void()> fill;
+        std::function<bool()> empty;
+        int refillAt = -1;  // the place after whose steps it is filled again
+    };
+    const std::vector<Holder> holders = {
+        {"party", S::PartyRemoveAll,
+         [&] {
+             CRyPartyMember member;
+             member.m_dwID = 71;
+             app->GetParty().AddMember(member);
+         },
+         [&] { return app->GetParty().IsEmpty() != FALSE; }},
+        {"sea battle", S::SeaBattleClear, [&] { battles.sea.AddToOwnSide(72); },
+         [&] { return battles.sea.GetSideSize(0) == 0; }},
+        {"battle log", S::SeaBattleLogClear, [&] { GetBattleLog().AddLog(CString(u"Broadside"), 0xFFFFFFFFu); },
+         [&] { return GetBattleLog().GetLines().empty(); }, int(S::SeaBattleClear)},
+        {"object cache", S::ObjectCacheRemoveAll, [&] { app->GetObjCache().Add(74, CFieldObjectNotifyObj()); },
+         [&] { return !app->GetObjCache().Has(74); }},
+        {"chat rooms", S::ChatRoomsReset, [&] { chattest::AddChatRoom(75, CString(u"Harbour")); },
+         [&] { return !GetChatRoomManager().FindRoomById(75, nullptr); }},
+        {"discoveries", S::DiscoveriesReset, [&] { app->GetDiscoveryData().SetGenreLoaded(3, 1); },
+         [&] { return app->GetDiscoveryData().IsGenreLoaded(3) == 0; }},
+        {"recipes", S::RecipesRemoveAll, [&] { app->GetRecipeManager().Get(76); },
+         [&] { return app->GetRecipeManager().GetCount() == 0; }},
+        {"sea target", S::SeaBattleTargetReset, [&] { battles.sea.LockFire(77); },
+         [&] { return battles.sea.GetFireLockTarget() == 0; }, int(S::SeaBattleClear)},
+        {"land target", S::LandBattleTargetReset, [&] { battles.land.StoreTarget(78); },
+         [&] { return battles.land.GetStoredTarget() == 0; }, int(S::LandBattleReset)},
+        {"function keys", S::FunctionKeysClear, [&] { app->GetFunctionKeys().Set(2, 79); },
+         [&] { return app->GetFunctionKeys().Get(2) == 0; }},
+        {"drink words", S::DrinkWindowWordsClear, [&] { SDrinkWindowWords::Current().dwWord[1] = 80; },
+         [&] { return SDrinkWindowWords::Current().dwWord[1] == 0; }},
+    };
+    for (const Holder& h : holders) {
+        h.fill();
+        ASSERT_FALSE(h.empty()) << h.name;
+    }
+    std::vector<int> emptiedAt(holders.size(), -1);
+    // After the holders' steps at each place, withdrawn with the test.
+    CGameCoreStepHold probes;
+    for (int place = 0; place < GAME_CORE_STEP_PLACES; ++place)
+        probes.Add(app->GetGameCore().GetResetSteps(), static_cast<S>(place), [&, place] {
+            for (std::size_t i = 0; i < holders.size(); ++i) {
+                if (place <= holders[i].refillAt) {
+                    if (place == holders[i].refillAt) holders[i].fill();
+                    continue;
+                }
+                if (emptiedAt[i] < 0 && holders[i].empty()) emptiedAt[i] = place;
+            }
+            return TRUE;
+        });
+
+    EXPECT_TRUE(app->GetGameCore().Reset());
+    for (std::size_t i = 0; i < holders.size(); ++i) EXPECT_EQ(emptiedAt[i], int(holders[i].place)) << holders[i].name;
+}
+
+// What the application registers on the lower layers is the real subsystem
+// of each kind, never the neutral answer a lower layer keeps for none: the
+// affair queue's cues and outlets, the command controller's host and parts,
+// the characters' world and records, the battles' cues, hooks and outlets,
+// the game core's host and requester, the socket's hosts, and the hosts the
+// lower layers look up.
+TEST_F(AppTest, TheRegisteredCuesOutletsAndHostsAreTheRealSubsystems)
+{
+    Start();
+    CAffairStack& affairs = app->GetAffairStack();
+    EXPECT_NE(dynamic_cast<CHudAffairCues*>(&affairs.GetCues()), nullptr);
+    EXPECT_EQ(&affairs.GetOutlets(), &app->GetAffairOutlets());
+
+    CCommandController& commands = app->GetCommands();
+    EXPECT_EQ(&commands.Host(), &app->GetCommandHost());
+    EXPECT_NE(dynamic_cast<CCommandHud*>(&commands.Hud()), nullptr);
+    EXPECT_NE(dynamic_cast<CSceneCommandWorld*>(&commands.World()), nullptr);
+    EXPECT_NE(dynamic_cast<CChatCommands*>(&commands.Community()), nullptr);
+
+    CCharaWorldRegistration& characters = app->GetCharaWorldRegistration();
+    EXPECT_NE(dynamic_cast<CAppCharaWorld*>(characters.GetWorld()), nullptr);
+    EXPECT_NE(dynamic_cast<CTableCharaRecords*>(characters.GetRecords()), nullptr);
+    EXPECT_EQ(GetCharaWorld(), characters.GetWorld());
+
+    SAppBattles& battles = app->GetBattles();
+    EXPECT_NE(dynamic_cast<CSceneBattleCues*>(battles.outlets.GetCues()), nullptr);
+    EXPECT_EQ(battles.sea.GetHooks(), &battles.seaHooks);
+    EXPECT_EQ(&battles.land.Hooks(), &battles.landHooks);
+
+    CGameCore& core = app->GetGameCore();
+    EXPECT_EQ(core.GetHost(), &app->GetGameCoreHost());
+    EXPECT_NE(dynamic_cast<CSocketCoreRequests*>(core.GetDetailRequester()), nullptr);
+    CRySocket& socket = *app->GetGameSocket();
+    EXPECT_EQ(socket.GetChatCommandHost(), &app->GetChatCommandHost());
+    EXPECT_EQ(socket.GetCardPokerState(), &app->GetCardPokerState());
+    EXPECT_NE(dynamic_cast<CGameCoreSocketLink*>(socket.GetCharaHost()), nullptr);
+    EXPECT_EQ(&GetFrameGameServices(), app->GetFrameGameServices());
+
+    CRyOnlineApp* const running = app.get();
+    EXPECT_EQ(FindRegisteredHost<ISceneHost>(), running);
+    EXPECT_EQ(FindRegisteredHost<ICharacterModelHost>(), running);
+    EXPECT_EQ(FindRegisteredHost<IShipModelHost>(), running);
+    EXPECT_EQ(FindRegisteredHost<IStartupHost>(), running);
+    EXPECT_EQ(FindRegisteredHost<IGameFrameHost>(), running);
+    EXPECT_EQ(FindRegisteredHost<IEffectHost>(), running);
+    EXPECT_EQ(FindRegisteredHost<IFixModelHost>(), running);
+    EXPECT_EQ(FindRegisteredHost<IStartupServices>(), &app->GetStartupServices());
 }
 
 TEST_F(AppTest, GameCoreHostSeesTheMainSceneAndTheHeadingAsTheServerAngle)

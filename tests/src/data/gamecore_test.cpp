@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -223,7 +224,7 @@ TEST_F(GameCoreTest, ResetRunsInOrder)
         if (step == S::PartyRemoveAll)
             seen.push_back("own " + std::to_string(own->GetStateFlags()) + " flag " +
                            std::to_string(own->m_byCoreFlag) + " next " + std::to_string(core.GetNextFieldId()));
-        if (step == S::BattleTargetReset) seen.push_back("steady " + std::to_string(core.GetSteadyFrames()));
+        if (step == S::LandBattleTargetReset) seen.push_back("steady " + std::to_string(core.GetSteadyFrames()));
         if (step == S::FunctionKeysClear)
             seen.push_back("steady " + std::to_string(core.GetSteadyFrames()) + " discovery " +
                            std::to_string(core.IsDiscoveryFlagSet(1)));
@@ -235,6 +236,7 @@ TEST_F(GameCoreTest, ResetRunsInOrder)
     const std::vector<S> expected = {
         S::PartyRemoveAll,
         S::SeaBattleClear,
+        S::SeaBattleLogClear,
         S::LandBattleReset,
         S::CardGameReset,
         S::CompanyReset,
@@ -252,7 +254,8 @@ TEST_F(GameCoreTest, ResetRunsInOrder)
         S::MailStoreReset,
         S::ChatLinesRelease,
         S::CommandControllerReset,
-        S::BattleTargetReset,
+        S::SeaBattleTargetReset,
+        S::LandBattleTargetReset,
         S::FunctionKeysClear,
         S::ChatWindowReset,
         S::LatencyMonitorReset,
@@ -308,17 +311,61 @@ TEST(GameCoreSteps, StepsOfOnePlaceRunInTheirOrderAndOnlyTheChatBufferStopsTheRe
     EXPECT_EQ(ran, (Strings{"party", "rooms", "rooms again"}));
 }
 
+// A holder's steps stay on the list while its hold lives: a core made on a
+// list outside it runs them, they leave with the hold, a copy of a hold
+// holds nothing, and a hold outlives its list safely.
+TEST(GameCoreSteps, AHoldsStepsLeaveWithItAndAListThatEndsFirstIsForgotten)
+{
+    CDataContext context;
+    CGameCoreSteps steps;
+    CGameCore core(nullptr, nullptr, nullptr, &steps);
+    std::vector<std::string> ran;
+    const auto step = [&ran](const char* name) {
+        return [&ran, name] {
+            ran.push_back(name);
+            return TRUE;
+        };
+    };
+    auto party = std::make_unique<CGameCoreStepHold>();
+    party->Add(steps, EGameCoreStep::PartyRemoveAll, step("party"));
+    CGameCoreStepHold chat;
+    chat.Add(steps, EGameCoreStep::ChatRoomsReset, step("rooms"));
+    chat.Add(steps, EGameCoreStep::ChatLinesRelease, step("lines"));
+    steps.Register(EGameCoreStep::PartyRemoveAll, step("party probe"));
+    EXPECT_EQ(&core.GetResetSteps(), &steps);
+    EXPECT_TRUE(core.Reset());
+    EXPECT_EQ(ran, (Strings{"party", "party probe", "rooms", "lines"}));
+
+    const CGameCoreStepHold copy(chat);
+    EXPECT_EQ(copy.GetSteps(), nullptr);
+    party.reset();
+    ran.clear();
+    EXPECT_TRUE(core.Reset());
+    EXPECT_EQ(ran, (Strings{"party probe", "rooms", "lines"}));
+    EXPECT_EQ(steps.Count(EGameCoreStep::PartyRemoveAll), 1);
+
+    // A hold registered on a list that ends before it forgets the list.
+    CGameCoreStepHold late;
+    {
+        CGameCoreSteps shortLived;
+        late.Add(shortLived, EGameCoreStep::MailStoreReset, step("mail"));
+        EXPECT_EQ(late.GetSteps(), &shortLived);
+    }
+    EXPECT_EQ(late.GetSteps(), nullptr);
+    late.Release();
+}
+
 TEST_F(GameCoreTest, UnloadClearsTheMapListsAndTheChatWindowLast)
 {
     using S = EGameCoreStep;
     core.Unload();
     const std::vector<S> expected = {
-        S::PartyRemoveAll,       S::SeaBattleClear,       S::LandBattleReset,   S::CardGameReset,
-        S::CompanyReset,         S::CompanyMemberReset,   S::CompanyApplyReset, S::FriendReset,
-        S::IgnoreListReset,      S::QuestOutlineReset,    S::SkillMapRemoveAll, S::MapClearLists,
-        S::CharaCachesRemoveAll, S::ObjectCacheRemoveAll, S::ChatRoomsReset,    S::DiscoveriesReset,
-        S::RecipesRemoveAll,     S::MailStoreReset,       S::ChatLinesRelease,  S::ChatWindowReset,
-        S::ItemDataRemoveAll,
+        S::PartyRemoveAll,   S::SeaBattleClear,       S::SeaBattleLogClear,    S::LandBattleReset,
+        S::CardGameReset,    S::CompanyReset,         S::CompanyMemberReset,   S::CompanyApplyReset,
+        S::FriendReset,      S::IgnoreListReset,      S::QuestOutlineReset,    S::SkillMapRemoveAll,
+        S::MapClearLists,    S::CharaCachesRemoveAll, S::ObjectCacheRemoveAll, S::ChatRoomsReset,
+        S::DiscoveriesReset, S::RecipesRemoveAll,     S::MailStoreReset,       S::ChatLinesRelease,
+        S::ChatWindowReset,  S::ItemDataRemoveAll,
     };
     EXPECT_EQ(host.steps, expected);
 }

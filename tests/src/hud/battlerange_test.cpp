@@ -13,7 +13,7 @@
 #include "../../platform/d3d9/gl_fixture.h"
 #include "game/commands/commandcontroller.h"
 #include "game/commands/commandwindow.h"
-#include "game/commands/nocommandhost.h"
+#include "neutral_command_host.h"
 #include "hud/overlays/battlerange.h"
 #include "overlays_fixture.h"
 #include "settings/options.h"
@@ -23,7 +23,7 @@ namespace {
 constexpr int kShip = 500;
 
 // Every target is in reach.
-class CReachHost : public CNoCommandHost {
+class CReachHost : public CNeutralCommandHost {
 public:
     int ClassifyTarget(DWORD, DWORD) override { return TARGET_IN_REACH; }
 };

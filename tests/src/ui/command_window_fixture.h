@@ -29,7 +29,7 @@
 #include "game/affairs/affairstack.h"
 #include "game/commands/commandcontroller.h"
 #include "game/commands/commandwindowfactory.h"
-#include "game/commands/nocommandhost.h"
+#include "neutral_command_host.h"
 #include "net/protocol/rysocket.h"
 #include "net/tern/tern_log.h"
 #include "net/tern/tern_tcp.h"
@@ -47,7 +47,7 @@ constexpr DWORD kOwnCharacter = 0x01000001;
 
 // A host that creates the windows through the factory and reaches every
 // target.
-class CFactoryCommandHost : public CNoCommandHost {
+class CFactoryCommandHost : public CNeutralCommandHost {
 public:
     CCommandWindowFactory factory;
     int ClassifyTarget(DWORD, DWORD) override { return TARGET_IN_REACH; }

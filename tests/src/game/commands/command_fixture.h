@@ -13,7 +13,7 @@
 #include "data/gamecore.h"
 #include "game/commands/commandcontroller.h"
 #include "game/commands/commandwindowfactory.h"
-#include "game/commands/nocommandhost.h"
+#include "neutral_command_host.h"
 #include "text_tables.h"
 #include "least_command_window.h"
 #include "game/model/battlestate.h"
@@ -29,7 +29,7 @@ constexpr DWORD kSailor = 0x01000002;
 constexpr DWORD kMerchant = 0x01000003;
 constexpr DWORD kDoor = 77;
 
-class RecordingHost : public CNoCommandHost {
+class RecordingHost : public CNeutralCommandHost {
 public:
     std::vector<std::string> calls;
     std::map<DWORD, int> classes;  // by id; missing: 1 (within reach)

@@ -36,7 +36,7 @@
 #include "game/routing/commandrouting.h"
 #include "game/commands/commandcontroller.h"
 #include "game/commands/commandwindowfactory.h"
-#include "game/commands/nocommandhost.h"
+#include "neutral_command_host.h"
 #include "game/lists/recipelists.h"
 #include "game/lists/skilllists.h"
 #include "game/routing/traderouting.h"
@@ -82,7 +82,7 @@ CRyOnlineApp& App()
 }
 
 // A host whose windows come from the window families' factory.
-class FactoryHost : public CNoCommandHost {
+class FactoryHost : public CNeutralCommandHost {
 public:
     CCommandWindowFactory factory;
     std::size_t touched = 0;

@@ -155,8 +155,7 @@ TEST_F(CoreRequestsTest, TheSocketAsksTheGameCoreForTheOwnCharacterAndOutlineCop
 {
     auto* own = new ModeCharacter;
     CGameCore linked(own);
-    CGameCoreSocketLink link(linked);
-    link.Register(sock, &caches);
+    CGameCoreSocketLink link(linked, sock, &caches);
     Connect();
 
     // No own character id yet: the mode goes out as given.

@@ -33,7 +33,7 @@
 #include "data/gamecore.h"
 #include "game/commands/commandcontroller.h"
 #include "game/commands/commandwindowfactory.h"
-#include "game/commands/nocommandhost.h"
+#include "neutral_command_host.h"
 #include "game/commands/discoverydata.h"
 #include "game/lists/recipelists.h"
 #include "game/lists/skilllists.h"
@@ -97,7 +97,7 @@ constexpr int kPaneControls[] = {12000, 12001, 12002, 12003, 12009, 10060};
 constexpr UINT kKeys[] = {VK_ESCAPE, VK_RETURN, VK_UP,   VK_DOWN,   VK_TAB,  '0',
                           '3',       '9',       VK_BACK, VK_DELETE, VK_LEFT, VK_RIGHT};
 
-class FactoryHost : public CNoCommandHost {
+class FactoryHost : public CNeutralCommandHost {
 public:
     CCommandWindowFactory factory;
     int ClassifyTarget(DWORD, DWORD) override { return TARGET_IN_REACH; }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,9 @@
 #include "data/clientflags.h"
 #include "data/gamecore.h"
 #include "game/model/landbattlemembers.h"
+#include "game/model/party.h"
+#include "world/battle/battleoutlets.h"
+#include "world/battle/mines.h"
 #include "world/characters/characontroller.h"
 #include "world/characters/rycharacter.h"
 
@@ -25,28 +29,12 @@ constexpr LONG kActionsFoe = 0x01000002;
 constexpr LONG kFoe2 = 0x01000003;
 constexpr LONG kAway = 0x01000004;  // in the list, not active
 
-// Writes every call as a line.
+// Writes every camera call as a line.
 class RecordingStage : public ILandBattleStage {
 public:
     std::vector<std::string> calls;
     BOOL landCamera = TRUE;
 
-    void PopPlate(LONG id, LONG plate, float seconds) override
-    {
-        calls.push_back("plate " + std::to_string(id) + " " + std::to_string(plate) + " " + Seconds(seconds));
-    }
-    void PopNumber(LONG id, LONG number, DWORD colour, float seconds) override
-    {
-        char hex[16];
-        std::snprintf(hex, sizeof(hex), "%08X", unsigned(colour));
-        calls.push_back("number " + std::to_string(id) + " " + std::to_string(number) + " " + hex + " " +
-                        Seconds(seconds));
-    }
-    void LandPanelCommand(int command, int value) override
-    {
-        calls.push_back("panel " + std::to_string(command) + " " + std::to_string(value));
-    }
-    void PlaySoundEffect(int sound) override { calls.push_back("sound " + std::to_string(sound)); }
     BOOL PlayCameraShot(int kind, LONG second, LONG first, float seconds) override
     {
         calls.push_back("shot " + std::to_string(kind) + " " + std::to_string(second) + " " + std::to_string(first) +
@@ -66,6 +54,35 @@ public:
     static std::string Seconds(float s) { return std::to_string(int(s * 1000.0f)) + "ms"; }
 };
 
+// Writes the cues that reach the battles' cues through the world's outlets
+// as lines among the stage's: the plates and numbers, the land battle
+// panel's commands and the sounds.
+class RecordingCues final : public IBattleCues {
+public:
+    explicit RecordingCues(std::vector<std::string>& calls) : m_calls(calls) {}
+    void Cue(const SBattleCue& cue) override
+    {
+        const std::string id = std::to_string(cue.id), a = std::to_string(cue.a), b = std::to_string(cue.b);
+        switch (cue.kind) {
+        case EBattleCue::PopImage:
+            m_calls.push_back("plate " + id + " " + a + " " + RecordingStage::Seconds(cue.f));
+            return;
+        case EBattleCue::PopNumber: {
+            char hex[16];
+            std::snprintf(hex, sizeof(hex), "%08X", unsigned(cue.b));
+            m_calls.push_back("number " + id + " " + a + " " + hex + " " + RecordingStage::Seconds(cue.f));
+            return;
+        }
+        case EBattleCue::LandPanel: m_calls.push_back("panel " + a + " " + b); return;
+        case EBattleCue::Sound: m_calls.push_back("sound " + a); return;
+        default: m_calls.push_back("other cue"); return;
+        }
+    }
+
+private:
+    std::vector<std::string>& m_calls;
+};
+
 // A character whose model answers ready for actions when told.
 class ReadyCharacter : public CRyCharacter {
 public:
@@ -79,6 +96,7 @@ class LandActionsTest : public testing::Test {
 protected:
     void SetUp() override
     {
+        outlets_.SetCues(std::make_unique<RecordingCues>(stage_.calls));
         ASSERT_TRUE(server_.Connect());
         own_ = Place(kActionsOwn, 0.0f, 0.0f);
         foe_ = Place(kActionsFoe, 100.0f, 0.0f);
@@ -114,7 +132,10 @@ protected:
     CGameCore core_{nullptr, ReadyCharacter::Make};
     CLandBattleMembers members_;
     RecordingStage stage_;
-    CLandBattleActions actions_{&core_, members_, stage_};
+    CSeaBattleMines mines_;
+    CRyParty party_;
+    CWorldBattleOutlets outlets_{&core_, mines_, party_};
+    CLandBattleActions actions_{&core_, members_, stage_, outlets_};
     ReadyCharacter* own_ = nullptr;
     ReadyCharacter* foe_ = nullptr;
 };
