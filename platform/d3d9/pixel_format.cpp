@@ -204,7 +204,7 @@ class BlockCache {
 public:
     // Pixels from this many on are kept; all kept pixels and blocks stay
     // within kBudget bytes.
-    static constexpr std::size_t kFromPixels = 16 * 16;
+    static constexpr std::size_t kFromPixels = std::size_t{16} * 16;
     static constexpr std::size_t kBudget = std::size_t{16} << 20;
 
     bool Find(D3DFORMAT format, UINT width, UINT height, std::span<const Rgba8> in, std::uint8_t* out,
