@@ -98,8 +98,8 @@ void BM_PackIndexLoad100k(benchmark::State& state)
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kIndexEntries);
 }
 
-BENCHMARK(BM_BareZlibInflate)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PackedFileLoad)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareZlibInflate)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(BM_PackedFileLoad)->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK(BM_PackIndexLoad100k)->Unit(benchmark::kMillisecond);
 
 }  // namespace

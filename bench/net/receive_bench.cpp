@@ -257,9 +257,9 @@ void BM_SealCopyAndOpen(benchmark::State& state)
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * kMessages);
 }
 
-BENCHMARK(BM_ReceiveAndDispatch)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CopyAndOpen)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SealCopyAndOpen)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReceiveAndDispatch)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(BM_CopyAndOpen)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(BM_SealCopyAndOpen)->Unit(benchmark::kMillisecond)->Repetitions(5);
 
 }  // namespace
 
