@@ -28,9 +28,11 @@ constexpr int kTalk = 62;
 // The command target kind of a character.
 constexpr std::uint8_t kTargetCharacter = 0;
 // The sea battle's number and its area: radius and second value in server
-// units.
+// units. While the battle runs the client takes the radius as its talking
+// and approach distance, so it reaches from the foe to the own ship (some
+// 300 off at sea) and beyond: a click on the foe chooses it and fires.
 constexpr std::uint32_t kSeaBattleId = 77;
-constexpr std::uint32_t kBattleRadius = 50, kBattleSecond = 100;
+constexpr std::uint32_t kBattleRadius = 400, kBattleSecond = 100;
 // The own ship's two culverins (slots 0x31 and 0x32, ready, cannon 2 of
 // the cannon table) and the foe's one.
 constexpr std::uint8_t kCulverin = 2;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "net/protocol/notify_event.h"
 #include "net/protocol/notify_friend.h"
 #include "net/protocol/notify_mail.h"
+#include "net/protocol/notify_seabattle.h"
 #include "world_map.h"
 #include "roadscript.h"
 #include "world.h"
@@ -784,6 +786,17 @@ TEST(TestSeaWorld, DepartureBattleReturnAndDuelAnsweredWithTheClientsRecords)
             EXPECT_EQ(DecodeWith(answer,
                                  [&](int category, int subtype, void* object) {
                                      raised.emplace_back(category, subtype);
+                                     if (category == 106 && subtype == 1) {
+                                         // The battle's area reaches the own ship at (100, 210):
+                                         // the client's distances while it runs.
+                                         const auto* start = static_cast<CBFInfoNotifyObj*>(object);
+                                         D3DXVECTOR4 centre;
+                                         start->GetPosition(&centre);
+                                         EXPECT_EQ(centre.x, 3120.0f);
+                                         EXPECT_EQ(centre.z, 4220.0f);
+                                         EXPECT_GE(start->GetScaledValue1(),
+                                                   std::hypot(3120.0f - 1000.0f, 4220.0f - 2100.0f));
+                                     }
                                      if (category == 109 && subtype == 3) {
                                          const auto* record = static_cast<CUINotifyObj*>(object);
                                          EXPECT_EQ(record->GetRecordType(), 13);
