@@ -99,6 +99,9 @@ int CTestTown::LoadEntry(const std::string& kind, std::istringstream& words, std
             return fail("a range needs an entry of 0 to 15 and a value");
         if (m_ranges.size() <= std::size_t(a)) m_ranges.resize(std::size_t(a) + 1, 0);
         m_ranges[std::size_t(a)] = std::uint32_t(b);
+    } else if (kind == "flags") {
+        if (!(words >> a) || a < 0 || a > 0xFFFFFFFFll) return fail("flags need a value of 32 bits");
+        m_flags = std::uint32_t(a);
     } else if (kind == "gold" || kind == "bank") {
         if (!(words >> a) || a < 0 || a > 0x7FFFFFFF) return fail("an amount of gold");
         (kind == "gold" ? m_gold : m_bank) = a;
@@ -239,6 +242,9 @@ bool CTestTown::AnswerEnter(const Bytes& request, std::vector<Bytes>& answers) c
     for (std::uint32_t v : m_ranges) Put32(values, v);
     enter.erase(enter.begin() + 6);
     enter.insert(enter.begin() + 6, values.begin(), values.end());
+    // The flag word follows the ranges.
+    const std::size_t flags = 6 + values.size();
+    for (int i = 0; i < 4; ++i) enter[flags + std::size_t(i)] = std::uint8_t(m_flags >> (24 - 8 * i));
     answers.push_back(enter);
     Bytes field{101, 9};
     Put32(field, kRoadFieldId);

@@ -7,6 +7,9 @@
 //                              options (entries 0 to 15, in tens of units:
 //                              4 the talking distance on land), sent with
 //                              the enter answer
+//     flags <value>            the options' flag word sent with the enter
+//                              answer (1: the battle log shown, 2: the
+//                              battle area's ring; the game's default is 3)
 //     gold <amount>            the purse
 //     bank <amount>            the bank account's balance in gold
 //     hold <capacity>          the hold's capacity in units
@@ -98,6 +101,7 @@ private:
     Bytes Record(int type, std::uint32_t keeper, const Bytes& request) const;
 
     std::vector<std::uint32_t> m_ranges;
+    std::uint32_t m_flags = 0;
     std::int64_t m_gold = 0;
     std::int64_t m_bank = 0;
     int m_capacity = 0;

@@ -395,7 +395,7 @@ TEST(TestWorld, TheTownsKeepersOpenTheirWindowsAndTheirDealsChangeGoldAndCargo)
     testserver::CTestWorld world;
     std::string error;
     ASSERT_TRUE(
-        world.Load("character 257 Navigator\nrange 4 400\ngold 1000\nbank 5000\nhold 100\n"
+        world.Load("character 257 Navigator\nrange 4 400\nflags 3\ngold 1000\nbank 5000\nhold 100\n"
                    "cargo 1400002 10 50\ngoods 3 1400001 100 20 3 4\nrepair 100 50 120 40 90\n"
                    "keeper 270 32 324 shop Shopkeeper\nkeeper 271 60 116 bank Banker\n"
                    "keeper 272 345 389 shipyard Shipwright\n",
@@ -465,7 +465,7 @@ TEST(TestWorld, TheTownsKeepersOpenTheirWindowsAndTheirDealsChangeGoldAndCargo)
                 std::string out = "ranges";
                 for (INT_PTR i = 0; i < load->m_arrValues.GetSize(); ++i)
                     out += " " + std::to_string(load->m_arrValues[i]);
-                return out;
+                return out + ", flags " + std::to_string(load->m_dwOptionFlags);
             }
             return std::to_string(category) + "/" + std::to_string(subtype);
         });
@@ -476,9 +476,9 @@ TEST(TestWorld, TheTownsKeepersOpenTheirWindowsAndTheirDealsChangeGoldAndCargo)
         for (const auto& e : sink.events) out += (out.empty() ? "" : " | ") + e.object;
         return out;
     };
-    // The enter answer carries the ranges (and the field entry, read by
-    // another handler, follows).
-    EXPECT_EQ(ask("0A 02 00 01 00 00 01 01"), "ranges 0 0 0 0 400 | 101/9");
+    // The enter answer carries the ranges and the flags (and the field
+    // entry, read by another handler, follows).
+    EXPECT_EQ(ask("0A 02 00 01 00 00 01 01"), "ranges 0 0 0 0 400, flags 3 | 101/9");
 
     // The shop: two commands; the purchase window shows the purse and the
     // hold; its details are what it asks for.
