@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -681,6 +683,51 @@ TEST(TestServerRoad, TheEnterAnswerGivesTheCharacterItsReach)
               0);
     ASSERT_EQ(ranges.size(), 16u);
     for (int entry = 4; entry < 8; ++entry) EXPECT_GT(ranges[std::size_t(entry)], 0u) << entry;
+}
+
+// The test world as it ships (world.txt and sea.txt): its ranges at sea
+// (entries 0 to 3) reach every ship in sight from the own character's
+// place, (100, 210) in both the town and the sea, so that Tab finds them
+// and a click talks to them; without them no ship at sea could be chosen.
+TEST(TestWorld, TheShippedWorldsShipsAtSeaAreWithinTalkingDistance)
+{
+    const auto read = [](const char* name) {
+        std::ifstream in(std::string(RYO_TESTSERVER_DIR) + "/" + name);
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    };
+    testserver::CTestWorld world;
+    std::string error;
+    ASSERT_TRUE(world.Load(read("world.txt"), &error)) << error;
+    std::vector<Bytes> answers;
+    ASSERT_TRUE(world.Answer(Hex("0A 02 00 01 00 00 01 01"), answers));
+    std::vector<DWORD> ranges;
+    for (const Bytes& answer : answers)
+        EXPECT_EQ(DecodeWith(answer,
+                             [&](int category, int subtype, void* object) {
+                                 if (category != 10 || subtype != 2) return;
+                                 const auto* load = static_cast<CLoadNotifyObj*>(object);
+                                 for (INT_PTR i = 0; i < load->m_arrValues.GetSize(); ++i)
+                                     ranges.push_back(load->m_arrValues[i]);
+                             }),
+                  0);
+    ASSERT_GE(ranges.size(), 4u);
+    // The ships of the sea file, in server units as the ranges.
+    std::istringstream sea(read("sea.txt"));
+    std::string line;
+    int ships = 0;
+    while (std::getline(sea, line)) {
+        std::istringstream words(line);
+        std::string kind;
+        long id = 0, x = 0, z = 0;
+        if (!(words >> kind >> id >> x >> z) || (kind != "ship" && kind != "harbour")) continue;
+        ++ships;
+        const double distance = std::hypot(double(x - 100), double(z - 210));
+        EXPECT_LE(distance, double(ranges[0])) << line;
+        EXPECT_LE(distance, double(ranges[2])) << line;
+    }
+    EXPECT_EQ(ships, 2);
 }
 
 // The road's events name the character's town: before the first event
