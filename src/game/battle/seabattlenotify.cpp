@@ -6,6 +6,7 @@
 #include "game/affairs/affairblock.h"
 #include "game/affairs/affairstack.h"
 #include "net/protocol/notify_seabattle.h"
+#include "net/tern/tern_log.h"
 
 namespace {
 
@@ -163,6 +164,8 @@ void CSeaBattleHandler::OnNotify(int nSubtype, CObject* object)
     case 5:
         if (auto* attack = dynamic_cast<CBFAttackDataNotifyObj*>(object)) {
             if (!Find(attack->m_nA)) return;
+            tern_log("Note: broadside of %ld at %ld: %d shells, %d and %d hits\n", static_cast<long>(attack->GetA()),
+                     static_cast<long>(attack->GetB()), attack->GetC(), attack->GetD(), attack->GetE());
             m_out.Broadside(*attack);
             // The answer to the own fire: the lock's target goes and the
             // next fire may follow at once.
@@ -345,7 +348,11 @@ void CSeaBattleHandler::OnMines(int nSubtype, CObject* object)
 {
     switch (nSubtype) {
     case 19:
-        if (auto* mine = dynamic_cast<CBFMineNotifyObj*>(object); mine && Running()) m_out.PlaceMine(*mine, FALSE);
+        if (auto* mine = dynamic_cast<CBFMineNotifyObj*>(object); mine && Running()) {
+            tern_log("Note: mine %ld of %ld placed\n", static_cast<long>(mine->m_nValue),
+                     static_cast<long>(mine->m_nID));
+            m_out.PlaceMine(*mine, FALSE);
+        }
         break;
     case 20:
         if (auto* mine = dynamic_cast<CBFMineNotifyObj*>(object); mine && Running()) {
@@ -361,6 +368,7 @@ void CSeaBattleHandler::OnMines(int nSubtype, CObject* object)
         if (auto* e = dynamic_cast<CBFMineExplodeNotifyObj*>(object)) {
             LONG size = 0;
             if (Running() && e->m_nID == m_sea.GetBattleId()) m_out.TakeMine(e->m_nValue, &size);
+            tern_log("Note: mine %ld exploded\n", static_cast<long>(e->m_nValue));
             float position[4];
             Position(e->m_vPosition, position);
             m_out.PlayMineExplosion(position, size);
