@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <sstream>
+#include <tuple>
 
 #include "net/tern/tern_marshal.h"
 #include "wirebytes.h"
@@ -349,6 +350,16 @@ void CSeaWorld::FireAnswer(const Bytes& serial, std::vector<Bytes>& answers)
         Put32(back, m_own);
         back.insert(back.end(), {6, 1, 1, 0x10, 2, 0});
         answers.push_back(back);
+        // What the hits did, shown over each ship: the foe's hull 25 and 4
+        // of its crew in 3 hits, the own hull 10 and 2 of the crew in 2.
+        for (const auto& [id, hull, crew, hits] : {std::tuple{foe->id, 25u, 4u, 3}, std::tuple{m_own, 10u, 2u, 2}}) {
+            Bytes damage{kSeaBattleNotice, 6};
+            Put32(damage, id);
+            Put16(damage, hull);
+            Put16(damage, crew);
+            damage.push_back(std::uint8_t(hits));
+            answers.push_back(damage);
+        }
         Bytes mine{kSeaBattleNotice, 19, 0, 5};
         Put16(mine, kMineId);
         Put32(mine, foe->id);

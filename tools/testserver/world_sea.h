@@ -30,9 +30,9 @@
 //   the sea (101/9), whose entry (14/1) it answers;
 // - the battle command (13/1) on a ship: the answer and the battle's start
 //   (106/1) with both ships' cannons (106/2); the first fire order (13/5):
-//   both broadsides strike (106/5), the foe drops a mine (106/19) and the
-//   sunk foe's flag is taken (affair 205 of the own character, 101/51); the
-//   next one: the mine explodes (106/21) and the own character leaves the
+//   both broadsides strike (106/5) and their damage shows (106/6), the foe
+//   drops a mine (106/19) and its fire at the own ship is a line of the
+//   battle log (affair 205 of the own character, 101/51); the next one: the mine explodes (106/21) and the own character leaves the
 //   battle (106/4), which ends it;
 // - the way into port (17/1 of kEnterPortCommand): the answer and the field
 //   change to the town;

@@ -813,7 +813,11 @@ TEST(TestSeaWorld, DepartureBattleReturnAndDuelAnsweredWithTheClientsRecords)
         {"0A 29 00 09 00 00 03 02", {}, true, false, false},
         {"0A 3E 00 0A 00 00 03 04", {{109, 1}, {10, 62}}, true, false, false},
         {"0D 01 00 0B 00 00 03 04", {{13, 1}, {106, 1}, {106, 2}, {106, 2}}, true, true, false},
-        {"0D 05 00 0C 00 00 03 04 02 31 32", {{13, 5}, {106, 5}, {106, 5}, {106, 19}, {101, 51}}, true, true, false},
+        {"0D 05 00 0C 00 00 03 04 02 31 32",
+         {{13, 5}, {106, 5}, {106, 5}, {106, 6}, {106, 6}, {106, 19}, {101, 51}},
+         true,
+         true,
+         false},
         {"0D 05 00 0D 00 00 03 04 02 31 32", {{13, 5}, {106, 21}, {106, 4}}, true, false, false},
         // Into port.
         {"0A 3E 00 0E 00 00 03 05", {{109, 1}, {10, 62}}, true, false, false},
