@@ -700,6 +700,8 @@ bool CTestTown::AnswerSubmit(const Bytes& request, std::vector<Bytes>& answers)
             effect += drink->effect;
         }
         if ((glasses[0] == 0 && glasses[1] == 0) || cost > m_gold) result = kRefused;
+        // Two glasses together restore twice as much, as the menu shows.
+        if (glasses[0] != 0 && glasses[1] != 0) effect *= 2;
         if (result == 1) {
             m_gold -= cost;
             m_action = std::min(m_action + effect, m_maxAction);

@@ -30,9 +30,10 @@
 //     drink <id> <price> <effect> <kind>
 //                              a drink of the tavern's menu: its id in the
 //                              drink table (1 to 127), a glass's price, the
-//                              action points it restores and its kind (0
-//                              to 4: kinds 0, 2 and 3 fill the first glass,
-//                              the others the second)
+//                              action points it restores (twice as many
+//                              when two glasses are ordered together) and
+//                              its kind (0 to 4: kinds 0, 2 and 3 fill the
+//                              first glass, the others the second)
 //     quest <id> <kind> <days> <difficulty> <grade> <gold> <other> <title>
 //                              a quest the quest giver offers: its id (1
 //                              to 65535), its kind, the days it may take

@@ -546,7 +546,7 @@ TEST(TestWorld, TheTavernQuestGiverAndHarbourOfficeAnswerTheirWindowsAndTheirReq
     std::string error;
     ASSERT_TRUE(world.Load("character 257 Navigator\ngold 1000\nhold 100\ncargo 1400002 10 50\n"
                            "keeper 273 250 113 tavern Innkeeper\nkeeper 274 262 117 quest Magistrate\n"
-                           "keeper 275 208 331 harbour Harbour clerk\naction 40 100\n"
+                           "keeper 275 208 331 harbour Harbour clerk\naction 10 100\n"
                            "drink 1 60 20 0\ndrink 2 30 10 1\ndrink 3 80 25 2\n"
                            "town 12\nquest 501 1 30 2 2 3000 500 Letters for Marlow\n"
                            "brief 501 Carry the letters.\nquest 502 2 -1 4 3 8000 1200 The Corsair's flag\n"
@@ -622,17 +622,21 @@ TEST(TestWorld, TheTavernQuestGiverAndHarbourOfficeAnswerTheirWindowsAndTheirReq
     };
 
     // The tavern: the menu with the purse and the action points; a glass
-    // of each kind (60 + 30 gold, 20 + 10 points), then two more that
-    // would pass the maximum (it stops there); a drink not on the menu,
-    // or no glass at all, is refused and costs nothing.
+    // of each kind (60 + 30 gold) together restore twice their 20 + 10
+    // points; one glass alone its own 25; one more would pass the maximum,
+    // where it stops; a drink not on the menu, or no glass at all, is
+    // refused and costs nothing.
     EXPECT_EQ(ask("0A 3E 00 02 00 00 01 11"), "commands of 273: 64 | 10/62");
     EXPECT_EQ(ask("11 01 00 40 00 03 00 00 00 01 11"),
-              "record 1 for 273: gold 1000 action 40 of 100 flag 0, drink 1 at 60 +20 kind 0, drink 2 at 30 +10 "
+              "record 1 for 273: gold 1000 action 10 of 100 flag 0, drink 1 at 60 +20 kind 0, drink 2 at 30 +10 "
               "kind 1, drink 3 at 80 +25 kind 2");
     EXPECT_EQ(ask("11 04 00 01 00 04 00 00 00 01 11 01 02"), "17/4 result 1 value 1");
     EXPECT_EQ(world.Town().Gold(), 910);
     EXPECT_EQ(world.Town().Action(), 70);
-    EXPECT_EQ(ask("11 04 00 01 00 05 00 00 00 01 11 03 02"), "17/4 result 1 value 1");
+    EXPECT_EQ(ask("11 04 00 01 00 05 00 00 00 01 11 03 00"), "17/4 result 1 value 1");
+    EXPECT_EQ(world.Town().Gold(), 830);
+    EXPECT_EQ(world.Town().Action(), 95);
+    EXPECT_EQ(ask("11 04 00 01 00 05 00 00 00 01 11 00 02"), "17/4 result 1 value 1");
     EXPECT_EQ(world.Town().Gold(), 800);
     EXPECT_EQ(world.Town().Action(), 100);
     for (const char* refused : {"11 04 00 01 00 06 00 00 00 01 11 09 00", "11 04 00 01 00 06 00 00 00 01 11 00 00"})
