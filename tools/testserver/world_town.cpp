@@ -200,8 +200,9 @@ int CTestTown::LoadEntry(const std::string& kind, std::istringstream& words, std
         if (!(words >> a >> b >> c >> d >> grade >> gold >> other) || a <= 0 || a > 0xFFFF || b < 0 || b > 0xFF ||
             c < -1 || c > 0x7FFFFFFF || d < 0 || d > 5 || grade < 1 || grade > 4 || gold < 0 || gold > 0x7FFFFFFF ||
             other < 0 || other > 0x7FFFFFFF)
-            return fail("a quest needs an id, a kind, its days, a difficulty of 0 to 5, a grade of 1 to 4, two "
-                        "rewards and a title");
+            return fail(
+                "a quest needs an id, a kind, its days, a difficulty of 0 to 5, a grade of 1 to 4, two "
+                "rewards and a title");
         std::getline(words >> std::ws, quest.title);
         if (quest.title.empty() || quest.title.size() > 90) return fail("a quest's title of 1 to 90 bytes");
         if (FindQuest(int(a))) return fail("a quest id given twice");

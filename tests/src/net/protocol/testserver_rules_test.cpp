@@ -544,14 +544,15 @@ TEST(TestWorld, TheTavernQuestGiverAndHarbourOfficeAnswerTheirWindowsAndTheirReq
 {
     testserver::CTestWorld world;
     std::string error;
-    ASSERT_TRUE(world.Load("character 257 Navigator\ngold 1000\nhold 100\ncargo 1400002 10 50\n"
-                           "keeper 273 250 113 tavern Innkeeper\nkeeper 274 262 117 quest Magistrate\n"
-                           "keeper 275 208 331 harbour Harbour clerk\naction 10 100\n"
-                           "drink 1 60 20 0\ndrink 2 30 10 1\ndrink 3 80 25 2\n"
-                           "town 12\nquest 501 1 30 2 2 3000 500 Letters for Marlow\n"
-                           "brief 501 Carry the letters.\nquest 502 2 -1 4 3 8000 1200 The Corsair's flag\n"
-                           "sailors 20\nsupply 0 10 8\nsupply 1 10 5\nsupply 3 2 15\n",
-                           &error))
+    ASSERT_TRUE(
+        world.Load("character 257 Navigator\ngold 1000\nhold 100\ncargo 1400002 10 50\n"
+                   "keeper 273 250 113 tavern Innkeeper\nkeeper 274 262 117 quest Magistrate\n"
+                   "keeper 275 208 331 harbour Harbour clerk\naction 10 100\n"
+                   "drink 1 60 20 0\ndrink 2 30 10 1\ndrink 3 80 25 2\n"
+                   "town 12\nquest 501 1 30 2 2 3000 500 Letters for Marlow\n"
+                   "brief 501 Carry the letters.\nquest 502 2 -1 4 3 8000 1200 The Corsair's flag\n"
+                   "sailors 20\nsupply 0 10 8\nsupply 1 10 5\nsupply 3 2 15\n",
+                   &error))
         << error;
     const auto ask = [&](const char* hex) {
         std::vector<Bytes> answers;
@@ -567,8 +568,8 @@ TEST(TestWorld, TheTavernQuestGiverAndHarbourOfficeAnswerTheirWindowsAndTheirReq
             }
             if (category == 109 && subtype == 3) {
                 const auto* n = static_cast<CUINotifyObj*>(object);
-                std::string out = "record " + std::to_string(n->GetRecordType()) + " for " +
-                                  std::to_string(n->GetValueB()) + ":";
+                std::string out =
+                    "record " + std::to_string(n->GetRecordType()) + " for " + std::to_string(n->GetValueB()) + ":";
                 if (n->GetRecordType() == 1) {
                     const auto* r = static_cast<const SDataList1*>(n->GetRecord());
                     std::snprintf(text, sizeof text, " gold %lu action %u of %u flag %u",
@@ -582,7 +583,8 @@ TEST(TestWorld, TheTavernQuestGiverAndHarbourOfficeAnswerTheirWindowsAndTheirReq
                     }
                 } else if (n->GetRecordType() == 21) {
                     const auto* r = static_cast<const SDataList21*>(n->GetRecord());
-                    for (int i = 0; i < r->m_array1.m_byCount; ++i) out += " " + std::to_string(r->m_array1.m_wValue[i]);
+                    for (int i = 0; i < r->m_array1.m_byCount; ++i)
+                        out += " " + std::to_string(r->m_array1.m_wValue[i]);
                     std::snprintf(text, sizeof text, ", details follow %u, town %lu, may take %u", r->m_by2,
                                   static_cast<unsigned long>(r->m_dw3), r->m_by4);
                     out += text;
