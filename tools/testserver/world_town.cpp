@@ -89,7 +89,7 @@ std::vector<int> CommandsOf(const std::string& facility)
     if (facility == "shop") return {CTestTown::kBuyCommand, CTestTown::kSellCommand};
     if (facility == "bank") return {CTestTown::kDepositCommand};
     if (facility == "shipyard") return {CTestTown::kRepairCommand};
-    if (facility == "tavern") return {CTestTown::kDrinkCommand};
+    if (facility == "tavern") return {CTestTown::kDrinkCommand, CTestTown::kHireCommand};
     if (facility == "quest") return {CTestTown::kQuestCommand};
     if (facility == "harbour") return {CTestTown::kSupplyCommand};
     return {};
@@ -107,6 +107,7 @@ int RecordOf(const std::string& facility, int command)
     case CTestTown::kDepositCommand: return CTestTown::kBankDeposit;
     case CTestTown::kRepairCommand: return CTestTown::kShipRepair;
     case CTestTown::kDrinkCommand: return CTestTown::kDrinks;
+    case CTestTown::kHireCommand: return CTestTown::kHireSailors;
     case CTestTown::kQuestCommand: return CTestTown::kQuests;
     case CTestTown::kSupplyCommand: return CTestTown::kSupplies;
     default: return 0;
@@ -224,8 +225,15 @@ int CTestTown::LoadEntry(const std::string& kind, std::istringstream& words, std
         if (!(words >> a) || a <= 0 || a > 0x7FFFFFFF) return fail("a town id");
         m_townId = std::uint32_t(a);
     } else if (kind == "sailors") {
-        if (!(words >> a) || a < 0 || a > 0xFFFF) return fail("sailors of 0 to 65535");
+        if (!(words >> a >> b >> c) || a < 0 || b < 0 || c > 0x7FFF || a > c || b > c)
+            return fail("sailors need a crew, the least it sails with and its berths of at most 32767");
         m_sailors = int(a);
+        m_neededSailors = int(b);
+        m_berths = int(c);
+    } else if (kind == "hire") {
+        if (!(words >> a >> b >> c) || a < 0 || a > 2 || b < 0 || b > 0xFFFF || c < 0 || c > 0x7FFF)
+            return fail("sailors for hire need a kind of 0 to 2, a wage and how many are offered");
+        m_hire[a] = {int(b), int(c)};
     } else if (kind == "supply") {
         if (!(words >> a >> b >> c) || a < 0 || a > 3 || b < 0 || b > 0xFFFF || c < 0 || c > 0x7FFF)
             return fail("a supply needs an index of 0 to 3, its units and a price");
@@ -404,6 +412,23 @@ Bytes CTestTown::Record(int type, std::uint32_t keeper, const Bytes& request) co
             Put16(record, drink.price);
             Put8(record, unsigned(drink.effect));
             Put8(record, unsigned(drink.kind));
+        }
+        break;
+    case kHireSailors:
+        // The purse; the crew, the least it sails with, its berths, its
+        // level and two skills with their caps (the first skill's cap
+        // before the second skill), all 0; then {wage, offered, two
+        // skills} of each kind.
+        Put32(record, gold);
+        Put16(record, unsigned(m_sailors));
+        Put16(record, unsigned(m_neededSailors));
+        Put16(record, unsigned(m_berths));
+        for (int i = 0; i < 5; ++i) Put16(record, 0);
+        for (const SHire& hire : m_hire) {
+            Put16(record, unsigned(hire.wage));
+            Put16(record, unsigned(hire.offered));
+            Put16(record, 0);
+            Put16(record, 0);
         }
         break;
     case kQuests: {
@@ -706,6 +731,24 @@ bool CTestTown::AnswerSubmit(const Bytes& request, std::vector<Bytes>& answers)
         if (result == 1) {
             m_gold -= cost;
             m_action = std::min(m_action + effect, m_maxAction);
+        }
+    } else if (code == kHireSailors) {
+        // How many of each kind.
+        int hired[3] = {0, 0, 0};
+        std::int64_t cost = 0;
+        int crew = m_sailors;
+        for (int i = 0; i < 3; ++i) {
+            hired[i] = int(in.U16());
+            if (hired[i] > m_hire[i].offered) result = kRefused;
+            cost += std::int64_t(hired[i]) * m_hire[i].wage;
+            crew += hired[i];
+        }
+        if (!in.ok || keeper->facility != "tavern") return false;
+        if (crew == m_sailors || crew > m_berths || cost > m_gold) result = kRefused;
+        if (result == 1) {
+            m_gold -= cost;
+            m_sailors = crew;
+            for (int i = 0; i < 3; ++i) m_hire[i].offered -= hired[i];
         }
     } else if (code == kQuests) {
         const int id = int(in.U16());

@@ -45,7 +45,13 @@
 //     brief <id> <text>        the quest's description
 //     town <id>                the town's id in the town table, where the
 //                              quests are given
-//     sailors <count>          the fleet's crew, who eat the supplies
+//     sailors <count> <needed> <berths>
+//                              the fleet's crew, who eat the supplies, the
+//                              least it sails with and the most it takes
+//     hire <kind> <wage> <offered>
+//                              sailors the tavern offers (kind 0 to 2:
+//                              deckhands, gunners, marines), a sailor's wage
+//                              and how many there are
 //     supply <index> <units> <price>
 //                              a supply aboard (index 0 to 3: provisions,
 //                              water, lumber, shot) and a unit's price at
@@ -57,12 +63,13 @@
 // command (17/1 with the command id) with the facility window's record
 // (109/3): the trade shop's buy (command 60, record 16) and sale (61, 17)
 // windows, the bank's deposit window (62, 36) and the shipyard's repair
-// window (63, 11), the tavern's drink menu (64, 1), the quest giver's quest
+// window (63, 11), the tavern's drink menu (64, 1) and its sailors for hire
+// (67, 28), the quest giver's quest
 // list (65, 21) and the harbour office's supply window (66, 14). The
 // windows' detail requests (17/5 codes 16, 17 and 21) are answered with
 // what they ask for, and their submissions (17/4) change the purse, the
-// account, the hold, the action points, the quests on offer and the
-// supplies: the next window shows the new amounts.
+// account, the hold, the action points, the crew, the quests on offer and
+// the supplies: the next window shows the new amounts.
 #pragma once
 
 #include <cstdint>
@@ -89,6 +96,7 @@ public:
     // The units of the goods in the hold.
     int Held(std::uint32_t goods) const;
     int Action() const { return m_action; }
+    int Sailors() const { return m_sailors; }
     // The units of a supply aboard (index 0 to 3).
     int Supply(int index) const { return index >= 0 && index < 4 ? m_supplies[index].units : 0; }
     // The quest taken, 0 before one is.
@@ -102,6 +110,7 @@ public:
         kBankDeposit = 36,
         kShipRepair = 11,
         kDrinks = 1,
+        kHireSailors = 28,
         kQuests = 21,
         kSupplies = 14
     };
@@ -114,7 +123,8 @@ public:
         kRepairCommand = 63,
         kDrinkCommand = 64,
         kQuestCommand = 65,
-        kSupplyCommand = 66
+        kSupplyCommand = 66,
+        kHireCommand = 67
     };
 
 private:
@@ -190,6 +200,13 @@ private:
     int m_questTaken = 0;
     std::uint32_t m_townId = 0;
     int m_sailors = 0;
+    int m_neededSailors = 0;
+    int m_berths = 0;
+    struct SHire {
+        int wage = 0;
+        int offered = 0;
+    };
+    SHire m_hire[3];
     SSupply m_supplies[4];
 };
 

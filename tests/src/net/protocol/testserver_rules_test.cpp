@@ -551,7 +551,7 @@ TEST(TestWorld, TheTavernQuestGiverAndHarbourOfficeAnswerTheirWindowsAndTheirReq
                    "drink 1 60 20 0\ndrink 2 30 10 1\ndrink 3 80 25 2\n"
                    "town 12\nquest 501 1 30 2 2 3000 500 Letters for Marlow\n"
                    "brief 501 Carry the letters.\nquest 502 2 -1 4 3 8000 1200 The Corsair's flag\n"
-                   "sailors 20\nsupply 0 10 8\nsupply 1 10 5\nsupply 3 2 15\n",
+                   "sailors 20 10 30\nhire 0 20 15\nhire 2 40 4\nsupply 0 10 8\nsupply 1 10 5\nsupply 3 2 15\n",
                    &error))
         << error;
     const auto ask = [&](const char* hex) {
@@ -581,6 +581,13 @@ TEST(TestWorld, TheTavernQuestGiverAndHarbourOfficeAnswerTheirWindowsAndTheirReq
                                       e.m_by4);
                         out += text;
                     }
+                } else if (n->GetRecordType() == 28) {
+                    const auto* r = static_cast<const SDataList28*>(n->GetRecord());
+                    std::snprintf(text, sizeof text, " gold %lu crew %u needed %u berths %u",
+                                  static_cast<unsigned long>(r->m_dw1), r->m_w2[0], r->m_w2[1], r->m_w2[2]);
+                    out += text;
+                    for (int k = 1; k < 4; ++k)
+                        out += ", " + std::to_string(r->m_w3[k][1]) + " at " + std::to_string(r->m_w3[k][0]);
                 } else if (n->GetRecordType() == 21) {
                     const auto* r = static_cast<const SDataList21*>(n->GetRecord());
                     for (int i = 0; i < r->m_array1.m_byCount; ++i)
@@ -628,7 +635,7 @@ TEST(TestWorld, TheTavernQuestGiverAndHarbourOfficeAnswerTheirWindowsAndTheirReq
     // points; one glass alone its own 25; one more would pass the maximum,
     // where it stops; a drink not on the menu, or no glass at all, is
     // refused and costs nothing.
-    EXPECT_EQ(ask("0A 3E 00 02 00 00 01 11"), "commands of 273: 64 | 10/62");
+    EXPECT_EQ(ask("0A 3E 00 02 00 00 01 11"), "commands of 273: 64 67 | 10/62");
     EXPECT_EQ(ask("11 01 00 40 00 03 00 00 00 01 11"),
               "record 1 for 273: gold 1000 action 10 of 100 flag 0, drink 1 at 60 +20 kind 0, drink 2 at 30 +10 "
               "kind 1, drink 3 at 80 +25 kind 2");
@@ -647,6 +654,23 @@ TEST(TestWorld, TheTavernQuestGiverAndHarbourOfficeAnswerTheirWindowsAndTheirReq
     EXPECT_EQ(ask("11 01 00 40 00 07 00 00 00 01 11"),
               "record 1 for 273: gold 800 action 100 of 100 flag 0, drink 1 at 60 +20 kind 0, drink 2 at 30 +10 "
               "kind 1, drink 3 at 80 +25 kind 2");
+
+    // The tavern's sailors: the crew, what it needs and holds, and each
+    // kind's offer; 5 deckhands (100 gold) and 2 marines (80) hired; more
+    // marines than offered, more than the berths or none at all are
+    // refused.
+    EXPECT_EQ(ask("11 01 00 43 00 07 00 00 00 01 11"),
+              "record 28 for 273: gold 800 crew 20 needed 10 berths 30, 15 at 20, 0 at 0, 4 at 40");
+    EXPECT_EQ(ask("11 04 00 1C 00 08 00 00 00 01 11 00 05 00 00 00 02"), "17/4 result 1 value 28");
+    EXPECT_EQ(world.Town().Gold(), 620);
+    EXPECT_EQ(world.Town().Sailors(), 27);
+    for (const char* refused :
+         {"11 04 00 1C 00 09 00 00 00 01 11 00 00 00 00 00 03", "11 04 00 1C 00 09 00 00 00 01 11 00 0A 00 00 00 00",
+          "11 04 00 1C 00 09 00 00 00 01 11 00 00 00 00 00 00"})
+        EXPECT_EQ(ask(refused), "17/4 result 2 value 28") << refused;
+    EXPECT_EQ(world.Town().Sailors(), 27);
+    EXPECT_EQ(ask("11 01 00 43 00 0A 00 00 00 01 11"),
+              "record 28 for 273: gold 620 crew 27 needed 10 berths 30, 10 at 20, 0 at 0, 2 at 40");
 
     // The quest giver: the list of ids, the details of those asked for
     // (an unknown id gives nothing), one taken; then the other is offered
@@ -669,17 +693,17 @@ TEST(TestWorld, TheTavernQuestGiverAndHarbourOfficeAnswerTheirWindowsAndTheirReq
     // pass the hold's 100; a drink is not the clerk's to serve.
     EXPECT_EQ(ask("0A 3E 00 0E 00 00 01 13"), "commands of 275: 66 | 10/62");
     EXPECT_EQ(ask("11 01 00 42 00 0F 00 00 00 01 13"),
-              "record 14 for 275: gold 800 capacity 100 load 32 sailors 20, 10 at 8, 10 at 5, 0 at 0, 2 at 15");
+              "record 14 for 275: gold 620 capacity 100 load 32 sailors 27, 10 at 8, 10 at 5, 0 at 0, 2 at 15");
     EXPECT_EQ(ask("11 04 00 0E 00 10 00 00 00 01 13 00 05 00 0A 00 00 00 00"), "17/4 result 1 value 14");
-    EXPECT_EQ(world.Town().Gold(), 710);
+    EXPECT_EQ(world.Town().Gold(), 530);
     EXPECT_EQ(world.Town().Supply(0), 15);
     EXPECT_EQ(world.Town().Supply(1), 20);
     EXPECT_EQ(ask("11 04 00 0E 00 11 00 00 00 01 13 00 00 00 3C 00 00 00 00"), "17/4 result 2 value 14");
     EXPECT_EQ(world.Town().Supply(1), 20);
     EXPECT_EQ(ask("11 01 00 42 00 12 00 00 00 01 13"),
-              "record 14 for 275: gold 710 capacity 100 load 47 sailors 20, 15 at 8, 20 at 5, 0 at 0, 2 at 15");
+              "record 14 for 275: gold 530 capacity 100 load 47 sailors 27, 15 at 8, 20 at 5, 0 at 0, 2 at 15");
     EXPECT_EQ(ask("11 04 00 01 00 13 00 00 00 01 13 01 00"), "none");
-    EXPECT_EQ(world.Town().Gold(), 710);
+    EXPECT_EQ(world.Town().Gold(), 530);
 
     // Bad entries are named.
     const std::pair<const char*, const char*> bad[] = {
@@ -692,6 +716,9 @@ TEST(TestWorld, TheTavernQuestGiverAndHarbourOfficeAnswerTheirWindowsAndTheirReq
         {"quest 501 1 30 2 2 10 0\n", "line 1: a quest's title of 1 to 90 bytes"},
         {"brief 501 No such quest\n", "line 1: no quest of that id above"},
         {"supply 4 10 5\n", "line 1: a supply needs an index of 0 to 3, its units and a price"},
+        {"sailors 20 10\n", "line 1: sailors need a crew, the least it sails with and its berths of at most 32767"},
+        {"sailors 41 10 40\n", "line 1: sailors need a crew, the least it sails with and its berths of at most 32767"},
+        {"hire 3 20 5\n", "line 1: sailors for hire need a kind of 0 to 2, a wage and how many are offered"},
         {"keeper 276 1 1 church Priest\n",
          "line 1: a keeper keeps a shop, a bank, a shipyard, a tavern, quests or a harbour"},
     };
