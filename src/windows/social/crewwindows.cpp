@@ -98,8 +98,8 @@ void CListSailorChild::OnHoverItem(CSelectListItem* row)
 CGridSailorItem::CGridSailorItem(const CSailor* sailor) : m_pSailor(sailor)
 {
     // The still and the frame over it are what the mouse hits (the still
-    // shifted while shown pressed): a cell takes clicks also before its
-    // still has a size.
+    // shifted while shown pressed): a cell takes clicks also while its
+    // still has no size.
     static constexpr SPartDef kParts[] = {{0, 0, 6}, {2, 2, 4}, {44, 44, 0}};
     SetPrims(kParts, 3);
     SetDisabled(!IsAvailable(*sailor));
