@@ -224,6 +224,10 @@ std::vector<std::vector<PlainRecord>> TreeStaticTables()
         {"Job", 2, u"Merchant", u"Trades goods.", {2}},
         {"Class", 1, u"Swordsman", u"", {}},
         {"Item", 1400100, u"Provisions", u"Food for the crew.", {}},
+        // The other supplies of the harbour office.
+        {"Item", 1400200, u"Water", u"Fresh water for the crew.", {}},
+        {"Item", 1400300, u"Lumber", u"Planks for repairs at sea.", {}},
+        {"Item", 1400400, u"Shot", u"Round shot for the guns.", {}},
         {"Item", 1500001, u"Tonic", u"Restores the spirit.", {}},
         {"Item", 1700001, u"Sea Chart", u"Shows the way to a far port.", {}},
         {"Item", 1800001, u"Recipe Note", u"Teaches a dish.", {}},

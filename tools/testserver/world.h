@@ -25,7 +25,8 @@
 // is followed by their walk (101/7) and their line (104/1).
 //
 // The town's entries (the purse, the bank account, the hold, the shop's
-// goods and the facilities' keepers) and its answers are world_town.h's;
+// goods, the tavern's drinks, the quests, the supplies and the facilities'
+// keepers) and its answers are world_town.h's;
 // the friends and the mail, world_mail.h's.
 #pragma once
 

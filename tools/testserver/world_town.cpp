@@ -16,6 +16,9 @@ constexpr std::uint8_t kWindowNotice = 109;
 constexpr int kMaxRanges = 16;
 constexpr int kMaxGoods = 10;
 constexpr int kMaxCargo = 15;
+constexpr int kMaxDrinks = 10;
+// The quest list's room, and the most quests a detail request asks for.
+constexpr int kMaxQuests = 10;
 // The units of a package of each level.
 constexpr int kPackageUnits[8] = {1, 2, 5, 10, 20, 50, 100, 200};
 // The talk answer's value, as the server sends it.
@@ -80,6 +83,37 @@ Bytes FacilityAnswer(const Bytes& request, int subtype, unsigned result, int cod
     return answer;
 }
 
+// The commands a facility's keeper offers; none for an unknown facility.
+std::vector<int> CommandsOf(const std::string& facility)
+{
+    if (facility == "shop") return {CTestTown::kBuyCommand, CTestTown::kSellCommand};
+    if (facility == "bank") return {CTestTown::kDepositCommand};
+    if (facility == "shipyard") return {CTestTown::kRepairCommand};
+    if (facility == "tavern") return {CTestTown::kDrinkCommand, CTestTown::kHireCommand};
+    if (facility == "quest") return {CTestTown::kQuestCommand};
+    if (facility == "harbour") return {CTestTown::kSupplyCommand};
+    return {};
+}
+
+// The window a facility's command opens (its record type); 0 when the
+// facility does not offer the command.
+int RecordOf(const std::string& facility, int command)
+{
+    const std::vector<int> offered = CommandsOf(facility);
+    if (std::find(offered.begin(), offered.end(), command) == offered.end()) return 0;
+    switch (command) {
+    case CTestTown::kBuyCommand: return CTestTown::kShopBuy;
+    case CTestTown::kSellCommand: return CTestTown::kShopSell;
+    case CTestTown::kDepositCommand: return CTestTown::kBankDeposit;
+    case CTestTown::kRepairCommand: return CTestTown::kShipRepair;
+    case CTestTown::kDrinkCommand: return CTestTown::kDrinks;
+    case CTestTown::kHireCommand: return CTestTown::kHireSailors;
+    case CTestTown::kQuestCommand: return CTestTown::kQuests;
+    case CTestTown::kSupplyCommand: return CTestTown::kSupplies;
+    default: return 0;
+    }
+}
+
 bool ReadPlace(std::istringstream& words, int& x, int& z)
 {
     return static_cast<bool>(words >> x >> z) && x >= 0 && z >= 0 && x <= 0x7FFFFF && z <= 0x7FFFFF;
@@ -141,17 +175,90 @@ int CTestTown::LoadEntry(const std::string& kind, std::istringstream& words, std
         if (!(words >> a) || a <= 0 || a > 0xFFFFFFFF || !ReadPlace(words, keeper.x, keeper.z) ||
             !(words >> keeper.facility))
             return fail("a keeper needs an id, a place and a facility");
-        if (keeper.facility != "shop" && keeper.facility != "bank" && keeper.facility != "shipyard")
-            return fail("a keeper keeps a shop, a bank or a shipyard");
+        if (CommandsOf(keeper.facility).empty())
+            return fail("a keeper keeps a shop, a bank, a shipyard, a tavern, quests or a harbour");
         keeper.id = std::uint32_t(a);
         std::getline(words >> std::ws, keeper.name);
         if (keeper.name.empty() || keeper.name.size() > 32) return fail("a keeper needs a name of at most 32 bytes");
         if (FindKeeper(keeper.id)) return fail("an id given twice");
         m_keepers.push_back(keeper);
+    } else if (kind == "action") {
+        if (!(words >> a >> b) || a < 0 || b <= 0 || a > b || b > 0x7FFF)
+            return fail("action points need a current value and a maximum of 1 to 32767");
+        m_action = int(a);
+        m_maxAction = int(b);
+    } else if (kind == "drink") {
+        SDrink drink;
+        if (!(words >> a >> b >> c >> d) || a <= 0 || a > 127 || b < 0 || b > 0xFFFF || c < 0 || c > 0xFF || d < 0 ||
+            d > 4)
+            return fail("a drink needs an id of 1 to 127, a price, an effect and a kind of 0 to 4");
+        if (m_drinks.size() >= std::size_t(kMaxDrinks)) return fail("at most 10 drinks");
+        drink.id = int(a);
+        drink.price = std::uint32_t(b);
+        drink.effect = int(c);
+        drink.kind = int(d);
+        m_drinks.push_back(drink);
+    } else if (kind == "quest") {
+        SQuest quest;
+        long long grade = 0, gold = 0, other = 0;
+        if (!(words >> a >> b >> c >> d >> grade >> gold >> other) || a <= 0 || a > 0xFFFF || b < 0 || b > 0xFF ||
+            c < -1 || c > 0x7FFFFFFF || d < 0 || d > 5 || grade < 1 || grade > 4 || gold < 0 || gold > 0x7FFFFFFF ||
+            other < 0 || other > 0x7FFFFFFF)
+            return fail(
+                "a quest needs an id, a kind, its days, a difficulty of 0 to 5, a grade of 1 to 4, two "
+                "rewards and a title");
+        std::getline(words >> std::ws, quest.title);
+        if (quest.title.empty() || quest.title.size() > 90) return fail("a quest's title of 1 to 90 bytes");
+        if (FindQuest(int(a))) return fail("a quest id given twice");
+        if (m_quests.size() >= std::size_t(kMaxQuests)) return fail("at most 10 quests");
+        quest.id = int(a);
+        quest.kind = int(b);
+        quest.days = int(c);
+        quest.difficulty = int(d);
+        quest.grade = int(grade);
+        quest.gold = std::uint32_t(gold);
+        quest.other = std::uint32_t(other);
+        m_quests.push_back(quest);
+    } else if (kind == "brief") {
+        SQuest* quest = (words >> a) && a > 0 && a <= 0xFFFF ? FindQuest(int(a)) : nullptr;
+        if (!quest) return fail("no quest of that id above");
+        std::getline(words >> std::ws, quest->brief);
+        if (quest->brief.empty() || quest->brief.size() > 769) return fail("a quest's brief of 1 to 769 bytes");
+    } else if (kind == "town") {
+        if (!(words >> a) || a <= 0 || a > 0x7FFFFFFF) return fail("a town id");
+        m_townId = std::uint32_t(a);
+    } else if (kind == "sailors") {
+        if (!(words >> a >> b >> c) || a < 0 || b < 0 || c > 0x7FFF || a > c || b > c)
+            return fail("sailors need a crew, the least it sails with and its berths of at most 32767");
+        m_sailors = int(a);
+        m_neededSailors = int(b);
+        m_berths = int(c);
+    } else if (kind == "hire") {
+        if (!(words >> a >> b >> c) || a < 0 || a > 2 || b < 0 || b > 0xFFFF || c < 0 || c > 0x7FFF)
+            return fail("sailors for hire need a kind of 0 to 2, a wage and how many are offered");
+        m_hire[a] = {int(b), int(c)};
+    } else if (kind == "supply") {
+        if (!(words >> a >> b >> c) || a < 0 || a > 3 || b < 0 || b > 0xFFFF || c < 0 || c > 0x7FFF)
+            return fail("a supply needs an index of 0 to 3, its units and a price");
+        m_supplies[a] = {int(b), int(c)};
     } else {
         return 0;
     }
     return 1;
+}
+
+CTestTown::SQuest* CTestTown::FindQuest(int id)
+{
+    for (SQuest& quest : m_quests)
+        if (quest.id == id) return &quest;
+    return nullptr;
+}
+
+int CTestTown::Supplies() const
+{
+    int units = 0;
+    for (const SSupply& supply : m_supplies) units += supply.units;
+    return units;
 }
 
 const CTestTown::SKeeper* CTestTown::FindKeeper(std::uint32_t id) const
@@ -206,10 +313,7 @@ bool CTestTown::Answer(const Bytes& request, std::vector<Bytes>& answers)
         const SKeeper* keeper = FindKeeper(id);
         if (!keeper) return false;
         // The command list: action 0, the keeper, {command, shown} each.
-        std::vector<int> commands;
-        if (keeper->facility == "shop") commands = {kBuyCommand, kSellCommand};
-        if (keeper->facility == "bank") commands = {kDepositCommand};
-        if (keeper->facility == "shipyard") commands = {kRepairCommand};
+        const std::vector<int> commands = CommandsOf(keeper->facility);
         Bytes list{kWindowNotice, 1, 0};
         Put32(list, keeper->id);
         Put8(list, unsigned(commands.size()));
@@ -225,7 +329,7 @@ bool CTestTown::Answer(const Bytes& request, std::vector<Bytes>& answers)
     }
     if (request[0] != kFacility) return false;
     if (request[1] == 1) return AnswerCommand(request, answers);
-    if (request[1] == 5) return AnswerDetails(request, answers);
+    if (request[1] == 5) return AnswerDetails(request, answers) || AnswerQuests(request, answers);
     if (request[1] == 4) return AnswerSubmit(request, answers);
     return false;
 }
@@ -301,6 +405,69 @@ Bytes CTestTown::Record(int type, std::uint32_t keeper, const Bytes& request) co
         Put8(record, 0);
         Put8(record, 0);
         break;
+    case kDrinks:
+        // The purse, the action points and their maximum, the menu's flag
+        // (no glass barred), then {drink, price, effect, kind} each.
+        Put32(record, gold);
+        Put16(record, unsigned(m_action));
+        Put16(record, unsigned(m_maxAction));
+        Put8(record, 0);
+        Put8(record, unsigned(m_drinks.size()));
+        for (const SDrink& drink : m_drinks) {
+            Put8(record, unsigned(drink.id));
+            Put16(record, drink.price);
+            Put8(record, unsigned(drink.effect));
+            Put8(record, unsigned(drink.kind));
+        }
+        break;
+    case kHireSailors:
+        // The purse; the crew, the least it sails with, its berths, its
+        // level and two skills with their caps (the first skill's cap
+        // before the second skill), all 0; then {wage, offered, two
+        // skills} of each kind.
+        Put32(record, gold);
+        Put16(record, unsigned(m_sailors));
+        Put16(record, unsigned(m_neededSailors));
+        Put16(record, unsigned(m_berths));
+        for (int i = 0; i < 5; ++i) Put16(record, 0);
+        for (const SHire& hire : m_hire) {
+            Put16(record, unsigned(hire.wage));
+            Put16(record, unsigned(hire.offered));
+            Put16(record, 0);
+            Put16(record, 0);
+        }
+        break;
+    case kQuests: {
+        // The quests on offer (their details asked for afterwards), the
+        // town and whether one may be taken.
+        std::vector<std::uint16_t> ids;
+        for (const SQuest& quest : m_quests)
+            if (quest.id != m_questTaken) ids.push_back(std::uint16_t(quest.id));
+        std::uint8_t array[2 * kMaxQuests + 9];
+        const int n = tern_push_u16_array(array, 0, int(sizeof array), ids.data(), int(ids.size()));
+        if (n > 0) record.insert(record.end(), array, array + n);
+        Put8(record, 0);
+        Put32(record, m_townId);
+        Put8(record, m_questTaken == 0 ? 1 : 0);
+        break;
+    }
+    case kSupplies:
+        // The purse; the hold's capacity and the fleet's load, supplies
+        // included; a byte; the crew; two values and a byte; each supply's
+        // units aboard and a unit's price.
+        Put32(record, gold);
+        Put16(record, unsigned(m_capacity));
+        Put16(record, unsigned(Load() + Supplies()));
+        Put8(record, 0);
+        Put16(record, unsigned(m_sailors));
+        Put16(record, 0);
+        Put16(record, 0);
+        Put8(record, 0);
+        for (const SSupply& supply : m_supplies) {
+            Put16(record, unsigned(supply.units));
+            Put16(record, unsigned(supply.price));
+        }
+        break;
     default: break;
     }
     return record;
@@ -317,11 +484,7 @@ bool CTestTown::AnswerCommand(const Bytes& request, std::vector<Bytes>& answers)
     if (!in.ok || kind != 0) return false;
     const SKeeper* keeper = FindKeeper(target);
     if (!keeper) return false;
-    int type = 0;
-    if (keeper->facility == "shop" && command == kBuyCommand) type = kShopBuy;
-    if (keeper->facility == "shop" && command == kSellCommand) type = kShopSell;
-    if (keeper->facility == "bank" && command == kDepositCommand) type = kBankDeposit;
-    if (keeper->facility == "shipyard" && command == kRepairCommand) type = kShipRepair;
+    const int type = RecordOf(keeper->facility, command);
     if (type == 0) return false;
     answers.push_back(Record(type, keeper->id, request));
     return true;
@@ -404,6 +567,49 @@ bool CTestTown::AnswerDetails(const Bytes& request, std::vector<Bytes>& answers)
         return true;
     }
     return false;
+}
+
+bool CTestTown::AnswerQuests(const Bytes& request, std::vector<Bytes>& answers) const
+{
+    // [17][5][21][serial][the quest ids asked for]: each offered one's
+    // details.
+    if (request.size() < 5 || request[2] != kQuests || m_quests.empty()) return false;
+    SReader in{request, 5};
+    const std::uint32_t count = in.Count();
+    if (!in.ok || count > std::uint32_t(kMaxQuests)) return false;
+    std::vector<const SQuest*> asked;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const std::uint32_t id = in.U32();
+        for (const SQuest& quest : m_quests)
+            if (std::uint32_t(quest.id) == id) asked.push_back(&quest);
+    }
+    if (!in.ok) return false;
+    Bytes list = FacilityAnswer(request, 5, 1, kQuests);
+    Put8(list, unsigned(asked.size()));
+    for (const SQuest* quest : asked) {
+        // Id, kind, days, difficulty, the other reward and the gold, three
+        // values, three required skills (none), title, brief, the grade
+        // counted down from 4 and two marks.
+        Put16(list, unsigned(quest->id));
+        Put8(list, unsigned(quest->kind));
+        Put32(list, std::uint32_t(quest->days));
+        Put8(list, unsigned(quest->difficulty));
+        Put32(list, quest->other);
+        Put32(list, quest->gold);
+        for (int i = 0; i < 3; ++i) Put16(list, 0);
+        for (int i = 0; i < 3; ++i) {
+            Put16(list, 0);
+            Put8(list, 0);
+            Put8(list, 0);
+        }
+        PutCounted(list, reinterpret_cast<const std::uint8_t*>(quest->title.data()), quest->title.size());
+        PutCounted(list, reinterpret_cast<const std::uint8_t*>(quest->brief.data()), quest->brief.size());
+        Put8(list, unsigned(4 - quest->grade));
+        Put8(list, 0);
+        Put8(list, 0);
+    }
+    answers.push_back(list);
+    return true;
 }
 
 bool CTestTown::AnswerSubmit(const Bytes& request, std::vector<Bytes>& answers)
@@ -507,6 +713,71 @@ bool CTestTown::AnswerSubmit(const Bytes& request, std::vector<Bytes>& answers)
             for (int i = 0; i < 3; ++i)
                 if (mask & (1u << i)) m_repair[i] = 0;
             if (mask & 1u) m_durability = m_maxDurability;
+        }
+    } else if (code == kDrinks) {
+        // The first glass and the second, 0 for none.
+        const std::uint32_t glasses[2] = {in.U8(), in.U8()};
+        if (!in.ok || keeper->facility != "tavern") return false;
+        std::int64_t cost = 0;
+        int effect = 0;
+        for (std::uint32_t id : glasses) {
+            if (id == 0) continue;
+            auto drink = std::find_if(m_drinks.begin(), m_drinks.end(),
+                                      [&](const SDrink& d) { return std::uint32_t(d.id) == id; });
+            if (drink == m_drinks.end()) {
+                result = kRefused;
+                continue;
+            }
+            cost += drink->price;
+            effect += drink->effect;
+        }
+        if ((glasses[0] == 0 && glasses[1] == 0) || cost > m_gold) result = kRefused;
+        // Two glasses together restore twice as much, as the menu shows.
+        if (glasses[0] != 0 && glasses[1] != 0) effect *= 2;
+        if (result == 1) {
+            m_gold -= cost;
+            m_action = std::min(m_action + effect, m_maxAction);
+        }
+    } else if (code == kHireSailors) {
+        // How many of each kind.
+        int hired[3] = {0, 0, 0};
+        std::int64_t cost = 0;
+        int crew = m_sailors;
+        for (int i = 0; i < 3; ++i) {
+            hired[i] = int(in.U16());
+            if (hired[i] > m_hire[i].offered) result = kRefused;
+            cost += std::int64_t(hired[i]) * m_hire[i].wage;
+            crew += hired[i];
+        }
+        if (!in.ok || keeper->facility != "tavern") return false;
+        if (crew == m_sailors || crew > m_berths || cost > m_gold) result = kRefused;
+        if (result == 1) {
+            m_gold -= cost;
+            m_sailors = crew;
+            for (int i = 0; i < 3; ++i) m_hire[i].offered -= hired[i];
+        }
+    } else if (code == kQuests) {
+        const int id = int(in.U16());
+        if (!in.ok || keeper->facility != "quest") return false;
+        if (m_questTaken != 0 || !FindQuest(id))
+            result = kRefused;
+        else
+            m_questTaken = id;
+    } else if (code == kSupplies) {
+        int added[4] = {0, 0, 0, 0};
+        std::int64_t cost = 0;
+        int units = 0;
+        for (int i = 0; i < 4; ++i) {
+            added[i] = int(in.U16());
+            cost += std::int64_t(added[i]) * m_supplies[i].price;
+            units += added[i];
+        }
+        if (!in.ok || keeper->facility != "harbour") return false;
+        if (units == 0 || cost > m_gold || Load() + Supplies() + units > m_capacity) {
+            result = kRefused;
+        } else {
+            m_gold -= cost;
+            for (int i = 0; i < 4; ++i) m_supplies[i].units += added[i];
         }
     } else {
         return false;

@@ -160,7 +160,12 @@ void CCommandRouting::OnUIReply(int nSubtype, void* pObject)
                  static_cast<int>(answer->GetResult()));
         m_dispatch.DispatchValueAnswer(*answer);
         break;
-    case 5: m_dispatch.DispatchListAnswer(*answer); break;
+    case 5:
+        // A window's detail request (its list kind) answered.
+        tern_log("Note: list %ld answered (result %d, %ld entries)\n", static_cast<long>(answer->GetValue()),
+                 static_cast<int>(answer->GetResult()), static_cast<long>(answer->GetCount()));
+        m_dispatch.DispatchListAnswer(*answer);
+        break;
     default: break;
     }
 }

@@ -97,7 +97,10 @@ void CListSailorChild::OnHoverItem(CSelectListItem* row)
 
 CGridSailorItem::CGridSailorItem(const CSailor* sailor) : m_pSailor(sailor)
 {
-    static constexpr SPartDef kParts[] = {{0, 0, 0}, {2, 2, 0}, {44, 44, 0}};
+    // The still and the frame over it are what the mouse hits (the still
+    // shifted while shown pressed): a cell takes clicks also while its
+    // still has no size.
+    static constexpr SPartDef kParts[] = {{0, 0, 6}, {2, 2, 4}, {44, 44, 0}};
     SetPrims(kParts, 3);
     SetDisabled(!IsAvailable(*sailor));
 }
@@ -457,7 +460,8 @@ void CSelectFireSailorWindow::OnTimer(DWORD ms)
 void CGridFortuneItem::BuildParts(const RECT& cell, CRyDrawLink* list)
 {
     if (Place(cell, list)) return;
-    static constexpr SPartDef kParts[] = {{0, 0, 0}, {2, 2, 0}};
+    // The card's still and its frame are what the mouse picks.
+    static constexpr SPartDef kParts[] = {{0, 0, 6}, {2, 2, 4}};
     SetPrims(kParts, 2);
     ClearPrims();
     const D3DCOLOR colour = m_card.m_dwState ? 0xFFFFFFFF : kGrey;

@@ -527,14 +527,209 @@ TEST(TestWorld, TheTownsKeepersOpenTheirWindowsAndTheirDealsChangeGoldAndCargo)
     // Another character's talk is left to the script.
     EXPECT_EQ(ask("0A 3E 00 10 00 00 01 02"), "none");
     testserver::CTestWorld bad;
-    EXPECT_FALSE(bad.Load("keeper 270 1 1 tavern Host\n", &error));
-    EXPECT_EQ(error, "line 1: a keeper keeps a shop, a bank or a shipyard");
+    EXPECT_FALSE(bad.Load("keeper 270 1 1 inn Host\n", &error));
+    EXPECT_EQ(error, "line 1: a keeper keeps a shop, a bank, a shipyard, a tavern, quests or a harbour");
     EXPECT_FALSE(bad.Load("goods 3 1400001 100 20 1 5\n", &error));
     EXPECT_EQ(error, "line 1: goods need an index, goods, stock, a price and one to three package levels");
     // A durability above its maximum, or no maximum.
     for (const char* entry : {"repair 1 2 3 91 90\n", "repair 1 2 3 40\n"}) {
         EXPECT_FALSE(bad.Load(entry, &error)) << entry;
         EXPECT_EQ(error, "line 1: a repair needs three costs, a durability and its maximum");
+    }
+}
+
+// The tavern, the quest giver and the harbour office: each keeper's talk
+// offers its command, the command opens its window's record, the quest
+// list's details come as asked, and the submissions (two glasses, a quest
+// taken, supplies loaded) change the purse, the action points, the quests
+// on offer and the supplies aboard; every answer read by the client's own
+// decoders.
+TEST(TestWorld, TheTavernQuestGiverAndHarbourOfficeAnswerTheirWindowsAndTheirRequests)
+{
+    testserver::CTestWorld world;
+    std::string error;
+    ASSERT_TRUE(
+        world.Load("character 257 Navigator\ngold 1000\nhold 100\ncargo 1400002 10 50\n"
+                   "keeper 273 250 113 tavern Innkeeper\nkeeper 274 262 117 quest Magistrate\n"
+                   "keeper 275 208 331 harbour Harbour clerk\naction 10 100\n"
+                   "drink 1 60 20 0\ndrink 2 30 10 1\ndrink 3 80 25 2\n"
+                   "town 12\nquest 501 1 30 2 2 3000 500 Letters for Marlow\n"
+                   "brief 501 Carry the letters.\nquest 502 2 -1 4 3 8000 1200 The Corsair's flag\n"
+                   "sailors 20 10 30\nhire 0 20 15\nhire 2 40 4\nsupply 0 10 8\nsupply 1 10 5\nsupply 3 2 15\n",
+                   &error))
+        << error;
+    const auto ask = [&](const char* hex) {
+        std::vector<Bytes> answers;
+        if (!world.Answer(Hex(hex), answers)) return std::string("none");
+        prototest::DescribingSink sink([&](int category, int subtype, void* object) -> std::string {
+            char text[200] = "";
+            if (category == 109 && subtype == 1) {
+                const auto* list =
+                    static_cast<CCharaDoActionNotifyObj*>(static_cast<CUINotifyObj*>(object)->GetRecord());
+                std::string out = "commands of " + std::to_string(list->m_dwCharaID) + ":";
+                for (DWORD i = 0; i < list->m_dwCount; ++i) out += " " + std::to_string(list->GetEntries()[i].dwValue);
+                return out;
+            }
+            if (category == 109 && subtype == 3) {
+                const auto* n = static_cast<CUINotifyObj*>(object);
+                std::string out =
+                    "record " + std::to_string(n->GetRecordType()) + " for " + std::to_string(n->GetValueB()) + ":";
+                if (n->GetRecordType() == 1) {
+                    const auto* r = static_cast<const SDataList1*>(n->GetRecord());
+                    std::snprintf(text, sizeof text, " gold %lu action %u of %u flag %u",
+                                  static_cast<unsigned long>(r->m_dw1), r->m_w2, r->m_w3, r->m_by4);
+                    out += text;
+                    for (int i = 0; i < r->m_list5.m_byCount; ++i) {
+                        const SDataList1::SEntry& e = r->m_list5.m_items[i];
+                        std::snprintf(text, sizeof text, ", drink %u at %u +%u kind %u", e.m_by1, e.m_w2, e.m_by3,
+                                      e.m_by4);
+                        out += text;
+                    }
+                } else if (n->GetRecordType() == 28) {
+                    const auto* r = static_cast<const SDataList28*>(n->GetRecord());
+                    std::snprintf(text, sizeof text, " gold %lu crew %u needed %u berths %u",
+                                  static_cast<unsigned long>(r->m_dw1), r->m_w2[0], r->m_w2[1], r->m_w2[2]);
+                    out += text;
+                    for (int k = 1; k < 4; ++k)
+                        out += ", " + std::to_string(r->m_w3[k][1]) + " at " + std::to_string(r->m_w3[k][0]);
+                } else if (n->GetRecordType() == 21) {
+                    const auto* r = static_cast<const SDataList21*>(n->GetRecord());
+                    for (int i = 0; i < r->m_array1.m_byCount; ++i)
+                        out += " " + std::to_string(r->m_array1.m_wValue[i]);
+                    std::snprintf(text, sizeof text, ", details follow %u, town %lu, may take %u", r->m_by2,
+                                  static_cast<unsigned long>(r->m_dw3), r->m_by4);
+                    out += text;
+                } else if (n->GetRecordType() == 14) {
+                    const auto* r = static_cast<const SDataList14*>(n->GetRecord());
+                    std::snprintf(text, sizeof text, " gold %lu capacity %u load %u sailors %u",
+                                  static_cast<unsigned long>(r->m_dw1), r->m_w2[0], r->m_w2[1], r->m_w4[0]);
+                    out += text;
+                    for (const SDataList14::SPair& p : r->m_pair6)
+                        out += ", " + std::to_string(p.m_w1) + " at " + std::to_string(SHORT(p.m_w2));
+                }
+                return out;
+            }
+            if (category == 17) {
+                const auto* a = static_cast<CUIRecvObj*>(object);
+                std::snprintf(text, sizeof text, "17/%d result %d value %ld", subtype, a->GetResult(),
+                              long(a->GetValue()));
+                std::string out = text;
+                const auto* quests = reinterpret_cast<const SUIList21*>(a->GetData());
+                for (int i = 0; subtype == 5 && quests && i < a->GetCount(); ++i) {
+                    const SUIList21& q = quests[i];
+                    std::snprintf(text, sizeof text, ": %u kind %u days %ld stars %u other %lu gold %lu grade byte %u",
+                                  q.m_w1, q.m_by2, long(LONG(q.m_dw3)), q.m_by4, static_cast<unsigned long>(q.m_dw5[0]),
+                                  static_cast<unsigned long>(q.m_dw5[1]), q.m_by10[0]);
+                    out += text + std::string(" \"") + q.m_text8.m_szText + "\" \"" + q.m_text9.m_szText + "\"";
+                }
+                return out;
+            }
+            return std::to_string(category) + "/" + std::to_string(subtype);
+        });
+        CRySocket sock;
+        sock.SetNotifySink(&sink);
+        for (const Bytes& m : answers) EXPECT_EQ(sock.OnGameMessage(m.data(), int(m.size())), 0) << ToHex(m);
+        std::string out;
+        for (const auto& e : sink.events) out += (out.empty() ? "" : " | ") + e.object;
+        return out;
+    };
+
+    // The tavern: the menu with the purse and the action points; a glass
+    // of each kind (60 + 30 gold) together restore twice their 20 + 10
+    // points; one glass alone its own 25; one more would pass the maximum,
+    // where it stops; a drink not on the menu, or no glass at all, is
+    // refused and costs nothing.
+    EXPECT_EQ(ask("0A 3E 00 02 00 00 01 11"), "commands of 273: 64 67 | 10/62");
+    EXPECT_EQ(ask("11 01 00 40 00 03 00 00 00 01 11"),
+              "record 1 for 273: gold 1000 action 10 of 100 flag 0, drink 1 at 60 +20 kind 0, drink 2 at 30 +10 "
+              "kind 1, drink 3 at 80 +25 kind 2");
+    EXPECT_EQ(ask("11 04 00 01 00 04 00 00 00 01 11 01 02"), "17/4 result 1 value 1");
+    EXPECT_EQ(world.Town().Gold(), 910);
+    EXPECT_EQ(world.Town().Action(), 70);
+    EXPECT_EQ(ask("11 04 00 01 00 05 00 00 00 01 11 03 00"), "17/4 result 1 value 1");
+    EXPECT_EQ(world.Town().Gold(), 830);
+    EXPECT_EQ(world.Town().Action(), 95);
+    EXPECT_EQ(ask("11 04 00 01 00 05 00 00 00 01 11 00 02"), "17/4 result 1 value 1");
+    EXPECT_EQ(world.Town().Gold(), 800);
+    EXPECT_EQ(world.Town().Action(), 100);
+    for (const char* refused : {"11 04 00 01 00 06 00 00 00 01 11 09 00", "11 04 00 01 00 06 00 00 00 01 11 00 00"})
+        EXPECT_EQ(ask(refused), "17/4 result 2 value 1") << refused;
+    EXPECT_EQ(world.Town().Gold(), 800);
+    EXPECT_EQ(ask("11 01 00 40 00 07 00 00 00 01 11"),
+              "record 1 for 273: gold 800 action 100 of 100 flag 0, drink 1 at 60 +20 kind 0, drink 2 at 30 +10 "
+              "kind 1, drink 3 at 80 +25 kind 2");
+
+    // The tavern's sailors: the crew, what it needs and holds, and each
+    // kind's offer; 5 deckhands (100 gold) and 2 marines (80) hired; more
+    // marines than offered, more than the berths or none at all are
+    // refused.
+    EXPECT_EQ(ask("11 01 00 43 00 07 00 00 00 01 11"),
+              "record 28 for 273: gold 800 crew 20 needed 10 berths 30, 15 at 20, 0 at 0, 4 at 40");
+    EXPECT_EQ(ask("11 04 00 1C 00 08 00 00 00 01 11 00 05 00 00 00 02"), "17/4 result 1 value 28");
+    EXPECT_EQ(world.Town().Gold(), 620);
+    EXPECT_EQ(world.Town().Sailors(), 27);
+    for (const char* refused :
+         {"11 04 00 1C 00 09 00 00 00 01 11 00 00 00 00 00 03", "11 04 00 1C 00 09 00 00 00 01 11 00 0A 00 00 00 00",
+          "11 04 00 1C 00 09 00 00 00 01 11 00 00 00 00 00 00"})
+        EXPECT_EQ(ask(refused), "17/4 result 2 value 28") << refused;
+    EXPECT_EQ(world.Town().Sailors(), 27);
+    EXPECT_EQ(ask("11 01 00 43 00 0A 00 00 00 01 11"),
+              "record 28 for 273: gold 620 crew 27 needed 10 berths 30, 10 at 20, 0 at 0, 2 at 40");
+
+    // The quest giver: the list of ids, the details of those asked for
+    // (an unknown id gives nothing), one taken; then the other is offered
+    // but cannot be taken.
+    EXPECT_EQ(ask("0A 3E 00 08 00 00 01 12"), "commands of 274: 65 | 10/62");
+    EXPECT_EQ(ask("11 01 00 41 00 09 00 00 00 01 12"),
+              "record 21 for 274: 501 502, details follow 0, town 12, may take 1");
+    EXPECT_EQ(ask("11 05 15 00 0A 03 00 00 01 F6 00 00 00 07 00 00 01 F5"),
+              "17/5 result 1 value 21: 502 kind 2 days -1 stars 4 other 1200 gold 8000 grade byte 1 \"The Corsair's "
+              "flag\" \"\": 501 kind 1 days 30 stars 2 other 500 gold 3000 grade byte 2 \"Letters for Marlow\" "
+              "\"Carry the letters.\"");
+    EXPECT_EQ(ask("11 04 00 15 00 0B 00 00 00 01 12 01 F6"), "17/4 result 1 value 21");
+    EXPECT_EQ(world.Town().QuestTaken(), 502);
+    EXPECT_EQ(ask("11 01 00 41 00 0C 00 00 00 01 12"), "record 21 for 274: 501, details follow 0, town 12, may take 0");
+    EXPECT_EQ(ask("11 04 00 15 00 0D 00 00 00 01 12 01 F5"), "17/4 result 2 value 21");
+    EXPECT_EQ(world.Town().QuestTaken(), 502);
+
+    // The harbour office: the hold holds 10 of cargo and 22 of supplies;
+    // 5 provisions and 10 water loaded (40 + 50 gold); 60 more water would
+    // pass the hold's 100; a drink is not the clerk's to serve.
+    EXPECT_EQ(ask("0A 3E 00 0E 00 00 01 13"), "commands of 275: 66 | 10/62");
+    EXPECT_EQ(ask("11 01 00 42 00 0F 00 00 00 01 13"),
+              "record 14 for 275: gold 620 capacity 100 load 32 sailors 27, 10 at 8, 10 at 5, 0 at 0, 2 at 15");
+    EXPECT_EQ(ask("11 04 00 0E 00 10 00 00 00 01 13 00 05 00 0A 00 00 00 00"), "17/4 result 1 value 14");
+    EXPECT_EQ(world.Town().Gold(), 530);
+    EXPECT_EQ(world.Town().Supply(0), 15);
+    EXPECT_EQ(world.Town().Supply(1), 20);
+    EXPECT_EQ(ask("11 04 00 0E 00 11 00 00 00 01 13 00 00 00 3C 00 00 00 00"), "17/4 result 2 value 14");
+    EXPECT_EQ(world.Town().Supply(1), 20);
+    EXPECT_EQ(ask("11 01 00 42 00 12 00 00 00 01 13"),
+              "record 14 for 275: gold 530 capacity 100 load 47 sailors 27, 15 at 8, 20 at 5, 0 at 0, 2 at 15");
+    EXPECT_EQ(ask("11 04 00 01 00 13 00 00 00 01 13 01 00"), "none");
+    EXPECT_EQ(world.Town().Gold(), 530);
+
+    // Bad entries are named.
+    const std::pair<const char*, const char*> bad[] = {
+        {"drink 0 60 20 0\n", "line 1: a drink needs an id of 1 to 127, a price, an effect and a kind of 0 to 4"},
+        {"drink 1 60 20 5\n", "line 1: a drink needs an id of 1 to 127, a price, an effect and a kind of 0 to 4"},
+        {"action 120 100\n", "line 1: action points need a current value and a maximum of 1 to 32767"},
+        {"quest 501 1 30 2 5 10 0 Title\n",
+         "line 1: a quest needs an id, a kind, its days, a difficulty of 0 to 5, a grade of 1 to 4, two rewards and "
+         "a title"},
+        {"quest 501 1 30 2 2 10 0\n", "line 1: a quest's title of 1 to 90 bytes"},
+        {"brief 501 No such quest\n", "line 1: no quest of that id above"},
+        {"supply 4 10 5\n", "line 1: a supply needs an index of 0 to 3, its units and a price"},
+        {"sailors 20 10\n", "line 1: sailors need a crew, the least it sails with and its berths of at most 32767"},
+        {"sailors 41 10 40\n", "line 1: sailors need a crew, the least it sails with and its berths of at most 32767"},
+        {"hire 3 20 5\n", "line 1: sailors for hire need a kind of 0 to 2, a wage and how many are offered"},
+        {"keeper 276 1 1 church Priest\n",
+         "line 1: a keeper keeps a shop, a bank, a shipyard, a tavern, quests or a harbour"},
+    };
+    for (const auto& [entry, why] : bad) {
+        testserver::CTestWorld broken;
+        EXPECT_FALSE(broken.Load(entry, &error)) << entry;
+        EXPECT_EQ(error, why) << entry;
     }
 }
 

@@ -126,6 +126,58 @@ TEST(CrewRatings, FollowTheCrewAndTheHiredKinds)
     }
 }
 
+// The hiring and fortune windows as a hand uses them: the mouse over a
+// row or a cell rests a frame and is pressed and let go there, through the
+// window manager as the client's frame hands the messages on. A kind's
+// row, then a batch's cell hires the batch; a card's cell picks the card.
+TEST_F(CrewWindowTest, MouseClicksHireABatchAndPickAFortuneCard)
+{
+    CSelectEmploySailorWindow* window =
+        OpenEmploy(10000, Employ({20, 10, 60, 0, 0, 99, 0, 99}, {{20, 30, 0, 0}, {35, 10, 0, 0}, {40, 8, 0, 0}}));
+    ASSERT_NE(window, nullptr);
+    windows_.Update();
+    const auto click = [&](CRyBaseWindow* window, CDxWindow& control, POINT at) {
+        control.ClientToScreen(&at);
+        SetCursorPos(at.x, at.y);
+        GetCursorManager().SetPosition(device_, at);
+        windows_.OnMouseMove(0, at);
+        windows_.Update();
+        window->OnTimer(16);
+        windows_.OnLButtonDown(MK_LBUTTON, at);
+        windows_.OnLButtonUp(0, at);
+        windows_.Update();
+        window->OnTimer(16);
+        Settle();
+    };
+    click(window, window->GetKinds(), POINT{100, 72});
+    CSelectGridItem* batch = window->GetOptionGrid().GetItemAt(1);
+    ASSERT_NE(batch, nullptr);
+    const RECT cell = batch->GetCell();
+    click(window, window->GetOptionGrid(), POINT{cell.left + 6, cell.top + 6});
+    ASSERT_EQ(window->GetHired().GetCount(), 1);
+    EXPECT_EQ(window->GetHired().GetHead().GetKind(), 1);
+    EXPECT_EQ(window->HiredCount(), 5);
+    window->Close(0);
+    Settle();
+
+    CFortuneData data;
+    data.m_dwValue = 500;
+    for (DWORD card = 1; card <= 5; ++card) {
+        CTarot tarot{card, 1};
+        data.m_cards.AddTail(tarot);
+    }
+    ASSERT_EQ(Open(&CCommandController::OpenSelectFortuneWindow, 24, data), 1);
+    auto* fortune = Window<CSelectFortuneWindow>(30014);
+    ASSERT_NE(fortune, nullptr);
+    windows_.Update();
+    ASSERT_EQ(fortune->GetCards().GetCurSel(), 0);
+    CSelectGridItem* card = fortune->GetCards().GetItemAt(3);
+    ASSERT_NE(card, nullptr);
+    const RECT face = card->GetCell();
+    click(fortune, fortune->GetCards(), POINT{face.left + 6, face.top + 6});
+    EXPECT_EQ(fortune->GetCards().GetCurSel(), 3);
+}
+
 TEST_F(CrewWindowTest, EmployBatchesGatherPerKindAndOkSendsTheThreeCounts)
 {
     // 40 aboard of 60, kind 0 has 12 in the tavern, kind 1 has 3.
