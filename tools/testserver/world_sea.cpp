@@ -39,6 +39,9 @@ constexpr std::uint32_t kBattleRadius = 400, kBattleSecond = 100;
 constexpr std::uint8_t kCulverin = 2;
 constexpr std::uint32_t kMineId = 7;
 constexpr std::uint32_t kLandBattleId = 5;
+// The land battle's requests: the two attacks on a target, the panel's
+// action and the target's choice.
+constexpr int kAttack = 1, kSecondAttack = 2, kPanelAction = 3, kSelectTarget = 5;
 
 // Little-endian, as an affair's parameter block holds its values.
 void Put32Le(Bytes& out, std::uint32_t v)
@@ -221,7 +224,7 @@ bool CSeaWorld::AnswerTalk(std::uint32_t id, const Bytes& serial, std::vector<By
     int command = 0;
     switch (one->kind) {
     case Kind::Pilot: command = kDepartCommand; break;
-    case Kind::Duelist: command = kDuelCommand; break;
+    case Kind::Duelist: command = m_landBattle > 0 ? 0 : kDuelCommand; break;
     case Kind::Ship: command = kBattleCommand; break;
     case Kind::Harbour: command = kEnterPortCommand; break;
     }
@@ -417,19 +420,17 @@ void CSeaWorld::EndLandBattle(std::vector<Bytes>& answers)
 {
     // The own blow strikes the duelist (25), whose side has lost; the own
     // character leaves the battle, which ends it.
-    Bytes blow{kLandBattleNotice, 8, 1};
+    Bytes blow{kLandBattleNotice, 8};
     Put32(blow, m_own);
-    blow.push_back(1);
     Put32(blow, m_landFoe);
     blow.insert(blow.end(), {0x00, 0x12, 0x00, 0x19, 0x19, 0x4B, 0x40, 0x06});
     answers.push_back(blow);
     Bytes lost{kLandBattleNotice, 20};
     Put32(lost, kLandBattleId);
     lost.push_back(1);
-    lost.push_back(1);
     Put32(lost, m_landFoe);
     answers.push_back(lost);
-    Bytes out{kLandBattleNotice, 23, 1};
+    Bytes out{kLandBattleNotice, 23};
     Put32(out, m_own);
     answers.push_back(out);
     m_landBattle = 0;
@@ -466,13 +467,7 @@ bool CSeaWorld::Answer(const Bytes& request, std::vector<Bytes>& answers)
     if (category == kCharacter) {
         const Bytes serial(request.begin() + 2, request.begin() + 4);
         const std::uint32_t id = Get32(request, 4);
-        if (subtype == kTalk) {
-            if (m_landBattle > 0 && id == m_landFoe) {
-                EndLandBattle(answers);
-                return true;
-            }
-            return AnswerTalk(id, serial, answers);
-        }
+        if (subtype == kTalk) return AnswerTalk(id, serial, answers);
         return AnswerDetail(subtype, id, serial, answers);
     }
     if (category == kFacility && subtype == 1 && request.size() >= 11) {
@@ -526,10 +521,15 @@ bool CSeaWorld::Answer(const Bytes& request, std::vector<Bytes>& answers)
         return false;
     }
     if (category == kLandBattle && m_landBattle > 0) {
+        // The target's choice is only taken; an attack on the duelist or the
+        // panel's action deals the blow that ends the battle.
+        const bool attack = ((subtype == kAttack || subtype == kSecondAttack) && Get32(request, 4) == m_landFoe) ||
+                            subtype == kPanelAction;
+        if (!attack && subtype != kSelectTarget) return false;
         Bytes answer{kLandBattle, subtype, request[2], request[3]};
         Put16(answer, 1);
         answers.push_back(answer);
-        EndLandBattle(answers);
+        if (attack) EndLandBattle(answers);
         return true;
     }
     return false;

@@ -37,9 +37,11 @@
 // - the way into port (17/1 of kEnterPortCommand): the answer and the field
 //   change to the town;
 // - the duel (17/1 of kDuelCommand): the answer and the land battle's start
-//   (114/1); the next land battle request (category 18) or talk in it: a
-//   blow (114/8), the foe's side lost (114/20) and the own character out of
-//   the battle (114/23).
+//   (114/1); in it the target's choice (18/5) is answered alone, a talk to
+//   the duelist offers nothing, and the attack on him (18/1, 18/2) or the
+//   land battle panel's action (18/3) is answered with the own blow
+//   (114/8), the duelist's side lost (114/20) and the own character out of
+//   the battle (114/23), which ends it.
 #pragma once
 
 #include <cstdint>

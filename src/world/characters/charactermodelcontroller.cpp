@@ -138,6 +138,7 @@ void CRyCharacterModelController::PlayMotion(CRyCharacterModel* model, int motio
     const int body = BodyOf(model);
     if (body < 0) return;
     m_nMotionId = motionId;
+    m_bMissingMotionEnds = false;
     if (motionId < 0) {
         SetMotion(nullptr, 0, 0.0f, 0.0f);
         m_hand.Set(nullptr, 0, 0.0f);
@@ -164,6 +165,10 @@ void CRyCharacterModelController::PlayMotion(CRyCharacterModel* model, int motio
     const float blendTime = blend ? kBlendSeconds : 0.0f;
     SetMotion(motion, row.hold, start, blendTime);
     ReleaseResource(motion);
+    // A motion that does not hold and could not be had ends at the next
+    // update, as a played one ends at its last frame: the action it stands
+    // for would otherwise keep the character busy for good.
+    m_bMissingMotionEnds = !motion && !row.hold;
 
     SetTrackMotion(m_hand, body, motionId, 1, row.hold, start);
     if (model) {
@@ -510,6 +515,10 @@ void CRyCharacterModelController::Update(CModelObject* object, float seconds)
         AdvanceTimes(seconds);
     }
     if (!blending) m_clothingSource.Set(nullptr, 0, 0.0f);
+    if (m_bMissingMotionEnds && !GetCurrent().motion) {
+        m_bMissingMotionEnds = false;
+        OnMotionEnd();
+    }
     ApplyOverlay(model, active);
     if (m_pOwner) {
         D3DXVECTOR4 position, facing;

@@ -71,6 +71,9 @@ private:
 
     ICharacterModelOwner* m_pOwner = nullptr;
     int m_nMotionId = -1;
+    // The current motion could not be had and does not hold: it ends at the
+    // next update.
+    bool m_bMissingMotionEnds = false;
     SMotionTrack m_hand;
     SMotionTrack m_clothing;
     SMotionTrack m_clothingSource;

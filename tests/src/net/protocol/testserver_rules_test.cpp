@@ -19,6 +19,7 @@
 #include "net/protocol/notify_base.h"
 #include "net/protocol/notify_event.h"
 #include "net/protocol/notify_friend.h"
+#include "net/protocol/notify_landbattle.h"
 #include "net/protocol/notify_mail.h"
 #include "net/protocol/notify_seabattle.h"
 #include "world_map.h"
@@ -845,8 +846,11 @@ struct SDecoded {
     std::vector<void*> objects;
 };
 
+// onRaised sees each notification that carries an object; every
+// notification's category and subtype, those without an object too (a
+// request's plain answer), go to notified when it is given.
 template <class F>
-int DecodeWith(const Bytes& message, F&& onRaised)
+int DecodeWith(const Bytes& message, F&& onRaised, std::vector<std::pair<int, int>>* notified = nullptr)
 {
     prototest::DescribingSink sink([&](int category, int subtype, void* object) {
         onRaised(category, subtype, object);
@@ -854,7 +858,10 @@ int DecodeWith(const Bytes& message, F&& onRaised)
     });
     CRySocket sock;
     sock.SetNotifySink(&sink);
-    return sock.OnGameMessage(message.data(), int(message.size()));
+    const int result = sock.OnGameMessage(message.data(), int(message.size()));
+    if (notified)
+        for (const prototest::Event& event : sink.events) notified->emplace_back(event.category, event.subtype);
+    return result;
 }
 
 }  // namespace
@@ -971,8 +978,10 @@ TEST(TestServerRoad, TheEventsComeAfterTheCharactersTown)
 // whose entry and own status bring the ships; the battle command starts the
 // battle, the first fire order strikes and brings the affair of the battle
 // log, the second ends the battle; the harbour's boat takes the ship back
-// to the town, where the duellist's command starts a land battle and the
-// next talk to him ends it. Requests of another place are left to the
+// to the town, where the duellist's command starts a land battle, in which
+// the choice of him as the target is only answered and the land battle
+// panel's action or an attack on him deals the blow that ends it, the
+// fighters named by their ids. Requests of another place are left to the
 // script.
 TEST(TestSeaWorld, DepartureBattleReturnAndDuelAnsweredWithTheClientsRecords)
 {
@@ -1020,7 +1029,19 @@ TEST(TestSeaWorld, DepartureBattleReturnAndDuelAnsweredWithTheClientsRecords)
         // Back in the town the road's rules answer the entry.
         {"0E 01 00 10", {}, false, false, false},
         {"11 01 00 3E 00 11 00 00 00 03 03", {{17, 1}, {114, 1}}, false, false, true},
-        {"0A 3E 00 12 00 00 03 03", {{114, 8}, {114, 20}, {114, 23}}, false, false, false},
+        // The client chooses the duelist as its target: taken, the battle
+        // goes on; talked to in it he offers nothing; an attack on another
+        // is not his.
+        {"12 05 00 12 00 00 03 03", {{18, 5}}, false, false, true},
+        {"0A 3E 00 13 00 00 03 03", {{109, 1}, {10, 62}}, false, false, true},
+        {"12 01 00 14 00 00 03 02", {}, false, false, true},
+        // The panel's action: the blow, the duelist's side lost, the own
+        // character out, and the battle is over.
+        {"12 03 00 15", {{18, 3}, {114, 8}, {114, 20}, {114, 23}}, false, false, false},
+        // A second duel, ended by an attack on the duelist.
+        {"11 01 00 3E 00 16 00 00 00 03 03", {{17, 1}, {114, 1}}, false, false, true},
+        {"12 01 00 17 00 00 03 03", {{18, 1}, {114, 8}, {114, 20}, {114, 23}}, false, false, false},
+        {"12 03 00 18", {}, false, false, false},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.request);
@@ -1029,27 +1050,45 @@ TEST(TestSeaWorld, DepartureBattleReturnAndDuelAnsweredWithTheClientsRecords)
         std::vector<std::pair<int, int>> raised;
         for (const Bytes& answer : answers) {
             SCOPED_TRACE(ToHex(answer));
-            EXPECT_EQ(DecodeWith(answer,
-                                 [&](int category, int subtype, void* object) {
-                                     raised.emplace_back(category, subtype);
-                                     if (category == 106 && subtype == 1) {
-                                         // The battle's area reaches the own ship at (100, 210):
-                                         // the client's distances while it runs.
-                                         const auto* start = static_cast<CBFInfoNotifyObj*>(object);
-                                         D3DXVECTOR4 centre;
-                                         start->GetPosition(&centre);
-                                         EXPECT_EQ(centre.x, 3120.0f);
-                                         EXPECT_EQ(centre.z, 4220.0f);
-                                         EXPECT_GE(start->GetScaledValue1(),
-                                                   std::hypot(3120.0f - 1000.0f, 4220.0f - 2100.0f));
-                                     }
-                                     if (category == 109 && subtype == 3) {
-                                         const auto* record = static_cast<CUINotifyObj*>(object);
-                                         EXPECT_EQ(record->GetRecordType(), 13);
-                                         EXPECT_EQ(record->GetValueB(), 0x302);
-                                         EXPECT_NE(record->GetRecord(), nullptr);
-                                     }
-                                 }),
+            EXPECT_EQ(DecodeWith(
+                          answer,
+                          [&](int category, int subtype, void* object) {
+                              // The land battle's fighters: the own
+                              // character (257) and the duelist (771).
+                              if (category == 114 && subtype == 8) {
+                                  const auto* blow = static_cast<CLandBattleAttackNotifyObj*>(object);
+                                  EXPECT_EQ(blow->m_nAttackerID, 257);
+                                  EXPECT_EQ(blow->m_nTargetID, 771);
+                                  EXPECT_EQ(blow->m_nNumber, 0x12);
+                              }
+                              if (category == 114 && subtype == 20) {
+                                  const auto* lost = static_cast<CLandBattleLostResultNotifyObj*>(object);
+                                  EXPECT_EQ(lost->m_nValue, 5);
+                                  EXPECT_EQ(lost->m_nCount, 1);
+                                  EXPECT_EQ(lost->m_nResult[0], 771);
+                              }
+                              if (category == 114 && subtype == 23) {
+                                  EXPECT_EQ(static_cast<CLandBattleCharacter*>(object)->m_nCharaID, 257);
+                              }
+                              if (category == 106 && subtype == 1) {
+                                  // The battle's area reaches the own ship at (100, 210):
+                                  // the client's distances while it runs.
+                                  const auto* start = static_cast<CBFInfoNotifyObj*>(object);
+                                  D3DXVECTOR4 centre;
+                                  start->GetPosition(&centre);
+                                  EXPECT_EQ(centre.x, 3120.0f);
+                                  EXPECT_EQ(centre.z, 4220.0f);
+                                  EXPECT_GE(start->GetScaledValue1(),
+                                            std::hypot(3120.0f - 1000.0f, 4220.0f - 2100.0f));
+                              }
+                              if (category == 109 && subtype == 3) {
+                                  const auto* record = static_cast<CUINotifyObj*>(object);
+                                  EXPECT_EQ(record->GetRecordType(), 13);
+                                  EXPECT_EQ(record->GetValueB(), 0x302);
+                                  EXPECT_NE(record->GetRecord(), nullptr);
+                              }
+                          },
+                          &raised),
                       0);
         }
         EXPECT_EQ(raised, step.raised);

@@ -146,6 +146,49 @@ TEST_F(ControllerTest, AnOverlayWithoutMotionEndsAtTheNextUpdate)
     EXPECT_EQ(owner.overlayEnded.size(), 1u);
 }
 
+// A body motion the body has no motion for ends at the next update when it
+// does not hold (7), as one that played ends at its last frame; one that
+// holds never ends. Without the end a land
+// battle's attack left the own character busy for good, and it could no
+// longer be moved or pick anyone.
+TEST_F(ControllerTest, AMissingMotionEndsAtTheNextUpdateUnlessItHolds)
+{
+    TestOwner owner;
+    model_.SetOwner(&owner);
+    Controller().PlayMotion(&model_, 7, FALSE, FALSE);
+    EXPECT_EQ(Controller().GetCurrent().motion, nullptr);
+    EXPECT_TRUE(owner.ended.empty());
+    model_.Update(1.0f / 30.0f);
+    EXPECT_EQ(owner.ended, std::vector<int>{7});
+    model_.Update(1.0f / 30.0f);
+    EXPECT_EQ(owner.ended.size(), 1u);
+    // Played again after another: it ends again; a motion that played is
+    // not cut short.
+    Controller().PlayMotion(&model_, 1, FALSE, FALSE);
+    Controller().PlayMotion(&model_, 7, FALSE, FALSE);
+    model_.Update(1.0f / 30.0f);
+    EXPECT_EQ(owner.ended, (std::vector<int>{7, 7}));
+    Controller().PlayMotion(&model_, 0, FALSE, FALSE);
+    ASSERT_NE(Controller().GetCurrent().motion, nullptr);
+    for (int i = 0; i < 10; ++i) model_.Update(1.0f / 30.0f);
+    EXPECT_EQ(owner.ended.size(), 2u);
+    // Motions the body lacks: the land battle's attack (9) ends, holding
+    // ones (46, 84) stay.
+    const struct {
+        int motion;
+        bool ends;
+    } cases[] = {{9, true}, {46, false}, {84, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.motion);
+        Controller().PlayMotion(&model_, -1, FALSE, FALSE);
+        owner.ended.clear();
+        Controller().PlayMotion(&model_, c.motion, FALSE, FALSE);
+        ASSERT_EQ(Controller().GetCurrent().motion, nullptr);
+        for (int i = 0; i < 3; ++i) model_.Update(1.0f / 30.0f);
+        EXPECT_EQ(owner.ended, c.ends ? std::vector<int>{c.motion} : std::vector<int>{});
+    }
+}
+
 TEST_F(ControllerTest, TheHeadTurnsWithinItsLimitsAndSpeed)
 {
     TestOwner owner;
