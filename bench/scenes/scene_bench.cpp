@@ -8,9 +8,12 @@
 // and one drawing through the OpenGL backend headless on llvmpipe (each
 // frame finished within its measure). The backend's share is the GL frame's
 // drawing less the recording one's. The reference, in the same run, is the
-// GL client's recorded frame replayed straight through OpenGL by a
-// hand-written renderer (the same draws, bytes and states, textures as
-// stand-ins).
+// GL client's frame as the backend sent it to OpenGL, drawn again straight
+// through OpenGL by a hand-written renderer: the same draws with the same
+// programs, uniform values, texture shapes, samplers, states and bytes,
+// everything set only where it changes. For information, the frame is also
+// replayed the simpler way of the device's recorded commands: one trivial
+// program for every draw and stand-in textures of 64 x 64.
 //
 // Heap allocations per frame in our code (asked from code linked into this
 // program, not from the driver) are counted by the benchmarks' allocator
@@ -31,6 +34,7 @@
 
 #include "app/ryonlineapp.h"
 #include "bench_report.h"
+#include "capture_replay.h"
 #include "d3d9/d3d9_sim.h"
 #include "engine3d/device/device.h"
 #include "frame_replay.h"
@@ -51,14 +55,15 @@ struct Current {
     int backend = -1;
     std::unique_ptr<benchclient::SceneClient> client;
     std::unique_ptr<d3d9sim::Frame> recorded;
+    std::unique_ptr<d3d9sim::GlCapture> captured;
 };
 
 // Where the own allocations of each scene's frames came from (scene,
 // backend), the last repetition's.
 std::map<std::pair<int, int>, std::vector<benchheap::Caller>> g_callers;
 
-// The GL calls of each scene's GL frames (backend 1) and replay (backend
-// 2), by kind, and the draws they made; only when counting is asked for.
+// The GL calls of each scene's GL frames (backend 1), trivial replay (2)
+// and replay of the same draws (3), by kind, and the draws they made; only when counting is asked for.
 struct GlCalls {
     std::vector<benchgl::Count> counts;
     double draws = 0;
@@ -91,6 +96,7 @@ benchclient::SceneClient* ClientFor(int scene, int backend, std::string& error)
     Current& c = Clients();
     if (c.client && c.scene == scene && c.backend == backend) return c.client.get();
     c.recorded.reset();
+    c.captured.reset();
     c.client.reset();
     c.client = std::make_unique<benchclient::SceneClient>(kBackends[backend]);
     c.scene = scene;
@@ -159,10 +165,13 @@ void BM_SceneFrame(benchmark::State& state)
                   d3d9sim::GetRecorder(client->Device().GetDevice())->Completed().back().stats.drawCalls);
 }
 
-// The GL client's frame drawn again straight through OpenGL; arg: scene.
+// The GL client's frame drawn again straight through OpenGL; args: scene,
+// replay (0: the recorded commands with one trivial program, 1: the same
+// draws as the backend sent them).
 void BM_SceneReplay(benchmark::State& state)
 {
     const int scene = static_cast<int>(state.range(0));
+    const bool same = state.range(1) == 1;
     std::string error;
     benchclient::SceneClient* client = ClientFor(scene, 1, error);
     if (!client) {
@@ -173,48 +182,67 @@ void BM_SceneReplay(benchmark::State& state)
     IDirect3DDevice9* device = client->Device().GetDevice();
     d3d9sim::Recorder* recorder = d3d9sim::GetRecorder(device);
     if (!c.recorded) {
+        // One frame both recorded by the device and captured as the
+        // backend sends it.
+        auto captured = std::make_unique<d3d9sim::GlCapture>();
         recorder->SetCommandsEnabled(true);
+        d3d9sim::CaptureBackend(device, captured.get());
         client->Frame();
+        d3d9sim::CaptureBackend(device, nullptr);
         recorder->SetCommandsEnabled(false);
         if (recorder->Completed().empty()) {
             state.SkipWithError("no frame recorded");
             return;
         }
         c.recorded = std::make_unique<d3d9sim::Frame>(recorder->Completed().back());
+        c.captured = std::move(captured);
     }
     if (!d3d9sim::MakeBackendContextCurrent(device)) {
         state.SkipWithError("no OpenGL context");
         return;
     }
-    benchreplay::FrameReplay replay(*c.recorded);
-    replay.Draw();
-    glFinish();
-    StartGlCount();
-    const benchheap::Counts before = benchheap::Now();
-    for (auto _ : state) {
+    auto measure = [&](auto& replay) {
         replay.Draw();
         glFinish();
+        StartGlCount();
+        const benchheap::Counts before = benchheap::Now();
+        for (auto _ : state) {
+            replay.Draw();
+            glFinish();
+        }
+        StopGlCount(scene, same ? 3 : 2,
+                    static_cast<double>(replay.Draws()) * static_cast<double>(state.iterations()));
+        const benchheap::Counts after = benchheap::Now();
+        state.counters["draws"] = static_cast<double>(replay.Draws());
+        state.counters["all_allocs"] =
+            static_cast<double>(after.allocations - before.allocations) / static_cast<double>(state.iterations());
+    };
+    if (same) {
+        benchreplay::CaptureReplay replay(*c.captured);
+        measure(replay);
+        state.counters["failed_programs"] = static_cast<double>(replay.FailedPrograms());
+    } else {
+        benchreplay::FrameReplay replay(*c.recorded);
+        measure(replay);
+        state.counters["approximated"] = static_cast<double>(replay.ApproximatedDraws());
     }
-    StopGlCount(scene, 2, static_cast<double>(replay.Draws()) * static_cast<double>(state.iterations()));
-    const benchheap::Counts after = benchheap::Now();
-    state.counters["draws"] = static_cast<double>(replay.Draws());
-    state.counters["all_allocs"] =
-        static_cast<double>(after.allocations - before.allocations) / static_cast<double>(state.iterations());
-    state.counters["approximated"] = static_cast<double>(replay.ApproximatedDraws());
 }
 
 BENCHMARK(BM_SceneFrame)->Args({kTown, 0})->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_SceneFrame)->Args({kTown, 1})->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_SceneReplay)->Args({kTown})->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_SceneReplay)->Args({kTown, 1})->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_SceneReplay)->Args({kTown, 0})->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_SceneFrame)->Args({kSea, 0})->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_SceneFrame)->Args({kSea, 1})->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_SceneReplay)->Args({kSea})->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_SceneReplay)->Args({kSea, 1})->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_SceneReplay)->Args({kSea, 0})->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 void Report(const benchreport::Reporter& reporter, const char* name, int scene)
 {
     const std::string recording = "BM_SceneFrame/" + std::to_string(scene) + "/0";
     const std::string gl = "BM_SceneFrame/" + std::to_string(scene) + "/1";
-    const std::string replay = "BM_SceneReplay/" + std::to_string(scene);
+    const std::string replay = "BM_SceneReplay/" + std::to_string(scene) + "/1";
+    const std::string trivial = "BM_SceneReplay/" + std::to_string(scene) + "/0";
     std::printf("\n%s, %d characters in sight: CPU time per frame\n", name, kOthers);
     const benchreport::Value update = reporter.Counter(gl, "update_ms");
     const benchreport::Value submission = reporter.Counter(recording, "render_ms");
@@ -225,7 +253,8 @@ void Report(const benchreport::Reporter& reporter, const char* name, int scene)
     benchreport::PrintValue("draw submission (recording device)", submission, "ms");
     benchreport::PrintValue("backend (GL drawing less submission)", backend, "ms");
     benchreport::PrintValue("whole frame on GL", reporter.CpuMs(gl), "ms");
-    benchreport::PrintValue("replay straight to GL", reporter.CpuMs(replay), "ms");
+    benchreport::PrintValue("replay of the same draws straight to GL", reporter.CpuMs(replay), "ms");
+    benchreport::PrintValue("replay with one trivial program (information)", reporter.CpuMs(trivial), "ms");
     benchreport::PrintValue("draws per frame", reporter.Counter(replay, "draws"), "");
     benchreport::PrintValue("characters drawn", reporter.Counter(gl, "drawn"), "");
     benchreport::PrintValue("heap allocations per frame, all (GL)", reporter.Counter(gl, "all_allocs"), "");
@@ -234,13 +263,18 @@ void Report(const benchreport::Reporter& reporter, const char* name, int scene)
                             benchreport::Ratio(drawing, reporter.CpuMs(replay)), benchreport::Goal::AtMost, 1.5);
     benchreport::PrintRatio((std::string(name) + ": whole frame / replay (CPU)").c_str(),
                             benchreport::Ratio(reporter.CpuMs(gl), reporter.CpuMs(replay)));
+    benchreport::PrintRatio((std::string(name) + ": submission and backend / trivial replay (information)").c_str(),
+                            benchreport::Ratio(drawing, reporter.CpuMs(trivial)));
+    benchreport::PrintValue("programs of the replay that did not build", reporter.Counter(replay, "failed_programs"),
+                            "");
     benchreport::PrintValue("own heap allocations per frame (recording)", reporter.Counter(recording, "own_allocs"),
                             "(goal 0)");
     benchreport::PrintValue("own heap allocations per frame (GL)", reporter.Counter(gl, "own_allocs"), "(goal 0)");
-    for (int kind : {1, 2}) {
+    for (int kind : {1, 3, 2}) {
         const auto found = g_glCalls.find({scene, kind});
         if (found == g_glCalls.end()) continue;
-        std::printf("GL calls per draw, %s:\n", kind == 1 ? "the GL frames" : "the replay");
+        std::printf("GL calls per draw, %s:\n",
+                    kind == 1 ? "the GL frames" : kind == 3 ? "the replay of the same draws" : "the trivial replay");
         benchgl::PrintPerDraw(found->second.counts, found->second.draws);
     }
     for (int backend : {0, 1}) {

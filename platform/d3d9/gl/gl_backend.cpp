@@ -435,33 +435,41 @@ void DeclarationLayout(const std::vector<D3DVERTEXELEMENT9>& decl, Layout& l)
     }
 }
 
-void AttribFormat(GLuint vao, const Element& e)
+// How GL reads an element: components, type, normalised.
+struct AttribShape {
+    GLint size = 0;  // 0: no GL format
+    GLenum type = GL_FLOAT;
+    GLboolean normalized = GL_FALSE;
+};
+
+AttribShape ShapeOf(const Element& e)
 {
-    const GLuint loc = e.location;
     switch (e.type) {
     case D3DDECLTYPE_FLOAT1:
     case D3DDECLTYPE_FLOAT2:
     case D3DDECLTYPE_FLOAT3:
-    case D3DDECLTYPE_FLOAT4:
-        glVertexArrayAttribFormat(vao, loc, e.type - D3DDECLTYPE_FLOAT1 + 1, GL_FLOAT, GL_FALSE, e.offset);
-        break;
-    case D3DDECLTYPE_D3DCOLOR: glVertexArrayAttribFormat(vao, loc, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, e.offset); break;
-    case D3DDECLTYPE_UBYTE4: glVertexArrayAttribFormat(vao, loc, 4, GL_UNSIGNED_BYTE, GL_FALSE, e.offset); break;
-    case D3DDECLTYPE_UBYTE4N: glVertexArrayAttribFormat(vao, loc, 4, GL_UNSIGNED_BYTE, GL_TRUE, e.offset); break;
-    case D3DDECLTYPE_SHORT2: glVertexArrayAttribFormat(vao, loc, 2, GL_SHORT, GL_FALSE, e.offset); break;
-    case D3DDECLTYPE_SHORT4: glVertexArrayAttribFormat(vao, loc, 4, GL_SHORT, GL_FALSE, e.offset); break;
-    case D3DDECLTYPE_SHORT2N: glVertexArrayAttribFormat(vao, loc, 2, GL_SHORT, GL_TRUE, e.offset); break;
-    case D3DDECLTYPE_SHORT4N: glVertexArrayAttribFormat(vao, loc, 4, GL_SHORT, GL_TRUE, e.offset); break;
-    case D3DDECLTYPE_USHORT2N: glVertexArrayAttribFormat(vao, loc, 2, GL_UNSIGNED_SHORT, GL_TRUE, e.offset); break;
-    case D3DDECLTYPE_USHORT4N: glVertexArrayAttribFormat(vao, loc, 4, GL_UNSIGNED_SHORT, GL_TRUE, e.offset); break;
-    case D3DDECLTYPE_UDEC3:
-        glVertexArrayAttribFormat(vao, loc, 4, GL_UNSIGNED_INT_2_10_10_10_REV, GL_FALSE, e.offset);
-        break;
-    case D3DDECLTYPE_DEC3N: glVertexArrayAttribFormat(vao, loc, 4, GL_INT_2_10_10_10_REV, GL_TRUE, e.offset); break;
-    case D3DDECLTYPE_FLOAT16_2: glVertexArrayAttribFormat(vao, loc, 2, GL_HALF_FLOAT, GL_FALSE, e.offset); break;
-    case D3DDECLTYPE_FLOAT16_4: glVertexArrayAttribFormat(vao, loc, 4, GL_HALF_FLOAT, GL_FALSE, e.offset); break;
-    default: break;
+    case D3DDECLTYPE_FLOAT4: return {e.type - D3DDECLTYPE_FLOAT1 + 1, GL_FLOAT, GL_FALSE};
+    case D3DDECLTYPE_D3DCOLOR: return {GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE};
+    case D3DDECLTYPE_UBYTE4: return {4, GL_UNSIGNED_BYTE, GL_FALSE};
+    case D3DDECLTYPE_UBYTE4N: return {4, GL_UNSIGNED_BYTE, GL_TRUE};
+    case D3DDECLTYPE_SHORT2: return {2, GL_SHORT, GL_FALSE};
+    case D3DDECLTYPE_SHORT4: return {4, GL_SHORT, GL_FALSE};
+    case D3DDECLTYPE_SHORT2N: return {2, GL_SHORT, GL_TRUE};
+    case D3DDECLTYPE_SHORT4N: return {4, GL_SHORT, GL_TRUE};
+    case D3DDECLTYPE_USHORT2N: return {2, GL_UNSIGNED_SHORT, GL_TRUE};
+    case D3DDECLTYPE_USHORT4N: return {4, GL_UNSIGNED_SHORT, GL_TRUE};
+    case D3DDECLTYPE_UDEC3: return {4, GL_UNSIGNED_INT_2_10_10_10_REV, GL_FALSE};
+    case D3DDECLTYPE_DEC3N: return {4, GL_INT_2_10_10_10_REV, GL_TRUE};
+    case D3DDECLTYPE_FLOAT16_2: return {2, GL_HALF_FLOAT, GL_FALSE};
+    case D3DDECLTYPE_FLOAT16_4: return {4, GL_HALF_FLOAT, GL_FALSE};
+    default: return {};
     }
+}
+
+void AttribFormat(GLuint vao, const Element& e)
+{
+    const AttribShape shape = ShapeOf(e);
+    if (shape.size) glVertexArrayAttribFormat(vao, e.location, shape.size, shape.type, shape.normalized, e.offset);
 }
 
 // ------------------------------------------------------------ streaming
@@ -632,6 +640,7 @@ struct CompiledShader {
     int constantCount = 0;
     std::string constantArray;
     std::vector<internal::GlslShader::Sampler> samplers;
+    std::string text;  // as compiled
 };
 
 // A program of a vertex and a pixel side, either of them a shader or
@@ -942,6 +951,15 @@ public:
     // The compiled shader and its programs stay, kept by the code's bytes:
     // a scene made again makes the same shaders again, and then neither
     // compiles nor links anything.
+    bool Capture(GlCapture* into) override
+    {
+        capture_ = into;
+        capturedPrograms_.clear();
+        capturedTextures_.clear();
+        capturedDepths_.clear();
+        return true;
+    }
+
     void ForgetShader(std::uint64_t key) override
     {
         if (!Enter()) return;
@@ -1003,6 +1021,7 @@ public:
                          static_cast<LONG>(vp.Y + vp.Height)};
         float color[4];
         ColorOf(in.color, color);
+        if (capture_) CaptureClear(in, depth);
         // The viewport, or each rectangle given within it.
         const DWORD areas = in.count == 0 ? 1 : in.count;
         for (DWORD i = 0; i < areas; ++i) {
@@ -1125,6 +1144,11 @@ private:
     void Unbind(GLuint buffer);
     void BindLayout(const Layout& layout);
     void BuildKey(const DrawInputs& in, const Layout& layout, FfKey& key);
+    int CapturedTexture(const GlTexture& t);
+    int CapturedDepth(const Image& depth);
+    void CaptureTarget(GlCapture::Step& step, Image& target, const Image* depth);
+    void CaptureClear(const ClearInputs& in, bool depth);
+    void CaptureDraw(const DrawInputs& in, const Layout& layout, GLuint program);
 
     std::unique_ptr<gl::Context> context_;
     std::string renderer_, version_;
@@ -1171,6 +1195,11 @@ private:
     std::unordered_map<ShaderPairKey, ShaderProgram, ShaderPairHash> shaderPrograms_;
     std::vector<Rgba8> scratch_;
     std::vector<float> constantScratch_;
+    // The text of every program linked, by name, for a capture.
+    std::unordered_map<GLuint, std::pair<std::string, std::string>> programTexts_;
+    // The capture going on (null: none) and its tables' indices by GL name.
+    GlCapture* capture_ = nullptr;
+    std::unordered_map<GLuint, int> capturedPrograms_, capturedTextures_, capturedDepths_;
     BackendStats stats_;
 
     // What GL is set to, so unchanged state is not sent again.
@@ -1294,6 +1323,7 @@ const CompiledShader& GlBackend::ShaderFor(const ShaderView& view)
         const std::string text = gl::CoreProgramText(glsl);
         if (std::getenv("RYO_GL_DEBUG")) platform::Log(platform::LogLevel::Notice, text);
         c.object = Compile(glsl.vertex ? GL_VERTEX_SHADER : GL_FRAGMENT_SHADER, text);
+        c.text = text;
         c.constantSlots = gl::ConstantSlots(glsl);
         c.constantArray = glsl.constantArray;
         c.constantCount = glsl.floatConstants;
@@ -1347,20 +1377,26 @@ ShaderProgram* GlBackend::ShaderProgramFor(const DrawInputs& in, const FfKey& ff
     ShaderProgram p;
     GLuint vs = 0, fs = 0;
     bool ownVs = false, ownFs = false;
+    std::string vsText, fsText;
     if (key.vertex) {
         vs = ShaderFor(in.vertexShader).object;
+        vsText = ShaderFor(in.vertexShader).text;
     } else {
-        vs = Compile(GL_VERTEX_SHADER, gl::VertexProgramText(key.ff));
+        vsText = gl::VertexProgramText(key.ff);
+        vs = Compile(GL_VERTEX_SHADER, vsText);
         ownVs = true;
     }
     if (key.pixel) {
         fs = ShaderFor(in.pixelShader).object;
+        fsText = ShaderFor(in.pixelShader).text;
     } else {
-        fs = Compile(GL_FRAGMENT_SHADER, gl::PixelProgramText(ffKey));
+        fsText = gl::PixelProgramText(ffKey);
+        fs = Compile(GL_FRAGMENT_SHADER, fsText);
         ownFs = true;
     }
     if (vs && fs) {
         p.name = Link(vs, fs);
+        if (p.name) programTexts_[p.name] = {std::move(vsText), std::move(fsText)};
     }
     if (ownVs && vs) glDeleteShader(vs);
     if (ownFs && fs) glDeleteShader(fs);
@@ -1469,11 +1505,15 @@ Program& GlBackend::ProgramFor(const FfKey& key)
     ++stats_.programsBuilt;
     if (std::getenv("RYO_GL_DEBUG"))
         platform::Log(platform::LogLevel::Notice, gl::VertexProgramText(key) + "\n" + gl::PixelProgramText(key));
-    const GLuint vs = Compile(GL_VERTEX_SHADER, gl::VertexProgramText(key));
-    const GLuint fs = Compile(GL_FRAGMENT_SHADER, gl::PixelProgramText(key));
+    std::string vsText = gl::VertexProgramText(key), fsText = gl::PixelProgramText(key);
+    const GLuint vs = Compile(GL_VERTEX_SHADER, vsText);
+    const GLuint fs = Compile(GL_FRAGMENT_SHADER, fsText);
     Program p;
     p.name = vs && fs ? Link(vs, fs) : 0;
-    if (p.name) p.world.Find(p.name);
+    if (p.name) {
+        p.world.Find(p.name);
+        programTexts_[p.name] = {std::move(vsText), std::move(fsText)};
+    }
     if (vs) glDeleteShader(vs);
     if (fs) glDeleteShader(fs);
     return programs_.emplace(key, p).first->second;
@@ -2110,6 +2150,7 @@ void GlBackend::Draw(const DrawInputs& in)
     }
     const DrawRecord& d = *in.draw;
     const GLenum mode = Primitive(d.type);
+    if (capture_) CaptureDraw(in, layout, programName);
     if (d.kind == DrawRecord::kIndexed || d.kind == DrawRecord::kIndexedUP) {
         const UINT size = d.indexFormat == D3DFMT_INDEX32 ? 4 : 2;
         GLuint ib;
@@ -2133,6 +2174,225 @@ void GlBackend::Draw(const DrawInputs& in)
     ring_.Drawn();
     ++stats_.draws;
     Rendered(*in.target);
+}
+
+
+// ------------------------------------------------------------ capture
+
+int GlBackend::CapturedTexture(const GlTexture& t)
+{
+    auto [it, added] = capturedTextures_.emplace(t.name, static_cast<int>(capture_->textures.size()));
+    if (added) capture_->textures.push_back({t.format.internal, t.width, t.height, t.levels});
+    return it->second;
+}
+
+int GlBackend::CapturedDepth(const Image& depth)
+{
+    const GLuint name = DepthFor(depth);
+    auto [it, added] = capturedDepths_.emplace(name, static_cast<int>(capture_->depthBuffers.size()));
+    if (added) {
+        const bool floating = depth.format == D3DFMT_D32F_LOCKABLE || depth.format == D3DFMT_D24FS8;
+        capture_->depthBuffers.push_back(
+            {static_cast<std::uint32_t>(floating ? GL_DEPTH32F_STENCIL8 : GL_DEPTH24_STENCIL8), depth.width,
+             depth.height});
+    }
+    return it->second;
+}
+
+void GlBackend::CaptureTarget(GlCapture::Step& step, Image& target, const Image* depth)
+{
+    step.color = CapturedTexture(TextureFor(target));
+    step.colorLevel = static_cast<std::int32_t>(target.level);
+    step.depth = depth ? CapturedDepth(*depth) : -1;
+}
+
+void GlBackend::CaptureClear(const ClearInputs& in, bool depth)
+{
+    GlCapture::Step step;
+    step.clear = true;
+    CaptureTarget(step, *in.target, depth ? in.depth : nullptr);
+    step.clearFlags = in.flags & (depth ? ~DWORD{0} : ~DWORD{D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL});
+    const D3DVIEWPORT9& vp = in.viewport;
+    const RECT whole{static_cast<LONG>(vp.X), static_cast<LONG>(vp.Y), static_cast<LONG>(vp.X + vp.Width),
+                     static_cast<LONG>(vp.Y + vp.Height)};
+    const DWORD areas = in.count == 0 ? 1 : in.count;
+    for (DWORD i = 0; i < areas; ++i) {
+        const RECT r = in.count == 0 ? whole
+                                     : RECT{std::max(whole.left, in.rects[i].x1), std::max(whole.top, in.rects[i].y1),
+                                            std::min(whole.right, in.rects[i].x2), std::min(whole.bottom, in.rects[i].y2)};
+        if (r.left >= r.right || r.top >= r.bottom) continue;
+        step.rects.insert(step.rects.end(), {r.left, r.top, r.right - r.left, r.bottom - r.top});
+    }
+    ColorOf(in.color, step.clearColor);
+    step.clearDepth = in.z;
+    step.clearStencil = static_cast<std::int32_t>(in.stencil);
+    capture_->steps.push_back(std::move(step));
+}
+
+// The draw as GL has it now, its state asked from GL itself.
+void GlBackend::CaptureDraw(const DrawInputs& in, const Layout& layout, GLuint program)
+{
+    GlCapture::Step step;
+    CaptureTarget(step, *in.target, in.depth);
+    auto [programAt, added] = capturedPrograms_.emplace(program, static_cast<int>(capture_->programs.size()));
+    if (added) {
+        const auto& texts = programTexts_[program];
+        capture_->programs.push_back({texts.first, texts.second});
+    }
+    step.program = programAt->second;
+    // Plain uniforms, with the units the samplers read.
+    GLint active = 0;
+    glGetProgramiv(program, GL_ACTIVE_UNIFORMS, &active);
+    for (GLuint i = 0; i < static_cast<GLuint>(active); ++i) {
+        char name[256];
+        GLsizei length = 0;
+        GLint size = 0;
+        GLenum type = 0;
+        glGetActiveUniform(program, i, sizeof name, &length, &size, &type, name);
+        GLint block = -1;
+        glGetActiveUniformsiv(program, 1, &i, GL_UNIFORM_BLOCK_INDEX, &block);
+        if (block >= 0) continue;
+        int components = 0;
+        bool integer = false;
+        switch (type) {
+        case GL_FLOAT: components = 1; break;
+        case GL_FLOAT_VEC2: components = 2; break;
+        case GL_FLOAT_VEC3: components = 3; break;
+        case GL_FLOAT_VEC4: components = 4; break;
+        case GL_FLOAT_MAT3: components = 9; break;
+        case GL_FLOAT_MAT4: components = 16; break;
+        case GL_INT:
+        case GL_BOOL:
+        case GL_SAMPLER_2D:
+        case GL_SAMPLER_CUBE:
+        case GL_SAMPLER_3D:
+            components = 1;
+            integer = true;
+            break;
+        default: continue;
+        }
+        GlCapture::Uniform u;
+        u.name = name;
+        u.type = type;
+        u.size = size;
+        std::string base = u.name;
+        if (base.size() > 3 && base.compare(base.size() - 3, 3, "[0]") == 0) base.resize(base.size() - 3);
+        for (GLint e = 0; e < size; ++e) {
+            const std::string element = size > 1 ? base + "[" + std::to_string(e) + "]" : u.name;
+            const GLint at = glGetUniformLocation(program, element.c_str());
+            float f[16] = {};
+            GLint n[16] = {};
+            if (integer) {
+                glGetUniformiv(program, at, n);
+                for (int c = 0; c < components; ++c) f[c] = static_cast<float>(n[c]);
+                if (type != GL_INT && type != GL_BOOL && n[0] >= 0 && n[0] < kStages) {
+                    const int unit = n[0];
+                    for (const auto& [key, t] : textures_)
+                        if (t.name == boundTextures_[unit]) step.textures[unit] = CapturedTexture(t);
+                    GlCapture::Sampler& smp = step.samplers[unit];
+                    const GLuint so = samplers_[unit];
+                    glGetSamplerParameteriv(so, GL_TEXTURE_MIN_FILTER, &smp.minFilter);
+                    glGetSamplerParameteriv(so, GL_TEXTURE_MAG_FILTER, &smp.magFilter);
+                    glGetSamplerParameteriv(so, GL_TEXTURE_WRAP_S, &smp.wrapS);
+                    glGetSamplerParameteriv(so, GL_TEXTURE_WRAP_T, &smp.wrapT);
+                    glGetSamplerParameteriv(so, GL_TEXTURE_WRAP_R, &smp.wrapR);
+                    glGetSamplerParameterfv(so, GL_TEXTURE_BORDER_COLOR, smp.border);
+                    glGetSamplerParameterfv(so, GL_TEXTURE_LOD_BIAS, &smp.lodBias);
+                    glGetSamplerParameterfv(so, GL_TEXTURE_MIN_LOD, &smp.minLod);
+                    if (anisotropy_) glGetSamplerParameterfv(so, GL_TEXTURE_MAX_ANISOTROPY_EXT, &smp.maxAnisotropy);
+                }
+            } else {
+                glGetUniformfv(program, at, f);
+            }
+            u.values.insert(u.values.end(), f, f + components);
+        }
+        step.uniforms.push_back(std::move(u));
+    }
+    // The uniform blocks the program reads: what is bound to their bindings.
+    GLint blocks = 0;
+    glGetProgramiv(program, GL_ACTIVE_UNIFORM_BLOCKS, &blocks);
+    for (GLuint b = 0; b < static_cast<GLuint>(blocks); ++b) {
+        GLint binding = -1;
+        glGetActiveUniformBlockiv(program, b, GL_UNIFORM_BLOCK_BINDING, &binding);
+        const auto* bytes = binding == 0   ? reinterpret_cast<const std::uint8_t*>(&lastUniforms_)
+                            : binding == 1 ? reinterpret_cast<const std::uint8_t*>(&lastPixelUniforms_)
+                                           : nullptr;
+        const std::size_t size = binding == 0 ? sizeof lastUniforms_ : sizeof lastPixelUniforms_;
+        if (bytes) step.blocks[binding].assign(bytes, bytes + size);
+    }
+    // The fixed state.
+    GlCapture::State& st = step.state;
+    auto on = [](GLenum cap) { return glIsEnabled(cap) == GL_TRUE; };
+    auto integer = [](GLenum what) {
+        GLint v = 0;
+        glGetIntegerv(what, &v);
+        return v;
+    };
+    auto unsignedOf = [&](GLenum what) { return static_cast<std::uint32_t>(integer(what)); };
+    st.blend = on(GL_BLEND);
+    st.blendSrc = unsignedOf(GL_BLEND_SRC_RGB);
+    st.blendDst = unsignedOf(GL_BLEND_DST_RGB);
+    st.blendSrcAlpha = unsignedOf(GL_BLEND_SRC_ALPHA);
+    st.blendDstAlpha = unsignedOf(GL_BLEND_DST_ALPHA);
+    st.blendEquation = unsignedOf(GL_BLEND_EQUATION_RGB);
+    st.blendEquationAlpha = unsignedOf(GL_BLEND_EQUATION_ALPHA);
+    glGetFloatv(GL_BLEND_COLOR, st.blendColor);
+    st.depthTest = on(GL_DEPTH_TEST);
+    st.depthMask = integer(GL_DEPTH_WRITEMASK) != 0;
+    st.depthFunc = unsignedOf(GL_DEPTH_FUNC);
+    st.stencilTest = on(GL_STENCIL_TEST);
+    const GLenum stencilStates[2][7] = {{GL_STENCIL_FUNC, GL_STENCIL_REF, GL_STENCIL_VALUE_MASK, GL_STENCIL_FAIL,
+                                         GL_STENCIL_PASS_DEPTH_FAIL, GL_STENCIL_PASS_DEPTH_PASS, GL_STENCIL_WRITEMASK},
+                                        {GL_STENCIL_BACK_FUNC, GL_STENCIL_BACK_REF, GL_STENCIL_BACK_VALUE_MASK,
+                                         GL_STENCIL_BACK_FAIL, GL_STENCIL_BACK_PASS_DEPTH_FAIL,
+                                         GL_STENCIL_BACK_PASS_DEPTH_PASS, GL_STENCIL_BACK_WRITEMASK}};
+    for (int f = 0; f < 2; ++f)
+        for (int i = 0; i < 7; ++i) st.stencil[f][i] = integer(stencilStates[f][i]);
+    st.cull = on(GL_CULL_FACE);
+    st.cullFace = unsignedOf(GL_CULL_FACE_MODE);
+    GLint polygonMode[2] = {};
+    glGetIntegerv(GL_POLYGON_MODE, polygonMode);
+    st.polygonMode = static_cast<std::uint32_t>(polygonMode[0]);
+    GLboolean mask[4] = {};
+    glGetBooleanv(GL_COLOR_WRITEMASK, mask);
+    for (int i = 0; i < 4; ++i) st.colorMask[i] = mask[i] == GL_TRUE;
+    st.polygonOffset[0] = on(GL_POLYGON_OFFSET_FILL);
+    st.polygonOffset[1] = on(GL_POLYGON_OFFSET_LINE);
+    st.polygonOffset[2] = on(GL_POLYGON_OFFSET_POINT);
+    glGetFloatv(GL_POLYGON_OFFSET_FACTOR, &st.offsetFactor);
+    glGetFloatv(GL_POLYGON_OFFSET_UNITS, &st.offsetUnits);
+    for (int i = 0; i < gl::kMaxClipPlanes; ++i)
+        if (on(GL_CLIP_DISTANCE0 + i)) st.clipDistances |= 1u << i;
+    glGetIntegerv(GL_VIEWPORT, st.viewport);
+    glGetFloatv(GL_DEPTH_RANGE, st.depthRange);
+    st.scissorTest = on(GL_SCISSOR_TEST);
+    glGetIntegerv(GL_SCISSOR_BOX, st.scissor);
+    // Vertices and indices.
+    for (const Element& e : layout.elements) {
+        const AttribShape shape = ShapeOf(e);
+        if (!shape.size) continue;
+        step.attributes.push_back({e.location, e.stream, shape.size, shape.type, shape.normalized == GL_TRUE, e.offset});
+    }
+    for (const StreamView& v : in.streams) {
+        GlCapture::Stream stream;
+        stream.binding = v.stream;
+        stream.stride = v.stride;
+        const std::uint8_t* from = v.bytes + (v.sync ? v.offset : 0);
+        stream.bytes.assign(from, from + v.used);
+        step.streams.push_back(std::move(stream));
+    }
+    const DrawRecord& d = *in.draw;
+    step.mode = Primitive(d.type);
+    if (d.kind == DrawRecord::kIndexed || d.kind == DrawRecord::kIndexedUP) {
+        step.indexType = d.indexFormat == D3DFMT_INDEX32 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT;
+        step.count = static_cast<std::int32_t>(d.indexCount);
+        const std::uint8_t* from = in.indexBytes + in.indexOffset;
+        step.indices.assign(from, from + in.indexUsed);
+        step.baseVertex = in.indexBias;
+    } else {
+        step.count = static_cast<std::int32_t>(d.vertexCount);
+    }
+    capture_->steps.push_back(std::move(step));
 }
 
 }  // namespace
