@@ -108,6 +108,7 @@ CaptureReplay::CaptureReplay(const GlCapture& frame)
         if (!info.name) ++failedPrograms_;
         programs_.push_back(std::move(info));
     }
+    shapes_ = frame.textures;
     for (const GlCapture::Texture& t : frame.textures) {
         GLuint name = 0;
         glCreateTextures(GL_TEXTURE_2D, 1, &name);
@@ -124,8 +125,7 @@ CaptureReplay::CaptureReplay(const GlCapture& frame)
                 const std::size_t block = size / (std::size_t{(w + 3) / 4} * ((h + 3) / 4));
                 for (std::size_t at = 0; at < size; at += block) {
                     std::uint8_t* b = blocks.data() + at + (block == 16 ? 8 : 0);
-                    if (block == 16)
-                        std::memset(blocks.data() + at, 0xFF, 8);
+                    if (block == 16) std::memset(blocks.data() + at, 0xFF, 8);
                     b[0] = 0xEF;
                     b[1] = 0x7B;
                     b[2] = 0xEF;
@@ -314,8 +314,7 @@ CaptureReplay::CaptureReplay(const GlCapture& frame)
         step.vaoIndex = array->second;
         for (const GlCapture::Stream& stream : s.streams) {
             const std::size_t at = Place(vertexBytes, knownVertices, stream.bytes, 16);
-            step.bindings.push_back(
-                {stream.binding, static_cast<GLintptr>(at), static_cast<GLsizei>(stream.stride)});
+            step.bindings.push_back({stream.binding, static_cast<GLintptr>(at), static_cast<GLsizei>(stream.stride)});
         }
         step.mode = s.mode;
         step.count = s.count;
@@ -325,6 +324,8 @@ CaptureReplay::CaptureReplay(const GlCapture& frame)
             step.baseVertex = s.baseVertex;
         }
         ++draws_;
+        lastTarget_ = static_cast<GLuint>(s.color);
+        lastLevel_ = s.colorLevel;
         steps_.push_back(std::move(step));
     }
 
@@ -355,6 +356,20 @@ CaptureReplay::CaptureReplay(const GlCapture& frame)
     Forget();
 }
 
+std::vector<std::uint8_t> CaptureReplay::LastTarget(int& width, int& height) const
+{
+    width = height = 0;
+    if (lastTarget_ >= textures_.size()) return {};
+    const GlCapture::Texture& t = shapes_[lastTarget_];
+    width = static_cast<int>(std::max<std::uint32_t>(1, t.width >> lastLevel_));
+    height = static_cast<int>(std::max<std::uint32_t>(1, t.height >> lastLevel_));
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTextureImage(textures_[lastTarget_], lastLevel_, GL_RGBA, GL_UNSIGNED_BYTE,
+                      static_cast<GLsizei>(pixels.size()), pixels.data());
+    return pixels;
+}
+
 CaptureReplay::~CaptureReplay()
 {
     for (const ProgramInfo& p : programs_)
@@ -363,8 +378,7 @@ CaptureReplay::~CaptureReplay()
     if (!depths_.empty()) glDeleteRenderbuffers(static_cast<GLsizei>(depths_.size()), depths_.data());
     if (!samplerObjects_.empty())
         glDeleteSamplers(static_cast<GLsizei>(samplerObjects_.size()), samplerObjects_.data());
-    if (!framebuffers_.empty())
-        glDeleteFramebuffers(static_cast<GLsizei>(framebuffers_.size()), framebuffers_.data());
+    if (!framebuffers_.empty()) glDeleteFramebuffers(static_cast<GLsizei>(framebuffers_.size()), framebuffers_.data());
     if (!arrays_.empty()) glDeleteVertexArrays(static_cast<GLsizei>(arrays_.size()), arrays_.data());
     const GLuint buffers[] = {vertices_, indices_, blockBuffer_};
     glDeleteBuffers(3, buffers);
@@ -411,8 +425,7 @@ void CaptureReplay::Apply(const GlCapture::State& to, bool all)
         if (all || s[0] != was[0] || s[1] != was[1] || s[2] != was[2])
             glStencilFuncSeparate(face, static_cast<GLenum>(s[0]), s[1], static_cast<GLuint>(s[2]));
         if (all || s[3] != was[3] || s[4] != was[4] || s[5] != was[5])
-            glStencilOpSeparate(face, static_cast<GLenum>(s[3]), static_cast<GLenum>(s[4]),
-                                static_cast<GLenum>(s[5]));
+            glStencilOpSeparate(face, static_cast<GLenum>(s[3]), static_cast<GLenum>(s[4]), static_cast<GLenum>(s[5]));
         if (all || s[6] != was[6]) glStencilMaskSeparate(face, static_cast<GLuint>(s[6]));
     }
     if (all || to.cull != c.cull) enable(GL_CULL_FACE, to.cull);

@@ -35,6 +35,8 @@ public:
     void Draw();
 
     std::size_t Draws() const { return draws_; }
+    // The colour of the last draw's target as drawn, rows top down, RGBA.
+    std::vector<std::uint8_t> LastTarget(int& width, int& height) const;
     // Programs that did not compile or link here (their draws are left out).
     std::size_t FailedPrograms() const { return failedPrograms_; }
 
@@ -87,6 +89,9 @@ private:
     void Forget();
 
     std::vector<ProgramInfo> programs_;
+    std::vector<d3d9sim::GlCapture::Texture> shapes_;
+    GLuint lastTarget_ = 0;
+    GLint lastLevel_ = 0;
     std::vector<GLuint> textures_, depths_, samplerObjects_, framebuffers_, arrays_;
     GLuint vertices_ = 0, indices_ = 0, blockBuffer_ = 0;
     std::vector<GLintptr> blockAt_;

@@ -26,6 +26,7 @@
 #include <epoxy/gl.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <utility>
 #include <vector>
@@ -114,6 +115,15 @@ benchclient::SceneClient* ClientFor(int scene, int backend, std::string& error)
     }
     for (int i = 0; i < kWarmUpFrames; ++i) c.client->Frame();
     return c.client.get();
+}
+
+void WritePicture(const std::string& path, const std::vector<std::uint8_t>& rgba, int w, int h)
+{
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return;
+    std::fprintf(f, "P6\n%d %d\n255\n", w, h);
+    for (std::size_t i = 0; i + 3 < rgba.size(); i += 4) std::fwrite(&rgba[i], 1, 3, f);
+    std::fclose(f);
 }
 
 void FinishGl(benchclient::SceneClient& client)
@@ -210,8 +220,7 @@ void BM_SceneReplay(benchmark::State& state)
             replay.Draw();
             glFinish();
         }
-        StopGlCount(scene, same ? 3 : 2,
-                    static_cast<double>(replay.Draws()) * static_cast<double>(state.iterations()));
+        StopGlCount(scene, same ? 3 : 2, static_cast<double>(replay.Draws()) * static_cast<double>(state.iterations()));
         const benchheap::Counts after = benchheap::Now();
         state.counters["draws"] = static_cast<double>(replay.Draws());
         state.counters["all_allocs"] =
@@ -219,6 +228,46 @@ void BM_SceneReplay(benchmark::State& state)
     };
     if (same) {
         benchreplay::CaptureReplay replay(*c.captured);
+        if (const char* folder = std::getenv("RYO_BENCH_REPLAY_PICTURES")) {
+            // The replay's picture next to the client's, as PPM files.
+            replay.Draw();
+            int w = 0, h = 0;
+            const std::vector<std::uint8_t> pixels = replay.LastTarget(w, h);
+            WritePicture(std::string(folder) + "/replay" + std::to_string(scene) + ".ppm", pixels, w, h);
+            IDirect3DSurface9* rendered = nullptr;
+            IDirect3DSurface9* back = nullptr;
+            D3DSURFACE_DESC desc{};
+            if (SUCCEEDED(device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &rendered))) {
+                rendered->GetDesc(&desc);
+                if (FAILED(device->CreateOffscreenPlainSurface(desc.Width, desc.Height, desc.Format, D3DPOOL_SYSTEMMEM,
+                                                               &back, nullptr)) ||
+                    FAILED(device->GetRenderTargetData(rendered, back))) {
+                    if (back) back->Release();
+                    back = nullptr;
+                }
+                rendered->Release();
+            }
+            if (back) {
+                D3DLOCKED_RECT locked{};
+                if (SUCCEEDED(back->LockRect(&locked, nullptr, D3DLOCK_READONLY))) {
+                    std::vector<std::uint8_t> client(std::size_t{desc.Width} * desc.Height * 4);
+                    for (UINT y = 0; y < desc.Height; ++y)
+                        for (UINT x = 0; x < desc.Width; ++x) {
+                            const auto* p = static_cast<const std::uint8_t*>(locked.pBits) +
+                                            std::size_t{y} * static_cast<std::size_t>(locked.Pitch) + x * 4;
+                            std::uint8_t* q = &client[(std::size_t{y} * desc.Width + x) * 4];
+                            q[0] = p[2];
+                            q[1] = p[1];
+                            q[2] = p[0];
+                        }
+                    back->UnlockRect();
+                    WritePicture(std::string(folder) + "/client" + std::to_string(scene) + ".ppm", client,
+                                 static_cast<int>(desc.Width), static_cast<int>(desc.Height));
+                }
+                back->Release();
+            }
+            d3d9sim::MakeBackendContextCurrent(device);
+        }
         measure(replay);
         state.counters["failed_programs"] = static_cast<double>(replay.FailedPrograms());
     } else {
@@ -273,8 +322,9 @@ void Report(const benchreport::Reporter& reporter, const char* name, int scene)
     for (int kind : {1, 3, 2}) {
         const auto found = g_glCalls.find({scene, kind});
         if (found == g_glCalls.end()) continue;
-        std::printf("GL calls per draw, %s:\n",
-                    kind == 1 ? "the GL frames" : kind == 3 ? "the replay of the same draws" : "the trivial replay");
+        std::printf("GL calls per draw, %s:\n", kind == 1   ? "the GL frames"
+                                                : kind == 3 ? "the replay of the same draws"
+                                                            : "the trivial replay");
         benchgl::PrintPerDraw(found->second.counts, found->second.draws);
     }
     for (int backend : {0, 1}) {

@@ -292,9 +292,9 @@ struct GlCapture {
         std::string vertex, pixel;  // GLSL text as compiled
     };
     struct Uniform {
-        std::string name;        // as GL names it ("uWorldView[0]" for an array)
-        std::uint32_t type = 0;  // GL_FLOAT_VEC4, GL_FLOAT_MAT4, GL_INT, GL_SAMPLER_2D, ...
-        std::int32_t size = 1;   // array elements
+        std::string name;           // as GL names it ("uWorldView[0]" for an array)
+        std::uint32_t type = 0;     // GL_FLOAT_VEC4, GL_FLOAT_MAT4, GL_INT, GL_SAMPLER_2D, ...
+        std::int32_t size = 1;      // array elements
         std::vector<float> values;  // whole elements, ints as their values
     };
     struct Texture {
@@ -345,27 +345,27 @@ struct GlCapture {
     };
     struct Step {
         bool clear = false;
-        std::int32_t color = -1;   // texture of colour attachment 0
+        std::int32_t color = -1;  // texture of colour attachment 0
         std::int32_t colorLevel = 0;
-        std::int32_t depth = -1;   // depth-stencil buffer, -1: none
+        std::int32_t depth = -1;  // depth-stencil buffer, -1: none
         // Clear
-        std::uint32_t clearFlags = 0;    // D3DCLEAR_*
-        std::vector<std::int32_t> rects; // scissor rectangles x, y, w, h
+        std::uint32_t clearFlags = 0;     // D3DCLEAR_*
+        std::vector<std::int32_t> rects;  // scissor rectangles x, y, w, h
         float clearColor[4] = {};
         float clearDepth = 1;
         std::int32_t clearStencil = 0;
         // Draw
         std::int32_t program = -1;
-        std::vector<Uniform> uniforms;       // the program's plain uniforms as they were
-        std::vector<std::uint8_t> blocks[2]; // uniform buffer bindings 0 and 1, empty: none bound
+        std::vector<Uniform> uniforms;        // the program's plain uniforms as they were
+        std::vector<std::uint8_t> blocks[2];  // uniform buffer bindings 0 and 1, empty: none bound
         std::int32_t textures[8] = {-1, -1, -1, -1, -1, -1, -1, -1};  // by unit, -1: none read
         Sampler samplers[8];
         State state;
         std::vector<Attribute> attributes;
         std::vector<Stream> streams;
         std::uint32_t mode = 0;
-        std::int32_t count = 0;     // indices, or vertices from 0
-        std::uint32_t indexType = 0; // 0: not indexed
+        std::int32_t count = 0;       // indices, or vertices from 0
+        std::uint32_t indexType = 0;  // 0: not indexed
         std::vector<std::uint8_t> indices;
         std::int32_t baseVertex = 0;
     };

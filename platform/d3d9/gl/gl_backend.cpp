@@ -2176,7 +2176,6 @@ void GlBackend::Draw(const DrawInputs& in)
     Rendered(*in.target);
 }
 
-
 // ------------------------------------------------------------ capture
 
 int GlBackend::CapturedTexture(const GlTexture& t)
@@ -2217,9 +2216,10 @@ void GlBackend::CaptureClear(const ClearInputs& in, bool depth)
                      static_cast<LONG>(vp.Y + vp.Height)};
     const DWORD areas = in.count == 0 ? 1 : in.count;
     for (DWORD i = 0; i < areas; ++i) {
-        const RECT r = in.count == 0 ? whole
-                                     : RECT{std::max(whole.left, in.rects[i].x1), std::max(whole.top, in.rects[i].y1),
-                                            std::min(whole.right, in.rects[i].x2), std::min(whole.bottom, in.rects[i].y2)};
+        const RECT r = in.count == 0
+                           ? whole
+                           : RECT{std::max(whole.left, in.rects[i].x1), std::max(whole.top, in.rects[i].y1),
+                                  std::min(whole.right, in.rects[i].x2), std::min(whole.bottom, in.rects[i].y2)};
         if (r.left >= r.right || r.top >= r.bottom) continue;
         step.rects.insert(step.rects.end(), {r.left, r.top, r.right - r.left, r.bottom - r.top});
     }
@@ -2341,11 +2341,11 @@ void GlBackend::CaptureDraw(const DrawInputs& in, const Layout& layout, GLuint p
     st.depthMask = integer(GL_DEPTH_WRITEMASK) != 0;
     st.depthFunc = unsignedOf(GL_DEPTH_FUNC);
     st.stencilTest = on(GL_STENCIL_TEST);
-    const GLenum stencilStates[2][7] = {{GL_STENCIL_FUNC, GL_STENCIL_REF, GL_STENCIL_VALUE_MASK, GL_STENCIL_FAIL,
-                                         GL_STENCIL_PASS_DEPTH_FAIL, GL_STENCIL_PASS_DEPTH_PASS, GL_STENCIL_WRITEMASK},
-                                        {GL_STENCIL_BACK_FUNC, GL_STENCIL_BACK_REF, GL_STENCIL_BACK_VALUE_MASK,
-                                         GL_STENCIL_BACK_FAIL, GL_STENCIL_BACK_PASS_DEPTH_FAIL,
-                                         GL_STENCIL_BACK_PASS_DEPTH_PASS, GL_STENCIL_BACK_WRITEMASK}};
+    const GLenum stencilStates[2][7] = {
+        {GL_STENCIL_FUNC, GL_STENCIL_REF, GL_STENCIL_VALUE_MASK, GL_STENCIL_FAIL, GL_STENCIL_PASS_DEPTH_FAIL,
+         GL_STENCIL_PASS_DEPTH_PASS, GL_STENCIL_WRITEMASK},
+        {GL_STENCIL_BACK_FUNC, GL_STENCIL_BACK_REF, GL_STENCIL_BACK_VALUE_MASK, GL_STENCIL_BACK_FAIL,
+         GL_STENCIL_BACK_PASS_DEPTH_FAIL, GL_STENCIL_BACK_PASS_DEPTH_PASS, GL_STENCIL_BACK_WRITEMASK}};
     for (int f = 0; f < 2; ++f)
         for (int i = 0; i < 7; ++i) st.stencil[f][i] = integer(stencilStates[f][i]);
     st.cull = on(GL_CULL_FACE);
@@ -2371,7 +2371,8 @@ void GlBackend::CaptureDraw(const DrawInputs& in, const Layout& layout, GLuint p
     for (const Element& e : layout.elements) {
         const AttribShape shape = ShapeOf(e);
         if (!shape.size) continue;
-        step.attributes.push_back({e.location, e.stream, shape.size, shape.type, shape.normalized == GL_TRUE, e.offset});
+        step.attributes.push_back(
+            {e.location, e.stream, shape.size, shape.type, shape.normalized == GL_TRUE, e.offset});
     }
     for (const StreamView& v : in.streams) {
         GlCapture::Stream stream;
