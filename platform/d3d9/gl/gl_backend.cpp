@@ -696,7 +696,6 @@ public:
         // row is row 0 in memory while the rasteriser keeps its lower-left
         // rules, which then include a top edge and exclude a bottom one as
         // Direct3D's top-left rule does.
-        glCreateSamplers(kStages, samplers_);
         GLint align = 256;
         glGetIntegerv(GL_UNIFORM_BUFFER_OFFSET_ALIGNMENT, &align);
         uniformAlign_ = static_cast<std::size_t>(std::max(align, 16));
@@ -717,7 +716,9 @@ public:
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
         vertexArray_ = nullptr;  // bound again by the next draw
-        for (GLuint i = 0; i < kStages; ++i) glBindSampler(i, samplers_[i]);
+        // The sampler objects are bound again by the next draws.
+        for (GLuint& bound : boundSamplers_) bound = 0;
+        for (GLuint i = 0; i < kStages; ++i) glBindSampler(i, 0);
         // Direct3D's front face is the clockwise one on the screen; the
         // negated y of the programs mirrors the winding GL sees.
         glFrontFace(GL_CCW);
@@ -793,7 +794,7 @@ public:
         for (auto& [k, p] : programs_) glDeleteProgram(p.name);
         for (auto& [k, p] : shaderPrograms_) glDeleteProgram(p.name);
         for (auto& [k, c] : shaders_) glDeleteShader(c.object);
-        glDeleteSamplers(kStages, samplers_);
+        for (auto& [k, so] : samplerObjects_) glDeleteSamplers(1, &so);
         for (auto& [k, a] : vertexArrays_) glDeleteVertexArrays(1, &a.name);
         ring_.Destroy();
         glFinish();
@@ -1153,7 +1154,11 @@ private:
     std::unique_ptr<gl::Context> context_;
     std::string renderer_, version_;
     bool s3tc_ = false, anisotropy_ = false;
-    GLuint samplers_[kStages] = {};
+    // A sampler object for each set of sampler states drawn with, bound
+    // where a stage's states change: one bind instead of a parameter call
+    // for each state.
+    std::map<std::array<DWORD, 10>, GLuint> samplerObjects_;
+    GLuint boundSamplers_[kStages] = {};
     std::array<std::array<DWORD, kSamplerStates>, kStages> samplerStates_{};
     std::size_t uniformAlign_ = 256;
     Ring ring_;
@@ -1872,7 +1877,22 @@ void GlBackend::ApplySampler(const DrawInputs& in, int s)
         const auto& smp = in.samp[s];
         if (smp == samplerStates_[s]) return;
         samplerStates_[s] = smp;
-        const GLuint so = samplers_[s];
+        const std::array<DWORD, 10> key{smp[D3DSAMP_MINFILTER],    smp[D3DSAMP_MAGFILTER],     smp[D3DSAMP_MIPFILTER],
+                                        smp[D3DSAMP_ADDRESSU],     smp[D3DSAMP_ADDRESSV],      smp[D3DSAMP_ADDRESSW],
+                                        smp[D3DSAMP_BORDERCOLOR],  smp[D3DSAMP_MIPMAPLODBIAS], smp[D3DSAMP_MAXMIPLEVEL],
+                                        smp[D3DSAMP_MAXANISOTROPY]};
+        auto [known, added] = samplerObjects_.emplace(key, 0);
+        if (!added) {
+            if (boundSamplers_[s] != known->second) {
+                glBindSampler(static_cast<GLuint>(s), known->second);
+                boundSamplers_[s] = known->second;
+            }
+            return;
+        }
+        glCreateSamplers(1, &known->second);
+        const GLuint so = known->second;
+        glBindSampler(static_cast<GLuint>(s), so);
+        boundSamplers_[s] = so;
         const DWORD minf = smp[D3DSAMP_MINFILTER], magf = smp[D3DSAMP_MAGFILTER], mipf = smp[D3DSAMP_MIPFILTER];
         const bool minLinear = minf == D3DTEXF_LINEAR || minf == D3DTEXF_ANISOTROPIC;
         GLenum min = minLinear ? GL_LINEAR : GL_NEAREST;
@@ -2130,18 +2150,28 @@ void GlBackend::Draw(const DrawInputs& in)
     ApplySamplers(in, key, shaderProgram);
     ApplyRasterState(in, layout.rhw);
     BindLayout(layout);
-    // Streams.
+    // Streams. A single stream whose bytes start at a whole vertex of its
+    // buffer stays bound at the buffer's start, the draw starting that many
+    // vertices in instead: the binding then changes only with the buffer.
+    GLint first = 0;
+    const bool single = in.streams.size() == 1;
     for (const StreamView& s : in.streams) {
         BoundStream b;
+        // Blocks put into the ring start at a whole vertex too.
+        const std::size_t align = single && s.stride % 4 == 0 && s.stride > 0 ? s.stride : 16;
         if (s.sync) {
             std::size_t at = 0;
-            b.buffer = BufferFor(*s.sync, s.bytes, s.length, s.offset, s.used, 16, at);
+            b.buffer = BufferFor(*s.sync, s.bytes, s.length, s.offset, s.used, align, at);
             b.offset = static_cast<GLintptr>(at);
         } else {
-            b.offset = static_cast<GLintptr>(ring_.Put(s.bytes, s.length, 16));
+            b.offset = static_cast<GLintptr>(ring_.Put(s.bytes, s.length, align));
             b.buffer = ring_.name();
         }
         b.stride = static_cast<GLsizei>(s.stride);
+        if (single && b.stride > 0 && b.offset % b.stride == 0 && b.offset / b.stride <= 0x7FFFFFFF) {
+            first = static_cast<GLint>(b.offset / b.stride);
+            b.offset = 0;
+        }
         BoundStream& cur = vertexArray_->streams[s.stream & 15];
         if (cur.buffer != b.buffer || cur.offset != b.offset || cur.stride != b.stride) {
             glVertexArrayVertexBuffer(vertexArray_->name, s.stream, b.buffer, b.offset, b.stride);
@@ -2167,9 +2197,9 @@ void GlBackend::Draw(const DrawInputs& in)
         }
         glDrawElementsBaseVertex(mode, static_cast<GLsizei>(d.indexCount),
                                  size == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT, reinterpret_cast<const void*>(offset),
-                                 in.indexBias);
+                                 in.indexBias + first);
     } else {
-        glDrawArrays(mode, 0, static_cast<GLsizei>(d.vertexCount));
+        glDrawArrays(mode, first, static_cast<GLsizei>(d.vertexCount));
     }
     ring_.Drawn();
     ++stats_.draws;
@@ -2290,7 +2320,7 @@ void GlBackend::CaptureDraw(const DrawInputs& in, const Layout& layout, GLuint p
                     for (const auto& [key, t] : textures_)
                         if (t.name == boundTextures_[unit]) step.textures[unit] = CapturedTexture(t);
                     GlCapture::Sampler& smp = step.samplers[unit];
-                    const GLuint so = samplers_[unit];
+                    const GLuint so = boundSamplers_[unit];
                     glGetSamplerParameteriv(so, GL_TEXTURE_MIN_FILTER, &smp.minFilter);
                     glGetSamplerParameteriv(so, GL_TEXTURE_MAG_FILTER, &smp.magFilter);
                     glGetSamplerParameteriv(so, GL_TEXTURE_WRAP_S, &smp.wrapS);
