@@ -620,6 +620,9 @@ struct WorldUniforms {
     GLint worldViewAt = -1, normalAt = -1;
     int sentCount = 0;  // matrices last sent, 0: none yet
     std::array<float, kWorldFloats> sent{};
+    // The normal matrices last sent: a move alone leaves them as they were.
+    int sentNormalCount = 0;
+    std::array<float, kWorldFloats> sentNormals{};
 
     void Find(GLuint program)
     {
@@ -1707,7 +1710,13 @@ void GlBackend::SendWorldMatrices(const DrawInputs& in, const FfKey& k, GLuint p
             const Mat n = NormalMatrix(wv);
             std::memcpy(&normals[static_cast<std::size_t>(i) * 16], n.data(), sizeof(float) * 16);
         }
-        glProgramUniformMatrix4fv(program, w.normalAt, count, GL_FALSE, normals.data());
+        // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison): compared as sent, bytewise
+        if (w.sentNormalCount != count ||
+            std::memcmp(normals.data(), w.sentNormals.data(), floats * sizeof(float)) != 0) {
+            glProgramUniformMatrix4fv(program, w.normalAt, count, GL_FALSE, normals.data());
+            std::memcpy(w.sentNormals.data(), normals.data(), floats * sizeof(float));
+            w.sentNormalCount = count;
+        }
     }
     std::memcpy(w.sent.data(), worldView.data(), floats * sizeof(float));
     w.sentCount = count;
