@@ -1890,14 +1890,17 @@ void GlBackend::ApplySampler(const DrawInputs& in, int s)
                                         smp[D3DSAMP_ADDRESSU],     smp[D3DSAMP_ADDRESSV],      smp[D3DSAMP_ADDRESSW],
                                         smp[D3DSAMP_BORDERCOLOR],  smp[D3DSAMP_MIPMAPLODBIAS], smp[D3DSAMP_MAXMIPLEVEL],
                                         smp[D3DSAMP_MAXANISOTROPY]};
-        auto [known, added] = samplerObjects_.emplace(key, 0);
-        if (!added) {
+        // Looked up before anything is added: a map's emplace makes its node
+        // first, an allocation even when the states are known.
+        auto known = samplerObjects_.find(key);
+        if (known != samplerObjects_.end()) {
             if (boundSamplers_[s] != known->second) {
                 glBindSampler(static_cast<GLuint>(s), known->second);
                 boundSamplers_[s] = known->second;
             }
             return;
         }
+        known = samplerObjects_.emplace(key, 0).first;
         glCreateSamplers(1, &known->second);
         const GLuint so = known->second;
         glBindSampler(static_cast<GLuint>(s), so);
