@@ -703,8 +703,8 @@ public:
         glGetIntegerv(GL_UNIFORM_BUFFER_OFFSET_ALIGNMENT, &align);
         uniformAlign_ = static_cast<std::size_t>(std::max(align, 16));
         ring_.Init(2u << 20);
-        std::memset(&lastUniforms_, 0xFF, sizeof lastUniforms_);
-        std::memset(&lastPixelUniforms_, 0xFF, sizeof lastPixelUniforms_);
+        std::memset(lastUniforms_, 0xFF, sizeof *lastUniforms_);
+        std::memset(lastPixelUniforms_, 0xFF, sizeof *lastPixelUniforms_);
         for (auto& s : samplerStates_) s.fill(0xFFFFFFFFu);
         Adopt();
     }
@@ -781,8 +781,8 @@ public:
         boundFbo_ = boundProgram_ = 0;
         for (GLuint& t : boundTextures_) t = 0;
         ForgetStreams();
-        std::memset(&lastUniforms_, 0xFF, sizeof lastUniforms_);
-        std::memset(&lastPixelUniforms_, 0xFF, sizeof lastPixelUniforms_);
+        std::memset(lastUniforms_, 0xFF, sizeof *lastUniforms_);
+        std::memset(lastPixelUniforms_, 0xFF, sizeof *lastPixelUniforms_);
         for (auto& st : samplerStates_) st.fill(0xFFFFFFFFu);
         return true;
     }
@@ -912,6 +912,7 @@ public:
 
     void ForgetImage(const Image& img) override
     {
+        if (&img == drawTarget_ || &img == drawDepth_) drawTarget_ = nullptr;
         if (!Enter()) return;
         for (auto it = fbos_.begin(); it != fbos_.end();) {
             if (it->first.first == img.key || it->first.second == img.key) {
@@ -931,6 +932,7 @@ public:
 
     void ForgetTexture(std::uint64_t key) override
     {
+        drawTarget_ = nullptr;
         if (!Enter()) return;
         auto it = textures_.find(key);
         if (it == textures_.end()) return;
@@ -1165,8 +1167,14 @@ private:
     std::array<std::array<DWORD, kSamplerStates>, kStages> samplerStates_{};
     std::size_t uniformAlign_ = 256;
     Ring ring_;
-    FfUniforms lastUniforms_;
-    FfPixelUniforms lastPixelUniforms_;
+    // Each block in two places: the one last sent, and the one a draw fills
+    // (they change places when it is sent, instead of a copy).
+    FfUniforms uniformSlots_[2];
+    FfPixelUniforms pixelUniformSlots_[2];
+    FfUniforms* lastUniforms_ = &uniformSlots_[0];
+    FfUniforms* uniforms_ = &uniformSlots_[1];
+    FfPixelUniforms* lastPixelUniforms_ = &pixelUniformSlots_[0];
+    FfPixelUniforms* pixelUniforms_ = &pixelUniformSlots_[1];
     std::unordered_map<std::uint64_t, GlTexture> textures_;
     std::unordered_map<std::uint64_t, GLuint> depths_;
     std::map<std::pair<std::uint64_t, std::uint64_t>, GLuint> fbos_;
@@ -1229,6 +1237,13 @@ private:
     Program* lastProgram_ = nullptr;
     GLuint boundFbo_ = 0;
     GLuint boundProgram_ = 0;
+    // The last draw's target, bound and up to date while it stays the same
+    // images at the same version and its framebuffer stays bound.
+    const Image* drawTarget_ = nullptr;
+    const Image* drawDepth_ = nullptr;
+    std::uint64_t drawTargetVersion_ = 0;
+    GLuint drawFbo_ = 0;
+    GlTexture* drawTexture_ = nullptr;
     GLuint boundTextures_[kStages] = {};
     // A vertex array object per vertex layout, with the buffers bound to it.
     struct VertexArray {
@@ -1257,8 +1272,6 @@ private:
     DWORD clipCache_ = 0;
     std::uint64_t uniformEpoch_ = 0, pixelUniformEpoch_ = 0;
     std::uint64_t frame_ = 0;  // presents so far
-    FfUniforms uniforms_;
-    FfPixelUniforms pixelUniforms_;
 
     bool EqualRectangles(const RECT& r) const
     {
@@ -2082,8 +2095,8 @@ void GlBackend::Draw(const DrawInputs& in)
     if (ring_.ReleaseRetired()) {
         // The names of the old ring may come back for other buffers.
         ForgetStreams();
-        std::memset(&lastUniforms_, 0xFF, sizeof lastUniforms_);
-        std::memset(&lastPixelUniforms_, 0xFF, sizeof lastPixelUniforms_);
+        std::memset(lastUniforms_, 0xFF, sizeof *lastUniforms_);
+        std::memset(lastPixelUniforms_, 0xFF, sizeof *lastPixelUniforms_);
     }
     // The layout of the last draw's vertex format serves again while the
     // format stays.
@@ -2107,7 +2120,14 @@ void GlBackend::Draw(const DrawInputs& in)
         ++stats_.skippedDraws;
         return;
     }
-    BindTarget(*in.target, in.depth);
+    if (in.target != drawTarget_ || in.depth != drawDepth_ || in.target->version != drawTargetVersion_ ||
+        boundFbo_ != drawFbo_) {
+        BindTarget(*in.target, in.depth);
+        drawTarget_ = in.target;
+        drawDepth_ = in.depth;
+        drawFbo_ = boundFbo_;
+        drawTexture_ = &TextureFor(*in.target);
+    }
     FfKey key;
     BuildKey(in, layout, key);
     GLuint programName = 0;
@@ -2140,23 +2160,23 @@ void GlBackend::Draw(const DrawInputs& in)
     } else {
         SendWorldMatrices(in, key, programName, lastProgram_->world);
     }
-    FfUniforms& u = uniforms_;
-    FfPixelUniforms& pixel = pixelUniforms_;
+    FfUniforms& u = *uniforms_;
+    FfPixelUniforms& pixel = *pixelUniforms_;
     FillUniforms(in, key, u, pixel);
     // Each block is sent when it changed, or when the ring has moved on
     // from where it was put (which may then be written over).
     // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison): as above
-    if (std::memcmp(&u, &lastUniforms_, sizeof u) != 0 || uniformEpoch_ != ring_.epoch()) {
+    if (std::memcmp(&u, lastUniforms_, sizeof u) != 0 || uniformEpoch_ != ring_.epoch()) {
         const std::size_t at = ring_.Put(&u, sizeof u, uniformAlign_);
         glBindBufferRange(GL_UNIFORM_BUFFER, 0, ring_.name(), static_cast<GLintptr>(at), sizeof u);
-        lastUniforms_ = u;
+        std::swap(lastUniforms_, uniforms_);
         uniformEpoch_ = ring_.epoch();
     }
     // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison): as above
-    if (std::memcmp(&pixel, &lastPixelUniforms_, sizeof pixel) != 0 || pixelUniformEpoch_ != ring_.epoch()) {
+    if (std::memcmp(&pixel, lastPixelUniforms_, sizeof pixel) != 0 || pixelUniformEpoch_ != ring_.epoch()) {
         const std::size_t at = ring_.Put(&pixel, sizeof pixel, uniformAlign_);
         glBindBufferRange(GL_UNIFORM_BUFFER, 1, ring_.name(), static_cast<GLintptr>(at), sizeof pixel);
-        lastPixelUniforms_ = pixel;
+        std::swap(lastPixelUniforms_, pixelUniforms_);
         pixelUniformEpoch_ = ring_.epoch();
     }
     ApplySamplers(in, key, shaderProgram);
@@ -2215,7 +2235,9 @@ void GlBackend::Draw(const DrawInputs& in)
     }
     ring_.Drawn();
     ++stats_.draws;
-    Rendered(*in.target);
+    in.target->gpuNewer = true;
+    if (in.target->level < drawTexture_->levels) drawTexture_->versions[in.target->level] = in.target->version;
+    drawTargetVersion_ = in.target->version;
 }
 
 // ------------------------------------------------------------ capture
@@ -2356,10 +2378,10 @@ void GlBackend::CaptureDraw(const DrawInputs& in, const Layout& layout, GLuint p
     for (GLuint b = 0; b < static_cast<GLuint>(blocks); ++b) {
         GLint binding = -1;
         glGetActiveUniformBlockiv(program, b, GL_UNIFORM_BLOCK_BINDING, &binding);
-        const auto* bytes = binding == 0   ? reinterpret_cast<const std::uint8_t*>(&lastUniforms_)
-                            : binding == 1 ? reinterpret_cast<const std::uint8_t*>(&lastPixelUniforms_)
+        const auto* bytes = binding == 0   ? reinterpret_cast<const std::uint8_t*>(lastUniforms_)
+                            : binding == 1 ? reinterpret_cast<const std::uint8_t*>(lastPixelUniforms_)
                                            : nullptr;
-        const std::size_t size = binding == 0 ? sizeof lastUniforms_ : sizeof lastPixelUniforms_;
+        const std::size_t size = binding == 0 ? sizeof *lastUniforms_ : sizeof *lastPixelUniforms_;
         if (bytes) step.blocks[binding].assign(bytes, bytes + size);
     }
     // The fixed state.
