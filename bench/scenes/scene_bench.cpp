@@ -254,7 +254,8 @@ void BM_SceneReplay(benchmark::State& state)
                     for (UINT y = 0; y < desc.Height; ++y)
                         for (UINT x = 0; x < desc.Width; ++x) {
                             const auto* p = static_cast<const std::uint8_t*>(locked.pBits) +
-                                            std::size_t{y} * static_cast<std::size_t>(locked.Pitch) + x * 4;
+                                            std::size_t{y} * static_cast<std::size_t>(locked.Pitch) +
+                                            std::size_t{x} * 4;
                             std::uint8_t* q = &client[(std::size_t{y} * desc.Width + x) * 4];
                             q[0] = p[2];
                             q[1] = p[1];

@@ -993,8 +993,8 @@ TEST_F(GlPixelTest, CaptureTellsEachClearAndDrawAsSentToOpenGL)
     EXPECT_EQ(draw.indexType, 0u);
     ASSERT_EQ(draw.streams.size(), 1u);
     EXPECT_EQ(draw.streams[0].stride, sizeof v[0]);
-    ASSERT_EQ(draw.streams[0].bytes.size(), sizeof v);
-    EXPECT_EQ(std::memcmp(draw.streams[0].bytes.data(), v, sizeof v), 0);
+    const auto* given = reinterpret_cast<const std::uint8_t*>(v);
+    EXPECT_EQ(draw.streams[0].bytes, std::vector<std::uint8_t>(given, given + sizeof v));
     // Position, colour and texture coordinates where the vertex has them.
     std::vector<std::pair<std::uint32_t, std::uint32_t>> offsets;  // type, offset
     for (const auto& a : draw.attributes) offsets.emplace_back(a.type, a.offset);
