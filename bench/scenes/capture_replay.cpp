@@ -446,7 +446,7 @@ void CaptureReplay::Apply(const GlCapture::State& to, bool all)
     if (all || to.depthRange[0] != c.depthRange[0] || to.depthRange[1] != c.depthRange[1])
         glDepthRangef(to.depthRange[0], to.depthRange[1]);
     if (all || to.scissorTest != c.scissorTest) enable(GL_SCISSOR_TEST, to.scissorTest);
-    if (to.scissorTest && (all || !std::equal(to.scissor, to.scissor + 4, c.scissor)))
+    if (all || (to.scissorTest && !std::equal(to.scissor, to.scissor + 4, c.scissor)))
         glScissor(to.scissor[0], to.scissor[1], to.scissor[2], to.scissor[3]);
     const std::int32_t scissor[4] = {c.scissor[0], c.scissor[1], c.scissor[2], c.scissor[3]};
     c = to;
