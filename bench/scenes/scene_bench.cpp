@@ -57,6 +57,20 @@ struct Current {
     std::unique_ptr<benchclient::SceneClient> client;
     std::unique_ptr<d3d9sim::Frame> recorded;
     std::unique_ptr<d3d9sim::GlCapture> captured;
+    // The replay of the captured frame, made once (its programs take
+    // seconds to build) and kept for the repetitions.
+    std::unique_ptr<benchreplay::CaptureReplay> replay;
+
+    // Lets the replay go in the context it was made in, then the rest.
+    void Reset()
+    {
+        // A replay is made only next to a client drawing through OpenGL.
+        if (replay && client) d3d9sim::MakeBackendContextCurrent(client->Device().GetDevice());
+        replay.reset();
+        recorded.reset();
+        captured.reset();
+        client.reset();
+    }
 };
 
 // Where the own allocations of each scene's frames came from (scene,
@@ -96,9 +110,7 @@ benchclient::SceneClient* ClientFor(int scene, int backend, std::string& error)
 {
     Current& c = Clients();
     if (c.client && c.scene == scene && c.backend == backend) return c.client.get();
-    c.recorded.reset();
-    c.captured.reset();
-    c.client.reset();
+    c.Reset();
     c.client = std::make_unique<benchclient::SceneClient>(kBackends[backend]);
     c.scene = scene;
     c.backend = backend;
@@ -227,8 +239,10 @@ void BM_SceneReplay(benchmark::State& state)
             static_cast<double>(after.allocations - before.allocations) / static_cast<double>(state.iterations());
     };
     if (same) {
-        benchreplay::CaptureReplay replay(*c.captured);
-        if (const char* folder = std::getenv("RYO_BENCH_REPLAY_PICTURES")) {
+        const bool made = !c.replay;
+        if (made) c.replay = std::make_unique<benchreplay::CaptureReplay>(*c.captured);
+        benchreplay::CaptureReplay& replay = *c.replay;
+        if (const char* folder = std::getenv("RYO_BENCH_REPLAY_PICTURES"); folder && made) {
             // The replay's picture next to the client's, as PPM files.
             replay.Draw();
             int w = 0, h = 0;
@@ -343,8 +357,7 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchreport::Reporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    Clients().recorded.reset();
-    Clients().client.reset();
+    Clients().Reset();
     Report(reporter, "town", kTown);
     Report(reporter, "open sea", kSea);
     benchmark::Shutdown();
