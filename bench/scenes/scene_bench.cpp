@@ -8,9 +8,12 @@
 // and one drawing through the OpenGL backend headless on llvmpipe (each
 // frame finished within its measure). The backend's share is the GL frame's
 // drawing less the recording one's. The reference, in the same run, is the
-// GL client's recorded frame replayed straight through OpenGL by a
-// hand-written renderer (the same draws, bytes and states, textures as
-// stand-ins).
+// GL client's frame as the backend sent it to OpenGL, drawn again straight
+// through OpenGL by a hand-written renderer: the same draws with the same
+// programs, uniform values, texture shapes, samplers, states and bytes,
+// everything set only where it changes. For information, the frame is also
+// replayed the simpler way of the device's recorded commands: one trivial
+// program for every draw and stand-in textures of 64 x 64.
 //
 // Heap allocations per frame in our code (asked from code linked into this
 // program, not from the driver) are counted by the benchmarks' allocator
@@ -23,6 +26,7 @@
 #include <epoxy/gl.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <utility>
 #include <vector>
@@ -31,6 +35,7 @@
 
 #include "app/ryonlineapp.h"
 #include "bench_report.h"
+#include "capture_replay.h"
 #include "d3d9/d3d9_sim.h"
 #include "engine3d/device/device.h"
 #include "frame_replay.h"
@@ -51,14 +56,29 @@ struct Current {
     int backend = -1;
     std::unique_ptr<benchclient::SceneClient> client;
     std::unique_ptr<d3d9sim::Frame> recorded;
+    std::unique_ptr<d3d9sim::GlCapture> captured;
+    // The replay of the captured frame, made once (its programs take
+    // seconds to build) and kept for the repetitions.
+    std::unique_ptr<benchreplay::CaptureReplay> replay;
+
+    // Lets the replay go in the context it was made in, then the rest.
+    void Reset()
+    {
+        // A replay is made only next to a client drawing through OpenGL.
+        if (replay && client) d3d9sim::MakeBackendContextCurrent(client->Device().GetDevice());
+        replay.reset();
+        recorded.reset();
+        captured.reset();
+        client.reset();
+    }
 };
 
 // Where the own allocations of each scene's frames came from (scene,
 // backend), the last repetition's.
 std::map<std::pair<int, int>, std::vector<benchheap::Caller>> g_callers;
 
-// The GL calls of each scene's GL frames (backend 1) and replay (backend
-// 2), by kind, and the draws they made; only when counting is asked for.
+// The GL calls of each scene's GL frames (backend 1), trivial replay (2)
+// and replay of the same draws (3), by kind, and the draws they made; only when counting is asked for.
 struct GlCalls {
     std::vector<benchgl::Count> counts;
     double draws = 0;
@@ -90,8 +110,7 @@ benchclient::SceneClient* ClientFor(int scene, int backend, std::string& error)
 {
     Current& c = Clients();
     if (c.client && c.scene == scene && c.backend == backend) return c.client.get();
-    c.recorded.reset();
-    c.client.reset();
+    c.Reset();
     c.client = std::make_unique<benchclient::SceneClient>(kBackends[backend]);
     c.scene = scene;
     c.backend = backend;
@@ -108,6 +127,15 @@ benchclient::SceneClient* ClientFor(int scene, int backend, std::string& error)
     }
     for (int i = 0; i < kWarmUpFrames; ++i) c.client->Frame();
     return c.client.get();
+}
+
+void WritePicture(const std::string& path, const std::vector<std::uint8_t>& rgba, int w, int h)
+{
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return;
+    std::fprintf(f, "P6\n%d %d\n255\n", w, h);
+    for (std::size_t i = 0; i + 3 < rgba.size(); i += 4) std::fwrite(&rgba[i], 1, 3, f);
+    std::fclose(f);
 }
 
 void FinishGl(benchclient::SceneClient& client)
@@ -159,10 +187,13 @@ void BM_SceneFrame(benchmark::State& state)
                   d3d9sim::GetRecorder(client->Device().GetDevice())->Completed().back().stats.drawCalls);
 }
 
-// The GL client's frame drawn again straight through OpenGL; arg: scene.
+// The GL client's frame drawn again straight through OpenGL; args: scene,
+// replay (0: the recorded commands with one trivial program, 1: the same
+// draws as the backend sent them).
 void BM_SceneReplay(benchmark::State& state)
 {
     const int scene = static_cast<int>(state.range(0));
+    const bool same = state.range(1) == 1;
     std::string error;
     benchclient::SceneClient* client = ClientFor(scene, 1, error);
     if (!client) {
@@ -173,48 +204,109 @@ void BM_SceneReplay(benchmark::State& state)
     IDirect3DDevice9* device = client->Device().GetDevice();
     d3d9sim::Recorder* recorder = d3d9sim::GetRecorder(device);
     if (!c.recorded) {
+        // One frame both recorded by the device and captured as the
+        // backend sends it.
+        auto captured = std::make_unique<d3d9sim::GlCapture>();
         recorder->SetCommandsEnabled(true);
+        d3d9sim::CaptureBackend(device, captured.get());
         client->Frame();
+        d3d9sim::CaptureBackend(device, nullptr);
         recorder->SetCommandsEnabled(false);
         if (recorder->Completed().empty()) {
             state.SkipWithError("no frame recorded");
             return;
         }
         c.recorded = std::make_unique<d3d9sim::Frame>(recorder->Completed().back());
+        c.captured = std::move(captured);
     }
     if (!d3d9sim::MakeBackendContextCurrent(device)) {
         state.SkipWithError("no OpenGL context");
         return;
     }
-    benchreplay::FrameReplay replay(*c.recorded);
-    replay.Draw();
-    glFinish();
-    StartGlCount();
-    const benchheap::Counts before = benchheap::Now();
-    for (auto _ : state) {
+    auto measure = [&](auto& replay) {
         replay.Draw();
         glFinish();
+        StartGlCount();
+        const benchheap::Counts before = benchheap::Now();
+        for (auto _ : state) {
+            replay.Draw();
+            glFinish();
+        }
+        StopGlCount(scene, same ? 3 : 2, static_cast<double>(replay.Draws()) * static_cast<double>(state.iterations()));
+        const benchheap::Counts after = benchheap::Now();
+        state.counters["draws"] = static_cast<double>(replay.Draws());
+        state.counters["all_allocs"] =
+            static_cast<double>(after.allocations - before.allocations) / static_cast<double>(state.iterations());
+    };
+    if (same) {
+        const bool made = !c.replay;
+        if (made) c.replay = std::make_unique<benchreplay::CaptureReplay>(*c.captured);
+        benchreplay::CaptureReplay& replay = *c.replay;
+        if (const char* folder = std::getenv("RYO_BENCH_REPLAY_PICTURES"); folder && made) {
+            // The replay's picture next to the client's, as PPM files.
+            replay.Draw();
+            int w = 0, h = 0;
+            const std::vector<std::uint8_t> pixels = replay.LastTarget(w, h);
+            WritePicture(std::string(folder) + "/replay" + std::to_string(scene) + ".ppm", pixels, w, h);
+            IDirect3DSurface9* rendered = nullptr;
+            IDirect3DSurface9* back = nullptr;
+            D3DSURFACE_DESC desc{};
+            if (SUCCEEDED(device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &rendered))) {
+                rendered->GetDesc(&desc);
+                if (FAILED(device->CreateOffscreenPlainSurface(desc.Width, desc.Height, desc.Format, D3DPOOL_SYSTEMMEM,
+                                                               &back, nullptr)) ||
+                    FAILED(device->GetRenderTargetData(rendered, back))) {
+                    if (back) back->Release();
+                    back = nullptr;
+                }
+                rendered->Release();
+            }
+            if (back) {
+                D3DLOCKED_RECT locked{};
+                if (SUCCEEDED(back->LockRect(&locked, nullptr, D3DLOCK_READONLY))) {
+                    std::vector<std::uint8_t> client(std::size_t{desc.Width} * desc.Height * 4);
+                    for (UINT y = 0; y < desc.Height; ++y)
+                        for (UINT x = 0; x < desc.Width; ++x) {
+                            const auto* p = static_cast<const std::uint8_t*>(locked.pBits) +
+                                            std::size_t{y} * static_cast<std::size_t>(locked.Pitch) +
+                                            std::size_t{x} * 4;
+                            std::uint8_t* q = &client[(std::size_t{y} * desc.Width + x) * 4];
+                            q[0] = p[2];
+                            q[1] = p[1];
+                            q[2] = p[0];
+                        }
+                    back->UnlockRect();
+                    WritePicture(std::string(folder) + "/client" + std::to_string(scene) + ".ppm", client,
+                                 static_cast<int>(desc.Width), static_cast<int>(desc.Height));
+                }
+                back->Release();
+            }
+            d3d9sim::MakeBackendContextCurrent(device);
+        }
+        measure(replay);
+        state.counters["failed_programs"] = static_cast<double>(replay.FailedPrograms());
+    } else {
+        benchreplay::FrameReplay replay(*c.recorded);
+        measure(replay);
+        state.counters["approximated"] = static_cast<double>(replay.ApproximatedDraws());
     }
-    StopGlCount(scene, 2, static_cast<double>(replay.Draws()) * static_cast<double>(state.iterations()));
-    const benchheap::Counts after = benchheap::Now();
-    state.counters["draws"] = static_cast<double>(replay.Draws());
-    state.counters["all_allocs"] =
-        static_cast<double>(after.allocations - before.allocations) / static_cast<double>(state.iterations());
-    state.counters["approximated"] = static_cast<double>(replay.ApproximatedDraws());
 }
 
 BENCHMARK(BM_SceneFrame)->Args({kTown, 0})->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_SceneFrame)->Args({kTown, 1})->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_SceneReplay)->Args({kTown})->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_SceneReplay)->Args({kTown, 1})->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_SceneReplay)->Args({kTown, 0})->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_SceneFrame)->Args({kSea, 0})->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_SceneFrame)->Args({kSea, 1})->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_SceneReplay)->Args({kSea})->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_SceneReplay)->Args({kSea, 1})->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_SceneReplay)->Args({kSea, 0})->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 void Report(const benchreport::Reporter& reporter, const char* name, int scene)
 {
     const std::string recording = "BM_SceneFrame/" + std::to_string(scene) + "/0";
     const std::string gl = "BM_SceneFrame/" + std::to_string(scene) + "/1";
-    const std::string replay = "BM_SceneReplay/" + std::to_string(scene);
+    const std::string replay = "BM_SceneReplay/" + std::to_string(scene) + "/1";
+    const std::string trivial = "BM_SceneReplay/" + std::to_string(scene) + "/0";
     std::printf("\n%s, %d characters in sight: CPU time per frame\n", name, kOthers);
     const benchreport::Value update = reporter.Counter(gl, "update_ms");
     const benchreport::Value submission = reporter.Counter(recording, "render_ms");
@@ -225,7 +317,8 @@ void Report(const benchreport::Reporter& reporter, const char* name, int scene)
     benchreport::PrintValue("draw submission (recording device)", submission, "ms");
     benchreport::PrintValue("backend (GL drawing less submission)", backend, "ms");
     benchreport::PrintValue("whole frame on GL", reporter.CpuMs(gl), "ms");
-    benchreport::PrintValue("replay straight to GL", reporter.CpuMs(replay), "ms");
+    benchreport::PrintValue("replay of the same draws straight to GL", reporter.CpuMs(replay), "ms");
+    benchreport::PrintValue("replay with one trivial program (information)", reporter.CpuMs(trivial), "ms");
     benchreport::PrintValue("draws per frame", reporter.Counter(replay, "draws"), "");
     benchreport::PrintValue("characters drawn", reporter.Counter(gl, "drawn"), "");
     benchreport::PrintValue("heap allocations per frame, all (GL)", reporter.Counter(gl, "all_allocs"), "");
@@ -234,13 +327,19 @@ void Report(const benchreport::Reporter& reporter, const char* name, int scene)
                             benchreport::Ratio(drawing, reporter.CpuMs(replay)), benchreport::Goal::AtMost, 1.5);
     benchreport::PrintRatio((std::string(name) + ": whole frame / replay (CPU)").c_str(),
                             benchreport::Ratio(reporter.CpuMs(gl), reporter.CpuMs(replay)));
+    benchreport::PrintRatio((std::string(name) + ": submission and backend / trivial replay (information)").c_str(),
+                            benchreport::Ratio(drawing, reporter.CpuMs(trivial)));
+    benchreport::PrintValue("programs of the replay that did not build", reporter.Counter(replay, "failed_programs"),
+                            "");
     benchreport::PrintValue("own heap allocations per frame (recording)", reporter.Counter(recording, "own_allocs"),
                             "(goal 0)");
     benchreport::PrintValue("own heap allocations per frame (GL)", reporter.Counter(gl, "own_allocs"), "(goal 0)");
-    for (int kind : {1, 2}) {
+    for (int kind : {1, 3, 2}) {
         const auto found = g_glCalls.find({scene, kind});
         if (found == g_glCalls.end()) continue;
-        std::printf("GL calls per draw, %s:\n", kind == 1 ? "the GL frames" : "the replay");
+        std::printf("GL calls per draw, %s:\n", kind == 1   ? "the GL frames"
+                                                : kind == 3 ? "the replay of the same draws"
+                                                            : "the trivial replay");
         benchgl::PrintPerDraw(found->second.counts, found->second.draws);
     }
     for (int backend : {0, 1}) {
@@ -258,8 +357,7 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchreport::Reporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    Clients().recorded.reset();
-    Clients().client.reset();
+    Clients().Reset();
     Report(reporter, "town", kTown);
     Report(reporter, "open sea", kSea);
     benchmark::Shutdown();

@@ -204,6 +204,9 @@ public:
     virtual void ForgetTexture(std::uint64_t key) = 0;
     virtual void ForgetBuffer(std::uint64_t key) = 0;
     virtual void ForgetShader(std::uint64_t key) = 0;
+    // What the backend sends to its API from now on goes into `into` as
+    // well (null: no more); false for a backend that cannot tell.
+    virtual bool Capture(GlCapture*) { return false; }
 };
 
 // The OpenGL backend, or null with the reason when no context can be had.

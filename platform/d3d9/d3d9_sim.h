@@ -4,6 +4,7 @@
 // per-frame statistics, scripted device loss and the live-object check.
 #pragma once
 
+#include <compare>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -279,6 +280,106 @@ BackendStats GetBackendStats(IDirect3DDevice9* device);
 // thread, for code that draws next to the device in the same context (the
 // benchmark's hand-written reference). False for a device without one.
 bool MakeBackendContextCurrent(IDirect3DDevice9* device);
+
+// What the OpenGL backend sent for the clears and draws of the frames drawn
+// while a capture was on, in GL's own terms: each draw's program text, the
+// values of its uniforms and blocks, its textures' and samplers' shapes, its
+// fixed state and its vertex and index bytes. A hand-written renderer draws
+// the same frame from it (the benchmarks' reference). GL enums are kept as
+// their numbers.
+struct GlCapture {
+    struct Program {
+        std::string vertex, pixel;  // GLSL text as compiled
+    };
+    struct Uniform {
+        std::string name;           // as GL names it ("uWorldView[0]" for an array)
+        std::uint32_t type = 0;     // GL_FLOAT_VEC4, GL_FLOAT_MAT4, GL_INT, GL_SAMPLER_2D, ...
+        std::int32_t size = 1;      // array elements
+        std::vector<float> values;  // whole elements, ints as their values
+    };
+    struct Texture {
+        std::uint32_t internalFormat = 0;
+        std::uint32_t width = 0, height = 0, levels = 1;
+    };
+    struct Sampler {
+        std::int32_t minFilter = 0, magFilter = 0, wrapS = 0, wrapT = 0, wrapR = 0;
+        float border[4] = {}, lodBias = 0, minLod = 0, maxAnisotropy = 1;
+        bool operator==(const Sampler&) const = default;
+    };
+    struct Attribute {
+        std::uint32_t location = 0, binding = 0;
+        std::int32_t size = 4;
+        std::uint32_t type = 0;
+        bool normalized = false;
+        std::uint32_t offset = 0;
+        bool operator==(const Attribute&) const = default;
+        auto operator<=>(const Attribute&) const = default;
+    };
+    struct Stream {
+        std::uint32_t binding = 0, stride = 0;
+        std::vector<std::uint8_t> bytes;  // from the draw's vertex 0
+    };
+    // The fixed state of a draw.
+    struct State {
+        bool blend = false;
+        std::uint32_t blendSrc = 0, blendDst = 0, blendSrcAlpha = 0, blendDstAlpha = 0;
+        std::uint32_t blendEquation = 0, blendEquationAlpha = 0;
+        float blendColor[4] = {};
+        bool depthTest = false, depthMask = true;
+        std::uint32_t depthFunc = 0;
+        bool stencilTest = false;
+        // Front, back: function, reference, mask, fail, depth fail, pass, write mask.
+        std::int32_t stencil[2][7] = {};
+        bool cull = false;
+        std::uint32_t cullFace = 0;
+        std::uint32_t polygonMode = 0;
+        bool colorMask[4] = {true, true, true, true};
+        bool polygonOffset[3] = {};  // fill, line, point
+        float offsetFactor = 0, offsetUnits = 0;
+        std::uint32_t clipDistances = 0;  // bit mask
+        std::int32_t viewport[4] = {};
+        float depthRange[2] = {0, 1};
+        bool scissorTest = false;
+        std::int32_t scissor[4] = {};
+        bool operator==(const State&) const = default;
+    };
+    struct Step {
+        bool clear = false;
+        std::int32_t color = -1;  // texture of colour attachment 0
+        std::int32_t colorLevel = 0;
+        std::int32_t depth = -1;  // depth-stencil buffer, -1: none
+        // Clear
+        std::uint32_t clearFlags = 0;     // D3DCLEAR_*
+        std::vector<std::int32_t> rects;  // scissor rectangles x, y, w, h
+        float clearColor[4] = {};
+        float clearDepth = 1;
+        std::int32_t clearStencil = 0;
+        // Draw
+        std::int32_t program = -1;
+        std::vector<Uniform> uniforms;        // the program's plain uniforms as they were
+        std::vector<std::uint8_t> blocks[2];  // uniform buffer bindings 0 and 1, empty: none bound
+        std::int32_t textures[8] = {-1, -1, -1, -1, -1, -1, -1, -1};  // by unit, -1: none read
+        Sampler samplers[8];
+        State state;
+        std::vector<Attribute> attributes;
+        std::vector<Stream> streams;
+        std::uint32_t mode = 0;
+        std::int32_t count = 0;       // indices, or vertices from 0
+        std::uint32_t indexType = 0;  // 0: not indexed
+        std::vector<std::uint8_t> indices;
+        std::int32_t baseVertex = 0;
+    };
+    struct DepthBuffer {
+        std::uint32_t internalFormat = 0, width = 0, height = 0;
+    };
+    std::vector<Program> programs;
+    std::vector<Texture> textures;
+    std::vector<DepthBuffer> depthBuffers;
+    std::vector<Step> steps;
+};
+// Starts the capture of the device's OpenGL backend into `into` (its steps
+// appended), or stops it (null). False for a device that draws no OpenGL.
+bool CaptureBackend(IDirect3DDevice9* device, GlCapture* into);
 
 // The hardware cursor as the device holds it.
 struct CursorState {

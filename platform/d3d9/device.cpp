@@ -3082,6 +3082,12 @@ bool MakeBackendContextCurrent(IDirect3DDevice9* device)
     return true;
 }
 
+bool CaptureBackend(IDirect3DDevice9* device, GlCapture* into)
+{
+    DeviceImpl* d = AsDevice(device);
+    return d && d->backend() && d->backend()->Capture(into);
+}
+
 CursorState GetCursorState(IDirect3DDevice9* device)
 {
     DeviceImpl* d = AsDevice(device);

@@ -435,33 +435,41 @@ void DeclarationLayout(const std::vector<D3DVERTEXELEMENT9>& decl, Layout& l)
     }
 }
 
-void AttribFormat(GLuint vao, const Element& e)
+// How GL reads an element: components, type, normalised.
+struct AttribShape {
+    GLint size = 0;  // 0: no GL format
+    GLenum type = GL_FLOAT;
+    GLboolean normalized = GL_FALSE;
+};
+
+AttribShape ShapeOf(const Element& e)
 {
-    const GLuint loc = e.location;
     switch (e.type) {
     case D3DDECLTYPE_FLOAT1:
     case D3DDECLTYPE_FLOAT2:
     case D3DDECLTYPE_FLOAT3:
-    case D3DDECLTYPE_FLOAT4:
-        glVertexArrayAttribFormat(vao, loc, e.type - D3DDECLTYPE_FLOAT1 + 1, GL_FLOAT, GL_FALSE, e.offset);
-        break;
-    case D3DDECLTYPE_D3DCOLOR: glVertexArrayAttribFormat(vao, loc, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, e.offset); break;
-    case D3DDECLTYPE_UBYTE4: glVertexArrayAttribFormat(vao, loc, 4, GL_UNSIGNED_BYTE, GL_FALSE, e.offset); break;
-    case D3DDECLTYPE_UBYTE4N: glVertexArrayAttribFormat(vao, loc, 4, GL_UNSIGNED_BYTE, GL_TRUE, e.offset); break;
-    case D3DDECLTYPE_SHORT2: glVertexArrayAttribFormat(vao, loc, 2, GL_SHORT, GL_FALSE, e.offset); break;
-    case D3DDECLTYPE_SHORT4: glVertexArrayAttribFormat(vao, loc, 4, GL_SHORT, GL_FALSE, e.offset); break;
-    case D3DDECLTYPE_SHORT2N: glVertexArrayAttribFormat(vao, loc, 2, GL_SHORT, GL_TRUE, e.offset); break;
-    case D3DDECLTYPE_SHORT4N: glVertexArrayAttribFormat(vao, loc, 4, GL_SHORT, GL_TRUE, e.offset); break;
-    case D3DDECLTYPE_USHORT2N: glVertexArrayAttribFormat(vao, loc, 2, GL_UNSIGNED_SHORT, GL_TRUE, e.offset); break;
-    case D3DDECLTYPE_USHORT4N: glVertexArrayAttribFormat(vao, loc, 4, GL_UNSIGNED_SHORT, GL_TRUE, e.offset); break;
-    case D3DDECLTYPE_UDEC3:
-        glVertexArrayAttribFormat(vao, loc, 4, GL_UNSIGNED_INT_2_10_10_10_REV, GL_FALSE, e.offset);
-        break;
-    case D3DDECLTYPE_DEC3N: glVertexArrayAttribFormat(vao, loc, 4, GL_INT_2_10_10_10_REV, GL_TRUE, e.offset); break;
-    case D3DDECLTYPE_FLOAT16_2: glVertexArrayAttribFormat(vao, loc, 2, GL_HALF_FLOAT, GL_FALSE, e.offset); break;
-    case D3DDECLTYPE_FLOAT16_4: glVertexArrayAttribFormat(vao, loc, 4, GL_HALF_FLOAT, GL_FALSE, e.offset); break;
-    default: break;
+    case D3DDECLTYPE_FLOAT4: return {e.type - D3DDECLTYPE_FLOAT1 + 1, GL_FLOAT, GL_FALSE};
+    case D3DDECLTYPE_D3DCOLOR: return {GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE};
+    case D3DDECLTYPE_UBYTE4: return {4, GL_UNSIGNED_BYTE, GL_FALSE};
+    case D3DDECLTYPE_UBYTE4N: return {4, GL_UNSIGNED_BYTE, GL_TRUE};
+    case D3DDECLTYPE_SHORT2: return {2, GL_SHORT, GL_FALSE};
+    case D3DDECLTYPE_SHORT4: return {4, GL_SHORT, GL_FALSE};
+    case D3DDECLTYPE_SHORT2N: return {2, GL_SHORT, GL_TRUE};
+    case D3DDECLTYPE_SHORT4N: return {4, GL_SHORT, GL_TRUE};
+    case D3DDECLTYPE_USHORT2N: return {2, GL_UNSIGNED_SHORT, GL_TRUE};
+    case D3DDECLTYPE_USHORT4N: return {4, GL_UNSIGNED_SHORT, GL_TRUE};
+    case D3DDECLTYPE_UDEC3: return {4, GL_UNSIGNED_INT_2_10_10_10_REV, GL_FALSE};
+    case D3DDECLTYPE_DEC3N: return {4, GL_INT_2_10_10_10_REV, GL_TRUE};
+    case D3DDECLTYPE_FLOAT16_2: return {2, GL_HALF_FLOAT, GL_FALSE};
+    case D3DDECLTYPE_FLOAT16_4: return {4, GL_HALF_FLOAT, GL_FALSE};
+    default: return {};
     }
+}
+
+void AttribFormat(GLuint vao, const Element& e)
+{
+    const AttribShape shape = ShapeOf(e);
+    if (shape.size) glVertexArrayAttribFormat(vao, e.location, shape.size, shape.type, shape.normalized, e.offset);
 }
 
 // ------------------------------------------------------------ streaming
@@ -612,6 +620,9 @@ struct WorldUniforms {
     GLint worldViewAt = -1, normalAt = -1;
     int sentCount = 0;  // matrices last sent, 0: none yet
     std::array<float, kWorldFloats> sent{};
+    // The normal matrices last sent: a move alone leaves them as they were.
+    int sentNormalCount = 0;
+    std::array<float, kWorldFloats> sentNormals{};
 
     void Find(GLuint program)
     {
@@ -632,6 +643,7 @@ struct CompiledShader {
     int constantCount = 0;
     std::string constantArray;
     std::vector<internal::GlslShader::Sampler> samplers;
+    std::string text;  // as compiled
 };
 
 // A program of a vertex and a pixel side, either of them a shader or
@@ -687,13 +699,12 @@ public:
         // row is row 0 in memory while the rasteriser keeps its lower-left
         // rules, which then include a top edge and exclude a bottom one as
         // Direct3D's top-left rule does.
-        glCreateSamplers(kStages, samplers_);
         GLint align = 256;
         glGetIntegerv(GL_UNIFORM_BUFFER_OFFSET_ALIGNMENT, &align);
         uniformAlign_ = static_cast<std::size_t>(std::max(align, 16));
         ring_.Init(2u << 20);
-        std::memset(&lastUniforms_, 0xFF, sizeof lastUniforms_);
-        std::memset(&lastPixelUniforms_, 0xFF, sizeof lastPixelUniforms_);
+        std::memset(lastUniforms_, 0xFF, sizeof *lastUniforms_);
+        std::memset(lastPixelUniforms_, 0xFF, sizeof *lastPixelUniforms_);
         for (auto& s : samplerStates_) s.fill(0xFFFFFFFFu);
         Adopt();
     }
@@ -708,7 +719,9 @@ public:
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
         vertexArray_ = nullptr;  // bound again by the next draw
-        for (GLuint i = 0; i < kStages; ++i) glBindSampler(i, samplers_[i]);
+        // The sampler objects are bound again by the next draws.
+        for (GLuint& bound : boundSamplers_) bound = 0;
+        for (GLuint i = 0; i < kStages; ++i) glBindSampler(i, 0);
         // Direct3D's front face is the clockwise one on the screen; the
         // negated y of the programs mirrors the winding GL sees.
         glFrontFace(GL_CCW);
@@ -768,8 +781,8 @@ public:
         boundFbo_ = boundProgram_ = 0;
         for (GLuint& t : boundTextures_) t = 0;
         ForgetStreams();
-        std::memset(&lastUniforms_, 0xFF, sizeof lastUniforms_);
-        std::memset(&lastPixelUniforms_, 0xFF, sizeof lastPixelUniforms_);
+        std::memset(lastUniforms_, 0xFF, sizeof *lastUniforms_);
+        std::memset(lastPixelUniforms_, 0xFF, sizeof *lastPixelUniforms_);
         for (auto& st : samplerStates_) st.fill(0xFFFFFFFFu);
         return true;
     }
@@ -784,7 +797,7 @@ public:
         for (auto& [k, p] : programs_) glDeleteProgram(p.name);
         for (auto& [k, p] : shaderPrograms_) glDeleteProgram(p.name);
         for (auto& [k, c] : shaders_) glDeleteShader(c.object);
-        glDeleteSamplers(kStages, samplers_);
+        for (auto& [k, so] : samplerObjects_) glDeleteSamplers(1, &so);
         for (auto& [k, a] : vertexArrays_) glDeleteVertexArrays(1, &a.name);
         ring_.Destroy();
         glFinish();
@@ -899,6 +912,7 @@ public:
 
     void ForgetImage(const Image& img) override
     {
+        if (&img == drawTarget_ || &img == drawDepth_) drawTarget_ = nullptr;
         if (!Enter()) return;
         for (auto it = fbos_.begin(); it != fbos_.end();) {
             if (it->first.first == img.key || it->first.second == img.key) {
@@ -918,6 +932,7 @@ public:
 
     void ForgetTexture(std::uint64_t key) override
     {
+        drawTarget_ = nullptr;
         if (!Enter()) return;
         auto it = textures_.find(key);
         if (it == textures_.end()) return;
@@ -942,6 +957,15 @@ public:
     // The compiled shader and its programs stay, kept by the code's bytes:
     // a scene made again makes the same shaders again, and then neither
     // compiles nor links anything.
+    bool Capture(GlCapture* into) override
+    {
+        capture_ = into;
+        capturedPrograms_.clear();
+        capturedTextures_.clear();
+        capturedDepths_.clear();
+        return true;
+    }
+
     void ForgetShader(std::uint64_t key) override
     {
         if (!Enter()) return;
@@ -1003,6 +1027,7 @@ public:
                          static_cast<LONG>(vp.Y + vp.Height)};
         float color[4];
         ColorOf(in.color, color);
+        if (capture_) CaptureClear(in, depth);
         // The viewport, or each rectangle given within it.
         const DWORD areas = in.count == 0 ? 1 : in.count;
         for (DWORD i = 0; i < areas; ++i) {
@@ -1125,16 +1150,31 @@ private:
     void Unbind(GLuint buffer);
     void BindLayout(const Layout& layout);
     void BuildKey(const DrawInputs& in, const Layout& layout, FfKey& key);
+    int CapturedTexture(const GlTexture& t);
+    int CapturedDepth(const Image& depth);
+    void CaptureTarget(GlCapture::Step& step, Image& target, const Image* depth);
+    void CaptureClear(const ClearInputs& in, bool depth);
+    void CaptureDraw(const DrawInputs& in, const Layout& layout, GLuint program);
 
     std::unique_ptr<gl::Context> context_;
     std::string renderer_, version_;
     bool s3tc_ = false, anisotropy_ = false;
-    GLuint samplers_[kStages] = {};
+    // A sampler object for each set of sampler states drawn with, bound
+    // where a stage's states change: one bind instead of a parameter call
+    // for each state.
+    std::map<std::array<DWORD, 10>, GLuint> samplerObjects_;
+    GLuint boundSamplers_[kStages] = {};
     std::array<std::array<DWORD, kSamplerStates>, kStages> samplerStates_{};
     std::size_t uniformAlign_ = 256;
     Ring ring_;
-    FfUniforms lastUniforms_;
-    FfPixelUniforms lastPixelUniforms_;
+    // Each block in two places: the one last sent, and the one a draw fills
+    // (they change places when it is sent, instead of a copy).
+    FfUniforms uniformSlots_[2];
+    FfPixelUniforms pixelUniformSlots_[2];
+    FfUniforms* lastUniforms_ = &uniformSlots_[0];
+    FfUniforms* uniforms_ = &uniformSlots_[1];
+    FfPixelUniforms* lastPixelUniforms_ = &pixelUniformSlots_[0];
+    FfPixelUniforms* pixelUniforms_ = &pixelUniformSlots_[1];
     std::unordered_map<std::uint64_t, GlTexture> textures_;
     std::unordered_map<std::uint64_t, GLuint> depths_;
     std::map<std::pair<std::uint64_t, std::uint64_t>, GLuint> fbos_;
@@ -1171,6 +1211,11 @@ private:
     std::unordered_map<ShaderPairKey, ShaderProgram, ShaderPairHash> shaderPrograms_;
     std::vector<Rgba8> scratch_;
     std::vector<float> constantScratch_;
+    // The text of every program linked, by name, for a capture.
+    std::unordered_map<GLuint, std::pair<std::string, std::string>> programTexts_;
+    // The capture going on (null: none) and its tables' indices by GL name.
+    GlCapture* capture_ = nullptr;
+    std::unordered_map<GLuint, int> capturedPrograms_, capturedTextures_, capturedDepths_;
     BackendStats stats_;
 
     // What GL is set to, so unchanged state is not sent again.
@@ -1192,6 +1237,13 @@ private:
     Program* lastProgram_ = nullptr;
     GLuint boundFbo_ = 0;
     GLuint boundProgram_ = 0;
+    // The last draw's target, bound and up to date while it stays the same
+    // images at the same version and its framebuffer stays bound.
+    const Image* drawTarget_ = nullptr;
+    const Image* drawDepth_ = nullptr;
+    std::uint64_t drawTargetVersion_ = 0;
+    GLuint drawFbo_ = 0;
+    GlTexture* drawTexture_ = nullptr;
     GLuint boundTextures_[kStages] = {};
     // A vertex array object per vertex layout, with the buffers bound to it.
     struct VertexArray {
@@ -1220,8 +1272,6 @@ private:
     DWORD clipCache_ = 0;
     std::uint64_t uniformEpoch_ = 0, pixelUniformEpoch_ = 0;
     std::uint64_t frame_ = 0;  // presents so far
-    FfUniforms uniforms_;
-    FfPixelUniforms pixelUniforms_;
 
     bool EqualRectangles(const RECT& r) const
     {
@@ -1294,6 +1344,7 @@ const CompiledShader& GlBackend::ShaderFor(const ShaderView& view)
         const std::string text = gl::CoreProgramText(glsl);
         if (std::getenv("RYO_GL_DEBUG")) platform::Log(platform::LogLevel::Notice, text);
         c.object = Compile(glsl.vertex ? GL_VERTEX_SHADER : GL_FRAGMENT_SHADER, text);
+        c.text = text;
         c.constantSlots = gl::ConstantSlots(glsl);
         c.constantArray = glsl.constantArray;
         c.constantCount = glsl.floatConstants;
@@ -1347,20 +1398,26 @@ ShaderProgram* GlBackend::ShaderProgramFor(const DrawInputs& in, const FfKey& ff
     ShaderProgram p;
     GLuint vs = 0, fs = 0;
     bool ownVs = false, ownFs = false;
+    std::string vsText, fsText;
     if (key.vertex) {
         vs = ShaderFor(in.vertexShader).object;
+        vsText = ShaderFor(in.vertexShader).text;
     } else {
-        vs = Compile(GL_VERTEX_SHADER, gl::VertexProgramText(key.ff));
+        vsText = gl::VertexProgramText(key.ff);
+        vs = Compile(GL_VERTEX_SHADER, vsText);
         ownVs = true;
     }
     if (key.pixel) {
         fs = ShaderFor(in.pixelShader).object;
+        fsText = ShaderFor(in.pixelShader).text;
     } else {
-        fs = Compile(GL_FRAGMENT_SHADER, gl::PixelProgramText(ffKey));
+        fsText = gl::PixelProgramText(ffKey);
+        fs = Compile(GL_FRAGMENT_SHADER, fsText);
         ownFs = true;
     }
     if (vs && fs) {
         p.name = Link(vs, fs);
+        if (p.name) programTexts_[p.name] = {std::move(vsText), std::move(fsText)};
     }
     if (ownVs && vs) glDeleteShader(vs);
     if (ownFs && fs) glDeleteShader(fs);
@@ -1469,11 +1526,15 @@ Program& GlBackend::ProgramFor(const FfKey& key)
     ++stats_.programsBuilt;
     if (std::getenv("RYO_GL_DEBUG"))
         platform::Log(platform::LogLevel::Notice, gl::VertexProgramText(key) + "\n" + gl::PixelProgramText(key));
-    const GLuint vs = Compile(GL_VERTEX_SHADER, gl::VertexProgramText(key));
-    const GLuint fs = Compile(GL_FRAGMENT_SHADER, gl::PixelProgramText(key));
+    std::string vsText = gl::VertexProgramText(key), fsText = gl::PixelProgramText(key);
+    const GLuint vs = Compile(GL_VERTEX_SHADER, vsText);
+    const GLuint fs = Compile(GL_FRAGMENT_SHADER, fsText);
     Program p;
     p.name = vs && fs ? Link(vs, fs) : 0;
-    if (p.name) p.world.Find(p.name);
+    if (p.name) {
+        p.world.Find(p.name);
+        programTexts_[p.name] = {std::move(vsText), std::move(fsText)};
+    }
     if (vs) glDeleteShader(vs);
     if (fs) glDeleteShader(fs);
     return programs_.emplace(key, p).first->second;
@@ -1662,7 +1723,13 @@ void GlBackend::SendWorldMatrices(const DrawInputs& in, const FfKey& k, GLuint p
             const Mat n = NormalMatrix(wv);
             std::memcpy(&normals[static_cast<std::size_t>(i) * 16], n.data(), sizeof(float) * 16);
         }
-        glProgramUniformMatrix4fv(program, w.normalAt, count, GL_FALSE, normals.data());
+        // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison): compared as sent, bytewise
+        if (w.sentNormalCount != count ||
+            std::memcmp(normals.data(), w.sentNormals.data(), floats * sizeof(float)) != 0) {
+            glProgramUniformMatrix4fv(program, w.normalAt, count, GL_FALSE, normals.data());
+            std::memcpy(w.sentNormals.data(), normals.data(), floats * sizeof(float));
+            w.sentNormalCount = count;
+        }
     }
     std::memcpy(w.sent.data(), worldView.data(), floats * sizeof(float));
     w.sentCount = count;
@@ -1832,7 +1899,25 @@ void GlBackend::ApplySampler(const DrawInputs& in, int s)
         const auto& smp = in.samp[s];
         if (smp == samplerStates_[s]) return;
         samplerStates_[s] = smp;
-        const GLuint so = samplers_[s];
+        const std::array<DWORD, 10> key{smp[D3DSAMP_MINFILTER],    smp[D3DSAMP_MAGFILTER],     smp[D3DSAMP_MIPFILTER],
+                                        smp[D3DSAMP_ADDRESSU],     smp[D3DSAMP_ADDRESSV],      smp[D3DSAMP_ADDRESSW],
+                                        smp[D3DSAMP_BORDERCOLOR],  smp[D3DSAMP_MIPMAPLODBIAS], smp[D3DSAMP_MAXMIPLEVEL],
+                                        smp[D3DSAMP_MAXANISOTROPY]};
+        // Looked up before anything is added: a map's emplace makes its node
+        // first, an allocation even when the states are known.
+        auto known = samplerObjects_.find(key);
+        if (known != samplerObjects_.end()) {
+            if (boundSamplers_[s] != known->second) {
+                glBindSampler(static_cast<GLuint>(s), known->second);
+                boundSamplers_[s] = known->second;
+            }
+            return;
+        }
+        known = samplerObjects_.emplace(key, 0).first;
+        glCreateSamplers(1, &known->second);
+        const GLuint so = known->second;
+        glBindSampler(static_cast<GLuint>(s), so);
+        boundSamplers_[s] = so;
         const DWORD minf = smp[D3DSAMP_MINFILTER], magf = smp[D3DSAMP_MAGFILTER], mipf = smp[D3DSAMP_MIPFILTER];
         const bool minLinear = minf == D3DTEXF_LINEAR || minf == D3DTEXF_ANISOTROPIC;
         GLenum min = minLinear ? GL_LINEAR : GL_NEAREST;
@@ -2010,8 +2095,8 @@ void GlBackend::Draw(const DrawInputs& in)
     if (ring_.ReleaseRetired()) {
         // The names of the old ring may come back for other buffers.
         ForgetStreams();
-        std::memset(&lastUniforms_, 0xFF, sizeof lastUniforms_);
-        std::memset(&lastPixelUniforms_, 0xFF, sizeof lastPixelUniforms_);
+        std::memset(lastUniforms_, 0xFF, sizeof *lastUniforms_);
+        std::memset(lastPixelUniforms_, 0xFF, sizeof *lastPixelUniforms_);
     }
     // The layout of the last draw's vertex format serves again while the
     // format stays.
@@ -2035,7 +2120,14 @@ void GlBackend::Draw(const DrawInputs& in)
         ++stats_.skippedDraws;
         return;
     }
-    BindTarget(*in.target, in.depth);
+    if (in.target != drawTarget_ || in.depth != drawDepth_ || in.target->version != drawTargetVersion_ ||
+        boundFbo_ != drawFbo_) {
+        BindTarget(*in.target, in.depth);
+        drawTarget_ = in.target;
+        drawDepth_ = in.depth;
+        drawFbo_ = boundFbo_;
+        drawTexture_ = &TextureFor(*in.target);
+    }
     FfKey key;
     BuildKey(in, layout, key);
     GLuint programName = 0;
@@ -2068,40 +2160,50 @@ void GlBackend::Draw(const DrawInputs& in)
     } else {
         SendWorldMatrices(in, key, programName, lastProgram_->world);
     }
-    FfUniforms& u = uniforms_;
-    FfPixelUniforms& pixel = pixelUniforms_;
+    FfUniforms& u = *uniforms_;
+    FfPixelUniforms& pixel = *pixelUniforms_;
     FillUniforms(in, key, u, pixel);
     // Each block is sent when it changed, or when the ring has moved on
     // from where it was put (which may then be written over).
     // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison): as above
-    if (std::memcmp(&u, &lastUniforms_, sizeof u) != 0 || uniformEpoch_ != ring_.epoch()) {
+    if (std::memcmp(&u, lastUniforms_, sizeof u) != 0 || uniformEpoch_ != ring_.epoch()) {
         const std::size_t at = ring_.Put(&u, sizeof u, uniformAlign_);
         glBindBufferRange(GL_UNIFORM_BUFFER, 0, ring_.name(), static_cast<GLintptr>(at), sizeof u);
-        lastUniforms_ = u;
+        std::swap(lastUniforms_, uniforms_);
         uniformEpoch_ = ring_.epoch();
     }
     // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison): as above
-    if (std::memcmp(&pixel, &lastPixelUniforms_, sizeof pixel) != 0 || pixelUniformEpoch_ != ring_.epoch()) {
+    if (std::memcmp(&pixel, lastPixelUniforms_, sizeof pixel) != 0 || pixelUniformEpoch_ != ring_.epoch()) {
         const std::size_t at = ring_.Put(&pixel, sizeof pixel, uniformAlign_);
         glBindBufferRange(GL_UNIFORM_BUFFER, 1, ring_.name(), static_cast<GLintptr>(at), sizeof pixel);
-        lastPixelUniforms_ = pixel;
+        std::swap(lastPixelUniforms_, pixelUniforms_);
         pixelUniformEpoch_ = ring_.epoch();
     }
     ApplySamplers(in, key, shaderProgram);
     ApplyRasterState(in, layout.rhw);
     BindLayout(layout);
-    // Streams.
+    // Streams. A single stream whose bytes start at a whole vertex of its
+    // buffer stays bound at the buffer's start, the draw starting that many
+    // vertices in instead: the binding then changes only with the buffer.
+    GLint first = 0;
+    const bool single = in.streams.size() == 1;
     for (const StreamView& s : in.streams) {
         BoundStream b;
+        // Blocks put into the ring start at a whole vertex too.
+        const std::size_t align = single && s.stride % 4 == 0 && s.stride > 0 ? s.stride : 16;
         if (s.sync) {
             std::size_t at = 0;
-            b.buffer = BufferFor(*s.sync, s.bytes, s.length, s.offset, s.used, 16, at);
+            b.buffer = BufferFor(*s.sync, s.bytes, s.length, s.offset, s.used, align, at);
             b.offset = static_cast<GLintptr>(at);
         } else {
-            b.offset = static_cast<GLintptr>(ring_.Put(s.bytes, s.length, 16));
+            b.offset = static_cast<GLintptr>(ring_.Put(s.bytes, s.length, align));
             b.buffer = ring_.name();
         }
         b.stride = static_cast<GLsizei>(s.stride);
+        if (single && b.stride > 0 && b.offset % b.stride == 0 && b.offset / b.stride <= 0x7FFFFFFF) {
+            first = static_cast<GLint>(b.offset / b.stride);
+            b.offset = 0;
+        }
         BoundStream& cur = vertexArray_->streams[s.stream & 15];
         if (cur.buffer != b.buffer || cur.offset != b.offset || cur.stride != b.stride) {
             glVertexArrayVertexBuffer(vertexArray_->name, s.stream, b.buffer, b.offset, b.stride);
@@ -2110,6 +2212,7 @@ void GlBackend::Draw(const DrawInputs& in)
     }
     const DrawRecord& d = *in.draw;
     const GLenum mode = Primitive(d.type);
+    if (capture_) CaptureDraw(in, layout, programName);
     if (d.kind == DrawRecord::kIndexed || d.kind == DrawRecord::kIndexedUP) {
         const UINT size = d.indexFormat == D3DFMT_INDEX32 ? 4 : 2;
         GLuint ib;
@@ -2126,13 +2229,235 @@ void GlBackend::Draw(const DrawInputs& in)
         }
         glDrawElementsBaseVertex(mode, static_cast<GLsizei>(d.indexCount),
                                  size == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT, reinterpret_cast<const void*>(offset),
-                                 in.indexBias);
+                                 in.indexBias + first);
     } else {
-        glDrawArrays(mode, 0, static_cast<GLsizei>(d.vertexCount));
+        glDrawArrays(mode, first, static_cast<GLsizei>(d.vertexCount));
     }
     ring_.Drawn();
     ++stats_.draws;
-    Rendered(*in.target);
+    in.target->gpuNewer = true;
+    if (in.target->level < drawTexture_->levels) drawTexture_->versions[in.target->level] = in.target->version;
+    drawTargetVersion_ = in.target->version;
+}
+
+// ------------------------------------------------------------ capture
+
+int GlBackend::CapturedTexture(const GlTexture& t)
+{
+    auto [it, added] = capturedTextures_.emplace(t.name, static_cast<int>(capture_->textures.size()));
+    if (added) capture_->textures.push_back({t.format.internal, t.width, t.height, t.levels});
+    return it->second;
+}
+
+int GlBackend::CapturedDepth(const Image& depth)
+{
+    const GLuint name = DepthFor(depth);
+    auto [it, added] = capturedDepths_.emplace(name, static_cast<int>(capture_->depthBuffers.size()));
+    if (added) {
+        const bool floating = depth.format == D3DFMT_D32F_LOCKABLE || depth.format == D3DFMT_D24FS8;
+        capture_->depthBuffers.push_back(
+            {static_cast<std::uint32_t>(floating ? GL_DEPTH32F_STENCIL8 : GL_DEPTH24_STENCIL8), depth.width,
+             depth.height});
+    }
+    return it->second;
+}
+
+void GlBackend::CaptureTarget(GlCapture::Step& step, Image& target, const Image* depth)
+{
+    step.color = CapturedTexture(TextureFor(target));
+    step.colorLevel = static_cast<std::int32_t>(target.level);
+    step.depth = depth ? CapturedDepth(*depth) : -1;
+}
+
+void GlBackend::CaptureClear(const ClearInputs& in, bool depth)
+{
+    GlCapture::Step step;
+    step.clear = true;
+    CaptureTarget(step, *in.target, depth ? in.depth : nullptr);
+    step.clearFlags = in.flags & (depth ? ~DWORD{0} : ~DWORD{D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL});
+    const D3DVIEWPORT9& vp = in.viewport;
+    const RECT whole{static_cast<LONG>(vp.X), static_cast<LONG>(vp.Y), static_cast<LONG>(vp.X + vp.Width),
+                     static_cast<LONG>(vp.Y + vp.Height)};
+    const DWORD areas = in.count == 0 ? 1 : in.count;
+    for (DWORD i = 0; i < areas; ++i) {
+        const RECT r = in.count == 0
+                           ? whole
+                           : RECT{std::max(whole.left, in.rects[i].x1), std::max(whole.top, in.rects[i].y1),
+                                  std::min(whole.right, in.rects[i].x2), std::min(whole.bottom, in.rects[i].y2)};
+        if (r.left >= r.right || r.top >= r.bottom) continue;
+        step.rects.insert(step.rects.end(), {r.left, r.top, r.right - r.left, r.bottom - r.top});
+    }
+    ColorOf(in.color, step.clearColor);
+    step.clearDepth = in.z;
+    step.clearStencil = static_cast<std::int32_t>(in.stencil);
+    capture_->steps.push_back(std::move(step));
+}
+
+// The draw as GL has it now, its state asked from GL itself.
+void GlBackend::CaptureDraw(const DrawInputs& in, const Layout& layout, GLuint program)
+{
+    GlCapture::Step step;
+    CaptureTarget(step, *in.target, in.depth);
+    auto [programAt, added] = capturedPrograms_.emplace(program, static_cast<int>(capture_->programs.size()));
+    if (added) {
+        const auto& texts = programTexts_[program];
+        capture_->programs.push_back({texts.first, texts.second});
+    }
+    step.program = programAt->second;
+    // Plain uniforms, with the units the samplers read.
+    GLint active = 0;
+    glGetProgramiv(program, GL_ACTIVE_UNIFORMS, &active);
+    for (GLuint i = 0; i < static_cast<GLuint>(active); ++i) {
+        char name[256];
+        GLsizei length = 0;
+        GLint size = 0;
+        GLenum type = 0;
+        glGetActiveUniform(program, i, sizeof name, &length, &size, &type, name);
+        GLint block = -1;
+        glGetActiveUniformsiv(program, 1, &i, GL_UNIFORM_BLOCK_INDEX, &block);
+        if (block >= 0) continue;
+        int components = 0;
+        bool integer = false;
+        switch (type) {
+        case GL_FLOAT: components = 1; break;
+        case GL_FLOAT_VEC2: components = 2; break;
+        case GL_FLOAT_VEC3: components = 3; break;
+        case GL_FLOAT_VEC4: components = 4; break;
+        case GL_FLOAT_MAT3: components = 9; break;
+        case GL_FLOAT_MAT4: components = 16; break;
+        case GL_INT:
+        case GL_BOOL:
+        case GL_SAMPLER_2D:
+        case GL_SAMPLER_CUBE:
+        case GL_SAMPLER_3D:
+            components = 1;
+            integer = true;
+            break;
+        default: continue;
+        }
+        GlCapture::Uniform u;
+        u.name = name;
+        u.type = type;
+        u.size = size;
+        std::string base = u.name;
+        if (base.size() > 3 && base.compare(base.size() - 3, 3, "[0]") == 0) base.resize(base.size() - 3);
+        for (GLint e = 0; e < size; ++e) {
+            const std::string element = size > 1 ? base + "[" + std::to_string(e) + "]" : u.name;
+            const GLint at = glGetUniformLocation(program, element.c_str());
+            float f[16] = {};
+            GLint n[16] = {};
+            if (integer) {
+                glGetUniformiv(program, at, n);
+                for (int c = 0; c < components; ++c) f[c] = static_cast<float>(n[c]);
+                if (type != GL_INT && type != GL_BOOL && n[0] >= 0 && n[0] < kStages) {
+                    const int unit = n[0];
+                    for (const auto& [key, t] : textures_)
+                        if (t.name == boundTextures_[unit]) step.textures[unit] = CapturedTexture(t);
+                    GlCapture::Sampler& smp = step.samplers[unit];
+                    const GLuint so = boundSamplers_[unit];
+                    glGetSamplerParameteriv(so, GL_TEXTURE_MIN_FILTER, &smp.minFilter);
+                    glGetSamplerParameteriv(so, GL_TEXTURE_MAG_FILTER, &smp.magFilter);
+                    glGetSamplerParameteriv(so, GL_TEXTURE_WRAP_S, &smp.wrapS);
+                    glGetSamplerParameteriv(so, GL_TEXTURE_WRAP_T, &smp.wrapT);
+                    glGetSamplerParameteriv(so, GL_TEXTURE_WRAP_R, &smp.wrapR);
+                    glGetSamplerParameterfv(so, GL_TEXTURE_BORDER_COLOR, smp.border);
+                    glGetSamplerParameterfv(so, GL_TEXTURE_LOD_BIAS, &smp.lodBias);
+                    glGetSamplerParameterfv(so, GL_TEXTURE_MIN_LOD, &smp.minLod);
+                    if (anisotropy_) glGetSamplerParameterfv(so, GL_TEXTURE_MAX_ANISOTROPY_EXT, &smp.maxAnisotropy);
+                }
+            } else {
+                glGetUniformfv(program, at, f);
+            }
+            u.values.insert(u.values.end(), f, f + components);
+        }
+        step.uniforms.push_back(std::move(u));
+    }
+    // The uniform blocks the program reads: what is bound to their bindings.
+    GLint blocks = 0;
+    glGetProgramiv(program, GL_ACTIVE_UNIFORM_BLOCKS, &blocks);
+    for (GLuint b = 0; b < static_cast<GLuint>(blocks); ++b) {
+        GLint binding = -1;
+        glGetActiveUniformBlockiv(program, b, GL_UNIFORM_BLOCK_BINDING, &binding);
+        const auto* bytes = binding == 0   ? reinterpret_cast<const std::uint8_t*>(lastUniforms_)
+                            : binding == 1 ? reinterpret_cast<const std::uint8_t*>(lastPixelUniforms_)
+                                           : nullptr;
+        const std::size_t size = binding == 0 ? sizeof *lastUniforms_ : sizeof *lastPixelUniforms_;
+        if (bytes) step.blocks[binding].assign(bytes, bytes + size);
+    }
+    // The fixed state.
+    GlCapture::State& st = step.state;
+    auto on = [](GLenum cap) { return glIsEnabled(cap) == GL_TRUE; };
+    auto integer = [](GLenum what) {
+        GLint v = 0;
+        glGetIntegerv(what, &v);
+        return v;
+    };
+    auto unsignedOf = [&](GLenum what) { return static_cast<std::uint32_t>(integer(what)); };
+    st.blend = on(GL_BLEND);
+    st.blendSrc = unsignedOf(GL_BLEND_SRC_RGB);
+    st.blendDst = unsignedOf(GL_BLEND_DST_RGB);
+    st.blendSrcAlpha = unsignedOf(GL_BLEND_SRC_ALPHA);
+    st.blendDstAlpha = unsignedOf(GL_BLEND_DST_ALPHA);
+    st.blendEquation = unsignedOf(GL_BLEND_EQUATION_RGB);
+    st.blendEquationAlpha = unsignedOf(GL_BLEND_EQUATION_ALPHA);
+    glGetFloatv(GL_BLEND_COLOR, st.blendColor);
+    st.depthTest = on(GL_DEPTH_TEST);
+    st.depthMask = integer(GL_DEPTH_WRITEMASK) != 0;
+    st.depthFunc = unsignedOf(GL_DEPTH_FUNC);
+    st.stencilTest = on(GL_STENCIL_TEST);
+    const GLenum stencilStates[2][7] = {
+        {GL_STENCIL_FUNC, GL_STENCIL_REF, GL_STENCIL_VALUE_MASK, GL_STENCIL_FAIL, GL_STENCIL_PASS_DEPTH_FAIL,
+         GL_STENCIL_PASS_DEPTH_PASS, GL_STENCIL_WRITEMASK},
+        {GL_STENCIL_BACK_FUNC, GL_STENCIL_BACK_REF, GL_STENCIL_BACK_VALUE_MASK, GL_STENCIL_BACK_FAIL,
+         GL_STENCIL_BACK_PASS_DEPTH_FAIL, GL_STENCIL_BACK_PASS_DEPTH_PASS, GL_STENCIL_BACK_WRITEMASK}};
+    for (int f = 0; f < 2; ++f)
+        for (int i = 0; i < 7; ++i) st.stencil[f][i] = integer(stencilStates[f][i]);
+    st.cull = on(GL_CULL_FACE);
+    st.cullFace = unsignedOf(GL_CULL_FACE_MODE);
+    GLint polygonMode[2] = {};
+    glGetIntegerv(GL_POLYGON_MODE, polygonMode);
+    st.polygonMode = static_cast<std::uint32_t>(polygonMode[0]);
+    GLboolean mask[4] = {};
+    glGetBooleanv(GL_COLOR_WRITEMASK, mask);
+    for (int i = 0; i < 4; ++i) st.colorMask[i] = mask[i] == GL_TRUE;
+    st.polygonOffset[0] = on(GL_POLYGON_OFFSET_FILL);
+    st.polygonOffset[1] = on(GL_POLYGON_OFFSET_LINE);
+    st.polygonOffset[2] = on(GL_POLYGON_OFFSET_POINT);
+    glGetFloatv(GL_POLYGON_OFFSET_FACTOR, &st.offsetFactor);
+    glGetFloatv(GL_POLYGON_OFFSET_UNITS, &st.offsetUnits);
+    for (int i = 0; i < gl::kMaxClipPlanes; ++i)
+        if (on(GL_CLIP_DISTANCE0 + i)) st.clipDistances |= 1u << i;
+    glGetIntegerv(GL_VIEWPORT, st.viewport);
+    glGetFloatv(GL_DEPTH_RANGE, st.depthRange);
+    st.scissorTest = on(GL_SCISSOR_TEST);
+    glGetIntegerv(GL_SCISSOR_BOX, st.scissor);
+    // Vertices and indices.
+    for (const Element& e : layout.elements) {
+        const AttribShape shape = ShapeOf(e);
+        if (!shape.size) continue;
+        step.attributes.push_back(
+            {e.location, e.stream, shape.size, shape.type, shape.normalized == GL_TRUE, e.offset});
+    }
+    for (const StreamView& v : in.streams) {
+        GlCapture::Stream stream;
+        stream.binding = v.stream;
+        stream.stride = v.stride;
+        const std::uint8_t* from = v.bytes + (v.sync ? v.offset : 0);
+        stream.bytes.assign(from, from + v.used);
+        step.streams.push_back(std::move(stream));
+    }
+    const DrawRecord& d = *in.draw;
+    step.mode = Primitive(d.type);
+    if (d.kind == DrawRecord::kIndexed || d.kind == DrawRecord::kIndexedUP) {
+        step.indexType = d.indexFormat == D3DFMT_INDEX32 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT;
+        step.count = static_cast<std::int32_t>(d.indexCount);
+        const std::uint8_t* from = in.indexBytes + in.indexOffset;
+        step.indices.assign(from, from + in.indexUsed);
+        step.baseVertex = in.indexBias;
+    } else {
+        step.count = static_cast<std::int32_t>(d.vertexCount);
+    }
+    capture_->steps.push_back(std::move(step));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <iterator>
 
+#include <epoxy/gl.h>
 #include <unistd.h>
 
 #include "gl_fixture.h"
@@ -815,6 +816,192 @@ TEST_F(GlPixelTest, ResetMakesTheBackBufferAnewAtItsNewSize)
     EXPECT_EQ(p.at(0, 0), 0xFF0000FFu);
     EXPECT_EQ(p.at(319, 199), 0xFF0000FFu);
     EXPECT_EQ(p.at(15, 15), 0xFFFFFFFFu);
+}
+
+TEST_F(GlPixelTest, BufferDrawsStartAtTheirStreamOffsetAndStartVertex)
+{
+    dev_->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    dev_->SetRenderState(D3DRS_ZENABLE, FALSE);
+    // Squares 0..2 from the buffer's start, squares 3..5 four bytes further
+    // on (their vertices then start between two whole vertices).
+    constexpr UINT kStride = sizeof(ScreenVertex);
+    constexpr UINT kShifted = 4 + 12 * kStride;
+    const DWORD colors[6] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFF00, 0xFF00FFFF, 0xFFFF00FF};
+    std::vector<std::uint8_t> bytes(kShifted + 12 * kStride, 0);
+    for (UINT n = 0; n < 6; ++n) {
+        const float x0 = 10.0f + 50.0f * static_cast<float>(n), x1 = x0 + 30.0f;
+        const ScreenVertex v[4] = {{x0, 20, 0.5f, 1, colors[n]},
+                                   {x1, 20, 0.5f, 1, colors[n]},
+                                   {x0, 50, 0.5f, 1, colors[n]},
+                                   {x1, 50, 0.5f, 1, colors[n]}};
+        std::memcpy(&bytes[(n < 3 ? 0 : kShifted) + (n % 3) * sizeof v], v, sizeof v);
+    }
+    IDirect3DVertexBuffer9* vb = nullptr;
+    IDirect3DIndexBuffer9* ib = nullptr;
+    ASSERT_EQ(dev_->CreateVertexBuffer(static_cast<UINT>(bytes.size()), D3DUSAGE_WRITEONLY, kScreenFvf, D3DPOOL_MANAGED,
+                                       &vb, nullptr),
+              D3D_OK);
+    ASSERT_EQ(
+        dev_->CreateIndexBuffer(8 * sizeof(WORD), D3DUSAGE_WRITEONLY, D3DFMT_INDEX16, D3DPOOL_MANAGED, &ib, nullptr),
+        D3D_OK);
+    void* p = nullptr;
+    ASSERT_EQ(vb->Lock(0, 0, &p, 0), D3D_OK);
+    std::memcpy(p, bytes.data(), bytes.size());
+    vb->Unlock();
+    const WORD indices[8] = {0, 1, 2, 3, 4, 5, 6, 7};
+    ASSERT_EQ(ib->Lock(0, 0, &p, 0), D3D_OK);
+    std::memcpy(p, indices, sizeof indices);
+    ib->Unlock();
+    ASSERT_EQ(dev_->SetFVF(kScreenFvf), D3D_OK);
+    dev_->SetIndices(ib);
+    const struct {
+        const char* name;
+        UINT offset;
+        bool indexed;
+        UINT start;  // start vertex, or base vertex index
+        UINT minIndex, startIndex;
+        int square;
+    } draws[] = {
+        {"start vertex 0", 0, false, 0, 0, 0, 0},
+        {"start vertex 4", 0, false, 4, 0, 0, 1},
+        {"offset of whole vertices", 8 * kStride, false, 0, 0, 0, 2},
+        {"offset between vertices", kShifted, false, 0, 0, 0, 3},
+        {"offset between vertices, start vertex 4", kShifted, false, 4, 0, 0, 4},
+        {"indexed, base vertex 8 past an offset between vertices", kShifted, true, 8, 0, 0, 5},
+        {"indexed, indices from 4", 0, true, 0, 4, 4, 1},
+        {"indexed, base vertex 4 past whole vertices", 4 * kStride, true, 4, 0, 0, 2},
+    };
+    for (const auto& d : draws) {
+        SCOPED_TRACE(d.name);
+        dev_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+        dev_->SetStreamSource(0, vb, d.offset, kStride);
+        if (d.indexed) {
+            ASSERT_EQ(dev_->DrawIndexedPrimitive(D3DPT_TRIANGLESTRIP, static_cast<INT>(d.start), d.minIndex, 4,
+                                                 d.startIndex, 2),
+                      D3D_OK);
+        } else {
+            ASSERT_EQ(dev_->DrawPrimitive(D3DPT_TRIANGLESTRIP, d.start, 2), D3D_OK);
+        }
+        // A user-pointer draw between them moves the streaming ring on.
+        Quad(0, 70, 5, 75, 0xFF808080);
+        const Pixels px = ReadBack();
+        for (int n = 0; n < 6; ++n)
+            EXPECT_EQ(px.at(static_cast<UINT>(25 + 50 * n), 35), n == d.square ? colors[n] : 0xFF000000u)
+                << "square " << n;
+    }
+    dev_->SetStreamSource(0, nullptr, 0, 0);
+    dev_->SetIndices(nullptr);
+    vb->Release();
+    ib->Release();
+}
+
+TEST_F(GlPixelTest, EachDrawSamplesWithItsOwnSamplerStates)
+{
+    // Two texels, black and white, stretched over 16 pixels: point sampling
+    // gives two colours, linear sampling a ramp between them.
+    const std::uint32_t texels[2] = {0xFF000000, 0xFFFFFFFF};
+    IDirect3DTexture9* t = MakeTexture(2, 1, D3DFMT_A8R8G8B8, texels, 8);
+    dev_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+    dev_->SetTexture(0, t);
+    dev_->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
+    dev_->SetSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP);
+    const struct {
+        DWORD filter;
+        float y;
+    } rows[] = {{D3DTEXF_POINT, 10}, {D3DTEXF_LINEAR, 20}, {D3DTEXF_POINT, 30}, {D3DTEXF_LINEAR, 40}};
+    for (const auto& r : rows) {
+        dev_->SetSamplerState(0, D3DSAMP_MINFILTER, r.filter);
+        dev_->SetSamplerState(0, D3DSAMP_MAGFILTER, r.filter);
+        dev_->SetSamplerState(0, D3DSAMP_MIPFILTER, D3DTEXF_NONE);
+        TexturedQuad(15.5f, r.y - 0.5f, 31.5f, r.y + 3.5f);
+    }
+    const Pixels p = ReadBack("sampler_rows");
+    for (const auto& r : rows) {
+        const UINT y = static_cast<UINT>(r.y) + 1;
+        int between = 0;
+        for (UINT x = 16; x < 32; ++x) {
+            const std::uint32_t c = p.at(x, y) & 0xFF;
+            between += c != 0 && c != 0xFF;
+        }
+        SCOPED_TRACE(r.y);
+        if (r.filter == D3DTEXF_POINT) {
+            EXPECT_EQ(between, 0);
+            EXPECT_EQ(p.at(16, y), 0xFF000000u);
+            EXPECT_EQ(p.at(31, y), 0xFFFFFFFFu);
+        } else {
+            EXPECT_GE(between, 6);
+        }
+    }
+    dev_->SetTexture(0, nullptr);
+    t->Release();
+}
+
+TEST_F(GlPixelTest, CaptureTellsEachClearAndDrawAsSentToOpenGL)
+{
+    const std::uint32_t texels[8] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF,
+                                     0xFF000000, 0xFF808080, 0xFFFFFF00, 0xFF00FFFF};
+    IDirect3DTexture9* t = MakeTexture(4, 2, D3DFMT_A8R8G8B8, texels, 16);
+    d3d9sim::GlCapture capture;
+    ASSERT_TRUE(d3d9sim::CaptureBackend(dev_, &capture));
+    dev_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF336699, 1.0f, 0);
+    dev_->SetTexture(0, t);
+    dev_->SetRenderState(D3DRS_ZENABLE, FALSE);
+    dev_->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    dev_->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    dev_->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    const TexturedVertex v[4] = {{10, 10, 0.5f, 1, 0x80FFFFFF, 0, 0},
+                                 {30, 10, 0.5f, 1, 0x80FFFFFF, 1, 0},
+                                 {10, 30, 0.5f, 1, 0x80FFFFFF, 0, 1},
+                                 {30, 30, 0.5f, 1, 0x80FFFFFF, 1, 1}};
+    ASSERT_EQ(dev_->SetFVF(kTexturedFvf), D3D_OK);
+    ASSERT_EQ(dev_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof v[0]), D3D_OK);
+    ASSERT_TRUE(d3d9sim::CaptureBackend(dev_, nullptr));
+    // Stopped: nothing more goes in.
+    ASSERT_EQ(dev_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof v[0]), D3D_OK);
+
+    ASSERT_EQ(capture.steps.size(), 2u);
+    const d3d9sim::GlCapture::Step& clear = capture.steps[0];
+    EXPECT_TRUE(clear.clear);
+    EXPECT_EQ(clear.clearFlags, DWORD{D3DCLEAR_TARGET});
+    EXPECT_FLOAT_EQ(clear.clearColor[0], 0x33 / 255.0f);
+    EXPECT_FLOAT_EQ(clear.clearColor[2], 0x99 / 255.0f);
+    const d3d9sim::GlCapture::Step& draw = capture.steps[1];
+    EXPECT_FALSE(draw.clear);
+    EXPECT_EQ(draw.color, clear.color);
+    // The back buffer: the device's 640 x 480.
+    ASSERT_GE(draw.color, 0);
+    EXPECT_EQ(capture.textures[static_cast<std::size_t>(draw.color)].width, 640u);
+    EXPECT_EQ(capture.textures[static_cast<std::size_t>(draw.color)].height, 480u);
+    ASSERT_EQ(capture.programs.size(), 1u);
+    EXPECT_NE(capture.programs[0].vertex.find("void main"), std::string::npos);
+    EXPECT_NE(capture.programs[0].pixel.find("void main"), std::string::npos);
+    ASSERT_GE(draw.textures[0], 0);
+    const d3d9sim::GlCapture::Texture& shape = capture.textures[static_cast<std::size_t>(draw.textures[0])];
+    EXPECT_EQ(shape.internalFormat, std::uint32_t{GL_RGBA8});
+    EXPECT_EQ(shape.width, 4u);
+    EXPECT_EQ(shape.height, 2u);
+    EXPECT_EQ(shape.levels, 1u);
+    EXPECT_EQ(draw.textures[1], -1);
+    EXPECT_TRUE(draw.state.blend);
+    EXPECT_EQ(draw.state.blendSrc, std::uint32_t{GL_SRC_ALPHA});
+    EXPECT_EQ(draw.state.blendDst, std::uint32_t{GL_ONE_MINUS_SRC_ALPHA});
+    EXPECT_FALSE(draw.state.depthTest);
+    EXPECT_EQ(draw.state.viewport[2], 640);
+    EXPECT_EQ(draw.state.viewport[3], 480);
+    EXPECT_EQ(draw.mode, std::uint32_t{GL_TRIANGLE_STRIP});
+    EXPECT_EQ(draw.count, 4);
+    EXPECT_EQ(draw.indexType, 0u);
+    ASSERT_EQ(draw.streams.size(), 1u);
+    EXPECT_EQ(draw.streams[0].stride, sizeof v[0]);
+    const auto* given = reinterpret_cast<const std::uint8_t*>(v);
+    EXPECT_EQ(draw.streams[0].bytes, std::vector<std::uint8_t>(given, given + sizeof v));
+    // Position, colour and texture coordinates where the vertex has them.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> offsets;  // type, offset
+    for (const auto& a : draw.attributes) offsets.emplace_back(a.type, a.offset);
+    EXPECT_EQ(offsets, (std::vector<std::pair<std::uint32_t, std::uint32_t>>{
+                           {GL_FLOAT, 0}, {GL_UNSIGNED_BYTE, 16}, {GL_FLOAT, 20}}));
+    dev_->SetTexture(0, nullptr);
+    t->Release();
 }
 
 TEST(GlBackendChoice, TheEnvironmentOrTheProfileChoosesTheNullBackend)
