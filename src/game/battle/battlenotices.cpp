@@ -3,6 +3,7 @@
 #include "data/formatmsg.h"
 #include "data/rulehelpers.h"
 #include "net/protocol/notify_seabattle.h"
+#include "net/protocol/worldconv.h"
 
 namespace {
 
@@ -235,16 +236,16 @@ void CBattleNotices::NotifyFleetDirection(CBFDerectionNotifyObj& notice)
     if (m_sea.IsKindZero()) {
         m_out.AddBattleLine(20011, FormatGameMessage(20011, &name), TRUE);
     } else {
-        float relative[4] = {0, 0, 0, 0};
-        float heading[4] = {0, 0, 1, 0};
+        D3DXVECTOR3 relative(0, 0, 0);
+        D3DXVECTOR3 heading(0, 0, 1);
         if (const CCoreCharacter* own = m_pCore ? m_pCore->GetMyCharacter() : nullptr) {
             D3DXVECTOR4 position;
             notice.GetPosition(&position);
-            relative[0] = position.x - own->m_vPosition[0];
-            relative[2] = position.z - own->m_vPosition[2];
-            for (int i = 0; i < 4; ++i) heading[i] = own->m_vHeading[i];
+            relative.x = position.x - own->m_vPosition[0];
+            relative.z = position.z - own->m_vPosition[2];
+            heading = D3DXVECTOR3(own->m_vHeading[0], own->m_vHeading[1], own->m_vHeading[2]);
         }
-        CParamDigit direction(m_out.ComputeDirectionNumber(heading, relative));
+        CParamDigit direction(geometry::GetClockDirection(heading, relative));
         m_out.AddBattleLine(20012, FormatGameMessage(20012, &direction), FALSE);
         m_out.AddBattleLine(20013, FormatGameMessage(20013, &name), TRUE);
     }

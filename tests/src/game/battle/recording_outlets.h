@@ -1,4 +1,5 @@
-// Battle outlets that record what the notices and handlers ask of them.
+// Battle outlets and mines that record what the notices and handlers ask of
+// them.
 #pragma once
 
 #include <map>
@@ -10,7 +11,7 @@
 #include "game/model/landbattlefighters.h"
 #include "net/protocol/notify_seabattle.h"
 
-class RecordingOutlets : public IBattleOutlets, public ILandBattleFighters {
+class RecordingOutlets : public IBattleOutlets, public IBattleMines, public ILandBattleFighters {
 public:
     struct SLine {
         DWORD id;
@@ -24,7 +25,6 @@ public:
         lines.push_back({messageId, systemCopy});
     }
     void Cue(const SBattleCue& cue) override { cues.push_back(cue); }
-    int ComputeDirectionNumber(const float[4], const float[4]) override { return 3; }
     // The ship and state calls: kind, character and value.
     enum class Ship { Effect, Sound, Hit, State };
     struct SShipCall {
@@ -61,15 +61,16 @@ public:
         return TRUE;
     }
     void RemoveMine(LONG id) override { mines.erase(id); }
-    BOOL TakeMine(LONG id, LONG* size) override
+    void ExplodeMine(LONG id, BOOL ownBattle, const float[4]) override
     {
-        const auto it = mines.find(id);
-        if (it == mines.end()) return FALSE;
-        *size = it->second.size;
+        const auto it = ownBattle ? mines.find(id) : mines.end();
+        if (it == mines.end()) {
+            explosions.push_back(0);
+            return;
+        }
+        explosions.push_back(it->second.size);
         mines.erase(it);
-        return TRUE;
     }
-    void PlayMineExplosion(const float[4], LONG size) override { explosions.push_back(size); }
     std::vector<SShipCall> Of(Ship kind) const
     {
         std::vector<SShipCall> out;
