@@ -34,6 +34,9 @@ enum class EBattleCue {
     HudPartMask,  // a = mask, b = 1 open / 0 closed
     ButtonsRebuild,
     PartyValues,  // id, a current, b maximum, c value1, d value3
+    ShipEffect,   // id, a = shot effect on the character's ship
+    ShipSound,    // id, a = sound at the character's ship
+    ShipHit,      // id, a = kind of a light hit on the character's ship
 };
 
 struct SBattleCue {
@@ -64,13 +67,6 @@ public:
     // with systemCopy the text also goes to the chat log.
     virtual void AddBattleLine(DWORD messageId, const CString& text, BOOL systemCopy) = 0;
     virtual void Cue(const SBattleCue& cue) = 0;
-    // What the notices start on a character's ship: a shot effect by effect
-    // id, a sound at the ship, a hit of a kind; and a state effect on the
-    // character's model (land or ship).
-    virtual void PlayShipEffect(LONG id, int effect) = 0;
-    virtual void PlayShipSound(LONG id, int sound) = 0;
-    virtual void AddShipHitEffect(LONG id, int kind) = 0;
-    virtual void StartStateEffect(LONG id, int effect) = 0;
     // The battle effects of a broadside (its shells, then their hits one
     // flight time later) and of two ships ramming.
     virtual void Broadside(const CBFAttackDataNotifyObj& attack) = 0;
@@ -147,8 +143,8 @@ private:
     {
         m_out.Cue({kind, id, a, b, c, 0, f});
     }
-    // The outlet's call for a visible character.
-    void ShipCall(void (IBattleOutlets::*call)(LONG, int), LONG id, int value);
+    // The ship cue (ShipEffect, ShipSound, ShipHit) for a visible character.
+    void ShipCue(EBattleCue kind, LONG id, int value);
 
     CGameCore* m_pCore;
     CSeaBattleState& m_sea;

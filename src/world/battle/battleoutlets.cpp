@@ -53,6 +53,9 @@ void CWorldBattleOutlets::Cue(const SBattleCue& cue)
             member->m_wValue[3] = WORD(cue.b);
         }
         return;
+    case EBattleCue::ShipEffect:
+    case EBattleCue::ShipSound:
+    case EBattleCue::ShipHit: ShipCue(cue); return;
     case EBattleCue::ButtonsRebuild:
         if (CCommandController* controller = GetCommandController()) controller->Refresh();
         break;
@@ -61,25 +64,18 @@ void CWorldBattleOutlets::Cue(const SBattleCue& cue)
     if (m_pCues) m_pCues->Cue(cue);
 }
 
-void CWorldBattleOutlets::PlayShipEffect(LONG id, int effect)
+void CWorldBattleOutlets::ShipCue(const SBattleCue& cue) const
 {
-    if (CRyShipModel* ship = ShipOf(FindCharacter(id))) ship->PlayShotEffect(effect);
-}
-
-void CWorldBattleOutlets::PlayShipSound(LONG id, int sound)
-{
-    if (CRyShipModel* ship = ShipOf(FindCharacter(id))) ship->PlaySoundAtShip(sound);
-}
-
-void CWorldBattleOutlets::AddShipHitEffect(LONG id, int kind)
-{
-    if (CRyShipModel* ship = ShipOf(FindCharacter(id)))
-        ship->AddHitEffect(kind, kNoticeHitEffect, kNoShipEffect, kNoShipEffect, kNoticeHitCount, 0, 0, 0);
-}
-
-void CWorldBattleOutlets::StartStateEffect(LONG id, int effect)
-{
-    if (CRyCharacter* character = FindCharacter(id)) character->StartShotEffect(effect);
+    CRyShipModel* ship = ShipOf(FindCharacter(cue.id));
+    if (!ship) return;
+    switch (cue.kind) {
+    case EBattleCue::ShipEffect: ship->PlayShotEffect(int(cue.a)); break;
+    case EBattleCue::ShipSound: ship->PlaySoundAtShip(int(cue.a)); break;
+    case EBattleCue::ShipHit:
+        ship->AddHitEffect(int(cue.a), kNoticeHitEffect, kNoShipEffect, kNoShipEffect, kNoticeHitCount, 0, 0, 0);
+        break;
+    default: break;
+    }
 }
 
 // The attack record: A shoots at B with C shells, D and E of them hit

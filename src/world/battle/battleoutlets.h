@@ -1,9 +1,9 @@
 // The battles' outlets in the world: what the sea and land battle notices
 // start on the characters, their ships, the battle effects and the sea
-// battle's message list. A cue that concerns the command buttons or
-// a party member's battle values is taken here; every other cue (the HUD's
-// panels, magic, pop plates, sounds) goes on to the battle cues registered
-// by the layers that show and play them.
+// battle's message list. A cue that concerns the command buttons, a party
+// member's battle values or a character's ship is taken here; every other
+// cue (the HUD's panels, magic, pop plates, sounds) goes on to the battle
+// cues registered by the layers that show and play them.
 #pragma once
 
 #include <memory>
@@ -20,10 +20,6 @@ public:
 
     void AddBattleLine(DWORD messageId, const CString& text, BOOL systemCopy) override;
     void Cue(const SBattleCue& cue) override;
-    void PlayShipEffect(LONG id, int effect) override;
-    void PlayShipSound(LONG id, int sound) override;
-    void AddShipHitEffect(LONG id, int kind) override;
-    void StartStateEffect(LONG id, int effect) override;
     void Broadside(const CBFAttackDataNotifyObj& attack) override;
     void Ram(LONG first, LONG second) override;
 
@@ -33,6 +29,8 @@ public:
 
 private:
     CRyCharacter* FindCharacter(LONG id) const;
+    // The ship cues on the ship model of the character.
+    void ShipCue(const SBattleCue& cue) const;
 
     CGameCore* m_pCore;
     CRyParty& m_party;

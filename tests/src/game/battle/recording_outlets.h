@@ -24,19 +24,24 @@ public:
     {
         lines.push_back({messageId, systemCopy});
     }
-    void Cue(const SBattleCue& cue) override { cues.push_back(cue); }
-    // The ship and state calls: kind, character and value.
-    enum class Ship { Effect, Sound, Hit, State };
+    // The ship cues: kind, character and value. The world's outlets take
+    // them themselves, so they are kept apart from the cues passed on.
+    enum class Ship { Effect, Sound, Hit };
     struct SShipCall {
         Ship kind;
         LONG id;
         int value;
     };
     std::vector<SShipCall> ships;
-    void PlayShipEffect(LONG id, int effect) override { ships.push_back({Ship::Effect, id, effect}); }
-    void PlayShipSound(LONG id, int sound) override { ships.push_back({Ship::Sound, id, sound}); }
-    void AddShipHitEffect(LONG id, int kind) override { ships.push_back({Ship::Hit, id, kind}); }
-    void StartStateEffect(LONG id, int effect) override { ships.push_back({Ship::State, id, effect}); }
+    void Cue(const SBattleCue& cue) override
+    {
+        switch (cue.kind) {
+        case EBattleCue::ShipEffect: ships.push_back({Ship::Effect, cue.id, int(cue.a)}); return;
+        case EBattleCue::ShipSound: ships.push_back({Ship::Sound, cue.id, int(cue.a)}); return;
+        case EBattleCue::ShipHit: ships.push_back({Ship::Hit, cue.id, int(cue.a)}); return;
+        default: cues.push_back(cue); return;
+        }
+    }
     // The battle effects and the mines, as the world would keep them.
     std::vector<LONG> broadsides;
     std::vector<std::pair<LONG, LONG>> rams;

@@ -1,5 +1,6 @@
-// The world's battle outlets: a party member takes its battle values here
-// and every other cue goes on to the registered cues in order.
+// The world's battle outlets: a party member takes its battle values here,
+// the ship cues stay with the world, and every other cue goes on to the
+// registered cues in order.
 #include <gtest/gtest.h>
 
 #include <iterator>
@@ -39,6 +40,12 @@ TEST(WorldBattleOutlets, APartyMemberTakesItsBattleValuesAndTheOtherCuesGoOnInOr
     // Someone outside the party changes nothing.
     outlets.Cue({EBattleCue::PartyValues, 89, 1, 2, 3, 4});
     EXPECT_EQ(party.GetCount(), 1);
+    EXPECT_TRUE(cues.cues.empty());
+
+    // The ship cues are the world's own: without a ship they do nothing and
+    // do not go on.
+    for (EBattleCue kind : {EBattleCue::ShipEffect, EBattleCue::ShipSound, EBattleCue::ShipHit})
+        outlets.Cue({kind, 5, 7});
     EXPECT_TRUE(cues.cues.empty());
 
     const EBattleCue passed[] = {EBattleCue::Sound, EBattleCue::HudPartMask, EBattleCue::Magic,
