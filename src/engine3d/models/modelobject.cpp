@@ -262,7 +262,6 @@ void CChildModelObject::DrawTranslucent(C3DDevice* device)
     if (m_pModelData && device) m_pModelData->DrawTranslucent(device, this);
 }
 
-
 int CChildModelObject::GetMaterialOverride(D3DMATERIAL9*) { return 0; }
 
 D3DXMATRIX* CChildModelObject::GetMatrix(D3DXMATRIX* out, int index)
