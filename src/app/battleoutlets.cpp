@@ -1,30 +1,16 @@
 #include "app/battleoutlets.h"
 
 #include "app/ryonlineapp.h"
-#include "hud/hudmanagers.h"
-#include "world/characters/rycharacter.h"
-#include "world/battle/battlelog.h"
-#include "world/battle/beffect.h"
 #include "app/mainframe.h"
-#include "game/commands/commandcontroller.h"
 #include "scenes/landcamera.h"
 #include "scenes/landscene.h"
 #include "scenes/seascene.h"
 
-namespace {
-
-CRyCharacter* FindCharacter(CRyOnlineApp& app, LONG id)
-{
-    return dynamic_cast<CRyCharacter*>(app.GetGameCore().FindCharacter(int(id)));
-}
-
-}  // namespace
-
 SAppBattles::SAppBattles(CRyOnlineApp& app, CGameCore* core)
-    : fireOutlet(core), seaHooks(app, mines, fire), sea(&seaHooks), fire(sea, fireOutlet), landHooks(core, landActions),
-      land(&landHooks), outlets(core, mines, app.GetParty()), landActions(core, land, landStage, outlets),
-      landDelays(core, &land, &landActions), seaHandler(core, sea, outlets),
-      landHandler(core, land, landDelays, outlets, landActions),
+    : fireOutlet(core), seaHooks(core, mines, fire), seaStage(app), sea(&seaHooks, &seaStage), fire(sea, fireOutlet),
+      landHooks(core, landActions), land(&landHooks), outlets(core, app.GetParty()),
+      landActions(core, land, landStage, outlets), landDelays(core, &land, &landActions),
+      seaHandler(core, sea, outlets, mines), landHandler(core, land, landDelays, outlets, landActions),
       pokerHandlers(app.GetCardPokerState(), {[&app](int sound, bool ex) {
                         if (ex)
                             app.GetCommandHost().PlaySoundEffectEx(sound, 0, 0);
@@ -33,33 +19,9 @@ SAppBattles::SAppBattles(CRyOnlineApp& app, CGameCore* core)
                     }})
 {}
 
-namespace {
+// ---- The sea battle's stage ---------------------------------------------------------
 
-// The battle effects' scene: the sea scene that started them.
-IBattleScene* BattleScene() { return GetBEffectScheduler().GetScene(); }
-
-}  // namespace
-
-// ---- The sea battle's steps ---------------------------------------------------------
-
-namespace {
-constexpr DWORD kBattlePanelMask = 16;
-}  // namespace
-
-void CAppSeaBattleHooks::SetBattlePanel(BOOL open)
-{
-    if (open)
-        GetOperationManager().OpenParts(kBattlePanelMask);
-    else
-        GetOperationManager().ClosePart(kBattlePanelMask);
-}
-
-void CAppSeaBattleHooks::ResetCommandController()
-{
-    if (CCommandController* controller = GetCommandController()) controller->Reset();
-}
-
-void CAppSeaBattleHooks::OnStartInScene()
+void CAppSeaBattleStage::OnStartInScene()
 {
     CMainFrame* frame = GetMainFrame();
     if (!frame) return;
@@ -67,31 +29,10 @@ void CAppSeaBattleHooks::OnStartInScene()
     m_app.GetMap().PlayAreaBgm(TRUE, FALSE);
 }
 
-void CAppSeaBattleHooks::OnClearInScene()
+void CAppSeaBattleStage::OnClearInScene()
 {
     if (GetMainFrame()) m_app.GetMap().PlayAreaBgm(FALSE, FALSE);
 }
-
-void CAppSeaBattleHooks::LoadMineModel() { m_mines.LoadModel(m_app.GetBattles().mineModelValue); }
-
-void CAppSeaBattleHooks::DeleteMines()
-{
-    m_mines.DeleteAll();
-    m_mines.RemoveModel();
-}
-
-void CAppSeaBattleHooks::SetLogEnabled(BOOL enabled) { GetBattleLog().SetEnabled(enabled); }
-
-void CAppSeaBattleHooks::ClearRangeOverlay() { m_fire.ClearRangeOverlay(); }
-
-void CAppSeaBattleHooks::OnFrame(float dt)
-{
-    GetOperationManager().OpenMissingParts(kBattlePanelMask);
-    m_mines.Update(BattleScene(), dt);
-    m_fire.UpdateRangeOverlay();
-}
-
-BOOL CAppSeaBattleHooks::CharacterExists(LONG id) { return FindCharacter(m_app, id) != nullptr; }
 
 // ---- The land battle's stage ------------------------------------------------------
 

@@ -2,9 +2,10 @@
 // the land battle members, actions and delayed commands, the card poker
 // state's handlers and the handlers of categories 106, 114, 22 and 116.
 //
-// The battle notices' outlets are the world's (CWorldBattleOutlets), the
-// cannon fire's outlet and the land battle's hooks the HUD's; the cues the
-// outlets pass on are registered on them with the stand-ins.
+// The battle notices' outlets are the world's (CWorldBattleOutlets) and the
+// sea battle's mines the world's too; the cannon fire's outlet and the sea
+// and land battles' hooks are the HUD's; the cues the outlets pass on are
+// registered on them with the stand-ins.
 #pragma once
 
 #include <memory>
@@ -21,30 +22,17 @@
 
 class CRyOnlineApp;
 
-// What the sea battle starts and ends in the application: the HUD's
-// battle panel, the command controller, the sea scene's ring, the music,
-// the mines and their model, the range overlay and the battle log.
-class CAppSeaBattleHooks : public ISeaBattleHooks {
+// What the sea battle starts and ends in the current scene: the sea
+// scene's ring and the battle music, and the area music after it.
+class CAppSeaBattleStage final : public ISeaBattleStage {
 public:
-    CAppSeaBattleHooks(CRyOnlineApp& app, CSeaBattleMines& mines, CCannonFire& fire)
-        : m_app(app), m_mines(mines), m_fire(fire)
-    {}
+    explicit CAppSeaBattleStage(CRyOnlineApp& app) : m_app(app) {}
 
-    void SetBattlePanel(BOOL open) override;
-    void ResetCommandController() override;
     void OnStartInScene() override;
     void OnClearInScene() override;
-    void LoadMineModel() override;
-    void DeleteMines() override;
-    void SetLogEnabled(BOOL enabled) override;
-    void ClearRangeOverlay() override;
-    void OnFrame(float dt) override;
-    BOOL CharacterExists(LONG id) override;
 
 private:
     CRyOnlineApp& m_app;
-    CSeaBattleMines& m_mines;
-    CCannonFire& m_fire;
 };
 
 // What the land battle's actions reach above the world: the land scene's
@@ -64,12 +52,10 @@ public:
 struct SAppBattles {
     explicit SAppBattles(CRyOnlineApp& app, CGameCore* core);
 
-    // The mine value of the start-up record: the low half numbers the mine
-    // model, the high half its texture set.
-    DWORD mineModelValue = 0;
     CSeaBattleMines mines;
     CHudCannonFireOutlet fireOutlet;
-    CAppSeaBattleHooks seaHooks;
+    CHudSeaBattleHooks seaHooks;
+    CAppSeaBattleStage seaStage;
     CSeaBattleState sea;
     CCannonFire fire;
     CHudLandBattleHooks landHooks;

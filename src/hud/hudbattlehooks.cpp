@@ -9,9 +9,12 @@
 #include "net/protocol/rysocket.h"
 #include "settings/sound/soundsystem.h"
 #include "world/battle/battlelog.h"
+#include "world/battle/beffect.h"
 #include "world/battle/landbattleactions.h"
 #include "world/battle/landbattledeath.h"
+#include "world/battle/mines.h"
 #include "world/characters/characore.h"
+#include "world/characters/rycharacter.h"
 
 // ---- The own cannon fire ------------------------------------------------------------
 
@@ -45,6 +48,49 @@ void CHudCannonFireOutlet::ClearRangeOverlay()
 {
     m_overlay.clear();
     HideShootRange();
+}
+
+// ---- The sea battle ---------------------------------------------------------------
+
+namespace {
+constexpr DWORD kBattlePanelMask = 16;
+}  // namespace
+
+void CHudSeaBattleHooks::SetBattlePanel(BOOL open)
+{
+    if (open)
+        GetOperationManager().OpenParts(kBattlePanelMask);
+    else
+        GetOperationManager().ClosePart(kBattlePanelMask);
+}
+
+void CHudSeaBattleHooks::ResetCommandController()
+{
+    if (CCommandController* controller = GetCommandController()) controller->Reset();
+}
+
+void CHudSeaBattleHooks::LoadMineModel() { m_mines.LoadModel(); }
+
+void CHudSeaBattleHooks::DeleteMines()
+{
+    m_mines.DeleteAll();
+    m_mines.RemoveModel();
+}
+
+void CHudSeaBattleHooks::SetLogEnabled(BOOL enabled) { GetBattleLog().SetEnabled(enabled); }
+
+void CHudSeaBattleHooks::ClearRangeOverlay() { m_fire.ClearRangeOverlay(); }
+
+void CHudSeaBattleHooks::OnFrame(float dt)
+{
+    GetOperationManager().OpenMissingParts(kBattlePanelMask);
+    m_mines.Update(GetBEffectScheduler().GetScene(), dt);
+    m_fire.UpdateRangeOverlay();
+}
+
+BOOL CHudSeaBattleHooks::CharacterExists(LONG id)
+{
+    return m_pCore && dynamic_cast<CRyCharacter*>(m_pCore->FindCharacter(int(id))) != nullptr;
 }
 
 // ---- The land battle ----------------------------------------------------------------

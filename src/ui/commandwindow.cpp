@@ -1,6 +1,7 @@
 #include "ui/commandwindow.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "data/formatmsg.h"
 #include "ui/windowmanager.h"
@@ -23,6 +24,11 @@ CCommandBaseWindow::~CCommandBaseWindow()
 }
 
 const char* CCommandBaseWindow::GetWindowClassName() const { return GetRuntimeClass()->m_lpszClassName; }
+
+BOOL CCommandBaseWindow::IsKindOf(const char* windowClass) const
+{
+    return std::strcmp(GetWindowClassName(), windowClass) == 0;
+}
 
 void CenterCommandWindowRect(RECT* rect)
 {

@@ -46,9 +46,13 @@ public:
     // The command controller's view of the window.
     int GetWindowId() const override { return m_nId; }
     const char* GetWindowClassName() const override;
+    // The window's own class only.
+    BOOL IsKindOf(const char* windowClass) const override;
     BOOL IsOnScreen() const override { return HasParentOrChild() || IsWindowVisible(); }
     void DestroyWindow() override { Destroy(); }
     void PostCommand(int control, int code, int value) override { CDxWindow::PostCommand(control, code, value); }
+    // Only the GM report window hears the system report.
+    void OnSystemReportResult(int) override {}
     int OnRequestAnswer(int result, int serial) override;
     // An answer the controller delivers ends the window's request road.
     BOOL OnWindowAnswer(const SCommandWindowAnswer& answer) override
@@ -60,7 +64,6 @@ public:
     void ShowWindow() override { CDxWindow::ShowWindow(SHOW_ACTIVATE); }
     using CDxWindow::ShowWindow;
     using CRyBaseWindow::IsKindOf;
-    using ICommandWindow::IsKindOf;
 
     void CreateCommandButtons(const SCommandButtonPair* pairs, int count);
     void CreateButtonBack(const RECT& rect, UINT layer);

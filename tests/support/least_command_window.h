@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "game/commands/commandwindow.h"
 #include "game/commands/commandwindowfactory.h"
+#include "neutral_command_window.h"
 
-class CLeastCommandWindow : public ICommandWindow {
+class CLeastCommandWindow : public CNeutralCommandWindow {
 public:
     struct SAnswerRecord {
         std::string operation;
@@ -32,7 +32,7 @@ public:
     const char* GetWindowClassName() const override { return m_strClass.c_str(); }
     BOOL IsKindOf(const char* windowClass) const override
     {
-        return ICommandWindow::IsKindOf(windowClass) || (!m_strBase.empty() && m_strBase == windowClass);
+        return m_strClass == windowClass || (!m_strBase.empty() && m_strBase == windowClass);
     }
     BOOL IsOnScreen() const override { return m_bShown; }
     void DestroyWindow() override { m_bShown = FALSE; }

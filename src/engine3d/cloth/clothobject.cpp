@@ -105,6 +105,8 @@ void CClothSimObject::DrawTranslucent(C3DDevice* device) { DrawSubsets(device, t
 void CClothSimObject::DrawOpaqueEx(C3DDevice* device) { DrawSubsets(device, false, EDraw::GEOMETRY); }
 void CClothSimObject::DrawTranslucentEx(C3DDevice* device) { DrawSubsets(device, true, EDraw::TEXTURED); }
 
+int CClothSimObject::GetMaterialOverride(D3DMATERIAL9*) { return 0; }
+
 void CClothSimObject::DrawSubsets(C3DDevice* device, bool secondPass, EDraw draw)
 {
     CClothMeshData* data = GetData();

@@ -61,8 +61,11 @@ public:
     // pass with textures but without lighting materials.
     void DrawOpaque(C3DDevice* device) override;
     void DrawTranslucent(C3DDevice* device) override;
-    void DrawOpaqueEx(C3DDevice* device) override;
-    void DrawTranslucentEx(C3DDevice* device) override;
+    void DrawOpaqueEx(C3DDevice* device);
+    void DrawTranslucentEx(C3DDevice* device);
+    // Nonzero when the object draws with the material it wrote (it
+    // modulates the mesh's); a plain cloth keeps the mesh's (0).
+    virtual int GetMaterialOverride(D3DMATERIAL9* material);
     // A cube of +- the data's radius around the origin.
     void GetBoundingBox(D3DXVECTOR4* min, D3DXVECTOR4* max) override;
     // The world matrix the object draws with: the anchor.

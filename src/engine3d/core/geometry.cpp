@@ -182,33 +182,6 @@ float TriangleArea(const D3DXVECTOR3& A, const D3DXVECTOR3& B, const D3DXVECTOR3
     return 0.5f * std::sqrt(Dot(n, n));
 }
 
-namespace {
-bool HorizontalNearZero(const D3DXVECTOR3& v) { return std::fabs(v.x) < kEpsilon && std::fabs(v.z) < kEpsilon; }
-
-D3DXVECTOR3 HorizontalUnit(const D3DXVECTOR3& v)
-{
-    const float length = std::sqrt(v.x * v.x + v.z * v.z);
-    return {v.x / length, 0, v.z / length};
-}
-}  // namespace
-
-D3DXVECTOR4 GetDirectionXZ(const D3DXVECTOR3& from, const D3DXVECTOR3& to)
-{
-    const D3DXVECTOR3 d(to.x - from.x, 0, to.z - from.z);
-    if (HorizontalNearZero(d)) return D3DXVECTOR4(d, 0.0f);
-    return D3DXVECTOR4(HorizontalUnit(d), 0.0f);
-}
-
-int GetClockDirection(const D3DXVECTOR3& heading, const D3DXVECTOR3& target)
-{
-    if (HorizontalNearZero(heading) || HorizontalNearZero(target)) return 0;
-    const D3DXVECTOR3 h = HorizontalUnit(heading);
-    const D3DXVECTOR3 t = HorizontalUnit(target);
-    const float u = (Dot(h, t) + 1) / 2;
-    const float v = Cross(h, t).y >= 0 ? 1 + u : 1 - u;
-    return ((6 + static_cast<int>(60 * v)) / 10) % 12;
-}
-
 int PointInConvexPolygon(const D3DXVECTOR4* vertices, int count, const D3DXVECTOR3& N, const D3DXVECTOR3& origin,
                          const D3DXVECTOR3& direction)
 {

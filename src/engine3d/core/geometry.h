@@ -52,13 +52,10 @@ int SegmentTouchesRect(const D3DXVECTOR2& start, const D3DXVECTOR2& direction, c
 int IntersectSegments2D(const D3DXVECTOR2& P0, const D3DXVECTOR2& d0, const D3DXVECTOR2& P1, const D3DXVECTOR2& d1,
                         D3DXVECTOR2* point);
 float TriangleArea(const D3DXVECTOR3& A, const D3DXVECTOR3& B, const D3DXVECTOR3& C);
-// GetDistanceSquaredXZ and GetDistanceXZ live with the world conversions
-// (net/protocol/worldconv.h), where the game layers below reach them too.
-// The horizontal direction (w = 0), normalised unless it is near zero.
-D3DXVECTOR4 GetDirectionXZ(const D3DXVECTOR3& from, const D3DXVECTOR3& to);
-// The hour (0 to 11) at which the target direction lies seen along the
-// heading: 0 straight ahead, 6 behind, 3 and 9 the sides.
-int GetClockDirection(const D3DXVECTOR3& heading, const D3DXVECTOR3& target);
+// The horizontal distances and directions (GetDistanceSquaredXZ,
+// GetDistanceXZ, GetDirectionXZ, GetClockDirection) live with the world
+// conversions (net/protocol/worldconv.h), where the game layers below reach
+// them too.
 // Whether the ray through origin along direction meets the convex polygon
 // (count vertices, plane normal N) from its front side.
 int PointInConvexPolygon(const D3DXVECTOR4* vertices, int count, const D3DXVECTOR3& N, const D3DXVECTOR3& origin,

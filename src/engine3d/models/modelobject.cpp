@@ -262,9 +262,7 @@ void CChildModelObject::DrawTranslucent(C3DDevice* device)
     if (m_pModelData && device) m_pModelData->DrawTranslucent(device, this);
 }
 
-void CChildModelObject::DrawOpaqueEx(C3DDevice* device) { DrawOpaque(device); }
-
-void CChildModelObject::DrawTranslucentEx(C3DDevice* device) { DrawTranslucent(device); }
+int CChildModelObject::GetMaterialOverride(D3DMATERIAL9*) { return 0; }
 
 D3DXMATRIX* CChildModelObject::GetMatrix(D3DXMATRIX* out, int index)
 {

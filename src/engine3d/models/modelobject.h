@@ -26,15 +26,12 @@ class CTextureSet;
 class I3DObject {
 public:
     virtual ~I3DObject() = default;
-    virtual void Update(float) {}
+    // The frame with its elapsed seconds.
+    virtual void Update(float elapsed) = 0;
     // Nonzero when the object is to be drawn; *depth its view-space z.
     virtual int IsVisible(C3DDevice* device, float* depth) = 0;
     virtual void DrawOpaque(C3DDevice* device) = 0;
     virtual void DrawTranslucent(C3DDevice* device) = 0;
-    virtual void DrawOpaqueEx(C3DDevice* device) { DrawOpaque(device); }
-    virtual void DrawTranslucentEx(C3DDevice* device) { DrawTranslucent(device); }
-    // Nonzero when the object wants to be drawn with the material it wrote.
-    virtual int GetMaterialOverride(D3DMATERIAL9*) { return 0; }
     virtual void GetBoundingBox(D3DXVECTOR4* minimum, D3DXVECTOR4* maximum) = 0;
 };
 
@@ -150,9 +147,10 @@ public:
     int IsVisible(C3DDevice* device, float* depth) override;
     void DrawOpaque(C3DDevice* device) override;
     void DrawTranslucent(C3DDevice* device) override;
-    void DrawOpaqueEx(C3DDevice* device) override;
-    void DrawTranslucentEx(C3DDevice* device) override;
     void GetBoundingBox(D3DXVECTOR4* minimum, D3DXVECTOR4* maximum) override;
+    // Nonzero when the object draws with the material it wrote instead of
+    // the model's own; a plain model object keeps the model's (0).
+    virtual int GetMaterialOverride(D3DMATERIAL9* material);
 
     // The attach point i: the world matrix of GetFrame(i) (identity when
     // there is none), and its rigid form.

@@ -3,6 +3,7 @@
 #include "data/formatmsg.h"
 #include "data/rulehelpers.h"
 #include "net/protocol/notify_seabattle.h"
+#include "net/protocol/worldconv.h"
 
 namespace {
 
@@ -87,10 +88,10 @@ void CBattleNotices::OwnLineWithName(LONG id, DWORD message, const CCoreCharacte
     if (message && IsOwn(id) && FindActive(id)) Line(message, named);
 }
 
-void CBattleNotices::ShipCall(void (IBattleOutlets::*call)(LONG, int), LONG id, int value)
+void CBattleNotices::ShipCue(EBattleCue kind, LONG id, int value)
 {
     const CCoreCharacter* c = Find(id);
-    if (c && c->IsVisible()) (m_out.*call)(id, value);
+    if (c && c->IsVisible()) Cue(kind, id, value);
 }
 
 void CBattleNotices::NotifyMagic(LONG id, int type)
@@ -133,36 +134,36 @@ void CBattleNotices::NotifyMelee(LONG actor, LONG target, WORD type, WORD power,
         if (a) OwnLineWithName(target, m, *a);
     };
     if (type == 0) {
-        ShipCall(&IBattleOutlets::PlayShipSound, actor, kMeleeType0Sound);
+        ShipCue(EBattleCue::ShipSound, actor, kMeleeType0Sound);
         return;
     }
     for (const SMeleeRow& row : kMeleeRows) {
         if (row.type != type) continue;
-        ShipCall(&IBattleOutlets::PlayShipEffect, actor, row.effect[size]);
+        ShipCue(EBattleCue::ShipEffect, actor, row.effect[size]);
         if (kind == 0) {
             actorLine(row.kind0);
-            if (row.targetSound) ShipCall(&IBattleOutlets::PlayShipSound, target, kMeleeTargetSound);
+            if (row.targetSound) ShipCue(EBattleCue::ShipSound, target, kMeleeTargetSound);
         } else if (kind == 1) {
             actorLine(row.kind1);
         } else if (kind == 2) {
             actorLine(row.kind2Actor);
             targetLine(row.kind2Target);
-            if (row.targetSound) ShipCall(&IBattleOutlets::PlayShipSound, target, kMeleeTargetSound);
+            if (row.targetSound) ShipCue(EBattleCue::ShipSound, target, kMeleeTargetSound);
         }
         return;
     }
     if (type < 320 || type > 332) return;
     const SSkillRow& row = kSkillRows[type - 320];
-    if (type == 331) ShipCall(&IBattleOutlets::PlayShipEffect, actor, 152);
+    if (type == 331) ShipCue(EBattleCue::ShipEffect, actor, 152);
     if (kind == 1) {
         actorLine(row.kind1);
         return;
     }
-    if (type == 326) ShipCall(&IBattleOutlets::AddShipHitEffect, target, 7);
+    if (type == 326) ShipCue(EBattleCue::ShipHit, target, 7);
     actorLine(row.actor);
     targetLine(row.target);
-    if (type == 320) ShipCall(&IBattleOutlets::PlayShipSound, target, 817);
-    if (type == 328) ShipCall(&IBattleOutlets::PlayShipEffect, target, 151);
+    if (type == 320) ShipCue(EBattleCue::ShipSound, target, 817);
+    if (type == 328) ShipCue(EBattleCue::ShipEffect, target, 151);
 }
 
 void CBattleNotices::NotifyMagicCaster(LONG caster, LONG firstTarget, WORD type, WORD level)
@@ -235,16 +236,16 @@ void CBattleNotices::NotifyFleetDirection(CBFDerectionNotifyObj& notice)
     if (m_sea.IsKindZero()) {
         m_out.AddBattleLine(20011, FormatGameMessage(20011, &name), TRUE);
     } else {
-        float relative[4] = {0, 0, 0, 0};
-        float heading[4] = {0, 0, 1, 0};
+        D3DXVECTOR3 relative(0, 0, 0);
+        D3DXVECTOR3 heading(0, 0, 1);
         if (const CCoreCharacter* own = m_pCore ? m_pCore->GetMyCharacter() : nullptr) {
             D3DXVECTOR4 position;
             notice.GetPosition(&position);
-            relative[0] = position.x - own->m_vPosition[0];
-            relative[2] = position.z - own->m_vPosition[2];
-            for (int i = 0; i < 4; ++i) heading[i] = own->m_vHeading[i];
+            relative.x = position.x - own->m_vPosition[0];
+            relative.z = position.z - own->m_vPosition[2];
+            heading = D3DXVECTOR3(own->m_vHeading[0], own->m_vHeading[1], own->m_vHeading[2]);
         }
-        CParamDigit direction(m_out.ComputeDirectionNumber(heading, relative));
+        CParamDigit direction(geometry::GetClockDirection(heading, relative));
         m_out.AddBattleLine(20012, FormatGameMessage(20012, &direction), FALSE);
         m_out.AddBattleLine(20013, FormatGameMessage(20013, &name), TRUE);
     }

@@ -7,7 +7,9 @@
 // What the notices and the battle handlers start in the layers above (ship
 // models, effects, the pop plates, the HUD's panels, sounds, the land
 // camera) goes out as cues through IBattleOutlets, which the world's battle
-// outlets implement (world/battle/battleoutlets.h).
+// outlets implement (world/battle/battleoutlets.h); the mines the sea
+// battle handler places and explodes are the world's mines, through
+// IBattleMines (world/battle/mines.h).
 #pragma once
 
 #include "data/gamecore.h"
@@ -32,6 +34,9 @@ enum class EBattleCue {
     HudPartMask,  // a = mask, b = 1 open / 0 closed
     ButtonsRebuild,
     PartyValues,  // id, a current, b maximum, c value1, d value3
+    ShipEffect,   // id, a = shot effect on the character's ship
+    ShipSound,    // id, a = sound at the character's ship
+    ShipHit,      // id, a = kind of a light hit on the character's ship
 };
 
 struct SBattleCue {
@@ -62,30 +67,33 @@ public:
     // with systemCopy the text also goes to the chat log.
     virtual void AddBattleLine(DWORD messageId, const CString& text, BOOL systemCopy) = 0;
     virtual void Cue(const SBattleCue& cue) = 0;
-    // The direction number of a ground position relative to a heading.
-    virtual int ComputeDirectionNumber(const float heading[4], const float relative[4]) = 0;
-    // What the notices start on a character's ship: a shot effect by effect
-    // id, a sound at the ship, a hit of a kind; and a state effect on the
-    // character's model (land or ship).
-    virtual void PlayShipEffect(LONG id, int effect) = 0;
-    virtual void PlayShipSound(LONG id, int sound) = 0;
-    virtual void AddShipHitEffect(LONG id, int kind) = 0;
-    virtual void StartStateEffect(LONG id, int effect) = 0;
     // The battle effects of a broadside (its shells, then their hits one
     // flight time later) and of two ships ramming.
     virtual void Broadside(const CBFAttackDataNotifyObj& attack) = 0;
     virtual void Ram(LONG first, LONG second) = 0;
-    // The mines: placed (or updated; settled on the water when re-sent),
-    // armed (TRUE when it was not armed and now is), removed, taken for
-    // its explosion (its size value; FALSE when unknown) and exploded.
-    virtual void PlaceMine(const CBFMineNotifyObj& mine, BOOL settle) = 0;
-    virtual BOOL ArmMine(LONG id) = 0;
-    virtual void RemoveMine(LONG id) = 0;
-    virtual BOOL TakeMine(LONG id, LONG* size) = 0;
-    virtual void PlayMineExplosion(const float position[4], LONG size) = 0;
 
 protected:
     ~IBattleOutlets() = default;
+};
+
+// The mines of the running sea battle, as its notices place, arm, remove
+// and explode them.
+class IBattleMines {
+public:
+    // Placed or updated from the notice; settled on the water when the
+    // battle's state is re-sent.
+    virtual void PlaceMine(const CBFMineNotifyObj& mine, BOOL settle) = 0;
+    // TRUE when the mine lay on the water unarmed and is armed now.
+    virtual BOOL ArmMine(LONG id) = 0;
+    // The mine goes without its explosion.
+    virtual void RemoveMine(LONG id) = 0;
+    // The explosion at a place. A mine of the running battle (ownBattle)
+    // goes with it and its size value picks the explosion; an unknown mine
+    // or one of another battle explodes with size 0.
+    virtual void ExplodeMine(LONG id, BOOL ownBattle, const float position[4]) = 0;
+
+protected:
+    ~IBattleMines() = default;
 };
 
 // The magic effect tables: by action type (400..415 give 123..138) and by
@@ -135,8 +143,8 @@ private:
     {
         m_out.Cue({kind, id, a, b, c, 0, f});
     }
-    // The outlet's call for a visible character.
-    void ShipCall(void (IBattleOutlets::*call)(LONG, int), LONG id, int value);
+    // The ship cue (ShipEffect, ShipSound, ShipHit) for a visible character.
+    void ShipCue(EBattleCue kind, LONG id, int value);
 
     CGameCore* m_pCore;
     CSeaBattleState& m_sea;

@@ -119,7 +119,7 @@ void CSeaBattleHandler::OnReconnection(CBFReconnectionNotifyObj& state)
         if (slot.m_nItemID != 0) ownShip.cannons.push_back({slot.m_nValue, slot.m_nItemID, slot.m_byValue});
     POSITION pos = state.GetMines().GetHeadPosition();
     while (pos) {
-        m_out.PlaceMine(state.GetMines().GetNext(pos), TRUE);
+        m_mines.PlaceMine(state.GetMines().GetNext(pos), TRUE);
     }
     Refresh();
 }
@@ -351,27 +351,25 @@ void CSeaBattleHandler::OnMines(int nSubtype, CObject* object)
         if (auto* mine = dynamic_cast<CBFMineNotifyObj*>(object); mine && Running()) {
             tern_log("Note: mine %ld of %ld placed\n", static_cast<long>(mine->m_nValue),
                      static_cast<long>(mine->m_nID));
-            m_out.PlaceMine(*mine, FALSE);
+            m_mines.PlaceMine(*mine, FALSE);
         }
         break;
     case 20:
         if (auto* mine = dynamic_cast<CBFMineNotifyObj*>(object); mine && Running()) {
             if (mine->m_nByteValue2 == 1) {
-                if (m_out.ArmMine(mine->m_nValue) && Find(mine->m_nID))
+                if (m_mines.ArmMine(mine->m_nValue) && Find(mine->m_nID))
                     GetAffairStack().PushAffairData(DWORD(mine->m_nID), kAffairMineArmed, nullptr, 0);
             } else if (mine->m_nByteValue2 == 2) {
-                m_out.RemoveMine(mine->m_nValue);
+                m_mines.RemoveMine(mine->m_nValue);
             }
         }
         break;
     case 21:
         if (auto* e = dynamic_cast<CBFMineExplodeNotifyObj*>(object)) {
-            LONG size = 0;
-            if (Running() && e->m_nID == m_sea.GetBattleId()) m_out.TakeMine(e->m_nValue, &size);
             tern_log("Note: mine %ld exploded\n", static_cast<long>(e->m_nValue));
             float position[4];
             Position(e->m_vPosition, position);
-            m_out.PlayMineExplosion(position, size);
+            m_mines.ExplodeMine(e->m_nValue, Running() && e->m_nID == m_sea.GetBattleId(), position);
         }
         break;
     case 22:
@@ -389,8 +387,9 @@ void CSeaBattleHandler::OnMines(int nSubtype, CObject* object)
     }
 }
 
-CSeaBattleHandler::CSeaBattleHandler(CGameCore* core, CSeaBattleState& sea, IBattleOutlets& outlets)
-    : m_pCore(core), m_sea(sea), m_out(outlets), m_notices(core, sea, outlets)
+CSeaBattleHandler::CSeaBattleHandler(CGameCore* core, CSeaBattleState& sea, IBattleOutlets& outlets,
+                                     IBattleMines& mines)
+    : m_pCore(core), m_sea(sea), m_out(outlets), m_mines(mines), m_notices(core, sea, outlets)
 {
     if (!m_pCore) return;
     // The battle ends with the connection.

@@ -16,8 +16,8 @@ public:
     static constexpr int kCategory = 106;
 
     // With a core, the battle's end and the fire lock's clearing take part
-    // in its reset and unload.
-    CSeaBattleHandler(CGameCore* core, CSeaBattleState& sea, IBattleOutlets& outlets);
+    // in its reset and unload. The mines are the battle's own.
+    CSeaBattleHandler(CGameCore* core, CSeaBattleState& sea, IBattleOutlets& outlets, IBattleMines& mines);
     void OnGameNotify(int nEvent, int nCategory, int nSubtype, int nValue, void* pObject) override;
     // A failed fire request (13/5) during a battle: its target is cleared.
     void OnFireFailed();
@@ -43,6 +43,7 @@ private:
     CGameCore* m_pCore;
     CSeaBattleState& m_sea;
     IBattleOutlets& m_out;
+    IBattleMines& m_mines;
     CBattleNotices m_notices;
     // Its steps in the game core's reset and unload, withdrawn when it ends.
     CGameCoreStepHold m_resetHold;

@@ -59,23 +59,23 @@ public:
     virtual const char* GetWindowClassName() const = 0;
     // The run-time class test: the window is of the class or derives from
     // it.
-    virtual BOOL IsKindOf(const char* windowClass) const { return std::strcmp(GetWindowClassName(), windowClass) == 0; }
+    virtual BOOL IsKindOf(const char* windowClass) const = 0;
     // Shown and activated after registration.
-    virtual void ShowWindow() {}
+    virtual void ShowWindow() = 0;
     // An answer meant for the window; FALSE when it rejects it (the
     // delivery then ends the command where it says so).
-    virtual BOOL OnWindowAnswer(const SCommandWindowAnswer& /*answer*/) { return TRUE; }
+    virtual BOOL OnWindowAnswer(const SCommandWindowAnswer& answer) = 0;
     // It has a handle or is shown.
     virtual BOOL IsOnScreen() const = 0;
     virtual void DestroyWindow() = 0;
     // A notice posted to the window (CDxWindow::PostCommand).
-    virtual void PostCommand(int /*control*/, int /*code*/, int /*value*/) {}
+    virtual void PostCommand(int control, int code, int value) = 0;
     // The GM report window hears whether the system report finished (1)
     // or failed (0); other windows ignore it.
-    virtual void OnSystemReportResult(int /*result*/) {}
+    virtual void OnSystemReportResult(int result) = 0;
     // The server's answer (result, serial) to a request the window sent; 1
     // when the window took it.
-    virtual int OnRequestAnswer(int /*result*/, int /*serial*/) { return 0; }
+    virtual int OnRequestAnswer(int result, int serial) = 0;
 
     // The request sent for the window: its serial (-1 none), the time it
     // has waited and whether it is done.

@@ -30,8 +30,8 @@ void CSeaBattleState::Start(LONG battleId, LONG areaId)
     if (m_pHooks) {
         m_pHooks->SetBattlePanel(TRUE);
         m_pHooks->ResetCommandController();
-        m_pHooks->OnStartInScene();
     }
+    if (m_pStage) m_pStage->OnStartInScene();
     m_nLockTarget = 0;
     m_dwLockTime = 0;
     if (m_pHooks) {
@@ -47,13 +47,16 @@ void CSeaBattleState::Clear()
     // values and target marks) go.
     if (m_nBattleId != 0) tern_log("Note: sea battle %ld ended\n", static_cast<long>(m_nBattleId));
     static_cast<SSeaBattleStateValues&>(*this) = SSeaBattleStateValues();
-    if (!m_pHooks) return;
-    m_pHooks->DeleteMines();
-    m_pHooks->SetBattlePanel(FALSE);
-    m_pHooks->ResetCommandController();
-    m_pHooks->OnClearInScene();
-    m_pHooks->ClearRangeOverlay();
-    m_pHooks->SetLogEnabled(FALSE);
+    if (m_pHooks) {
+        m_pHooks->DeleteMines();
+        m_pHooks->SetBattlePanel(FALSE);
+        m_pHooks->ResetCommandController();
+    }
+    if (m_pStage) m_pStage->OnClearInScene();
+    if (m_pHooks) {
+        m_pHooks->ClearRangeOverlay();
+        m_pHooks->SetLogEnabled(FALSE);
+    }
 }
 
 void CSeaBattleState::Update(float dt)

@@ -52,20 +52,15 @@ struct SSeaBattleShip {
 };
 
 // What a sea battle starts and ends beyond its records: the HUD's battle
-// panel, the command controller, the sea scene's ring and ship models, the
-// music, the mines and their model, the firing-range overlay and the battle
-// log. The application implements it over the world's battle parts; the
-// state calls it at the steps of Start, Clear and its frame.
+// panel, the command controller, the mines and their model, the
+// firing-range overlay and the battle log. The HUD implements it over the
+// world's battle parts; the state calls it at the steps of Start, Clear and
+// its frame, and the stage below (the scene and its music) in between.
 class ISeaBattleHooks {
 public:
     // HUD panel mask 16 opened or closed.
     virtual void SetBattlePanel(BOOL open) = 0;
     virtual void ResetCommandController() = 0;
-    // Start, in the sea scene: the ring stopped, the ship models refreshed;
-    // then the battle music set (with a main frame).
-    virtual void OnStartInScene() = 0;
-    // Clear: the main scene's ship models refreshed and the area music.
-    virtual void OnClearInScene() = 0;
     // The mine model from the start-up record, and its removal.
     virtual void LoadMineModel() = 0;
     virtual void DeleteMines() = 0;
@@ -79,6 +74,19 @@ public:
 
 protected:
     ~ISeaBattleHooks() = default;
+};
+
+// What the sea battle starts and ends in the current scene and its music.
+class ISeaBattleStage {
+public:
+    // Start, in the sea scene: the ring stopped, the ship models refreshed;
+    // then the battle music set (with a main frame).
+    virtual void OnStartInScene() = 0;
+    // Clear: the main scene's ship models refreshed and the area music.
+    virtual void OnClearInScene() = 0;
+
+protected:
+    ~ISeaBattleStage() = default;
 };
 
 // The values of CSeaBattleState that Clear starts over.
@@ -107,8 +115,11 @@ struct SSeaBattleStateValues {
 // up asks it whether a sea battle runs and who takes part.
 class CSeaBattleState : private SSeaBattleStateValues, public CCurrentContext<CSeaBattleState> {
 public:
-    explicit CSeaBattleState(ISeaBattleHooks* hooks = nullptr) : m_pHooks(hooks) {}
+    explicit CSeaBattleState(ISeaBattleHooks* hooks = nullptr, ISeaBattleStage* stage = nullptr)
+        : m_pHooks(hooks), m_pStage(stage)
+    {}
     ISeaBattleHooks* GetHooks() const { return m_pHooks; }
+    ISeaBattleStage* GetStage() const { return m_pStage; }
     static constexpr DWORD kFireLockMs = 6000;
 
     BOOL IsActive() const { return m_nBattleId != 0; }
@@ -182,6 +193,7 @@ public:
 
 private:
     ISeaBattleHooks* m_pHooks;
+    ISeaBattleStage* m_pStage;
 };
 
 inline CSeaBattleState& GetSeaBattleState() { return CSeaBattleState::Current(); }

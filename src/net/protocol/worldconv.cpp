@@ -43,6 +43,20 @@ constexpr std::array<WORD, 256> kCrc16Table = [] {
 // The single-precision value nearest to 0.1, as the server's own conversion.
 constexpr float kTenth = 0.1f;
 
+// Below this a horizontal component counts as zero.
+constexpr float kHorizontalEpsilon = 1e-6f;
+
+bool HorizontalNearZero(const D3DXVECTOR3& v)
+{
+    return std::fabs(v.x) < kHorizontalEpsilon && std::fabs(v.z) < kHorizontalEpsilon;
+}
+
+D3DXVECTOR3 HorizontalUnit(const D3DXVECTOR3& v)
+{
+    const float length = std::sqrt(v.x * v.x + v.z * v.z);
+    return {v.x / length, 0, v.z / length};
+}
+
 }  // namespace
 
 void FromServerPosition(D3DXVECTOR4* out, LONG x, LONG z)
@@ -136,4 +150,23 @@ float geometry::GetDistanceSquaredXZ(const D3DXVECTOR3& a, const D3DXVECTOR3& b)
 float geometry::GetDistanceXZ(const D3DXVECTOR3& a, const D3DXVECTOR3& b)
 {
     return std::sqrt(GetDistanceSquaredXZ(a, b));
+}
+
+D3DXVECTOR4 geometry::GetDirectionXZ(const D3DXVECTOR3& from, const D3DXVECTOR3& to)
+{
+    const D3DXVECTOR3 d(to.x - from.x, 0, to.z - from.z);
+    if (HorizontalNearZero(d)) return D3DXVECTOR4(d, 0.0f);
+    return D3DXVECTOR4(HorizontalUnit(d), 0.0f);
+}
+
+// Both directions flat and of unit length: u runs from 0 behind to 1 ahead,
+// and the turn's sign (the cross product's y) says on which side.
+int geometry::GetClockDirection(const D3DXVECTOR3& heading, const D3DXVECTOR3& target)
+{
+    if (HorizontalNearZero(heading) || HorizontalNearZero(target)) return 0;
+    const D3DXVECTOR3 h = HorizontalUnit(heading);
+    const D3DXVECTOR3 t = HorizontalUnit(target);
+    const float u = (h.x * t.x + h.z * t.z + 1) / 2;
+    const float v = h.z * t.x - h.x * t.z >= 0 ? 1 + u : 1 - u;
+    return ((6 + static_cast<int>(60 * v)) / 10) % 12;
 }

@@ -53,4 +53,9 @@ namespace geometry {
 // The horizontal (x and z) distance between two points, squared and plain.
 float GetDistanceSquaredXZ(const D3DXVECTOR3& a, const D3DXVECTOR3& b);
 float GetDistanceXZ(const D3DXVECTOR3& a, const D3DXVECTOR3& b);
+// The horizontal direction (w = 0), normalised unless it is near zero.
+D3DXVECTOR4 GetDirectionXZ(const D3DXVECTOR3& from, const D3DXVECTOR3& to);
+// The hour (0 to 11) at which the target direction lies seen along the
+// heading: 0 straight ahead, 6 behind, 3 and 9 the sides.
+int GetClockDirection(const D3DXVECTOR3& heading, const D3DXVECTOR3& target);
 }  // namespace geometry

@@ -1,13 +1,11 @@
 #include "world/battle/battleoutlets.h"
 
 #include "data/gamecore.h"
-#include "engine3d/core/geometry.h"
 #include "game/commands/commandcontroller.h"
 #include "game/model/party.h"
 #include "net/protocol/notify_seabattle.h"
 #include "world/battle/battlelog.h"
 #include "world/battle/beffect.h"
-#include "world/battle/mines.h"
 #include "world/characters/rycharacter.h"
 #include "world/ships/shipmodel.h"
 
@@ -24,9 +22,6 @@ CRyShipModel* ShipOf(CRyCharacter* character)
 {
     return character ? dynamic_cast<CRyShipModel*>(character->GetShipModel()) : nullptr;
 }
-
-// The battle effects' scene: the sea scene that started them.
-IBattleScene* BattleScene() { return GetBEffectScheduler().GetScene(); }
 
 void Schedule(std::unique_ptr<CBEffectPrim> primitive, float delay) { GetBEffectScheduler().Add(primitive, delay); }
 
@@ -58,6 +53,9 @@ void CWorldBattleOutlets::Cue(const SBattleCue& cue)
             member->m_wValue[3] = WORD(cue.b);
         }
         return;
+    case EBattleCue::ShipEffect:
+    case EBattleCue::ShipSound:
+    case EBattleCue::ShipHit: ShipCue(cue); return;
     case EBattleCue::ButtonsRebuild:
         if (CCommandController* controller = GetCommandController()) controller->Refresh();
         break;
@@ -66,31 +64,18 @@ void CWorldBattleOutlets::Cue(const SBattleCue& cue)
     if (m_pCues) m_pCues->Cue(cue);
 }
 
-int CWorldBattleOutlets::ComputeDirectionNumber(const float heading[4], const float relative[4])
+void CWorldBattleOutlets::ShipCue(const SBattleCue& cue) const
 {
-    return geometry::GetClockDirection(D3DXVECTOR3(heading[0], heading[1], heading[2]),
-                                       D3DXVECTOR3(relative[0], relative[1], relative[2]));
-}
-
-void CWorldBattleOutlets::PlayShipEffect(LONG id, int effect)
-{
-    if (CRyShipModel* ship = ShipOf(FindCharacter(id))) ship->PlayShotEffect(effect);
-}
-
-void CWorldBattleOutlets::PlayShipSound(LONG id, int sound)
-{
-    if (CRyShipModel* ship = ShipOf(FindCharacter(id))) ship->PlaySoundAtShip(sound);
-}
-
-void CWorldBattleOutlets::AddShipHitEffect(LONG id, int kind)
-{
-    if (CRyShipModel* ship = ShipOf(FindCharacter(id)))
-        ship->AddHitEffect(kind, kNoticeHitEffect, kNoShipEffect, kNoShipEffect, kNoticeHitCount, 0, 0, 0);
-}
-
-void CWorldBattleOutlets::StartStateEffect(LONG id, int effect)
-{
-    if (CRyCharacter* character = FindCharacter(id)) character->StartShotEffect(effect);
+    CRyShipModel* ship = ShipOf(FindCharacter(cue.id));
+    if (!ship) return;
+    switch (cue.kind) {
+    case EBattleCue::ShipEffect: ship->PlayShotEffect(int(cue.a)); break;
+    case EBattleCue::ShipSound: ship->PlaySoundAtShip(int(cue.a)); break;
+    case EBattleCue::ShipHit:
+        ship->AddHitEffect(int(cue.a), kNoticeHitEffect, kNoShipEffect, kNoShipEffect, kNoticeHitCount, 0, 0, 0);
+        break;
+    default: break;
+    }
 }
 
 // The attack record: A shoots at B with C shells, D and E of them hit
@@ -117,42 +102,4 @@ void CWorldBattleOutlets::Ram(LONG first, LONG second)
 {
     auto crash = std::make_unique<CBEffectCrash>();
     if (crash->Init(first, second)) Schedule(std::move(crash), 0.0f);
-}
-
-// The mine record: the placing character (m_nID), the mine's id (m_nValue),
-// its size value (m_nByteValue), the flag byte's high nibble (it lies on
-// the water already) and low nibble (its state), and its position.
-void CWorldBattleOutlets::PlaceMine(const CBFMineNotifyObj& notice, BOOL settle)
-{
-    CMine& mine = m_mines.AddOrUpdateMine(notice.m_nValue, notice.m_nByteValue, notice.m_bHighFlag);
-    mine.SetState(notice.m_bLowFlag ? 1 : 0);
-    mine.SetOwner(notice.m_nID);
-    const float position[4] = {notice.m_vPosition.x, notice.m_vPosition.y, notice.m_vPosition.z, notice.m_vPosition.w};
-    mine.SetPosition(position);
-    if (settle) mine.SettleOnWater();
-}
-
-BOOL CWorldBattleOutlets::ArmMine(LONG id)
-{
-    CMine* mine = m_mines.FindMine(id);
-    if (!mine || mine->IsDropping() || mine->GetState() == 1) return FALSE;
-    mine->SetState(1);
-    return TRUE;
-}
-
-// A mine the server takes away goes without its explosion.
-void CWorldBattleOutlets::RemoveMine(LONG id) { m_mines.RemoveMine(id); }
-
-BOOL CWorldBattleOutlets::TakeMine(LONG id, LONG* size)
-{
-    const CMine* mine = m_mines.FindMine(id);
-    if (!mine) return FALSE;
-    *size = mine->GetSizeValue();
-    m_mines.RemoveMine(id);
-    return TRUE;
-}
-
-void CWorldBattleOutlets::PlayMineExplosion(const float position[4], LONG size)
-{
-    ::PlayMineExplosion(BattleScene(), position, size);
 }

@@ -1,9 +1,9 @@
 // The battles' outlets in the world: what the sea and land battle notices
-// start on the characters, their ships, the battle effects, the mines and
-// the sea battle's message list. A cue that concerns the command buttons or
-// a party member's battle values is taken here; every other cue (the HUD's
-// panels, magic, pop plates, sounds) goes on to the battle cues registered
-// by the layers that show and play them.
+// start on the characters, their ships, the battle effects and the sea
+// battle's message list. A cue that concerns the command buttons, a party
+// member's battle values or a character's ship is taken here; every other
+// cue (the HUD's panels, magic, pop plates, sounds) goes on to the battle
+// cues registered by the layers that show and play them.
 #pragma once
 
 #include <memory>
@@ -13,28 +13,15 @@
 class CGameCore;
 class CRyCharacter;
 class CRyParty;
-class CSeaBattleMines;
 
 class CWorldBattleOutlets final : public IBattleOutlets {
 public:
-    CWorldBattleOutlets(CGameCore* core, CSeaBattleMines& mines, CRyParty& party)
-        : m_pCore(core), m_mines(mines), m_party(party)
-    {}
+    CWorldBattleOutlets(CGameCore* core, CRyParty& party) : m_pCore(core), m_party(party) {}
 
     void AddBattleLine(DWORD messageId, const CString& text, BOOL systemCopy) override;
     void Cue(const SBattleCue& cue) override;
-    int ComputeDirectionNumber(const float heading[4], const float relative[4]) override;
-    void PlayShipEffect(LONG id, int effect) override;
-    void PlayShipSound(LONG id, int sound) override;
-    void AddShipHitEffect(LONG id, int kind) override;
-    void StartStateEffect(LONG id, int effect) override;
     void Broadside(const CBFAttackDataNotifyObj& attack) override;
     void Ram(LONG first, LONG second) override;
-    void PlaceMine(const CBFMineNotifyObj& mine, BOOL settle) override;
-    BOOL ArmMine(LONG id) override;
-    void RemoveMine(LONG id) override;
-    BOOL TakeMine(LONG id, LONG* size) override;
-    void PlayMineExplosion(const float position[4], LONG size) override;
 
     // The cues of the layers above; without them those cues are dropped.
     void SetCues(std::unique_ptr<IBattleCues> cues) { m_pCues = std::move(cues); }
@@ -42,9 +29,10 @@ public:
 
 private:
     CRyCharacter* FindCharacter(LONG id) const;
+    // The ship cues on the ship model of the character.
+    void ShipCue(const SBattleCue& cue) const;
 
     CGameCore* m_pCore;
-    CSeaBattleMines& m_mines;
     CRyParty& m_party;
     std::unique_ptr<IBattleCues> m_pCues;
 };

@@ -9,8 +9,10 @@
 #include "engine3d/models/modelobject.h"
 #include "engine3d/resources/resources.h"
 #include "engine3d/resources/resourceregistration.h"
+#include "net/protocol/notify_seabattle.h"
 #include "world/battle/battlescene.h"
 #include "world/battle/battleships.h"
+#include "world/battle/beffect.h"
 #include "world/characters/charactermodelhost.h"
 #include "world/characters/rycharacter.h"
 #include "world/ships/shipmodel.h"
@@ -176,6 +178,24 @@ CMine* CSeaBattleMines::FindMine(LONG id)
     return it == m_mines.end() ? nullptr : it->second.get();
 }
 
+void CSeaBattleMines::PlaceMine(const CBFMineNotifyObj& notice, BOOL settle)
+{
+    CMine& mine = AddOrUpdateMine(notice.m_nValue, notice.m_nByteValue, notice.m_bHighFlag);
+    mine.SetState(notice.m_bLowFlag ? 1 : 0);
+    mine.SetOwner(notice.m_nID);
+    const float position[4] = {notice.m_vPosition.x, notice.m_vPosition.y, notice.m_vPosition.z, notice.m_vPosition.w};
+    mine.SetPosition(position);
+    if (settle) mine.SettleOnWater();
+}
+
+BOOL CSeaBattleMines::ArmMine(LONG id)
+{
+    CMine* mine = FindMine(id);
+    if (!mine || mine->IsDropping() || mine->GetState() == 1) return FALSE;
+    mine->SetState(1);
+    return TRUE;
+}
+
 void CSeaBattleMines::RemoveMine(LONG id)
 {
     const auto it = m_mines.find(id);
@@ -184,14 +204,25 @@ void CSeaBattleMines::RemoveMine(LONG id)
     m_mines.erase(it);
 }
 
+void CSeaBattleMines::ExplodeMine(LONG id, BOOL ownBattle, const float position[4])
+{
+    LONG size = 0;
+    if (const CMine* mine = ownBattle ? FindMine(id) : nullptr) {
+        size = mine->GetSizeValue();
+        RemoveMine(id);
+    }
+    PlayMineExplosion(GetBEffectScheduler().GetScene(), position, size);
+}
+
 void CSeaBattleMines::DeleteAll()
 {
     for (auto& [id, mine] : m_mines) mine->StopEffect();
     m_mines.clear();
 }
 
-void CSeaBattleMines::LoadModel(DWORD value)
+void CSeaBattleMines::LoadModel()
 {
+    const DWORD value = m_dwModelValue;
     RemoveModel();
     if (C3DResource* model = LoadResourceNow(kModelType, (value & 0xFFFFu) | kMineModelBase)) {
         if (auto* data = static_cast<CModelData*>(model->QueryType(CModelData::GetClassTypeID())))

@@ -11,6 +11,7 @@
 
 #include "common/currentcontext.h"
 #include "d3d9/d3dx9.h"
+#include "game/battle/battlenotices.h"
 #include "win32/windef.h"
 
 class C3DDevice;
@@ -76,24 +77,37 @@ int MineExplosionEffect(LONG sizeValue);
 void PlayMineExplosion(IBattleScene* scene, const float position[4], LONG sizeValue);
 
 // The mines of the running battle and their shared model. The application
-// owns it beside the sea battle state; the sea scene draws it.
-class CSeaBattleMines : public CCurrentContext<CSeaBattleMines> {
+// owns it beside the sea battle state and hands it to the sea battle's
+// handler, whose notices place, arm, remove and explode the mines; the sea
+// scene draws it.
+class CSeaBattleMines final : public CCurrentContext<CSeaBattleMines>, public IBattleMines {
 public:
     CSeaBattleMines();
     ~CSeaBattleMines();
+
+    // The mine record: the placing character (m_nID), the mine's id
+    // (m_nValue), its size value (m_nByteValue), the flag byte's high nibble
+    // (it lies on the water already) and low nibble (its state), and its
+    // position.
+    void PlaceMine(const CBFMineNotifyObj& notice, BOOL settle) override;
+    BOOL ArmMine(LONG id) override;
+    void RemoveMine(LONG id) override;
+    // The explosion plays in the battle effects' scene.
+    void ExplodeMine(LONG id, BOOL ownBattle, const float position[4]) override;
 
     // Finds or makes the mine; the place flag says it lies on the water
     // already (not dropping).
     CMine& AddOrUpdateMine(LONG id, LONG sizeValue, BOOL placeFlag);
     CMine* FindMine(LONG id);
-    void RemoveMine(LONG id);
     void DeleteAll();
     size_t GetCount() const { return m_mines.size(); }
     const std::map<LONG, std::unique_ptr<CMine>>& GetMines() const { return m_mines; }
 
-    // The shared model: model and texture-set resources by the start-up
-    // value (low half the model number, high half the texture number).
-    void LoadModel(DWORD value);
+    // The mine value of the start-up record: the low half numbers the
+    // mine model, the high half its texture set.
+    void SetModelValue(DWORD value) { m_dwModelValue = value; }
+    // The shared model: model and texture-set resources by that value.
+    void LoadModel();
     void RemoveModel();
     CModelObject* GetModel() const { return m_pModel.get(); }
     // The model's box width and height (0 without a model).
@@ -110,6 +124,7 @@ public:
 private:
     std::map<LONG, std::unique_ptr<CMine>> m_mines;
     std::unique_ptr<CModelObject> m_pModel;
+    DWORD m_dwModelValue = 0;
 };
 
 CSeaBattleMines& GetSeaBattleMines();

@@ -1076,8 +1076,8 @@ void CRyCharacterModel::DrawTranslucent(C3DDevice* device)
         device->SetMaterial(ones);
         device->SetAlphaFunc(D3DCMP_GREATER, 0.95f);
         device->SetAlphaTestEnable(TRUE);
-        m_parts[1].DrawTranslucentEx(device);
-        m_parts[2].DrawTranslucentEx(device);
+        m_parts[1].DrawTranslucent(device);
+        m_parts[2].DrawTranslucent(device);
         m_cloth.DrawSecondPassTexturedAll(device);
         device->SetAlphaTestEnable(FALSE);
         for (int part : {1, 2, 0, 3, 4, 5, 6, 7, 8}) m_parts[part].DrawOpaque(device);
@@ -1104,15 +1104,15 @@ void CRyCharacterModel::DrawOpaqueEx(C3DDevice* device)
         return;
     }
     m_cloth.DrawGeometryAll(device);
-    for (int part : {3, 1, 2, 4, 5, 0, 6, 8, 7}) m_parts[part].DrawOpaqueEx(device);
+    for (int part : {3, 1, 2, 4, 5, 0, 6, 8, 7}) m_parts[part].DrawOpaque(device);
 }
 
 void CRyCharacterModel::DrawTranslucentEx(C3DDevice* device)
 {
     if (!device || m_bLoading || (m_bWholeBody && m_pWholeBody)) return;
-    for (int part : {0, 5, 4, 2, 1, 3}) m_parts[part].DrawTranslucentEx(device);
+    for (int part : {0, 5, 4, 2, 1, 3}) m_parts[part].DrawTranslucent(device);
     m_cloth.DrawSecondPassTexturedAll(device);
-    for (int part : {6, 8, 7}) m_parts[part].DrawTranslucentEx(device);
+    for (int part : {6, 8, 7}) m_parts[part].DrawTranslucent(device);
 }
 
 // ---------------------------------------------------------------------------

@@ -329,9 +329,11 @@ public:
     int IsVisible(C3DDevice* device, float* depth) override;
     void DrawOpaque(C3DDevice* device) override;
     void DrawTranslucent(C3DDevice* device) override;
-    void DrawOpaqueEx(C3DDevice* device) override;
-    void DrawTranslucentEx(C3DDevice* device) override;
     void GetBoundingBox(D3DXVECTOR4* minimum, D3DXVECTOR4* maximum) override;
+    // The plain passes: the geometry of the cloth and the parts, and the
+    // parts and cloth textured, without the figure's fade.
+    void DrawOpaqueEx(C3DDevice* device);
+    void DrawTranslucentEx(C3DDevice* device);
 
 private:
     bool LoadPart(int slot, SCharaAppearanceRecord record);

@@ -216,8 +216,8 @@ public:
     int IsVisible(C3DDevice* device, float* depth) override;
     void DrawOpaque(C3DDevice* device) override;
     void DrawTranslucent(C3DDevice* device) override;
-    void DrawOpaqueEx(C3DDevice* device) override { DrawSimplePass(device, false); }
-    void DrawTranslucentEx(C3DDevice* device) override { DrawSimplePass(device, true); }
+    void DrawOpaqueEx(C3DDevice* device) { DrawSimplePass(device, false); }
+    void DrawTranslucentEx(C3DDevice* device) { DrawSimplePass(device, true); }
     // The water-line model with the ship's frames, while afloat.
     void DrawWaterLineModel(C3DDevice* device);
     // Lights the next muzzle light (round robin) at a point.

@@ -200,6 +200,7 @@ TEST_F(AppTest, TheRegisteredCuesOutletsAndHostsAreTheRealSubsystems)
     SAppBattles& battles = app->GetBattles();
     EXPECT_NE(dynamic_cast<CSceneBattleCues*>(battles.outlets.GetCues()), nullptr);
     EXPECT_EQ(battles.sea.GetHooks(), &battles.seaHooks);
+    EXPECT_EQ(battles.sea.GetStage(), &battles.seaStage);
     EXPECT_EQ(&battles.land.Hooks(), &battles.landHooks);
 
     CGameCore& core = app->GetGameCore();

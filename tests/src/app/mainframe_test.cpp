@@ -15,6 +15,7 @@
 #include "../hud/hud_scene_answers.h"
 #include "app/services/screenshot.h"
 #include "app_fixture.h"
+#include "neutral_command_window.h"
 #include "draw2d/drawmanagers.h"
 #include "events/eventmanager.h"
 #include "game/model/skillholders.h"
@@ -662,7 +663,7 @@ TEST_F(MainFrameTest, SystemReportLinesAreKeptAndFreed)
 
 // The GM report window as the command controller keeps it: it records the
 // report results it hears.
-class CReportWindow : public ICommandWindow {
+class CReportWindow : public CNeutralCommandWindow {
 public:
     explicit CReportWindow(std::vector<int>& results) : m_results(results) {}
     int GetWindowId() const override { return 30119; }

@@ -30,7 +30,7 @@ protected:
     RecordingOutlets out;
     CLandBattleDelayCmdManager landDelays{&core, &land, &out};
     CBattleNotices notices{&core, sea, out};
-    CSeaBattleHandler seaHandler{&core, sea, out};
+    CSeaBattleHandler seaHandler{&core, sea, out, out};
     CLandBattleHandler landHandler{&core, land, landDelays, out, out};
 
     void SetUp() override

@@ -1,4 +1,5 @@
-// Battle outlets that record what the notices and handlers ask of them.
+// Battle outlets and mines that record what the notices and handlers ask of
+// them.
 #pragma once
 
 #include <map>
@@ -10,7 +11,7 @@
 #include "game/model/landbattlefighters.h"
 #include "net/protocol/notify_seabattle.h"
 
-class RecordingOutlets : public IBattleOutlets, public ILandBattleFighters {
+class RecordingOutlets : public IBattleOutlets, public IBattleMines, public ILandBattleFighters {
 public:
     struct SLine {
         DWORD id;
@@ -23,20 +24,24 @@ public:
     {
         lines.push_back({messageId, systemCopy});
     }
-    void Cue(const SBattleCue& cue) override { cues.push_back(cue); }
-    int ComputeDirectionNumber(const float[4], const float[4]) override { return 3; }
-    // The ship and state calls: kind, character and value.
-    enum class Ship { Effect, Sound, Hit, State };
+    // The ship cues: kind, character and value. The world's outlets take
+    // them themselves, so they are kept apart from the cues passed on.
+    enum class Ship { Effect, Sound, Hit };
     struct SShipCall {
         Ship kind;
         LONG id;
         int value;
     };
     std::vector<SShipCall> ships;
-    void PlayShipEffect(LONG id, int effect) override { ships.push_back({Ship::Effect, id, effect}); }
-    void PlayShipSound(LONG id, int sound) override { ships.push_back({Ship::Sound, id, sound}); }
-    void AddShipHitEffect(LONG id, int kind) override { ships.push_back({Ship::Hit, id, kind}); }
-    void StartStateEffect(LONG id, int effect) override { ships.push_back({Ship::State, id, effect}); }
+    void Cue(const SBattleCue& cue) override
+    {
+        switch (cue.kind) {
+        case EBattleCue::ShipEffect: ships.push_back({Ship::Effect, cue.id, int(cue.a)}); return;
+        case EBattleCue::ShipSound: ships.push_back({Ship::Sound, cue.id, int(cue.a)}); return;
+        case EBattleCue::ShipHit: ships.push_back({Ship::Hit, cue.id, int(cue.a)}); return;
+        default: cues.push_back(cue); return;
+        }
+    }
     // The battle effects and the mines, as the world would keep them.
     std::vector<LONG> broadsides;
     std::vector<std::pair<LONG, LONG>> rams;
@@ -61,15 +66,16 @@ public:
         return TRUE;
     }
     void RemoveMine(LONG id) override { mines.erase(id); }
-    BOOL TakeMine(LONG id, LONG* size) override
+    void ExplodeMine(LONG id, BOOL ownBattle, const float[4]) override
     {
-        const auto it = mines.find(id);
-        if (it == mines.end()) return FALSE;
-        *size = it->second.size;
+        const auto it = ownBattle ? mines.find(id) : mines.end();
+        if (it == mines.end()) {
+            explosions.push_back(0);
+            return;
+        }
+        explosions.push_back(it->second.size);
         mines.erase(it);
-        return TRUE;
     }
-    void PlayMineExplosion(const float[4], LONG size) override { explosions.push_back(size); }
     std::vector<SShipCall> Of(Ship kind) const
     {
         std::vector<SShipCall> out;

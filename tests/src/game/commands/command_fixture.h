@@ -119,7 +119,7 @@ struct WindowLog {
     int destroyed = 0;
     int freed = 0;
 };
-class TestWindow : public ICommandWindow {
+class TestWindow : public CNeutralCommandWindow {
 public:
     TestWindow(int id, WindowLog& log) : m_id(id), m_log(log) {}
     ~TestWindow() override { ++m_log.freed; }

@@ -23,7 +23,7 @@ using namespace commandtest;
 
 // The genre window as the deliveries reach it: it keeps a copy of what it
 // was handed.
-class GenreWindow : public ICommandWindow {
+class GenreWindow : public CNeutralCommandWindow {
 public:
     int GetWindowId() const override { return 30099; }
     const char* GetWindowClassName() const override { return "CDiscoveryGenreWindow"; }

@@ -11,8 +11,8 @@
 
 namespace {
 
-// Writes every hook call as a word, in order.
-class RecordingHooks : public ISeaBattleHooks {
+// Writes every call of the hooks and the stage as a word, in order.
+class RecordingHooks : public ISeaBattleHooks, public ISeaBattleStage {
 public:
     std::vector<std::string> steps;
     std::set<LONG> existing;
@@ -35,7 +35,7 @@ constexpr LONG kFoe = 0x01000002;
 TEST(SeaBattleState, StartAndClearTakeTheirStepsInOrder)
 {
     RecordingHooks hooks;
-    CSeaBattleState sea(&hooks);
+    CSeaBattleState sea(&hooks, &hooks);
     sea.Start(77, 5);
     EXPECT_TRUE(sea.IsActive());
     EXPECT_EQ(sea.GetOwnSide(), 2);
@@ -59,7 +59,7 @@ TEST(SeaBattleState, StartAndClearTakeTheirStepsInOrder)
 TEST(SeaBattleState, ASecondStartKeepsTheMinesButNotTheSides)
 {
     RecordingHooks hooks;
-    CSeaBattleState sea(&hooks);
+    CSeaBattleState sea(&hooks, &hooks);
     sea.Start(77, 5);
     sea.AddToOwnSide(kOwn);
     sea.AddToOpposingSide(kFoe);
@@ -111,7 +111,7 @@ TEST(SeaBattleState, TheFireLockRunsDownByWholeMillisecondsAndGoesWithItsTarget)
 {
     RecordingHooks hooks;
     hooks.existing = {kFoe};
-    CSeaBattleState sea(&hooks);
+    CSeaBattleState sea(&hooks, &hooks);
     sea.Start(1, 1);
     sea.AddToOpposingSide(kFoe);
     sea.LockFire(kFoe);

@@ -8,10 +8,12 @@
 
 #include <vector>
 
+#include "neutral_command_window.h"
+
 namespace {
 
 // A window that only keeps its request state.
-class RequestOnlyWindow : public ICommandWindow {
+class RequestOnlyWindow : public CNeutralCommandWindow {
 public:
     int GetWindowId() const override { return 1; }
     const char* GetWindowClassName() const override { return "RequestOnlyWindow"; }

@@ -1,6 +1,6 @@
-// The world's battle outlets: a party member takes its battle values here
-// and every other cue goes on to the registered cues in order; the notices'
-// mines are placed, armed, taken and removed on the battle's mines.
+// The world's battle outlets: a party member takes its battle values here,
+// the ship cues stay with the world, and every other cue goes on to the
+// registered cues in order.
 #include <gtest/gtest.h>
 
 #include <iterator>
@@ -8,10 +8,8 @@
 #include <vector>
 
 #include "game/model/party.h"
-#include "net/protocol/notify_seabattle.h"
 #include "recording_battle_cues.h"
 #include "world/battle/battleoutlets.h"
-#include "world/battle/mines.h"
 
 namespace {
 
@@ -22,25 +20,13 @@ CRyPartyMember Member(DWORD id)
     return member;
 }
 
-CBFMineNotifyObj MineNotice(LONG id, LONG size, BOOL onWater)
-{
-    CBFMineNotifyObj notice;
-    notice.m_nID = 500;
-    notice.m_nValue = id;
-    notice.m_nByteValue = size;
-    notice.m_bHighFlag = onWater;
-    notice.m_vPosition = D3DXVECTOR4(10.0f, 0.0f, 20.0f, 1.0f);
-    return notice;
-}
-
 }  // namespace
 
 TEST(WorldBattleOutlets, APartyMemberTakesItsBattleValuesAndTheOtherCuesGoOnInOrder)
 {
-    CSeaBattleMines mines;
     CRyParty party;
     party.AddMember(Member(88));
-    CWorldBattleOutlets outlets(nullptr, mines, party);
+    CWorldBattleOutlets outlets(nullptr, party);
     auto recording = std::make_unique<CRecordingBattleCues>();
     CRecordingBattleCues& cues = *recording;
     outlets.SetCues(std::move(recording));
@@ -56,36 +42,15 @@ TEST(WorldBattleOutlets, APartyMemberTakesItsBattleValuesAndTheOtherCuesGoOnInOr
     EXPECT_EQ(party.GetCount(), 1);
     EXPECT_TRUE(cues.cues.empty());
 
+    // The ship cues are the world's own: without a ship they do nothing and
+    // do not go on.
+    for (EBattleCue kind : {EBattleCue::ShipEffect, EBattleCue::ShipSound, EBattleCue::ShipHit})
+        outlets.Cue({kind, 5, 7});
+    EXPECT_TRUE(cues.cues.empty());
+
     const EBattleCue passed[] = {EBattleCue::Sound, EBattleCue::HudPartMask, EBattleCue::Magic,
                                  EBattleCue::ButtonsRebuild, EBattleCue::LandPanel};
     for (EBattleCue kind : passed) outlets.Cue({kind, 5});
     ASSERT_EQ(cues.cues.size(), std::size(passed));
     for (size_t i = 0; i < std::size(passed); ++i) EXPECT_EQ(cues.cues[i].kind, passed[i]) << i;
-}
-
-TEST(WorldBattleOutlets, TheNoticesMinesArePlacedArmedTakenAndRemoved)
-{
-    CSeaBattleMines mines;
-    CRyParty party;
-    CWorldBattleOutlets outlets(nullptr, mines, party);
-
-    outlets.PlaceMine(MineNotice(7, 6, TRUE), FALSE);
-    outlets.PlaceMine(MineNotice(8, 3, FALSE), FALSE);
-    ASSERT_EQ(mines.GetCount(), 2u);
-    EXPECT_EQ(mines.FindMine(7)->GetOwner(), 500);
-    // A mine on the water arms once; a falling one not yet.
-    EXPECT_TRUE(outlets.ArmMine(7));
-    EXPECT_FALSE(outlets.ArmMine(7));
-    EXPECT_FALSE(outlets.ArmMine(8));
-    EXPECT_FALSE(outlets.ArmMine(99));
-
-    LONG size = -1;
-    EXPECT_TRUE(outlets.TakeMine(7, &size));
-    EXPECT_EQ(size, 6);
-    EXPECT_EQ(mines.FindMine(7), nullptr);
-    size = -1;
-    EXPECT_FALSE(outlets.TakeMine(7, &size));
-    EXPECT_EQ(size, -1);
-    outlets.RemoveMine(8);
-    EXPECT_EQ(mines.GetCount(), 0u);
 }

@@ -18,7 +18,6 @@
 #include "game/model/landbattlemembers.h"
 #include "game/model/party.h"
 #include "world/battle/battleoutlets.h"
-#include "world/battle/mines.h"
 #include "world/characters/characontroller.h"
 #include "world/characters/rycharacter.h"
 
@@ -132,9 +131,8 @@ protected:
     CGameCore core_{nullptr, ReadyCharacter::Make};
     CLandBattleMembers members_;
     RecordingStage stage_;
-    CSeaBattleMines mines_;
     CRyParty party_;
-    CWorldBattleOutlets outlets_{&core_, mines_, party_};
+    CWorldBattleOutlets outlets_{&core_, party_};
     CLandBattleActions actions_{&core_, members_, stage_, outlets_};
     ReadyCharacter* own_ = nullptr;
     ReadyCharacter* foe_ = nullptr;

@@ -1,5 +1,6 @@
-// The floating mines: the explosion by size, placement and update, the fall
-// of a dropped mine with its one splash, its floating at rest, and a model
+// The floating mines: the explosion by size, placement and update, the
+// battle notices' mines placed, armed, exploded and removed, the fall of a
+// dropped mine with its one splash, its floating at rest, and a model
 // without a box.
 #include <gtest/gtest.h>
 
@@ -7,7 +8,9 @@
 #include <cmath>
 #include <vector>
 
+#include "net/protocol/notify_seabattle.h"
 #include "world/battle/battlescene.h"
+#include "world/battle/beffect.h"
 #include "world/battle/mines.h"
 
 namespace {
@@ -79,6 +82,48 @@ TEST(Mines, APlacementCreatesOrUpdatesTheMineOfItsId)
     mines.RemoveMine(7);
     EXPECT_EQ(mines.FindMine(7), nullptr);
     mines.RemoveMine(7);  // twice is harmless
+}
+
+CBFMineNotifyObj MineNotice(LONG id, LONG size, BOOL onWater)
+{
+    CBFMineNotifyObj notice;
+    notice.m_nID = 500;
+    notice.m_nValue = id;
+    notice.m_nByteValue = size;
+    notice.m_bHighFlag = onWater;
+    notice.m_vPosition = D3DXVECTOR4(10.0f, 0.0f, 20.0f, 1.0f);
+    return notice;
+}
+
+TEST(Mines, TheNoticesMinesArePlacedArmedExplodedAndRemoved)
+{
+    WaterScene scene;
+    CBEffectScheduler scheduler;
+    scheduler.Start(&scene);
+    CSeaBattleMines mines;
+
+    mines.PlaceMine(MineNotice(7, 6, TRUE), FALSE);
+    mines.PlaceMine(MineNotice(8, 3, FALSE), FALSE);
+    ASSERT_EQ(mines.GetCount(), 2u);
+    EXPECT_EQ(mines.FindMine(7)->GetOwner(), 500);
+    // A mine on the water arms once; a falling one not yet.
+    EXPECT_TRUE(mines.ArmMine(7));
+    EXPECT_FALSE(mines.ArmMine(7));
+    EXPECT_FALSE(mines.ArmMine(8));
+    EXPECT_FALSE(mines.ArmMine(99));
+
+    // Size 6 explodes as 112 and the mine goes; once gone, or from another
+    // battle, the explosion is the one of size 0 (147).
+    const float at[4] = {10.0f, 0.0f, 20.0f, 1.0f};
+    mines.ExplodeMine(8, FALSE, at);
+    EXPECT_NE(mines.FindMine(8), nullptr);
+    mines.ExplodeMine(7, TRUE, at);
+    EXPECT_EQ(mines.FindMine(7), nullptr);
+    mines.ExplodeMine(7, TRUE, at);
+    EXPECT_EQ(scene.effects, (std::vector<int>{147, 112, 147}));
+    mines.RemoveMine(8);
+    EXPECT_EQ(mines.GetCount(), 0u);
+    scheduler.Stop(&scene);
 }
 
 TEST(Mines, ADroppedMineFallsSplashesOnceAndComesToRestBelowTheSurface)
