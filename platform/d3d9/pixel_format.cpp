@@ -7,6 +7,7 @@
 #include <deque>
 #include <iterator>
 #include <mutex>
+#include <unordered_map>
 #include <vector>
 
 namespace d3d9sim {
@@ -196,15 +197,15 @@ int SquishFlags(D3DFORMAT format)
     }
 }
 
-// The blocks of the last large images compressed, with the pixels they were
-// made from: entering a field again compresses the same ground textures
-// again (the search for each block's end colours costs some milliseconds
-// a texture), and then copies them from here.
+// The blocks of the last images compressed, with the pixels they were made
+// from: entering a field again compresses the same ground textures again
+// (the search for each block's end colours costs some milliseconds a large
+// texture, and tens of microseconds each of its smallest mip levels), and
+// then copies them from here. Images are found by a hash of their pixels.
 class BlockCache {
 public:
-    // Pixels from this many on are kept; all kept pixels and blocks stay
-    // within kBudget bytes.
-    static constexpr std::size_t kFromPixels = std::size_t{16} * 16;
+    // All kept pixels and blocks, with what keeping an image costs besides,
+    // stay within kBudget bytes.
     static constexpr std::size_t kBudget = std::size_t{16} << 20;
 
     bool Find(D3DFORMAT format, UINT width, UINT height, std::span<const Rgba8> in, std::uint8_t* out,
@@ -212,9 +213,11 @@ public:
     {
         const std::uint64_t hash = Hash(in);
         const std::lock_guard<std::mutex> lock(lock_);
-        for (const Entry& e : entries_) {
-            if (e.hash != hash || e.format != format || e.width != width || e.height != height ||
-                e.pixels.size() != in.size() || std::memcmp(e.pixels.data(), in.data(), in.size() * sizeof(Rgba8)) != 0)
+        const auto [first, last] = index_.equal_range(hash);
+        for (auto it = first; it != last; ++it) {
+            const Entry& e = *it->second;
+            if (e.format != format || e.width != width || e.height != height || e.pixels.size() != in.size() ||
+                std::memcmp(e.pixels.data(), in.data(), in.size() * sizeof(Rgba8)) != 0)
                 continue;
             const std::size_t rows = e.blocks.size() / rowBytes;
             for (std::size_t r = 0; r < rows; ++r)
@@ -234,11 +237,21 @@ public:
         if (size > kBudget) return;
         const std::lock_guard<std::mutex> lock(lock_);
         while (!entries_.empty() && bytes_ + size > kBudget) {
-            bytes_ -= Size(entries_.front());
+            const Entry& oldest = entries_.front();
+            const auto [first, last] = index_.equal_range(oldest.hash);
+            for (auto it = first; it != last; ++it)
+                if (it->second == &oldest) {
+                    index_.erase(it);
+                    break;
+                }
+            bytes_ -= Size(oldest);
             entries_.pop_front();
         }
         bytes_ += size;
+        // A deque keeps its elements in place when it grows or shrinks at
+        // its ends, so the index may point at them.
         entries_.push_back(std::move(e));
+        index_.emplace(entries_.back().hash, &entries_.back());
     }
 
 private:
@@ -249,7 +262,9 @@ private:
         std::vector<Rgba8> pixels;
         std::vector<std::uint8_t> blocks;
     };
-    static std::size_t Size(const Entry& e) { return e.pixels.size() * sizeof(Rgba8) + e.blocks.size(); }
+    // An image's pixels and blocks, and about what its entry, its two
+    // allocations and its index node take.
+    static std::size_t Size(const Entry& e) { return e.pixels.size() * sizeof(Rgba8) + e.blocks.size() + 160; }
     static std::uint64_t Hash(std::span<const Rgba8> in)
     {
         std::uint64_t h = 0x9E3779B97F4A7C15ull ^ in.size();
@@ -267,7 +282,8 @@ private:
     }
 
     std::mutex lock_;
-    std::deque<Entry> entries_;
+    std::deque<Entry> entries_;  // oldest first
+    std::unordered_multimap<std::uint64_t, const Entry*> index_;
     std::size_t bytes_ = 0;
 };
 
@@ -418,9 +434,8 @@ bool EncodePixels(const PixelRect& t, std::span<const Rgba8> in)
         const std::size_t pixels = static_cast<std::size_t>(t.width) * t.height;
         const std::size_t rowBytes = static_cast<std::size_t>((t.width + 3) / 4) * f->blockBytes;
         const std::size_t blockRows = (t.height + 3) / 4;
-        const bool cached = pixels >= BlockCache::kFromPixels;
         const std::span<const Rgba8> used = in.first(pixels);
-        if (cached && Blocks().Find(t.format, t.width, t.height, used, t.bits, rowBytes, t.pitch)) return true;
+        if (Blocks().Find(t.format, t.width, t.height, used, t.bits, rowBytes, t.pitch)) return true;
         const int flags = SquishFlags(t.format);
         for (UINT by = 0; by < (t.height + 3) / 4; ++by) {
             std::uint8_t* row = t.bits + static_cast<std::size_t>(by) * t.pitch;
@@ -450,7 +465,7 @@ bool EncodePixels(const PixelRect& t, std::span<const Rgba8> in)
                 squish::CompressMasked(rgba, mask, row + static_cast<std::size_t>(bx) * f->blockBytes, flags);
             }
         }
-        if (cached) Blocks().Keep(t.format, t.width, t.height, used, t.bits, rowBytes, t.pitch, blockRows);
+        Blocks().Keep(t.format, t.width, t.height, used, t.bits, rowBytes, t.pitch, blockRows);
         return true;
     }
     const UINT bpp = f->bitsPerPixel / 8;
