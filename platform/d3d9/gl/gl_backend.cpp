@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -778,6 +779,7 @@ public:
     {
         context_->MakeCurrent();
         for (auto& [k, t] : textures_) glDeleteTextures(1, &t.name);
+        for (const GlTexture& t : spareTextures_) glDeleteTextures(1, &t.name);
         for (auto& [k, r] : depths_) glDeleteRenderbuffers(1, &r);
         for (auto& [k, f] : fbos_) glDeleteFramebuffers(1, &f);
         for (auto& [k, b] : buffers_) glDeleteBuffers(1, &b.name);
@@ -816,10 +818,24 @@ public:
         t.height = img.height << img.level;
         t.levels = img.ownerLevels;
         t.versions.assign(t.levels, 0);
-        glCreateTextures(GL_TEXTURE_2D, 1, &t.name);
-        glTextureStorage2D(t.name, static_cast<GLsizei>(t.levels), t.format.internal, static_cast<GLsizei>(t.width),
-                           static_cast<GLsizei>(t.height));
-        glTextureParameteri(t.name, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(t.levels - 1));
+        // A texture of the same kind let go before gives its storage: the
+        // driver then neither allocates nor fills new memory. What it holds
+        // is never shown, since no level of it is current yet (each is
+        // uploaded, or cleared whole, before it is drawn or drawn into).
+        const auto spare = std::find_if(spareTextures_.begin(), spareTextures_.end(), [&](const GlTexture& s) {
+            return s.width == t.width && s.height == t.height && s.levels == t.levels &&
+                   s.format.internal == t.format.internal;
+        });
+        if (spare != spareTextures_.end()) {
+            t.name = spare->name;
+            spareBytes_ -= StorageBytes(*spare);
+            spareTextures_.erase(spare);
+        } else {
+            glCreateTextures(GL_TEXTURE_2D, 1, &t.name);
+            glTextureStorage2D(t.name, static_cast<GLsizei>(t.levels), t.format.internal, static_cast<GLsizei>(t.width),
+                               static_cast<GLsizei>(t.height));
+            glTextureParameteri(t.name, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(t.levels - 1));
+        }
         return textures_.emplace(img.ownerKey, t).first->second;
     }
 
@@ -923,8 +939,25 @@ public:
         if (it == textures_.end()) return;
         for (GLuint& bound : boundTextures_)
             if (bound == it->second.name) bound = 0;
-        glDeleteTextures(1, &it->second.name);
+        // Kept for a texture of the same kind (a scene change lets go of
+        // render targets and the swap chain and makes the same again); the
+        // oldest go first beyond the budget.
+        spareBytes_ += StorageBytes(it->second);
+        spareTextures_.push_back(std::move(it->second));
         textures_.erase(it);
+        while (spareBytes_ > kSpareTextureBytes) {
+            spareBytes_ -= StorageBytes(spareTextures_.front());
+            glDeleteTextures(1, &spareTextures_.front().name);
+            spareTextures_.pop_front();
+        }
+    }
+
+    // About what the driver keeps for a texture: four bytes a pixel, a
+    // third more with mip levels.
+    static std::size_t StorageBytes(const GlTexture& t)
+    {
+        const std::size_t base = std::size_t{t.width} * t.height * 4;
+        return t.levels > 1 ? base + base / 3 : base;
     }
 
     void ForgetBuffer(std::uint64_t key) override
@@ -1136,6 +1169,10 @@ private:
     FfUniforms lastUniforms_;
     FfPixelUniforms lastPixelUniforms_;
     std::unordered_map<std::uint64_t, GlTexture> textures_;
+    // Textures let go of, for new ones of the same size, format and levels.
+    static constexpr std::size_t kSpareTextureBytes = std::size_t{48} << 20;
+    std::deque<GlTexture> spareTextures_;
+    std::size_t spareBytes_ = 0;
     std::unordered_map<std::uint64_t, GLuint> depths_;
     std::map<std::pair<std::uint64_t, std::uint64_t>, GLuint> fbos_;
     struct GlBuffer {
