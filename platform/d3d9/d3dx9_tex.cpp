@@ -1,6 +1,7 @@
 // Surface loaders of our D3DX: convert a rectangle of pixels from memory or
 // from another surface into a surface, scaling with the requested filter.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -155,8 +156,14 @@ HRESULT D3DXLoadSurfaceFromSurface(LPDIRECT3DSURFACE9 destSurface, const PALETTE
     RECT sr{0, 0, static_cast<LONG>(src.width), static_cast<LONG>(src.height)};
     if (srcRect) sr = *srcRect;
     if (!ValidRect(sr, src.width, src.height)) return D3DERR_INVALIDCALL;
-    // A copy, so that loading a surface onto itself reads the old pixels.
+    // Loading a surface onto itself reads the old pixels from a copy; other
+    // surfaces are read where they are.
     const std::size_t bytes = static_cast<std::size_t>(src.pitch) * d3d9sim::RowCount(src.format, src.height);
+    const std::size_t destBytes = static_cast<std::size_t>(dest.pitch) * d3d9sim::RowCount(dest.format, dest.height);
+    const auto from = reinterpret_cast<std::uintptr_t>(src.bits), to = reinterpret_cast<std::uintptr_t>(dest.bits);
+    if (from + bytes <= to || to + destBytes <= from)
+        return LoadPixels(dest, destPalette, destRect, src.bits, src.format, src.pitch, srcPalette, sr, filter,
+                          colorKey);
     std::vector<std::uint8_t> copy(src.bits, src.bits + bytes);
     return LoadPixels(dest, destPalette, destRect, copy.data(), src.format, src.pitch, srcPalette, sr, filter,
                       colorKey);
