@@ -197,42 +197,47 @@ int SquishFlags(D3DFORMAT format)
     }
 }
 
-// The blocks of the last images compressed, with the pixels they were made
+// The blocks of the last images compressed, with the source they were made
 // from: entering a field again compresses the same ground textures again
 // (the search for each block's end colours costs some milliseconds a large
 // texture, and tens of microseconds each of its smallest mip levels), and
-// then copies them from here. Images are found by a hash of their pixels.
+// then copies them from here. A source is either the decoded pixels or the
+// bytes of a surface in its own format (then not even decoded again);
+// sources are found by a hash of their bytes.
 class BlockCache {
 public:
-    // All kept pixels and blocks, with what keeping an image costs besides,
+    // All kept sources and blocks, with what keeping an image costs besides,
     // stay within kBudget bytes.
     static constexpr std::size_t kBudget = std::size_t{16} << 20;
 
-    bool Find(D3DFORMAT format, UINT width, UINT height, std::span<const Rgba8> in, std::uint8_t* out,
-              std::size_t rowBytes, UINT pitch)
+    bool Find(const PixelRect& t, const BlockSource& in)
     {
         const std::uint64_t hash = Hash(in);
+        const std::size_t rowBytes = BlockRowBytes(t), rows = (t.height + 3) / 4;
         const std::lock_guard<std::mutex> lock(lock_);
         const auto [first, last] = index_.equal_range(hash);
         for (auto it = first; it != last; ++it) {
             const Entry& e = *it->second;
-            if (e.format != format || e.width != width || e.height != height || e.pixels.size() != in.size() ||
-                std::memcmp(e.pixels.data(), in.data(), in.size() * sizeof(Rgba8)) != 0)
+            if (e.format != t.format || e.sourceFormat != in.format || e.width != t.width || e.height != t.height ||
+                !SameBytes(e.source, in) || e.blocks.size() != rowBytes * rows)
                 continue;
-            const std::size_t rows = e.blocks.size() / rowBytes;
             for (std::size_t r = 0; r < rows; ++r)
-                std::memcpy(out + r * pitch, e.blocks.data() + r * rowBytes, rowBytes);
+                std::memcpy(t.bits + r * t.pitch, e.blocks.data() + r * rowBytes, rowBytes);
             return true;
         }
         return false;
     }
 
-    void Keep(D3DFORMAT format, UINT width, UINT height, std::span<const Rgba8> in, const std::uint8_t* out,
-              std::size_t rowBytes, UINT pitch, std::size_t rows)
+    void Keep(const PixelRect& t, const BlockSource& in)
     {
-        Entry e{Hash(in), format, width, height, std::vector<Rgba8>(in.begin(), in.end()), {}};
+        const std::size_t rowBytes = BlockRowBytes(t), rows = (t.height + 3) / 4;
+        Entry e{Hash(in), t.format, in.format, t.width, t.height, {}, {}};
+        e.source.resize(in.rowBytes * in.rows);
+        for (std::size_t r = 0; r < in.rows; ++r)
+            std::memcpy(e.source.data() + r * in.rowBytes, in.bits + r * in.pitch, in.rowBytes);
         e.blocks.resize(rowBytes * rows);
-        for (std::size_t r = 0; r < rows; ++r) std::memcpy(e.blocks.data() + r * rowBytes, out + r * pitch, rowBytes);
+        for (std::size_t r = 0; r < rows; ++r)
+            std::memcpy(e.blocks.data() + r * rowBytes, t.bits + r * t.pitch, rowBytes);
         const std::size_t size = Size(e);
         if (size > kBudget) return;
         const std::lock_guard<std::mutex> lock(lock_);
@@ -257,27 +262,39 @@ public:
 private:
     struct Entry {
         std::uint64_t hash;
-        D3DFORMAT format;
+        D3DFORMAT format, sourceFormat;
         UINT width, height;
-        std::vector<Rgba8> pixels;
+        std::vector<std::uint8_t> source;
         std::vector<std::uint8_t> blocks;
     };
-    // An image's pixels and blocks, and about what its entry, its two
-    // allocations and its index node take.
-    static std::size_t Size(const Entry& e) { return e.pixels.size() * sizeof(Rgba8) + e.blocks.size() + 160; }
-    static std::uint64_t Hash(std::span<const Rgba8> in)
+    static std::size_t BlockRowBytes(const PixelRect& t)
     {
-        std::uint64_t h = 0x9E3779B97F4A7C15ull ^ in.size();
-        const auto* p = reinterpret_cast<const std::uint8_t*>(in.data());
-        const std::size_t bytes = in.size() * sizeof(Rgba8);
-        std::size_t i = 0;
-        for (; i + 8 <= bytes; i += 8) {
-            std::uint64_t w;
-            std::memcpy(&w, p + i, 8);
-            h = (h ^ w) * 0xFF51AFD7ED558CCDull;
-            h ^= h >> 29;
+        return static_cast<std::size_t>((t.width + 3) / 4) * GetFormatInfo(t.format)->blockBytes;
+    }
+    static bool SameBytes(const std::vector<std::uint8_t>& kept, const BlockSource& in)
+    {
+        if (kept.size() != in.rowBytes * in.rows) return false;
+        for (std::size_t r = 0; r < in.rows; ++r)
+            if (std::memcmp(kept.data() + r * in.rowBytes, in.bits + r * in.pitch, in.rowBytes) != 0) return false;
+        return true;
+    }
+    // An image's source and blocks, and about what its entry, its two
+    // allocations and its index node take.
+    static std::size_t Size(const Entry& e) { return e.source.size() + e.blocks.size() + 160; }
+    static std::uint64_t Hash(const BlockSource& in)
+    {
+        std::uint64_t h = 0x9E3779B97F4A7C15ull ^ (in.rowBytes * in.rows) ^ (std::uint64_t{in.format} << 40);
+        for (std::size_t r = 0; r < in.rows; ++r) {
+            const std::uint8_t* p = in.bits + r * in.pitch;
+            std::size_t i = 0;
+            for (; i + 8 <= in.rowBytes; i += 8) {
+                std::uint64_t w;
+                std::memcpy(&w, p + i, 8);
+                h = (h ^ w) * 0xFF51AFD7ED558CCDull;
+                h ^= h >> 29;
+            }
+            for (; i < in.rowBytes; ++i) h = (h ^ p[i]) * 0x100000001B3ull;
         }
-        for (; i < bytes; ++i) h = (h ^ p[i]) * 0x100000001B3ull;
         return h;
     }
 
@@ -418,6 +435,18 @@ bool DecodePixels(const PixelRect& s, std::vector<Rgba8>& out)
     return true;
 }
 
+bool FindKeptBlocks(const PixelRect& target, const BlockSource& source)
+{
+    const FormatInfo* f = GetFormatInfo(target.format);
+    return f && f->blockBytes && Blocks().Find(target, source);
+}
+
+void KeepBlocks(const PixelRect& target, const BlockSource& source)
+{
+    const FormatInfo* f = GetFormatInfo(target.format);
+    if (f && f->blockBytes) Blocks().Keep(target, source);
+}
+
 bool EncodePixels(const PixelRect& t, std::span<const Rgba8> in)
 {
     const FormatInfo* f = GetFormatInfo(t.format);
@@ -432,10 +461,9 @@ bool EncodePixels(const PixelRect& t, std::span<const Rgba8> in)
     }
     if (f->blockBytes) {
         const std::size_t pixels = static_cast<std::size_t>(t.width) * t.height;
-        const std::size_t rowBytes = static_cast<std::size_t>((t.width + 3) / 4) * f->blockBytes;
-        const std::size_t blockRows = (t.height + 3) / 4;
-        const std::span<const Rgba8> used = in.first(pixels);
-        if (Blocks().Find(t.format, t.width, t.height, used, t.bits, rowBytes, t.pitch)) return true;
+        const BlockSource decoded{D3DFMT_UNKNOWN, reinterpret_cast<const std::uint8_t*>(in.data()),
+                                  pixels * sizeof(Rgba8), pixels * sizeof(Rgba8), 1};
+        if (Blocks().Find(t, decoded)) return true;
         const int flags = SquishFlags(t.format);
         for (UINT by = 0; by < (t.height + 3) / 4; ++by) {
             std::uint8_t* row = t.bits + static_cast<std::size_t>(by) * t.pitch;
@@ -465,7 +493,7 @@ bool EncodePixels(const PixelRect& t, std::span<const Rgba8> in)
                 squish::CompressMasked(rgba, mask, row + static_cast<std::size_t>(bx) * f->blockBytes, flags);
             }
         }
-        Blocks().Keep(t.format, t.width, t.height, used, t.bits, rowBytes, t.pitch, blockRows);
+        Blocks().Keep(t, decoded);
         return true;
     }
     const UINT bpp = f->bitsPerPixel / 8;
