@@ -78,6 +78,10 @@ private:
     bool mapped_ = false;
 };
 
+// The version of an image's memory as made (all bytes zero): any write moves
+// it on.
+constexpr std::uint64_t kFirstImageVersion = 1;
+
 // The memory of a surface or texture level. `version` changes whenever the
 // memory changes; `gpuNewer` says the backend rendered into the image since
 // the memory was last brought up to date (ReadBack fixes that).
@@ -93,7 +97,7 @@ struct Image {
     bool locked = false;
 
     std::uint64_t key;  // unique in the process, for backend caches
-    std::uint64_t version = 1;
+    std::uint64_t version = kFirstImageVersion;
     bool gpuNewer = false;
     DrawBackend* backend = nullptr;  // told when the image goes away
     std::uint64_t ownerKey = 0;      // the texture for a texture level, else `key`

@@ -11,6 +11,7 @@
 // backend holds a GL copy, uploads it when the memory changed and reads it
 // back when the device is about to read memory that was rendered into.
 #include <SDL.h>
+#include <malloc.h>
 #include <epoxy/gl.h>
 
 #include <algorithm>
@@ -780,7 +781,9 @@ public:
         context_->MakeCurrent();
         for (auto& [k, t] : textures_) glDeleteTextures(1, &t.name);
         for (const GlTexture& t : spareTextures_) glDeleteTextures(1, &t.name);
-        for (auto& [k, r] : depths_) glDeleteRenderbuffers(1, &r);
+        for (auto& [k, r] : depths_) glDeleteRenderbuffers(1, &r.name);
+        for (const SpareDepth& d : spareDepths_) glDeleteRenderbuffers(1, &d.name);
+        if (depthClearFbo_) glDeleteFramebuffers(1, &depthClearFbo_);
         for (auto& [k, f] : fbos_) glDeleteFramebuffers(1, &f);
         for (auto& [k, b] : buffers_) glDeleteBuffers(1, &b.name);
         for (auto& [k, p] : programs_) glDeleteProgram(p.name);
@@ -844,9 +847,26 @@ public:
     {
         if (img.level >= t.levels || t.versions[img.level] == img.version) return;
         t.versions[img.level] = img.version;
-        ++stats_.uploads;
         const GLint level = static_cast<GLint>(img.level);
         const GLsizei w = static_cast<GLsizei>(img.width), h = static_cast<GLsizei>(img.height);
+        // Memory that nothing wrote since it was made holds zero bytes: the
+        // level is cleared to what they decode to instead of uploaded (a
+        // render target or depth-only pass target of megabytes, whose
+        // memory then stays untouched).
+        if (img.version == kFirstImageVersion && !t.format.compressed && !t.format.floating &&
+            img.format != D3DFMT_P8) {
+            ++stats_.uploads;
+            if (t.format.direct) {
+                glClearTexSubImage(t.name, level, 0, 0, 0, w, h, 1, t.format.format, t.format.type, nullptr);
+            } else {
+                std::uint8_t zero[16] = {};
+                std::vector<Rgba8>& pixel = scratch_;
+                if (!DecodePixels(PixelRect{img.format, zero, 16, 1, 1, nullptr}, pixel) || pixel.empty()) return;
+                glClearTexSubImage(t.name, level, 0, 0, 0, w, h, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel.data());
+            }
+            return;
+        }
+        ++stats_.uploads;
         if (t.format.compressed) {
             glCompressedTextureSubImage2D(t.name, level, 0, 0, w, h, t.format.internal,
                                           static_cast<GLsizei>(img.bits.size()), img.bits.data());
@@ -866,13 +886,31 @@ public:
     GLuint DepthFor(const Image& img)
     {
         auto it = depths_.find(img.key);
-        if (it != depths_.end()) return it->second;
-        GLuint rb = 0;
-        glCreateRenderbuffers(1, &rb);
+        if (it != depths_.end()) return it->second.name;
         const bool floating = img.format == D3DFMT_D32F_LOCKABLE || img.format == D3DFMT_D24FS8;
-        glNamedRenderbufferStorage(rb, floating ? GL_DEPTH32F_STENCIL8 : GL_DEPTH24_STENCIL8,
-                                   static_cast<GLsizei>(img.width), static_cast<GLsizei>(img.height));
-        depths_[img.key] = rb;
+        GLuint rb = 0;
+        // A depth buffer of the same kind let go before gives its storage,
+        // cleared to what new storage holds (depth 0, stencil 0).
+        const auto spare = std::find_if(spareDepths_.begin(), spareDepths_.end(), [&](const SpareDepth& d) {
+            return d.floating == floating && d.width == img.width && d.height == img.height;
+        });
+        if (spare != spareDepths_.end()) {
+            rb = spare->name;
+            spareDepths_.erase(spare);
+            if (!depthClearFbo_) glCreateFramebuffers(1, &depthClearFbo_);
+            glNamedFramebufferRenderbuffer(depthClearFbo_, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, rb);
+            glDisable(GL_SCISSOR_TEST);
+            glDepthMask(GL_TRUE);
+            glStencilMask(0xFF);
+            glClearNamedFramebufferfi(depthClearFbo_, GL_DEPTH_STENCIL, 0, 0.0f, 0);
+            glNamedFramebufferRenderbuffer(depthClearFbo_, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);
+            ForceState();
+        } else {
+            glCreateRenderbuffers(1, &rb);
+            glNamedRenderbufferStorage(rb, floating ? GL_DEPTH32F_STENCIL8 : GL_DEPTH24_STENCIL8,
+                                       static_cast<GLsizei>(img.width), static_cast<GLsizei>(img.height));
+        }
+        depths_[img.key] = {rb, floating, img.width, img.height};
         return rb;
     }
 
@@ -926,8 +964,13 @@ public:
             }
         }
         if (auto it = depths_.find(img.key); it != depths_.end()) {
-            glDeleteRenderbuffers(1, &it->second);
+            // Kept for a depth buffer of the same kind, as textures are.
+            spareDepths_.push_back(it->second);
             depths_.erase(it);
+            if (spareDepths_.size() > kSpareDepths) {
+                glDeleteRenderbuffers(1, &spareDepths_.front().name);
+                spareDepths_.pop_front();
+            }
         }
         if (img.ownerKey == img.key) ForgetTexture(img.key);
     }
@@ -1173,7 +1216,16 @@ private:
     static constexpr std::size_t kSpareTextureBytes = std::size_t{48} << 20;
     std::deque<GlTexture> spareTextures_;
     std::size_t spareBytes_ = 0;
-    std::unordered_map<std::uint64_t, GLuint> depths_;
+    struct SpareDepth {
+        GLuint name = 0;
+        bool floating = false;
+        UINT width = 0, height = 0;
+    };
+    std::unordered_map<std::uint64_t, SpareDepth> depths_;
+    // Depth buffers let go of, for new ones of the same size and kind.
+    static constexpr std::size_t kSpareDepths = 4;
+    std::deque<SpareDepth> spareDepths_;
+    GLuint depthClearFbo_ = 0;
     std::map<std::pair<std::uint64_t, std::uint64_t>, GLuint> fbos_;
     struct GlBuffer {
         GLuint name = 0;
@@ -2174,6 +2226,28 @@ void GlBackend::Draw(const DrawInputs& in)
 
 }  // namespace
 
+namespace {
+
+// A software driver allocates and frees blocks of megabytes (its texture and
+// depth storage, the bins of each scene it draws) at every scene change and
+// every frame. The C library maps blocks from 128 KB on from the system
+// until it has seen one freed, so each new block costs a page fault per 4 KB
+// page at its first write; kept in the heap, a freed block serves the next.
+// (The images of the device are mapped on their own, since they are mostly
+// never written.) The address sanitizer's allocator has its own policy.
+void KeepLargeBlocksInTheHeap()
+{
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
+    static std::once_flag once;
+    std::call_once(once, [] {
+        mallopt(M_MMAP_THRESHOLD, 32 << 20);
+        mallopt(M_TRIM_THRESHOLD, 64 << 20);
+    });
+#endif
+}
+
+}  // namespace
+
 std::unique_ptr<DrawBackend> CreateGlBackend(HWND window, bool surfaceless, std::string* why)
 {
     auto context = gl::CreateContext(window, surfaceless, why);
@@ -2182,6 +2256,7 @@ std::unique_ptr<DrawBackend> CreateGlBackend(HWND window, bool surfaceless, std:
         if (why) *why = "OpenGL 4.5 is needed, the context offers " + std::to_string(epoxy_gl_version());
         return nullptr;
     }
+    KeepLargeBlocksInTheHeap();
     return std::make_unique<GlBackend>(std::move(context));
 }
 
