@@ -11,7 +11,6 @@
 // backend holds a GL copy, uploads it when the memory changed and reads it
 // back when the device is about to read memory that was rendered into.
 #include <SDL.h>
-#include <malloc.h>
 #include <epoxy/gl.h>
 
 #include <algorithm>
@@ -2226,28 +2225,6 @@ void GlBackend::Draw(const DrawInputs& in)
 
 }  // namespace
 
-namespace {
-
-// A software driver allocates and frees blocks of megabytes (its texture and
-// depth storage, the bins of each scene it draws) at every scene change and
-// every frame. The C library maps blocks from 128 KB on from the system
-// until it has seen one freed, so each new block costs a page fault per 4 KB
-// page at its first write; kept in the heap, a freed block serves the next.
-// (The images of the device are mapped on their own, since they are mostly
-// never written.) The address sanitizer's allocator has its own policy.
-void KeepLargeBlocksInTheHeap()
-{
-#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
-    static std::once_flag once;
-    std::call_once(once, [] {
-        mallopt(M_MMAP_THRESHOLD, 32 << 20);
-        mallopt(M_TRIM_THRESHOLD, 64 << 20);
-    });
-#endif
-}
-
-}  // namespace
-
 std::unique_ptr<DrawBackend> CreateGlBackend(HWND window, bool surfaceless, std::string* why)
 {
     auto context = gl::CreateContext(window, surfaceless, why);
@@ -2256,7 +2233,6 @@ std::unique_ptr<DrawBackend> CreateGlBackend(HWND window, bool surfaceless, std:
         if (why) *why = "OpenGL 4.5 is needed, the context offers " + std::to_string(epoxy_gl_version());
         return nullptr;
     }
-    KeepLargeBlocksInTheHeap();
     return std::make_unique<GlBackend>(std::move(context));
 }
 
