@@ -14,6 +14,11 @@
 // load-stage watch. The reference in the same run: reading the same byte
 // ranges of the same files and inflating the same streams, alone (recorded
 // on an entry before the measure).
+//
+// RYO_PROFILE_CONTROL=<control fifo>,<ack fifo> lets a profiler sample the
+// measured entries alone: the program writes "enable" before each and
+// "disable" after it, and waits for each answer (perf record -D -1
+// --control fifo:<control fifo>,<ack fifo>).
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -24,6 +29,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -233,6 +239,39 @@ Loads& TheLoads()
     return loads;
 }
 
+// The profiler's switch of RYO_PROFILE_CONTROL, when given.
+class ProfilerSwitch {
+public:
+    ProfilerSwitch()
+    {
+        const char* spec = std::getenv("RYO_PROFILE_CONTROL");
+        if (!spec) return;
+        const std::string s = spec;
+        const std::size_t comma = s.find(',');
+        if (comma == std::string::npos) return;
+        m_control = ::open(s.substr(0, comma).c_str(), O_WRONLY | O_CLOEXEC);
+        m_ack = ::open(s.substr(comma + 1).c_str(), O_RDONLY | O_CLOEXEC);
+    }
+    ~ProfilerSwitch()
+    {
+        if (m_control >= 0) ::close(m_control);
+        if (m_ack >= 0) ::close(m_ack);
+    }
+    ProfilerSwitch(const ProfilerSwitch&) = delete;
+    ProfilerSwitch& operator=(const ProfilerSwitch&) = delete;
+    void Set(bool on) const
+    {
+        if (m_control < 0 || m_ack < 0) return;
+        const char* command = on ? "enable\n" : "disable\n";
+        if (::write(m_control, command, std::strlen(command)) < 0) return;
+        char answer[16];
+        if (::read(m_ack, answer, sizeof answer) < 0) return;
+    }
+
+private:
+    int m_control = -1, m_ack = -1;
+};
+
 double Ms(std::int64_t ns) { return static_cast<double>(ns) / 1e6; }
 
 void BM_FieldLoad(benchmark::State& state)
@@ -242,6 +281,7 @@ void BM_FieldLoad(benchmark::State& state)
         state.SkipWithError(l.error.c_str());
         return;
     }
+    static const ProfilerSwitch profiler;
     std::int64_t reads = 0, inflating = 0, textures = 0, models = 0, total = 0, bytes = 0, inflated = 0, calls = 0;
     std::int64_t texturesMade = 0, modelsMade = 0, frames = 0;
     for (auto _ : state) {
@@ -253,11 +293,13 @@ void BM_FieldLoad(benchmark::State& state)
         g_readNs = g_inflateNs = g_readBytes = g_inflatedBytes = g_reads = 0;
         l.stages.Clear();
         state.ResumeTiming();
+        profiler.Set(true);
         const std::int64_t start = NowNs();
         g_measuring = true;
         const bool entered = l.Enter();
         g_measuring = false;
         total += NowNs() - start;
+        profiler.Set(false);
         if (!entered) {
             state.SkipWithError(l.client->Error().c_str());
             return;

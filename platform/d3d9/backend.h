@@ -21,10 +21,13 @@ namespace d3d9sim::internal {
 
 class DrawBackend;
 
-// The bytes of an image, zeroed at creation by calloc: a large image then
-// costs untouched pages until it is written, instead of a fill of every byte
-// at creation and a walk over every byte when it goes (textures of several
-// megabytes are made at every scene change).
+// The bytes of an image, zeroed at creation. A large image is mapped from
+// the system on its own (calloc may hand out heap memory freed before and
+// fill it): it then costs untouched pages until it is written, instead of a
+// fill of every byte at creation (render targets and back buffers of several
+// megabytes are made at every scene change, and most are only drawn into by
+// the backend). Under the address sanitizer every image comes from its heap,
+// so that its checks cover them.
 class ImageBytes {
 public:
     ImageBytes() = default;
@@ -34,14 +37,23 @@ public:
     {
         if (this == &other) return *this;
         Allocate(other.size_);
-        if (size_) std::memcpy(data_.get(), other.data_.get(), size_);
+        if (size_) std::memcpy(data_, other.data_, size_);
         return *this;
     }
-    ImageBytes(ImageBytes&&) noexcept = default;
-    ImageBytes& operator=(ImageBytes&&) noexcept = default;
+    ImageBytes(ImageBytes&& other) noexcept { Swap(other); }
+    ImageBytes& operator=(ImageBytes&& other) noexcept
+    {
+        if (this != &other) {
+            ImageBytes gone;
+            Swap(other);
+            other.Swap(gone);
+        }
+        return *this;
+    }
+    ~ImageBytes() { Release(); }
 
-    std::uint8_t* data() { return data_.get(); }
-    const std::uint8_t* data() const { return data_.get(); }
+    std::uint8_t* data() { return data_; }
+    const std::uint8_t* data() const { return data_; }
     std::size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
     std::uint8_t& operator[](std::size_t i) { return data_[i]; }
@@ -52,19 +64,23 @@ public:
     const std::uint8_t* end() const { return data() + size_; }
 
 private:
-    struct Free {
-        void operator()(std::uint8_t* p) const noexcept { std::free(p); }
-    };
-    void Allocate(std::size_t size)
+    void Allocate(std::size_t size);
+    void Release() noexcept;
+    void Swap(ImageBytes& other) noexcept
     {
-        data_.reset(static_cast<std::uint8_t*>(std::calloc(size ? size : 1, 1)));
-        if (!data_) throw std::bad_alloc();
-        size_ = size;
+        std::swap(data_, other.data_);
+        std::swap(size_, other.size_);
+        std::swap(mapped_, other.mapped_);
     }
 
-    std::unique_ptr<std::uint8_t[], Free> data_;
+    std::uint8_t* data_ = nullptr;
     std::size_t size_ = 0;
+    bool mapped_ = false;
 };
+
+// The version of an image's memory as made (all bytes zero): any write moves
+// it on.
+constexpr std::uint64_t kFirstImageVersion = 1;
 
 // The memory of a surface or texture level. `version` changes whenever the
 // memory changes; `gpuNewer` says the backend rendered into the image since
@@ -81,7 +97,7 @@ struct Image {
     bool locked = false;
 
     std::uint64_t key;  // unique in the process, for backend caches
-    std::uint64_t version = 1;
+    std::uint64_t version = kFirstImageVersion;
     bool gpuNewer = false;
     DrawBackend* backend = nullptr;  // told when the image goes away
     std::uint64_t ownerKey = 0;      // the texture for a texture level, else `key`

@@ -1,6 +1,7 @@
 // Surface loaders of our D3DX: convert a rectangle of pixels from memory or
 // from another surface into a surface, scaling with the requested filter.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -94,6 +95,22 @@ HRESULT LoadPixels(const d3d9sim::internal::SurfaceAccess& dest, const PALETTEEN
 
     const UINT sw = static_cast<UINT>(srcRect.right - srcRect.left);
     const UINT sh = static_cast<UINT>(srcRect.bottom - srcRect.top);
+    const UINT dw = static_cast<UINT>(dr.right - dr.left), dh = static_cast<UINT>(dr.bottom - dr.top);
+    // Whole blocks compressed from a source of the same size, as it is: the
+    // blocks made from the same bytes before are copied, without decoding
+    // the source again (a field's ground textures at every entry).
+    const bool wholeBlocks = di->blockBytes && (dr.left & 3) == 0 && (dr.top & 3) == 0 &&
+                             ((dr.right & 3) == 0 || static_cast<UINT>(dr.right) == dest.width) &&
+                             ((dr.bottom & 3) == 0 || static_cast<UINT>(dr.bottom) == dest.height);
+    const bool asItIs = wholeBlocks && sw == dw && sh == dh && colorKey == 0 && srcFormat != D3DFMT_P8;
+    const PixelRect blockTarget{
+        dest.format, PixelAddress(dest.bits, *di, dest.pitch, dr.left, dr.top), dest.pitch, dw, dh, nullptr};
+    const d3d9sim::BlockSource source{
+        srcFormat, PixelAddress(const_cast<std::uint8_t*>(src), *si, srcPitch, srcRect.left, srcRect.top),
+        si->blockBytes ? static_cast<std::size_t>((sw + 3) / 4) * si->blockBytes
+                       : static_cast<std::size_t>(sw) * (si->bitsPerPixel / 8),
+        srcPitch, si->blockBytes ? (sh + 3) / 4 : sh};
+    if (asItIs && d3d9sim::FindKeptBlocks(blockTarget, source)) return D3D_OK;
     std::vector<Rgba8> pixels;
     PixelRect from{srcFormat, PixelAddress(const_cast<std::uint8_t*>(src), *si, srcPitch, srcRect.left, srcRect.top),
                    srcPitch,  sw,
@@ -104,7 +121,6 @@ HRESULT LoadPixels(const d3d9sim::internal::SurfaceAccess& dest, const PALETTEEN
         for (Rgba8& p : pixels)
             if (p == key) p = Rgba8{0, 0, 0, 0};
     }
-    const UINT dw = static_cast<UINT>(dr.right - dr.left), dh = static_cast<UINT>(dr.bottom - dr.top);
     if (sw != dw || sh != dh) pixels = Resample(pixels, sw, sh, dw, dh, kind);
 
     if (!di->blockBytes) {
@@ -120,8 +136,11 @@ HRESULT LoadPixels(const d3d9sim::internal::SurfaceAccess& dest, const PALETTEEN
     const UINT bw = static_cast<UINT>(br - bl), bh = static_cast<UINT>(bb - bt);
     PixelRect blocks{dest.format, PixelAddress(dest.bits, *di, dest.pitch, bl, bt), dest.pitch, bw, bh, nullptr};
     // A rectangle that covers its blocks whole leaves nothing of them to keep.
-    if (dr.left == bl && dr.top == bt && dr.right == br && dr.bottom == bb)
-        return EncodePixels(blocks, pixels) ? D3D_OK : D3DERR_INVALIDCALL;
+    if (dr.left == bl && dr.top == bt && dr.right == br && dr.bottom == bb) {
+        if (!EncodePixels(blocks, pixels)) return D3DERR_INVALIDCALL;
+        if (asItIs) d3d9sim::KeepBlocks(blockTarget, source);
+        return D3D_OK;
+    }
     std::vector<Rgba8> merged;
     if (!DecodePixels(blocks, merged)) return D3DERR_INVALIDCALL;
     for (UINT y = 0; y < dh; ++y)
@@ -155,8 +174,14 @@ HRESULT D3DXLoadSurfaceFromSurface(LPDIRECT3DSURFACE9 destSurface, const PALETTE
     RECT sr{0, 0, static_cast<LONG>(src.width), static_cast<LONG>(src.height)};
     if (srcRect) sr = *srcRect;
     if (!ValidRect(sr, src.width, src.height)) return D3DERR_INVALIDCALL;
-    // A copy, so that loading a surface onto itself reads the old pixels.
+    // Loading a surface onto itself reads the old pixels from a copy; other
+    // surfaces are read where they are.
     const std::size_t bytes = static_cast<std::size_t>(src.pitch) * d3d9sim::RowCount(src.format, src.height);
+    const std::size_t destBytes = static_cast<std::size_t>(dest.pitch) * d3d9sim::RowCount(dest.format, dest.height);
+    const auto from = reinterpret_cast<std::uintptr_t>(src.bits), to = reinterpret_cast<std::uintptr_t>(dest.bits);
+    if (from + bytes <= to || to + destBytes <= from)
+        return LoadPixels(dest, destPalette, destRect, src.bits, src.format, src.pitch, srcPalette, sr, filter,
+                          colorKey);
     std::vector<std::uint8_t> copy(src.bits, src.bits + bytes);
     return LoadPixels(dest, destPalette, destRect, copy.data(), src.format, src.pitch, srcPalette, sr, filter,
                       colorKey);

@@ -5,6 +5,8 @@
 // texture set on a stage, a buffer set as a stream, objects held by state
 // blocks) keep an object alive without counting in its reference count, so a
 // device whose last reference goes away also frees everything still bound.
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -3147,6 +3149,46 @@ std::uint64_t NextBackendKey()
 {
     static std::atomic<std::uint64_t> next{1};
     return next++;
+}
+
+namespace {
+
+// Images from this size on are mapped on their own.
+constexpr std::size_t kMappedImageBytes = std::size_t{128} << 10;
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kMapLargeImages = false;
+#else
+constexpr bool kMapLargeImages = true;
+#endif
+
+}  // namespace
+
+void ImageBytes::Allocate(std::size_t size)
+{
+    Release();
+    if (kMapLargeImages && size >= kMappedImageBytes) {
+        void* p = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED) throw std::bad_alloc();
+        data_ = static_cast<std::uint8_t*>(p);
+        mapped_ = true;
+    } else {
+        data_ = static_cast<std::uint8_t*>(std::calloc(size ? size : 1, 1));
+        if (!data_) throw std::bad_alloc();
+        mapped_ = false;
+    }
+    size_ = size;
+}
+
+void ImageBytes::Release() noexcept
+{
+    if (mapped_)
+        ::munmap(data_, size_);
+    else
+        std::free(data_);
+    data_ = nullptr;
+    size_ = 0;
+    mapped_ = false;
 }
 
 Image::Image(D3DFORMAT f, UINT w, UINT h) : format(f), width(w), height(h), key(NextBackendKey()), ownerKey(key)

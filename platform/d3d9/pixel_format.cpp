@@ -7,6 +7,7 @@
 #include <deque>
 #include <iterator>
 #include <mutex>
+#include <unordered_map>
 #include <vector>
 
 namespace d3d9sim {
@@ -196,78 +197,110 @@ int SquishFlags(D3DFORMAT format)
     }
 }
 
-// The blocks of the last large images compressed, with the pixels they were
-// made from: entering a field again compresses the same ground textures
-// again (the search for each block's end colours costs some milliseconds
-// a texture), and then copies them from here.
+// The blocks of the last images compressed, with the source they were made
+// from: entering a field again compresses the same ground textures again
+// (the search for each block's end colours costs some milliseconds a large
+// texture, and tens of microseconds each of its smallest mip levels), and
+// then copies them from here. A source is either the decoded pixels or the
+// bytes of a surface in its own format (then not even decoded again);
+// sources are found by a hash of their bytes.
 class BlockCache {
 public:
-    // Pixels from this many on are kept; all kept pixels and blocks stay
-    // within kBudget bytes.
-    static constexpr std::size_t kFromPixels = std::size_t{16} * 16;
+    // All kept sources and blocks, with what keeping an image costs besides,
+    // stay within kBudget bytes.
     static constexpr std::size_t kBudget = std::size_t{16} << 20;
 
-    bool Find(D3DFORMAT format, UINT width, UINT height, std::span<const Rgba8> in, std::uint8_t* out,
-              std::size_t rowBytes, UINT pitch)
+    bool Find(const PixelRect& t, const BlockSource& in)
     {
         const std::uint64_t hash = Hash(in);
+        const std::size_t rowBytes = BlockRowBytes(t), rows = (t.height + 3) / 4;
         const std::lock_guard<std::mutex> lock(lock_);
-        for (const Entry& e : entries_) {
-            if (e.hash != hash || e.format != format || e.width != width || e.height != height ||
-                e.pixels.size() != in.size() || std::memcmp(e.pixels.data(), in.data(), in.size() * sizeof(Rgba8)) != 0)
+        const auto [first, last] = index_.equal_range(hash);
+        for (auto it = first; it != last; ++it) {
+            const Entry& e = *it->second;
+            if (e.format != t.format || e.sourceFormat != in.format || e.width != t.width || e.height != t.height ||
+                !SameBytes(e.source, in) || e.blocks.size() != rowBytes * rows)
                 continue;
-            const std::size_t rows = e.blocks.size() / rowBytes;
             for (std::size_t r = 0; r < rows; ++r)
-                std::memcpy(out + r * pitch, e.blocks.data() + r * rowBytes, rowBytes);
+                std::memcpy(t.bits + r * t.pitch, e.blocks.data() + r * rowBytes, rowBytes);
             return true;
         }
         return false;
     }
 
-    void Keep(D3DFORMAT format, UINT width, UINT height, std::span<const Rgba8> in, const std::uint8_t* out,
-              std::size_t rowBytes, UINT pitch, std::size_t rows)
+    void Keep(const PixelRect& t, const BlockSource& in)
     {
-        Entry e{Hash(in), format, width, height, std::vector<Rgba8>(in.begin(), in.end()), {}};
+        const std::size_t rowBytes = BlockRowBytes(t), rows = (t.height + 3) / 4;
+        Entry e{Hash(in), t.format, in.format, t.width, t.height, {}, {}};
+        e.source.resize(in.rowBytes * in.rows);
+        for (std::size_t r = 0; r < in.rows; ++r)
+            std::memcpy(e.source.data() + r * in.rowBytes, in.bits + r * in.pitch, in.rowBytes);
         e.blocks.resize(rowBytes * rows);
-        for (std::size_t r = 0; r < rows; ++r) std::memcpy(e.blocks.data() + r * rowBytes, out + r * pitch, rowBytes);
+        for (std::size_t r = 0; r < rows; ++r)
+            std::memcpy(e.blocks.data() + r * rowBytes, t.bits + r * t.pitch, rowBytes);
         const std::size_t size = Size(e);
         if (size > kBudget) return;
         const std::lock_guard<std::mutex> lock(lock_);
         while (!entries_.empty() && bytes_ + size > kBudget) {
-            bytes_ -= Size(entries_.front());
+            const Entry& oldest = entries_.front();
+            const auto [first, last] = index_.equal_range(oldest.hash);
+            for (auto it = first; it != last; ++it)
+                if (it->second == &oldest) {
+                    index_.erase(it);
+                    break;
+                }
+            bytes_ -= Size(oldest);
             entries_.pop_front();
         }
         bytes_ += size;
+        // A deque keeps its elements in place when it grows or shrinks at
+        // its ends, so the index may point at them.
         entries_.push_back(std::move(e));
+        index_.emplace(entries_.back().hash, &entries_.back());
     }
 
 private:
     struct Entry {
         std::uint64_t hash;
-        D3DFORMAT format;
+        D3DFORMAT format, sourceFormat;
         UINT width, height;
-        std::vector<Rgba8> pixels;
+        std::vector<std::uint8_t> source;
         std::vector<std::uint8_t> blocks;
     };
-    static std::size_t Size(const Entry& e) { return e.pixels.size() * sizeof(Rgba8) + e.blocks.size(); }
-    static std::uint64_t Hash(std::span<const Rgba8> in)
+    static std::size_t BlockRowBytes(const PixelRect& t)
     {
-        std::uint64_t h = 0x9E3779B97F4A7C15ull ^ in.size();
-        const auto* p = reinterpret_cast<const std::uint8_t*>(in.data());
-        const std::size_t bytes = in.size() * sizeof(Rgba8);
-        std::size_t i = 0;
-        for (; i + 8 <= bytes; i += 8) {
-            std::uint64_t w;
-            std::memcpy(&w, p + i, 8);
-            h = (h ^ w) * 0xFF51AFD7ED558CCDull;
-            h ^= h >> 29;
+        return static_cast<std::size_t>((t.width + 3) / 4) * GetFormatInfo(t.format)->blockBytes;
+    }
+    static bool SameBytes(const std::vector<std::uint8_t>& kept, const BlockSource& in)
+    {
+        if (kept.size() != in.rowBytes * in.rows) return false;
+        for (std::size_t r = 0; r < in.rows; ++r)
+            if (std::memcmp(kept.data() + r * in.rowBytes, in.bits + r * in.pitch, in.rowBytes) != 0) return false;
+        return true;
+    }
+    // An image's source and blocks, and about what its entry, its two
+    // allocations and its index node take.
+    static std::size_t Size(const Entry& e) { return e.source.size() + e.blocks.size() + 160; }
+    static std::uint64_t Hash(const BlockSource& in)
+    {
+        std::uint64_t h = 0x9E3779B97F4A7C15ull ^ (in.rowBytes * in.rows) ^ (std::uint64_t{in.format} << 40);
+        for (std::size_t r = 0; r < in.rows; ++r) {
+            const std::uint8_t* p = in.bits + r * in.pitch;
+            std::size_t i = 0;
+            for (; i + 8 <= in.rowBytes; i += 8) {
+                std::uint64_t w;
+                std::memcpy(&w, p + i, 8);
+                h = (h ^ w) * 0xFF51AFD7ED558CCDull;
+                h ^= h >> 29;
+            }
+            for (; i < in.rowBytes; ++i) h = (h ^ p[i]) * 0x100000001B3ull;
         }
-        for (; i < bytes; ++i) h = (h ^ p[i]) * 0x100000001B3ull;
         return h;
     }
 
     std::mutex lock_;
-    std::deque<Entry> entries_;
+    std::deque<Entry> entries_;  // oldest first
+    std::unordered_multimap<std::uint64_t, const Entry*> index_;
     std::size_t bytes_ = 0;
 };
 
@@ -402,6 +435,18 @@ bool DecodePixels(const PixelRect& s, std::vector<Rgba8>& out)
     return true;
 }
 
+bool FindKeptBlocks(const PixelRect& target, const BlockSource& source)
+{
+    const FormatInfo* f = GetFormatInfo(target.format);
+    return f && f->blockBytes && Blocks().Find(target, source);
+}
+
+void KeepBlocks(const PixelRect& target, const BlockSource& source)
+{
+    const FormatInfo* f = GetFormatInfo(target.format);
+    if (f && f->blockBytes) Blocks().Keep(target, source);
+}
+
 bool EncodePixels(const PixelRect& t, std::span<const Rgba8> in)
 {
     const FormatInfo* f = GetFormatInfo(t.format);
@@ -416,11 +461,9 @@ bool EncodePixels(const PixelRect& t, std::span<const Rgba8> in)
     }
     if (f->blockBytes) {
         const std::size_t pixels = static_cast<std::size_t>(t.width) * t.height;
-        const std::size_t rowBytes = static_cast<std::size_t>((t.width + 3) / 4) * f->blockBytes;
-        const std::size_t blockRows = (t.height + 3) / 4;
-        const bool cached = pixels >= BlockCache::kFromPixels;
-        const std::span<const Rgba8> used = in.first(pixels);
-        if (cached && Blocks().Find(t.format, t.width, t.height, used, t.bits, rowBytes, t.pitch)) return true;
+        const BlockSource decoded{D3DFMT_UNKNOWN, reinterpret_cast<const std::uint8_t*>(in.data()),
+                                  pixels * sizeof(Rgba8), pixels * sizeof(Rgba8), 1};
+        if (Blocks().Find(t, decoded)) return true;
         const int flags = SquishFlags(t.format);
         for (UINT by = 0; by < (t.height + 3) / 4; ++by) {
             std::uint8_t* row = t.bits + static_cast<std::size_t>(by) * t.pitch;
@@ -450,7 +493,7 @@ bool EncodePixels(const PixelRect& t, std::span<const Rgba8> in)
                 squish::CompressMasked(rgba, mask, row + static_cast<std::size_t>(bx) * f->blockBytes, flags);
             }
         }
-        if (cached) Blocks().Keep(t.format, t.width, t.height, used, t.bits, rowBytes, t.pitch, blockRows);
+        Blocks().Keep(t, decoded);
         return true;
     }
     const UINT bpp = f->bitsPerPixel / 8;

@@ -52,6 +52,23 @@ bool DecodePixels(const PixelRect& source, std::vector<Rgba8>& out);
 // Writes width x height pixels from `in`. False as above.
 bool EncodePixels(const PixelRect& target, std::span<const Rgba8> in);
 
+// Compressed blocks are kept with the source they were made from, so that
+// compressing the same source again copies them. A source: rows of
+// `rowBytes` bytes `pitch` apart, pixels of `format` (D3DFMT_UNKNOWN for
+// decoded pixels, Rgba8).
+struct BlockSource {
+    D3DFORMAT format;
+    const std::uint8_t* bits;
+    std::size_t rowBytes;
+    std::size_t pitch;
+    std::size_t rows;
+};
+// For a target of a block format: its blocks from those kept for the same
+// source, size and format; false when none are kept.
+bool FindKeptBlocks(const PixelRect& target, const BlockSource& source);
+// Keeps the target's blocks as made from the source.
+void KeepBlocks(const PixelRect& target, const BlockSource& source);
+
 // Samples of an image of sw x sh pixels (row by row) for the pixel (x, y) of
 // its scaling to dw x dh: the nearest pixel, and the bilinear blend of the
 // four pixels around the destination pixel's centre.

@@ -337,7 +337,9 @@ bool ValidateShaderCode(const DWORD* code, std::size_t tokens, const ShaderLimit
     return true;
 }
 
-GlslShader TranslateShaderCode(const DWORD* code, std::size_t tokens)
+namespace {
+
+GlslShader Translate(const DWORD* code, std::size_t tokens)
 {
     GlslShader out;
     out.vertex = tokens > 0 && (code[0] & 0xFFFF0000u) == 0xFFFE0000u;
@@ -390,6 +392,30 @@ GlslShader TranslateShaderCode(const DWORD* code, std::size_t tokens)
         if (d->uniforms[i].type == MOJOSHADER_UNIFORM_FLOAT)
             out.floatConstants += std::max(d->uniforms[i].array_count, 1);
     out.ok = true;
+    return out;
+}
+
+}  // namespace
+
+// The translations kept by their code: a field's shaders are assembled and
+// made again at every entry (the ocean's above all), and each translation
+// parses the code and writes its GLSL anew.
+GlslShader TranslateShaderCode(const DWORD* code, std::size_t tokens)
+{
+    static std::mutex lock;
+    static std::unordered_map<std::string, GlslShader> kept;
+    std::string key;
+    if (code && tokens) key.assign(reinterpret_cast<const char*>(code), tokens * sizeof(DWORD));
+    {
+        const std::lock_guard<std::mutex> hold(lock);
+        if (const auto found = kept.find(key); found != kept.end()) return found->second;
+    }
+    GlslShader out = Translate(code, tokens);
+    const std::lock_guard<std::mutex> hold(lock);
+    // Far more than a client makes; a program that makes shaders without
+    // end starts over rather than grow.
+    if (kept.size() >= 512) kept.clear();
+    kept.emplace(std::move(key), out);
     return out;
 }
 

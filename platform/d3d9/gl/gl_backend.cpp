@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -791,7 +792,10 @@ public:
     {
         context_->MakeCurrent();
         for (auto& [k, t] : textures_) glDeleteTextures(1, &t.name);
-        for (auto& [k, r] : depths_) glDeleteRenderbuffers(1, &r);
+        for (const GlTexture& t : spareTextures_) glDeleteTextures(1, &t.name);
+        for (auto& [k, r] : depths_) glDeleteRenderbuffers(1, &r.name);
+        for (const SpareDepth& d : spareDepths_) glDeleteRenderbuffers(1, &d.name);
+        if (depthClearFbo_) glDeleteFramebuffers(1, &depthClearFbo_);
         for (auto& [k, f] : fbos_) glDeleteFramebuffers(1, &f);
         for (auto& [k, b] : buffers_) glDeleteBuffers(1, &b.name);
         for (auto& [k, p] : programs_) glDeleteProgram(p.name);
@@ -829,10 +833,24 @@ public:
         t.height = img.height << img.level;
         t.levels = img.ownerLevels;
         t.versions.assign(t.levels, 0);
-        glCreateTextures(GL_TEXTURE_2D, 1, &t.name);
-        glTextureStorage2D(t.name, static_cast<GLsizei>(t.levels), t.format.internal, static_cast<GLsizei>(t.width),
-                           static_cast<GLsizei>(t.height));
-        glTextureParameteri(t.name, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(t.levels - 1));
+        // A texture of the same kind let go before gives its storage: the
+        // driver then neither allocates nor fills new memory. What it holds
+        // is never shown, since no level of it is current yet (each is
+        // uploaded, or cleared whole, before it is drawn or drawn into).
+        const auto spare = std::find_if(spareTextures_.begin(), spareTextures_.end(), [&](const GlTexture& s) {
+            return s.width == t.width && s.height == t.height && s.levels == t.levels &&
+                   s.format.internal == t.format.internal;
+        });
+        if (spare != spareTextures_.end()) {
+            t.name = spare->name;
+            spareBytes_ -= StorageBytes(*spare);
+            spareTextures_.erase(spare);
+        } else {
+            glCreateTextures(GL_TEXTURE_2D, 1, &t.name);
+            glTextureStorage2D(t.name, static_cast<GLsizei>(t.levels), t.format.internal, static_cast<GLsizei>(t.width),
+                               static_cast<GLsizei>(t.height));
+            glTextureParameteri(t.name, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(t.levels - 1));
+        }
         return textures_.emplace(img.ownerKey, t).first->second;
     }
 
@@ -841,9 +859,26 @@ public:
     {
         if (img.level >= t.levels || t.versions[img.level] == img.version) return;
         t.versions[img.level] = img.version;
-        ++stats_.uploads;
         const GLint level = static_cast<GLint>(img.level);
         const GLsizei w = static_cast<GLsizei>(img.width), h = static_cast<GLsizei>(img.height);
+        // Memory that nothing wrote since it was made holds zero bytes: the
+        // level is cleared to what they decode to instead of uploaded (a
+        // render target or depth-only pass target of megabytes, whose
+        // memory then stays untouched).
+        if (img.version == kFirstImageVersion && !t.format.compressed && !t.format.floating &&
+            img.format != D3DFMT_P8) {
+            ++stats_.uploads;
+            if (t.format.direct) {
+                glClearTexSubImage(t.name, level, 0, 0, 0, w, h, 1, t.format.format, t.format.type, nullptr);
+            } else {
+                std::uint8_t zero[16] = {};
+                std::vector<Rgba8>& pixel = scratch_;
+                if (!DecodePixels(PixelRect{img.format, zero, 16, 1, 1, nullptr}, pixel) || pixel.empty()) return;
+                glClearTexSubImage(t.name, level, 0, 0, 0, w, h, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel.data());
+            }
+            return;
+        }
+        ++stats_.uploads;
         if (t.format.compressed) {
             glCompressedTextureSubImage2D(t.name, level, 0, 0, w, h, t.format.internal,
                                           static_cast<GLsizei>(img.bits.size()), img.bits.data());
@@ -863,13 +898,31 @@ public:
     GLuint DepthFor(const Image& img)
     {
         auto it = depths_.find(img.key);
-        if (it != depths_.end()) return it->second;
-        GLuint rb = 0;
-        glCreateRenderbuffers(1, &rb);
+        if (it != depths_.end()) return it->second.name;
         const bool floating = img.format == D3DFMT_D32F_LOCKABLE || img.format == D3DFMT_D24FS8;
-        glNamedRenderbufferStorage(rb, floating ? GL_DEPTH32F_STENCIL8 : GL_DEPTH24_STENCIL8,
-                                   static_cast<GLsizei>(img.width), static_cast<GLsizei>(img.height));
-        depths_[img.key] = rb;
+        GLuint rb = 0;
+        // A depth buffer of the same kind let go before gives its storage,
+        // cleared to what new storage holds (depth 0, stencil 0).
+        const auto spare = std::find_if(spareDepths_.begin(), spareDepths_.end(), [&](const SpareDepth& d) {
+            return d.floating == floating && d.width == img.width && d.height == img.height;
+        });
+        if (spare != spareDepths_.end()) {
+            rb = spare->name;
+            spareDepths_.erase(spare);
+            if (!depthClearFbo_) glCreateFramebuffers(1, &depthClearFbo_);
+            glNamedFramebufferRenderbuffer(depthClearFbo_, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, rb);
+            glDisable(GL_SCISSOR_TEST);
+            glDepthMask(GL_TRUE);
+            glStencilMask(0xFF);
+            glClearNamedFramebufferfi(depthClearFbo_, GL_DEPTH_STENCIL, 0, 0.0f, 0);
+            glNamedFramebufferRenderbuffer(depthClearFbo_, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);
+            ForceState();
+        } else {
+            glCreateRenderbuffers(1, &rb);
+            glNamedRenderbufferStorage(rb, floating ? GL_DEPTH32F_STENCIL8 : GL_DEPTH24_STENCIL8,
+                                       static_cast<GLsizei>(img.width), static_cast<GLsizei>(img.height));
+        }
+        depths_[img.key] = {rb, floating, img.width, img.height};
         return rb;
     }
 
@@ -924,8 +977,13 @@ public:
             }
         }
         if (auto it = depths_.find(img.key); it != depths_.end()) {
-            glDeleteRenderbuffers(1, &it->second);
+            // Kept for a depth buffer of the same kind, as textures are.
+            spareDepths_.push_back(it->second);
             depths_.erase(it);
+            if (spareDepths_.size() > kSpareDepths) {
+                glDeleteRenderbuffers(1, &spareDepths_.front().name);
+                spareDepths_.pop_front();
+            }
         }
         if (img.ownerKey == img.key) ForgetTexture(img.key);
     }
@@ -938,8 +996,25 @@ public:
         if (it == textures_.end()) return;
         for (GLuint& bound : boundTextures_)
             if (bound == it->second.name) bound = 0;
-        glDeleteTextures(1, &it->second.name);
+        // Kept for a texture of the same kind (a scene change lets go of
+        // render targets and the swap chain and makes the same again); the
+        // oldest go first beyond the budget.
+        spareBytes_ += StorageBytes(it->second);
+        spareTextures_.push_back(std::move(it->second));
         textures_.erase(it);
+        while (spareBytes_ > kSpareTextureBytes) {
+            spareBytes_ -= StorageBytes(spareTextures_.front());
+            glDeleteTextures(1, &spareTextures_.front().name);
+            spareTextures_.pop_front();
+        }
+    }
+
+    // About what the driver keeps for a texture: four bytes a pixel, a
+    // third more with mip levels.
+    static std::size_t StorageBytes(const GlTexture& t)
+    {
+        const std::size_t base = std::size_t{t.width} * t.height * 4;
+        return t.levels > 1 ? base + base / 3 : base;
     }
 
     void ForgetBuffer(std::uint64_t key) override
@@ -1176,7 +1251,20 @@ private:
     FfPixelUniforms* lastPixelUniforms_ = &pixelUniformSlots_[0];
     FfPixelUniforms* pixelUniforms_ = &pixelUniformSlots_[1];
     std::unordered_map<std::uint64_t, GlTexture> textures_;
-    std::unordered_map<std::uint64_t, GLuint> depths_;
+    // Textures let go of, for new ones of the same size, format and levels.
+    static constexpr std::size_t kSpareTextureBytes = std::size_t{48} << 20;
+    std::deque<GlTexture> spareTextures_;
+    std::size_t spareBytes_ = 0;
+    struct SpareDepth {
+        GLuint name = 0;
+        bool floating = false;
+        UINT width = 0, height = 0;
+    };
+    std::unordered_map<std::uint64_t, SpareDepth> depths_;
+    // Depth buffers let go of, for new ones of the same size and kind.
+    static constexpr std::size_t kSpareDepths = 4;
+    std::deque<SpareDepth> spareDepths_;
+    GLuint depthClearFbo_ = 0;
     std::map<std::pair<std::uint64_t, std::uint64_t>, GLuint> fbos_;
     struct GlBuffer {
         GLuint name = 0;

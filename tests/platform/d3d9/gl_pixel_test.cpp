@@ -753,6 +753,56 @@ TEST_F(GlPixelTest, RenderTargetTextureFeedsASecondPass)
     rt->Release();
 }
 
+// A render target made after another of its size went (a scene change makes
+// the same targets again) starts from its own memory: what the one before
+// held shows nowhere, drawn over in part or not at all.
+TEST_F(GlPixelTest, ARenderTargetMadeAfterAnotherWentShowsNothingOfIt)
+{
+    IDirect3DSurface9* back = nullptr;
+    ASSERT_EQ(dev_->GetRenderTarget(0, &back), D3D_OK);
+    dev_->SetRenderState(D3DRS_ZENABLE, FALSE);
+    auto makeTarget = [&](IDirect3DTexture9*& rt, IDirect3DSurface9*& level) {
+        ASSERT_EQ(dev_->CreateTexture(16, 16, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &rt, nullptr),
+                  D3D_OK);
+        ASSERT_EQ(rt->GetSurfaceLevel(0, &level), D3D_OK);
+    };
+    for (const bool drawn : {true, false}) {
+        SCOPED_TRACE(drawn ? "drawn over in part" : "not drawn");
+        IDirect3DTexture9* first = nullptr;
+        IDirect3DSurface9* firstLevel = nullptr;
+        makeTarget(first, firstLevel);
+        ASSERT_EQ(dev_->SetRenderTarget(0, firstLevel), D3D_OK);
+        dev_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFFFF0000, 1.0f, 0);
+        ASSERT_EQ(dev_->SetRenderTarget(0, back), D3D_OK);
+        EXPECT_EQ(ReadRenderTarget(dev_, firstLevel).at(12, 8), 0xFFFF0000u);
+        firstLevel->Release();
+        first->Release();
+
+        IDirect3DTexture9* second = nullptr;
+        IDirect3DSurface9* level = nullptr;
+        makeTarget(second, level);
+        if (drawn) {
+            ASSERT_EQ(dev_->SetRenderTarget(0, level), D3D_OK);
+            Quad(0, 0, 8, 16, 0xFFFFFF00);
+            ASSERT_EQ(dev_->SetRenderTarget(0, back), D3D_OK);
+        }
+        // The second target on the back buffer, texel for pixel: its
+        // memory is zero where nothing was drawn.
+        dev_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF0000FF, 1.0f, 0);
+        dev_->SetTexture(0, second);
+        PointSampling();
+        TexturedQuad(199.5f, 99.5f, 215.5f, 115.5f);
+        const Pixels p = ReadBack(drawn ? "target_after_another_drawn" : "target_after_another");
+        EXPECT_EQ(p.at(200, 100), drawn ? 0xFFFFFF00u : 0xFF000000u);
+        EXPECT_EQ(p.at(212, 108), 0xFF000000u);
+        EXPECT_EQ(ReadRenderTarget(dev_, level).at(12, 8), 0xFF000000u);
+        dev_->SetTexture(0, nullptr);
+        level->Release();
+        second->Release();
+    }
+    back->Release();
+}
+
 TEST_F(GlPixelTest, MemoryWritesAndDrawsMeetInOneSurface)
 {
     // ColorFill writes the memory of a render target, a draw then covers

@@ -236,37 +236,40 @@ TEST_F(PixelConversionTest, DxtEncodingKeepsRepresentableColours)
     }
 }
 
-// Large images compressed again (a field entered again) come from what was
-// compressed before only when every pixel is the same.
-TEST_F(PixelConversionTest, LargeImagesCompressedInTurnEachKeepTheirOwnPixels)
+// Images compressed again (a field entered again), large ones and the
+// smallest mip levels alike, come from what was compressed before only when
+// every pixel is the same.
+TEST_F(PixelConversionTest, ImagesCompressedInTurnEachKeepTheirOwnPixels)
 {
-    constexpr UINT kSide = 64;
-    IDirect3DTexture9* tex = nullptr;
-    ASSERT_EQ(dev_->CreateTexture(kSide, kSide, 1, 0, D3DFMT_DXT1, D3DPOOL_MANAGED, &tex, nullptr), D3D_OK);
-    IDirect3DSurface9* level = nullptr;
-    tex->GetSurfaceLevel(0, &level);
-    IDirect3DSurface9* back = Surface(D3DFMT_A8R8G8B8, kSide, kSide);
-    const std::vector<DWORD> red(kSide * kSide, 0xFFFF0000);
-    std::vector<DWORD> marking = red;
-    // One block blue, the last pixel of the image in it.
-    for (UINT y = kSide - 4; y < kSide; ++y)
-        for (UINT x = kSide - 4; x < kSide; ++x) marking[y * kSide + x] = 0xFF0000FF;
-    const std::vector<DWORD>& marked = marking;
-    const RECT all{0, 0, static_cast<LONG>(kSide), static_cast<LONG>(kSide)};
-    for (const std::vector<DWORD>* image : {&red, &marked, &red, &marked}) {
-        ASSERT_EQ(D3DXLoadSurfaceFromMemory(level, nullptr, nullptr, image->data(), D3DFMT_A8R8G8B8, kSide * 4, nullptr,
-                                            &all, D3DX_FILTER_NONE, 0),
-                  D3D_OK);
-        ASSERT_EQ(D3DXLoadSurfaceFromSurface(back, nullptr, nullptr, level, nullptr, nullptr, D3DX_FILTER_NONE, 0),
-                  D3D_OK);
-        const auto px = ReadArgb(back, kSide, kSide);
-        ASSERT_EQ(px.size(), image->size());
-        for (std::size_t i = 0; i < px.size(); ++i)
-            ASSERT_EQ(px[i], (*image)[i]) << "pixel " << i << (image == &red ? " of the red image" : " of the marked");
+    for (const UINT side : {64u, 8u, 2u, 1u}) {
+        SCOPED_TRACE(side);
+        IDirect3DTexture9* tex = nullptr;
+        ASSERT_EQ(dev_->CreateTexture(side, side, 1, 0, D3DFMT_DXT1, D3DPOOL_MANAGED, &tex, nullptr), D3D_OK);
+        IDirect3DSurface9* level = nullptr;
+        tex->GetSurfaceLevel(0, &level);
+        IDirect3DSurface9* back = Surface(D3DFMT_A8R8G8B8, side, side);
+        const std::vector<DWORD> red(side * side, 0xFFFF0000);
+        // The image's last pixel blue (the whole 1 x 1 image green).
+        std::vector<DWORD> marking = red;
+        marking.back() = side == 1 ? 0xFF00FF00 : 0xFF0000FF;
+        const std::vector<DWORD>& marked = marking;
+        const RECT all{0, 0, static_cast<LONG>(side), static_cast<LONG>(side)};
+        for (const std::vector<DWORD>* image : {&red, &marked, &red, &marked}) {
+            ASSERT_EQ(D3DXLoadSurfaceFromMemory(level, nullptr, nullptr, image->data(), D3DFMT_A8R8G8B8, side * 4,
+                                                nullptr, &all, D3DX_FILTER_NONE, 0),
+                      D3D_OK);
+            ASSERT_EQ(D3DXLoadSurfaceFromSurface(back, nullptr, nullptr, level, nullptr, nullptr, D3DX_FILTER_NONE, 0),
+                      D3D_OK);
+            const auto px = ReadArgb(back, side, side);
+            ASSERT_EQ(px.size(), image->size());
+            for (std::size_t i = 0; i < px.size(); ++i)
+                ASSERT_EQ(px[i], (*image)[i])
+                    << "pixel " << i << (image == &red ? " of the red image" : " of the marked");
+        }
+        back->Release();
+        level->Release();
+        tex->Release();
     }
-    back->Release();
-    level->Release();
-    tex->Release();
 }
 
 TEST_F(PixelConversionTest, PartialDxtUpdateKeepsTheRestOfTheBlock)
