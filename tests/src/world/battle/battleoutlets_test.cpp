@@ -12,6 +12,7 @@
 #include "recording_battle_cues.h"
 #include "world/battle/battleoutlets.h"
 #include "world/battle/mines.h"
+#include "game/commands/commandcontroller.h"
 
 namespace {
 
@@ -37,6 +38,7 @@ CBFMineNotifyObj MineNotice(LONG id, LONG size, BOOL onWater)
 
 TEST(WorldBattleOutlets, APartyMemberTakesItsBattleValuesAndTheOtherCuesGoOnInOrder)
 {
+    CCommandController controller;  // the buttons' rebuild refreshes it
     CSeaBattleMines mines;
     CRyParty party;
     party.AddMember(Member(88));
