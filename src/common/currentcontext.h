@@ -6,8 +6,9 @@
 // test builds its own, so nothing is reset by hand: a fresh object has every
 // default. Objects normally end in the reverse order of their start, as
 // members and locals do; one that ends earlier is taken out of the chain and
-// the others keep their order. With none alive, a default made on first use
-// serves (it is never made current, so a later object still comes first).
+// the others keep their order. There is no default: Current() with none
+// alive is a fault of the caller's owner (it reports the kind and ends the
+// process); Find() answers null instead, for the code that may run without.
 //
 //     class CChatServices : public CCurrentContext<CChatServices> { ... };
 //     CChatServices& services = CChatServices::Current();
@@ -16,6 +17,11 @@
 #pragma once
 
 #include <atomic>
+#include <typeinfo>
+
+// Reports that a kind of service was asked for while none is alive, naming
+// the kind (a mangled type name), and ends the process.
+[[noreturn]] void ReportNoCurrentContext(const char* mangledTypeName);
 
 template <class T>
 class CCurrentContext {
@@ -25,15 +31,11 @@ public:
 
     static T& Current()
     {
-        if (CCurrentContext* current = s_current.load()) return static_cast<T&>(*current);
-        static T* const fallback = [] {
-            T* made = new T;
-            Unlink(made);
-            return made;
-        }();
-        return *fallback;
+        CCurrentContext* current = s_current.load();
+        if (!current) ReportNoCurrentContext(typeid(T).name());
+        return static_cast<T&>(*current);
     }
-    // The newest object alive, or null with none (no default is made).
+    // The newest object alive, or null with none.
     static T* Find()
     {
         CCurrentContext* current = s_current.load();

@@ -260,8 +260,9 @@ TEST_F(AppTest, StartupLoadsTheGraphicSetsAndStillCachesAndExitReleasesThem)
     GetMainFrame()->RequestScene(18, 0);
     Frame();
     EXPECT_NE(GetStillCache(7), nullptr);
-    Shutdown();
+    Exit();
     for (int i = 0; i < 13; ++i) EXPECT_EQ(GetStillCache(i), nullptr) << i;
+    Shutdown();
     EXPECT_EQ(GetGraphicManager(), nullptr);
 }
 

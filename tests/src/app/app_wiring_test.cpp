@@ -296,8 +296,9 @@ TEST_F(AppTest, SocketReachesTheGameCoreAndTheCoreReachesTheSocketWhileTheApplic
     // Not connected: the socket refuses, and the requester says so.
     EXPECT_FALSE(requester->SendFieldObjectDetailRequest(3));
 
+    // The record and its sender end with the application: none is left.
     Shutdown();
-    EXPECT_EQ(GetClientFlags().GetRecordSender(), nullptr);
+    EXPECT_EQ(CDataContext::Find(), nullptr);
 }
 
 TEST_F(AppTest, ChatCommandsReachTheChatRoomsTheFilterAndTheSystemLines)
@@ -402,10 +403,9 @@ TEST_F(AppTest, ChatCommandsTakeTheOwnCharacterAndTheRoomOwnerFromTheGameCore)
 }
 
 namespace {
-// Keeps the application-wide device selection and the desktop of a test
-// from reaching the next one.
+// Keeps the desktop of a test from reaching the next one (the device
+// selection is the test's own application's).
 struct DisplayRecordsGuard {
-    SDeviceSelection selection = CRyOnlineApp::GetDeviceSelection();
     RECT screen{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
     RECT work = [] {
         RECT r{};
@@ -414,7 +414,6 @@ struct DisplayRecordsGuard {
     }();
     ~DisplayRecordsGuard()
     {
-        CRyOnlineApp::GetDeviceSelection() = selection;
         platform::SetDesktop(screen, work);
         GetModeListRequirement().UpdateScreenLimits();
     }

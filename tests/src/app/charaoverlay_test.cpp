@@ -12,6 +12,7 @@
 #include "data/gamecore.h"
 #include "hud/hudmanagers.h"
 #include "hud/overlays/targetmarkers.h"
+#include "ui/windowmanager.h"
 
 namespace {
 
@@ -82,6 +83,7 @@ TEST(CharaControlOverlayTest, OrdersBecomeMarkerCommandsAndSailKeysGoToTheSeaCan
 {
     Orders().clear();
     CRecordingCanvas::Commands().clear();
+    CDxWindowManager windows;  // the canvas window joins it
     CCoreCharacter* own = new CCoreCharacter;
     CGameCore core(own);
     const float heading[4] = {0.6f, 0.0f, 0.8f, 0.0f};

@@ -56,14 +56,6 @@ protected:
         Start();
         GetGameOptions().SetSeaOption(CGameOptions::LENS, 1);
     }
-    void TearDown() override
-    {
-        GetGameOptions().SetSeaOption(CGameOptions::LENS, 1);
-        for (auto option : {CGameOptions::OCEAN_REFLECT, CGameOptions::OCEAN_REFRACT, CGameOptions::OCEAN_SUN,
-                            CGameOptions::OCEAN_WAVE})
-            GetGameOptions().SetSeaOption(option, 0);
-        AppTest::TearDown();
-    }
     // The own character in sight at sea with all its data in, as the
     // server's answers leave it.
     CRyCharacter* SailingOwn()

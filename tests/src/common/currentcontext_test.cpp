@@ -10,27 +10,32 @@ struct Service : CCurrentContext<Service> {
     int value = 0;
 };
 
-TEST(CurrentContext, NewestAliveIsCurrentAndADefaultServesWithNone)
+TEST(CurrentContext, NewestAliveIsCurrent)
 {
-    Service& fallback = Service::Current();
-    fallback.value = 7;
+    Service outer;
+    outer.value = 1;
+    EXPECT_EQ(&Service::Current(), &outer);
     {
-        Service outer;
-        outer.value = 1;
-        EXPECT_EQ(&Service::Current(), &outer);
-        {
-            Service inner;
-            EXPECT_EQ(&Service::Current(), &inner);
-            EXPECT_EQ(Service::Current().value, 0);  // fresh, nothing carried over
-        }
-        EXPECT_EQ(&Service::Current(), &outer);
+        Service inner;
+        EXPECT_EQ(&Service::Current(), &inner);
+        EXPECT_EQ(Service::Current().value, 0);  // fresh, nothing carried over
     }
-    // The default keeps what it was given and is never made current over a
-    // later object.
-    EXPECT_EQ(&Service::Current(), &fallback);
-    EXPECT_EQ(Service::Current().value, 7);
-    Service later;
-    EXPECT_EQ(&Service::Current(), &later);
+    EXPECT_EQ(&Service::Current(), &outer);
+    EXPECT_EQ(Service::Current().value, 1);
+}
+
+TEST(CurrentContext, NoneAliveIsAFaultThatNamesTheKindButFindAnswersNull)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    ASSERT_EQ(Service::Find(), nullptr);
+    EXPECT_DEATH(Service::Current(), "no current .*Service is alive");
+    {
+        Service gone;
+        EXPECT_EQ(Service::Find(), &gone);
+    }
+    // An object that has ended leaves nothing behind to serve.
+    EXPECT_EQ(Service::Find(), nullptr);
+    EXPECT_DEATH(Service::Current(), "no current .*Service is alive");
 }
 
 TEST(CurrentContext, OneEndingOutOfOrderLeavesTheOthersChained)
@@ -43,7 +48,7 @@ TEST(CurrentContext, OneEndingOutOfOrderLeavesTheOthersChained)
     third.reset();
     EXPECT_EQ(&Service::Current(), first.get());  // second is no longer reachable
     first.reset();
-    EXPECT_NE(&Service::Current(), nullptr);
+    EXPECT_EQ(Service::Find(), nullptr);
 }
 
 }  // namespace

@@ -12,9 +12,11 @@
 #include "data/formatmsg.h"
 #include "data/wordcheck.h"
 #include "mfc/exceptions.h"
+#include "owned_contexts.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    testsupport::OwnedContexts<CDataContext> contexts;  // fresh for every input
     if (size < 1) return 0;
     // An exact-size copy, so that a read past the content is caught.
     const std::vector<std::uint8_t> content(data + 1, data + size);

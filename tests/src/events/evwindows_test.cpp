@@ -21,6 +21,7 @@
 #include "events/eventmanager.h"
 #include "game/affairs/affairstack.h"
 #include "recording_affair_outlets.h"
+#include "game/commands/commandcontroller.h"
 
 namespace {
 
@@ -122,6 +123,7 @@ protected:
     CDataContext context_;
     CGameCore core_;
     CAffairStack stack_;
+    CCommandController controller_;  // the event windows close through it
     affairtest::RecordingOutlets outlets_;
     CRecordingEventHost host_;
     std::unique_ptr<CWaitingManager> events_;

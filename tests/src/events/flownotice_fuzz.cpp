@@ -10,9 +10,19 @@
 
 #include "events/flowmanager.h"
 #include "framework/gamescene.h"
+#include "data/datacontext.h"
+#include "framework/gameframe.h"
+#include "draw2d/fontmanager.h"
+#include "settings/sound/soundsystem.h"
+#include "draw2d/stillcache.h"
+#include "draw2d/fontcache.h"
+#include "owned_contexts.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    testsupport::OwnedContexts<CDataContext, CGameWindowSettings, CGlyphCaches, CFontManager, CSoundSystem,
+                               CStillCaches>
+        contexts;  // fresh for every input
     if (size > 4096) return 0;
     std::size_t pos = 0;
     auto take = [&](std::size_t n) -> const std::uint8_t* {

@@ -13,13 +13,17 @@
 #include "hud/tips/worldtips.h"
 #include "tip_fixture.h"
 #include "ui/screenoverlays.h"
+#include "game/affairs/affairstack.h"
 
 namespace {
 
 using tiptest::M;
 using tiptest::SText;
 
-class DetailInfoTest : public tiptest::TipTest {};
+class DetailInfoTest : public tiptest::TipTest {
+protected:
+    CAffairStack affairs_;  // the character tip reads the party through it
+};
 
 // ---- Owner keys and the manager -------------------------------------------------------
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "hud_fixture.h"
+#include "ui/windowmanager.h"
 
 namespace {
 
@@ -77,6 +78,7 @@ protected:
     int Count(const std::string& entry) const { return int(std::count(log_.begin(), log_.end(), entry)); }
 
     std::vector<std::string> log_;
+    CDxWindowManager windows_;  // the parts' windows join it
     hudtest::CTestHudScene scene_;
     hudtest::CTestHudScene otherScene_;
     COperationManager hud_;

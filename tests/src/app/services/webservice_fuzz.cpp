@@ -6,9 +6,12 @@
 
 #include "app/services/gameresources.h"
 #include "app/services/webservice.h"
+#include "data/datacontext.h"
+#include "owned_contexts.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    testsupport::OwnedContexts<CDataContext> contexts;  // fresh for every input
     RegisterGameResources();
     if (size == 0 || size > 65536) return 0;
     const BOOL extended = (data[0] & 1) ? TRUE : FALSE;

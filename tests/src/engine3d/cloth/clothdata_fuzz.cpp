@@ -15,6 +15,9 @@
 #include "engine3d/core/sharedarray.h"
 #include "../device/fuzz_device.h"
 #include "cloth_skeleton.h"
+#include "data/datacontext.h"
+#include "engine3d/cloth/clothscratch.h"
+#include "owned_contexts.h"
 
 namespace {
 
@@ -56,6 +59,7 @@ void Run(Sim& sim, const SColliderDef* defs, DWORD count, const CBoneConnector& 
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    testsupport::OwnedContexts<CDataContext, CClothScratch> contexts;  // fresh for every input
     if (size > (1u << 18)) return 0;
     void* buffer = nullptr;
     if (!AllocateSharedArray(&buffer, size ? size : 1)) return 0;

@@ -16,6 +16,14 @@
 #include "engine3d/particles/effectprogram.h"
 #include "engine3d/particles/particlememory.h"
 #include "fuzz_quarantine.h"
+#include "data/datacontext.h"
+#include "engine3d/core/random.h"
+#include "engine3d/resources/rytexturecreator.h"
+#include "engine3d/core/noise.h"
+#include "engine3d/core/light.h"
+#include "engine3d/particles/particlehooks.h"
+#include "engine3d/particles/effectcode.h"
+#include "owned_contexts.h"
 
 // An input copies the file, takes a program block, its objects and groups
 // for every element it runs and again for the effect object; under the
@@ -74,6 +82,9 @@ void RunParticles(const CEffectData& effect, const SEffectElementRecord& e)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    testsupport::OwnedContexts<CDataContext, engine::CEngineRandom, engine::CNoiseTables, CDefaultLights,
+                               CTextureFormatSnapshot, CParticleBufferShare, CParticleVectorHooks, CEffectRegisterFile>
+        contexts;  // fresh for every input
     if (size > (1u << 20)) return 0;
     // A particle buffer of 64 blocks rather than the client's 4096: an effect
     // that spawns without end fills either, and every further spawn searches

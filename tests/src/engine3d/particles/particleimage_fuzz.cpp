@@ -14,6 +14,14 @@
 #include "engine3d/particles/particlememory.h"
 #include "../device/fuzz_device.h"
 #include "fuzz_quarantine.h"
+#include "data/datacontext.h"
+#include "engine3d/core/random.h"
+#include "engine3d/resources/rytexturecreator.h"
+#include "engine3d/core/noise.h"
+#include "engine3d/core/light.h"
+#include "engine3d/particles/particlehooks.h"
+#include "engine3d/particles/effectcode.h"
+#include "owned_contexts.h"
 
 // An input copies the image into a program block and takes its objects,
 // groups and draw lists; under the default quarantine of 256 MB these are
@@ -57,6 +65,9 @@ public:
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    testsupport::OwnedContexts<CDataContext, engine::CEngineRandom, engine::CNoiseTables, CDefaultLights,
+                               CTextureFormatSnapshot, CParticleBufferShare, CParticleVectorHooks, CEffectRegisterFile>
+        contexts;  // fresh for every input
     if (size > (1u << 20)) return 0;
     if (!GetParticleBuffer()) CreateParticleBuffer(nullptr, kParticleBufferSize);
     CEffectPart part;

@@ -14,6 +14,8 @@
 
 #include "fuzz_quarantine.h"
 #include "game/model/mailstore.h"
+#include "data/datacontext.h"
+#include "owned_contexts.h"
 
 // An input takes two streams of the C library (4 KB each) and a string or
 // two per line; under the default quarantine of 256 MB every one is cold
@@ -78,6 +80,7 @@ bool NameTheLocalZone() { return ::setenv("TZ", ":/etc/localtime", 0) == 0; }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    testsupport::OwnedContexts<CDataContext, CMailLocalIds> contexts;  // fresh for every input
     [[maybe_unused]] static const bool zoneNamed = NameTheLocalZone();
     static const BoxFile file;
     static const CString name(file.path.c_str());

@@ -8,6 +8,8 @@
 #include "common/utf8.h"
 #include "fuzz_driver.h"
 #include "net/protocol/notify_chat.h"
+#include "data/datacontext.h"
+#include "owned_contexts.h"
 
 namespace {
 
@@ -38,6 +40,7 @@ class TouchingSink : public protofuzz::TouchingSinkBase {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    testsupport::OwnedContexts<CDataContext> contexts;  // fresh for every input
     if (size >= 1 && size <= protofuzz::kMaxMessage && data[0] == 0) {
         protofuzz::QuietLog();
         protofuzz::WithSocket<TouchingSink>([&](CRySocket& sock) {

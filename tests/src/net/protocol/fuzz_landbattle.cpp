@@ -11,6 +11,9 @@
 #include "game/battle/landbattledelay.h"
 #include "game/battle/landbattlenotify.h"
 #include "game/model/landbattlemembers.h"
+#include "data/datacontext.h"
+#include "game/affairs/affairstack.h"
+#include "owned_contexts.h"
 
 namespace {
 
@@ -49,5 +52,6 @@ public:
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    testsupport::OwnedContexts<CDataContext, CAffairStack> contexts;  // fresh for every input
     return protofuzz::FeedMessage<LandBattleSink>(data, size, [](BYTE) { return 114; });
 }

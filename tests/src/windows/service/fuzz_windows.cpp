@@ -58,6 +58,27 @@
 #include "world/field/rymap.h"
 #include "fuzz_quarantine.h"
 #include "in_place.h"
+#include "data/datacontext.h"
+#include "game/model/battlestate.h"
+#include "game/model/landbattlemembers.h"
+#include "framework/gameframe.h"
+#include "draw2d/fontcache.h"
+#include "draw2d/fontmanager.h"
+#include "draw2d/stillcache.h"
+#include "draw2d/screenfade.h"
+#include "settings/sound/soundsystem.h"
+#include "settings/options.h"
+#include "hud/tips/detailinfo.h"
+#include "draw2d/drawmanagers.h"
+#include "ui/imemanager.h"
+#include "windows/info/mapinfowindow.h"
+#include "windows/shop/drinkwords.h"
+#include "ui/titlewindow.h"
+#include "scenes/warningqueue.h"
+#include "ui/blackout.h"
+#include "settings/keystate.h"
+#include "scenes/warpwindow.h"
+#include "owned_contexts.h"
 
 // An input opens windows of up to some 25 KB each with their draw lists and
 // children, and frees at most some 400 KB: 32 MB holds what about eighty
@@ -303,6 +324,18 @@ CDxWindow* OpenWindow(CCommandController& controller)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    // The data context and the window manager live as long as the road (the
+    // road renews its game core, which sets the context's message maps, and
+    // the manager is emptied after each input); the drawing services and
+    // the battle states are fresh for every input.
+    static testsupport::OwnedContexts<CDataContext, CDxWindowManager>& lasting =
+        *new testsupport::OwnedContexts<CDataContext, CDxWindowManager>;
+    (void)lasting;
+    testsupport::OwnedContexts<CGameWindowSettings, CGlyphCaches, CFontManager, CStillCaches, CScreenFade, CSoundSystem,
+                               CGameOptions, CSeaBattleState, CLandBattleMembers, CDetailInfoManager, CDxCursorManager,
+                               CImeManager, SMapInfoSettings, SDrinkWindowWords, CTitleWindowHolder, CWarningQueue,
+                               CBlackoutControl, CKeyStates, CShortcutKeys, CWarpHolder>
+        contexts;
     if (size < 1 || size > (std::size_t(1) << 16)) return 0;
     const std::size_t events = data[0] % 17;
     if (size < 1 + 3 * events + 2) return 0;

@@ -10,6 +10,8 @@
 #include "draw2d/rydrawlink.h"
 #include "framework/gamescene.h"
 #include "world/battle/battlelog.h"
+#include "draw2d/fontmanager.h"
+#include "draw2d/fontcache.h"
 
 namespace {
 
@@ -64,6 +66,8 @@ TEST(BattleLog, AnEighteenthLineDropsTheOldestAndLinesAgeOut)
 
 class BattleLogLayout : public testing::Test {
 protected:
+    CGlyphCaches glyphs;
+    CFontManager fonts;  // the log measures its lines with it
     CGameScene scene;
     CBattleLog log;
 

@@ -10,6 +10,7 @@
 #include "game/model/party.h"
 #include "recording_battle_cues.h"
 #include "world/battle/battleoutlets.h"
+#include "game/commands/commandcontroller.h"
 
 namespace {
 
@@ -24,6 +25,7 @@ CRyPartyMember Member(DWORD id)
 
 TEST(WorldBattleOutlets, APartyMemberTakesItsBattleValuesAndTheOtherCuesGoOnInOrder)
 {
+    CCommandController controller;  // the buttons' rebuild refreshes it
     CRyParty party;
     party.AddMember(Member(88));
     CWorldBattleOutlets outlets(nullptr, party);

@@ -10,6 +10,7 @@
 #include "generated_effects_host.h"
 #include "effect_data.h"
 #include "engine3d/particles/effectdata.h"
+#include "world/characters/charaworld.h"
 
 namespace {
 
@@ -55,6 +56,7 @@ protected:
     EffectRows rows_;
     CEffectManager effects_{&rows_};
     TestOwner owner_;
+    CCharaWorldRegistration world_;  // numbers the state effects
     std::unique_ptr<CRyCharacterModel> model_;
 };
 

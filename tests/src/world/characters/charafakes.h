@@ -113,10 +113,6 @@ struct FakeCommandSide {
 class FakeCharaWorld : public ICharaWorld, public ICharaRecords, public ICharaSurroundings, public INavigationMesh {
 public:
     CCharaWorldRegistration registration{this, this, this};
-    // The client flags the characters read (the current data context's),
-    // given back as they were when the world ends.
-    DWORD savedClientFlags = GetClientFlags().GetFlags();
-    ~FakeCharaWorld() { GetClientFlags().SetFlags(savedClientFlags); }
 
     BOOL mainScene = TRUE;
     // A wall along the line x = wallX (none when not set), blocking every

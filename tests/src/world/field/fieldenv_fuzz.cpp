@@ -14,9 +14,17 @@
 #include "world/environment/seaenvironment.h"
 #include "world/field/fieldenvfile.h"
 #include "world/sea/fieldsky.h"
+#include "data/datacontext.h"
+#include "engine3d/core/noise.h"
+#include "engine3d/resources/rytexturecreator.h"
+#include "settings/options.h"
+#include "settings/sound/soundsystem.h"
+#include "owned_contexts.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    testsupport::OwnedContexts<CDataContext, engine::CNoiseTables, CTextureFormatSnapshot, CSoundSystem, CGameOptions>
+        contexts;  // fresh for every input
     if (size < 1) return 0;
     const int use = data[0] % 3;
     CFieldEnvironmentFile file;

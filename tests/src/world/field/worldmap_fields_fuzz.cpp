@@ -7,9 +7,14 @@
 
 #include "data/mempack.h"
 #include "world/field/rymap.h"
+#include "data/datacontext.h"
+#include "settings/options.h"
+#include "settings/sound/soundsystem.h"
+#include "owned_contexts.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    testsupport::OwnedContexts<CDataContext, CSoundSystem, CGameOptions> contexts;  // fresh for every input
     std::uint32_t n = 0;
     if (size >= 4) std::memcpy(&n, data, 4);
     const std::size_t fieldsSize = size >= 4 && n <= size - 4 ? n : (size >= 4 ? size - 4 : 0);

@@ -18,6 +18,12 @@
 #include "world/sea/cloudplane.h"
 #include "world/sea/farclouds.h"
 #include "world/sea/fieldsky.h"
+#include "data/datacontext.h"
+#include "engine3d/core/random.h"
+#include "engine3d/resources/rytexturecreator.h"
+#include "settings/options.h"
+#include "world/environment/seaenvironment.h"
+#include "owned_contexts.h"
 
 namespace {
 
@@ -107,6 +113,9 @@ void Records(const std::uint8_t* data, std::size_t size)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    testsupport::OwnedContexts<CDataContext, engine::CEngineRandom, CTextureFormatSnapshot, CGameOptions,
+                               CCloudRendererShare>
+        contexts;  // fresh for every input
     if (size < 1 || size > 0x7FFFFFFF) return 0;
     crt_srand(1);
     const int kind = data[0] % 4;

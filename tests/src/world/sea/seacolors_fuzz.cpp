@@ -5,9 +5,12 @@
 
 #include "fuzz_input_file.h"
 #include "world/sea/seacolors.h"
+#include "data/datacontext.h"
+#include "owned_contexts.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    testsupport::OwnedContexts<CDataContext, CSeaColorShare> contexts;  // fresh for every input
     const FuzzInputFile file("seacolors_fuzz", data, size);
     if (!file.IsReady()) return 0;
     CColorManager colors;

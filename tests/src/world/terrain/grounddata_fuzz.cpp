@@ -8,9 +8,19 @@
 
 #include "data/datafile.h"
 #include "world/terrain/ground.h"
+#include "data/datacontext.h"
+#include "engine3d/core/noise.h"
+#include "engine3d/resources/rytexturecreator.h"
+#include "settings/options.h"
+#include "engine3d/core/random.h"
+#include "engine3d/core/light.h"
+#include "owned_contexts.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    testsupport::OwnedContexts<CDataContext, engine::CEngineRandom, engine::CNoiseTables, CDefaultLights,
+                               CTextureFormatSnapshot, CGameOptions>
+        contexts;  // fresh for every input
     if (size < 1 + 120 || size > 0x7FFFFFFF) return 0;
     CMemoryBlockFile file(data + 1, static_cast<DWORD>(size - 1));
     CRyGround ground;

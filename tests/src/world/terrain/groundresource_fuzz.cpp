@@ -14,9 +14,19 @@
 #include "world/environment/shadow.h"
 #include "recording_renderer.h"
 #include "world/terrain/ground.h"
+#include "data/datacontext.h"
+#include "engine3d/core/noise.h"
+#include "engine3d/resources/rytexturecreator.h"
+#include "settings/options.h"
+#include "engine3d/core/random.h"
+#include "engine3d/core/light.h"
+#include "owned_contexts.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    testsupport::OwnedContexts<CDataContext, engine::CEngineRandom, engine::CNoiseTables, CDefaultLights,
+                               CTextureFormatSnapshot, CGameOptions>
+        contexts;  // fresh for every input
     if (size < 1 || size > (1u << 22)) return 0;
     C3DDevice* device = enginetest::FuzzDevice();
     const std::uint8_t mode = data[0];

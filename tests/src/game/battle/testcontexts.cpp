@@ -1,0 +1,12 @@
+// Every test of this program owns a fresh set of the services its code
+// reaches through Current().
+#include "contexts_per_test.h"
+
+#include "data/datacontext.h"
+#include "framework/gameframe.h"
+
+namespace {
+
+const testsupport::ContextsPerTest<CDataContext, CGameWindowSettings> kContexts;
+
+}  // namespace

@@ -1,0 +1,25 @@
+// Every test of this program owns a fresh set of the services its code
+// reaches through Current().
+#include "contexts_per_test.h"
+
+#include "engine3d/cloth/clothscratch.h"
+#include "engine3d/core/light.h"
+#include "engine3d/core/noise.h"
+#include "engine3d/core/random.h"
+#include "engine3d/particles/particlememory.h"
+#include "engine3d/resources/rytexturecreator.h"
+#include "framework/gameframe.h"
+#include "game/affairs/affairstack.h"
+#include "scenes/warningqueue.h"
+#include "settings/devicerequirement.h"
+#include "settings/options.h"
+#include "settings/sound/soundsystem.h"
+
+namespace {
+
+const testsupport::ContextsPerTest<CGameWindowSettings, engine::CEngineRandom, engine::CNoiseTables, CDefaultLights,
+                                   CTextureFormatSnapshot, CParticleBufferShare, CClothScratch, CSoundSystem,
+                                   CGameOptions, CDeviceRequirements, CAffairStack, CWarningQueue>
+    kContexts;
+
+}  // namespace

@@ -1,0 +1,11 @@
+// Every test of this program owns a fresh set of the services its code
+// reaches through Current().
+#include "contexts_per_test.h"
+
+#include "data/datacontext.h"
+
+namespace {
+
+const testsupport::ContextsPerTest<CDataContext> kContexts;
+
+}  // namespace
