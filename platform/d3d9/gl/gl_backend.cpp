@@ -67,6 +67,25 @@ void ColorOf(const D3DCOLORVALUE& c, float out[4])
     out[3] = c.a;
 }
 
+// Calls visit(rect) for each area a clear touches: the viewport, or each
+// rectangle given within it, cut to the viewport; empty ones are skipped.
+template <class Visit>
+void ForEachClearArea(const ClearInputs& in, Visit&& visit)
+{
+    const D3DVIEWPORT9& vp = in.viewport;
+    const RECT whole{static_cast<LONG>(vp.X), static_cast<LONG>(vp.Y), static_cast<LONG>(vp.X + vp.Width),
+                     static_cast<LONG>(vp.Y + vp.Height)};
+    const DWORD areas = in.count == 0 ? 1 : in.count;
+    for (DWORD i = 0; i < areas; ++i) {
+        const RECT r = in.count == 0
+                           ? whole
+                           : RECT{std::max(whole.left, in.rects[i].x1), std::max(whole.top, in.rects[i].y1),
+                                  std::min(whole.right, in.rects[i].x2), std::min(whole.bottom, in.rects[i].y2)};
+        if (r.left >= r.right || r.top >= r.bottom) continue;
+        visit(r);
+    }
+}
+
 // ------------------------------------------------------------ matrices
 // Direct3D's row-vector matrices, row by row.
 using Mat = std::array<float, 16>;
@@ -1097,20 +1116,10 @@ public:
         glDepthMask(GL_TRUE);
         glStencilMask(0xFF);
         glEnable(GL_SCISSOR_TEST);
-        const D3DVIEWPORT9& vp = in.viewport;
-        const RECT whole{static_cast<LONG>(vp.X), static_cast<LONG>(vp.Y), static_cast<LONG>(vp.X + vp.Width),
-                         static_cast<LONG>(vp.Y + vp.Height)};
         float color[4];
         ColorOf(in.color, color);
         if (capture_) CaptureClear(in, depth);
-        // The viewport, or each rectangle given within it.
-        const DWORD areas = in.count == 0 ? 1 : in.count;
-        for (DWORD i = 0; i < areas; ++i) {
-            const RECT r = in.count == 0
-                               ? whole
-                               : RECT{std::max(whole.left, in.rects[i].x1), std::max(whole.top, in.rects[i].y1),
-                                      std::min(whole.right, in.rects[i].x2), std::min(whole.bottom, in.rects[i].y2)};
-            if (r.left >= r.right || r.top >= r.bottom) continue;
+        ForEachClearArea(in, [&](const RECT& r) {
             glScissor(r.left, r.top, r.right - r.left, r.bottom - r.top);
             if (in.flags & D3DCLEAR_TARGET) glClearBufferfv(GL_COLOR, 0, color);
             if (depth) {
@@ -1123,7 +1132,7 @@ public:
                     glClearBufferiv(GL_STENCIL, 0, &s);
                 }
             }
-        }
+        });
         if (in.flags & D3DCLEAR_TARGET) Rendered(*in.target);
         ForceState();
     }
@@ -2363,18 +2372,9 @@ void GlBackend::CaptureClear(const ClearInputs& in, bool depth)
     step.clear = true;
     CaptureTarget(step, *in.target, depth ? in.depth : nullptr);
     step.clearFlags = in.flags & (depth ? ~DWORD{0} : ~DWORD{D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL});
-    const D3DVIEWPORT9& vp = in.viewport;
-    const RECT whole{static_cast<LONG>(vp.X), static_cast<LONG>(vp.Y), static_cast<LONG>(vp.X + vp.Width),
-                     static_cast<LONG>(vp.Y + vp.Height)};
-    const DWORD areas = in.count == 0 ? 1 : in.count;
-    for (DWORD i = 0; i < areas; ++i) {
-        const RECT r = in.count == 0
-                           ? whole
-                           : RECT{std::max(whole.left, in.rects[i].x1), std::max(whole.top, in.rects[i].y1),
-                                  std::min(whole.right, in.rects[i].x2), std::min(whole.bottom, in.rects[i].y2)};
-        if (r.left >= r.right || r.top >= r.bottom) continue;
+    ForEachClearArea(in, [&](const RECT& r) {
         step.rects.insert(step.rects.end(), {r.left, r.top, r.right - r.left, r.bottom - r.top});
-    }
+    });
     ColorOf(in.color, step.clearColor);
     step.clearDepth = in.z;
     step.clearStencil = static_cast<std::int32_t>(in.stencil);

@@ -1,8 +1,10 @@
-// Every test of this program owns a fresh set of the services its code
-// reaches through Current().
+// Every test of the world's programs (and of the scenes') owns a fresh set of
+// the services their code reaches through Current().
 #include "contexts_per_test.h"
 
 #include "data/datacontext.h"
+#include "draw2d/screenfade.h"
+#include "engine3d/cloth/clothscratch.h"
 #include "engine3d/core/light.h"
 #include "engine3d/core/noise.h"
 #include "engine3d/core/random.h"
@@ -11,12 +13,16 @@
 #include "engine3d/particles/particlememory.h"
 #include "engine3d/resources/rytexturecreator.h"
 #include "framework/gameframe.h"
+#include "game/model/landbattlemembers.h"
+#include "settings/options.h"
+#include "settings/sound/soundsystem.h"
 
 namespace {
 
 const testsupport::ContextsPerTest<CDataContext, CGameWindowSettings, engine::CEngineRandom, engine::CNoiseTables,
                                    CDefaultLights, CTextureFormatSnapshot, CParticleBufferShare, CParticleVectorHooks,
-                                   CEffectRegisterFile>
+                                   CEffectRegisterFile, CClothScratch, CSoundSystem, CGameOptions, CScreenFade,
+                                   CLandBattleMembers>
     kContexts;
 
 }  // namespace

@@ -1,5 +1,5 @@
-// Every test of this program owns a fresh set of the services its code
-// reaches through Current().
+// Every test of the terrain and environment programs owns a fresh set of
+// the services their code reaches through Current().
 #include "contexts_per_test.h"
 
 #include "data/datacontext.h"
@@ -11,12 +11,14 @@
 #include "engine3d/particles/particlememory.h"
 #include "engine3d/resources/rytexturecreator.h"
 #include "framework/gameframe.h"
+#include "settings/options.h"
+#include "settings/sound/soundsystem.h"
 
 namespace {
 
 const testsupport::ContextsPerTest<CDataContext, CGameWindowSettings, engine::CEngineRandom, engine::CNoiseTables,
                                    CDefaultLights, CTextureFormatSnapshot, CParticleBufferShare, CParticleVectorHooks,
-                                   CEffectRegisterFile>
+                                   CEffectRegisterFile, CSoundSystem, CGameOptions>
     kContexts;
 
 }  // namespace
