@@ -1078,8 +1078,7 @@ TEST(TestSeaWorld, DepartureBattleReturnAndDuelAnsweredWithTheClientsRecords)
                                   start->GetPosition(&centre);
                                   EXPECT_EQ(centre.x, 3120.0f);
                                   EXPECT_EQ(centre.z, 4220.0f);
-                                  EXPECT_GE(start->GetScaledValue1(),
-                                            std::hypot(3120.0f - 1000.0f, 4220.0f - 2100.0f));
+                                  EXPECT_GE(start->GetScaledValue1(), std::hypot(3120.0f - 1000.0f, 4220.0f - 2100.0f));
                               }
                               if (category == 109 && subtype == 3) {
                                   const auto* record = static_cast<CUINotifyObj*>(object);
