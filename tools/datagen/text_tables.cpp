@@ -463,11 +463,13 @@ std::vector<PlainRecord> TreeCommands()
     }
     // The commands the test world's keepers and the people at sea offer
     // (their buttons' tips): the town's facilities, the battle, and the
-    // departure, the port and the duel.
+    // departure, the port and the duel; and the two the client adds to a
+    // request row, closing it and talking again. All of category 0, so that
+    // a row's buttons keep one group and one line.
     const std::pair<std::uint32_t, const char16_t*> worldCommands[] = {
-        {42, u"Battle"},       {60, u"Buy"},      {61, u"Sell"},       {62, u"Deposit"},
-        {63, u"Repair"},       {64, u"Drinks"},   {65, u"Quests"},     {66, u"Supplies"},
-        {67, u"Hire sailors"}, {68, u"Set sail"}, {69, u"Enter port"}, {70, u"Duel"},
+        {126, u"Close"},       {133, u"Talk again"}, {42, u"Battle"},     {60, u"Buy"},    {61, u"Sell"},
+        {62, u"Deposit"},      {63, u"Repair"},      {64, u"Drinks"},     {65, u"Quests"}, {66, u"Supplies"},
+        {67, u"Hire sailors"}, {68, u"Set sail"},    {69, u"Enter port"}, {70, u"Duel"},
     };
     for (const auto& [id, name] : worldCommands) {
         PlainRecord r;

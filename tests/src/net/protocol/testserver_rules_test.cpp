@@ -939,7 +939,9 @@ TEST(TestWorld, TheShippedWorldsShipsAtSeaAreWithinTalkingDistance)
 // Every command the shipped test world offers (the town keepers' commands,
 // asked of each keeper of world.txt, and the ones at sea) has its name in
 // the generated command table, the tip its button shows; no id serves two
-// commands, whose buttons would share one name.
+// commands, whose buttons would share one name. The close and talk-again
+// buttons the client adds to a request row are named too, of the same
+// category: a row's buttons keep one group, so they stay on one line.
 TEST(TestWorld, TheShippedWorldsCommandsAreNamedInTheGeneratedCommandTable)
 {
     std::ifstream in(std::string(RYO_TESTSERVER_DIR) + "/world.txt");
@@ -987,17 +989,24 @@ TEST(TestWorld, TheShippedWorldsCommandsAreNamedInTheGeneratedCommandTable)
                                                            datagen::CommandTableSchema(), datagen::TreeCommands())))
                                  .string(),
                              table));
+    // The client's own buttons of a request row: close and talk again.
+    const std::set<DWORD> row = {126, 133};
     std::set<std::u16string> names;
-    const std::set<DWORD>* const offers[] = {&town, &sea};
+    std::set<int> categories;
+    const std::set<DWORD>* const offers[] = {&town, &sea, &row};
     for (const std::set<DWORD>* ids : offers)
         for (DWORD id : *ids) {
             const CDataCommand* command = table.Find(id);
             ASSERT_NE(command, nullptr) << "command " << id;
             EXPECT_FALSE(command->GetName().IsEmpty()) << "command " << id;
             names.insert(std::u16string(command->GetName().GetString()));
-            EXPECT_TRUE(ids == &sea || !sea.count(id)) << "command " << id << " is offered in town and at sea";
+            categories.insert(command->GetCategory());
+            EXPECT_TRUE(ids != &town || !sea.count(id)) << "command " << id << " is offered in town and at sea";
         }
-    EXPECT_EQ(names.size(), town.size() + sea.size());
+    EXPECT_EQ(names.size(), town.size() + sea.size() + row.size());
+    // One category: a keeper's buttons and the close button sort into one
+    // group, on one line of the row.
+    EXPECT_EQ(categories.size(), 1u);
 }
 
 // The road's events name the character's town: before the first event
