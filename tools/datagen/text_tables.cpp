@@ -428,6 +428,59 @@ std::pair<Bytes, Bytes> MakeWordList(const std::vector<std::u16string>& words, s
     return {offsets.bytes, list.bytes};
 }
 
+std::vector<PlainRecord> TreeCommands()
+{
+    PlainRecord command;
+    command.id = 1;
+    command.name = u"Wave";
+    command.values = {1, 0};
+    command.narrow = "/wave";
+    // The names of command buttons (their detail tips): the equipment shop
+    // and the shortcut keys, of category 0 and the first button image as
+    // commands without a record.
+    PlainRecord shop;
+    shop.id = 19;
+    shop.name = u"Equipment shop";
+    shop.values = {0, -1};
+    PlainRecord shortcuts;
+    shortcuts.id = 36;
+    shortcuts.name = u"Shortcut keys";
+    shortcuts.values = {0, -1};
+    std::vector<PlainRecord> commands = {command, shop, shortcuts};
+    // The names the own menus show for the commands that open the player's
+    // own windows or ask something of the party and the staff.
+    const std::pair<std::uint32_t, const char16_t*> ownCommands[] = {
+        {8, u"Mail"},        {9, u"Party"},          {12, u"Leave the party"}, {13, u"Break up the party"},
+        {25, u"Diary"},      {27, u"Find a player"}, {28, u"Friends"},         {29, u"Company members"},
+        {30, u"Chat rooms"}, {31, u"Mail"},          {32, u"Status"},          {33, u"Call a GM"},
+    };
+    for (const auto& [id, name] : ownCommands) {
+        PlainRecord r;
+        r.id = id;
+        r.name = name;
+        r.values = {0, -1};
+        commands.push_back(r);
+    }
+    // The commands the test world's keepers and the people at sea offer
+    // (their buttons' tips): the town's facilities, the battle, and the
+    // departure, the port and the duel; and the two the client adds to a
+    // request row, closing it and talking again. All of category 0, so that
+    // a row's buttons keep one group and one line.
+    const std::pair<std::uint32_t, const char16_t*> worldCommands[] = {
+        {126, u"Close"},       {133, u"Talk again"}, {42, u"Battle"},     {60, u"Buy"},    {61, u"Sell"},
+        {62, u"Deposit"},      {63, u"Repair"},      {64, u"Drinks"},     {65, u"Quests"}, {66, u"Supplies"},
+        {67, u"Hire sailors"}, {68, u"Set sail"},    {69, u"Enter port"}, {70, u"Duel"},
+    };
+    for (const auto& [id, name] : worldCommands) {
+        PlainRecord r;
+        r.id = id;
+        r.name = name;
+        r.values = {0, -1};
+        commands.push_back(r);
+    }
+    return commands;
+}
+
 namespace {
 
 bool WriteTextFiles(const std::filesystem::path& folder, std::string& error)
@@ -460,38 +513,7 @@ bool WriteTextFiles(const std::filesystem::path& folder, std::string& error)
     for (std::uint32_t area = 2; area <= 4; ++area) maps.push_back({mapRecord(1, 0, area, 0, 0, 512, 256)});
     if (!put(4, MakeLocalizedFile(MakeStaticTablesContent(TreeStaticTables(), maps)))) return false;
 
-    PlainRecord command;
-    command.id = 1;
-    command.name = u"Wave";
-    command.values = {1, 0};
-    command.narrow = "/wave";
-    // The names of command buttons (their detail tips): the equipment shop
-    // and the shortcut keys, of category 0 and the first button image as
-    // commands without a record.
-    PlainRecord shop;
-    shop.id = 19;
-    shop.name = u"Equipment shop";
-    shop.values = {0, -1};
-    PlainRecord shortcuts;
-    shortcuts.id = 36;
-    shortcuts.name = u"Shortcut keys";
-    shortcuts.values = {0, -1};
-    std::vector<PlainRecord> commands = {command, shop, shortcuts};
-    // The names the own menus show for the commands that open the player's
-    // own windows or ask something of the party and the staff.
-    const std::pair<std::uint32_t, const char16_t*> ownCommands[] = {
-        {8, u"Mail"},        {9, u"Party"},          {12, u"Leave the party"}, {13, u"Break up the party"},
-        {25, u"Diary"},      {27, u"Find a player"}, {28, u"Friends"},         {29, u"Company members"},
-        {30, u"Chat rooms"}, {31, u"Mail"},          {32, u"Status"},          {33, u"Call a GM"},
-    };
-    for (const auto& [id, name] : ownCommands) {
-        PlainRecord r;
-        r.id = id;
-        r.name = name;
-        r.values = {0, -1};
-        commands.push_back(r);
-    }
-    if (!put(7, MakeLocalizedFile(MakeTable(CommandTableSchema(), commands)))) return false;
+    if (!put(7, MakeLocalizedFile(MakeTable(CommandTableSchema(), TreeCommands())))) return false;
 
     // Stop 3 lies in the generated town (field 200), where the event story
     // walks its character.

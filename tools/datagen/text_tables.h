@@ -57,6 +57,9 @@ struct TableSchema {
 const std::vector<TableSchema>& StaticTableSchemas();
 const TableSchema& MapTableSchema();
 const TableSchema& CommandTableSchema();
+// The generated command table's records (data file 7): the own menus'
+// commands and the commands the test world offers, with their names.
+std::vector<PlainRecord> TreeCommands();
 
 // A table: its record count followed by the records. countOverride replaces
 // the written count.

@@ -58,9 +58,11 @@ public:
     // The command ids of the lists (chosen by the server; the client sends
     // them back as 17/1 codes, except the battle command 42, which it sends
     // as 13/1).
-    static constexpr int kDepartCommand = 60;
-    static constexpr int kEnterPortCommand = 61;
-    static constexpr int kDuelCommand = 62;
+    // Ids of their own, apart from the town keepers' 60 to 67, so that
+    // each has its one name in the command table.
+    static constexpr int kDepartCommand = 68;
+    static constexpr int kEnterPortCommand = 69;
+    static constexpr int kDuelCommand = 70;
     static constexpr int kBattleCommand = 42;
     // The departure window's record type and submit code.
     static constexpr int kDepartureRecord = 13;

@@ -798,6 +798,10 @@ TEST_F(ClientProcessTest, TheTourPlaysItsStagesInAWindowAndEndsByItself)
     for (const char* report : {"AddressSanitizer", "LeakSanitizer", "runtime error:"})
         EXPECT_EQ(log.find(report), std::string::npos) << log;
     EXPECT_NE(log.find("scene 17 (CEndConnectScene) started"), std::string::npos) << log;
+    // Every text the stages showed exists, up to the last one: the road's
+    // fail-on stops the script at the first missing one while it plays,
+    // and this holds for the log's whole length.
+    EXPECT_EQ(log.find("missing text:"), std::string::npos) << log;
     // Every stage's frame was saved.
     std::size_t shots = 0;
     for (std::size_t at = tour.find("\nscreenshot "); at != std::string::npos;

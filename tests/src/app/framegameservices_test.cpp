@@ -185,9 +185,9 @@ TEST_F(FrameGameServicesTest, TalkingToACharacterShowsItsCommandsAndAButtonSends
     std::vector<int> ids;
     for (int i = 0; i < controller.GetRequestButtons().GetCount(); ++i)
         ids.push_back(controller.GetRequestButtons().GetAt(i)->GetCommandId());
-    // Sorted by group, then id: 19 has a record in the generated command
-    // table (category 0, group 1), 44 and 126 none (group 0).
-    EXPECT_EQ(ids, (std::vector<int>{44, 126, 19}));
+    // Sorted by group, then id: 19 and 126 have records in the generated
+    // command table (category 0, group 1), 44 none (group 0).
+    EXPECT_EQ(ids, (std::vector<int>{44, 19, 126}));
     EXPECT_EQ(controller.GetSecondaryTarget(), (SCommandTarget{0, kSailor}));
 
     // A click on the button of 44 through the main frame is swallowed by the

@@ -85,6 +85,20 @@ TEST_F(QuestWindowsAppTest, QuestIsChosenAndAcceptedThroughTheRunningClient)
     ASSERT_EQ(window->GetGrid().GetCount(), 3);
     EXPECT_EQ(window->GetQuests()[1].GetText(), CString(u"Quest 2"));
     EXPECT_EQ(window->GetGrid().GetCurSel(), 0);
+    // The two reward rows (bottoms at y 128 and 148, right edges at x 660),
+    // with the shipped texts and font, stay in the right column: clear of
+    // the divider at x 476 to 480 (the place and the kind, at y 108 too,
+    // end left of it). Each row is its frame, its icon or caption, its
+    // amount and its coin.
+    int rewardParts = 0;
+    const CRyDrawLink* list = window->GetDrawLink(CRyBaseWindow::LIST_CLIENT);
+    for (CDrawPrimitive* p = list->First(); p; p = list->Next(p)) {
+        const RECT r = p->GetRect();
+        if (p->GetId() != CSelectQuestWindow::ID_DETAILS || r.top < 108 || r.top >= 148 || r.right <= 476) continue;
+        ++rewardParts;
+        EXPECT_GE(r.left, 480) << "a reward part at " << r.left << ", " << r.top;
+    }
+    EXPECT_EQ(rewardParts, 8);
 
     // Down to the second quest, then the accept button.
     Key(VK_DOWN);

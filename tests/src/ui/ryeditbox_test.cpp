@@ -4,6 +4,7 @@
 // the clipboard.
 #include "../../platform/d3d9/gl_fixture.h"
 #include "backend/backend.h"
+#include "draw2d/fontmanager.h"
 #include "imm/imm.h"
 #include "settings/options.h"
 #include "ui/ryeditbox.h"
@@ -171,6 +172,34 @@ TEST_F(EditBoxTest, TypingInsertsAtTheCaretWithinTheLimitsOfTheBox)
     number->SetText(u"-99999999999");
     EXPECT_EQ(number->GetNumber(&empty), INT_MIN);
     number->Destroy();
+}
+
+// A multi-line box wraps per character, not at word boundaries: after the
+// cell whose right edge + 16 passes the text area's width (the client width
+// less the scroll bar's 16 and the margin of 4 on both sides), the next cell
+// begins the next row at x 0, a space as well as any other; the text keeps
+// every character.
+TEST_F(EditBoxTest, AMultiLineBoxWrapsPerCharacterAndKeepsASpaceThatBeginsARow)
+{
+    const LONG area = 200 - 16 - 2 * 4;
+    const LONG a = GetFontManager().GetCharSize(u'a').cx;
+    ASSERT_GT(a, 0);
+    // The fewest a's after which the row is full.
+    std::size_t full = 1;
+    while (LONG(full) * a + 16 <= area) ++full;
+    const std::u16string text = std::u16string(full, u'a') + u" the tour";
+    auto box = MakeBox(CRyEditBox::STYLE_MULTILINE, 64, RECT{10, 10, 210, 110});
+    box->SetText(text.c_str());
+    EXPECT_EQ(box->GetText(), text);
+    const auto& cells = box->GetCells();
+    ASSERT_EQ(cells.size(), text.size());
+    EXPECT_EQ(cells[full - 1].rect.top, cells[0].rect.top);
+    EXPECT_EQ(cells[full - 1].rect.right, LONG(full) * a);
+    EXPECT_EQ(cells[full].code, WORD{u' '});
+    EXPECT_EQ(cells[full].rect.left, 0);
+    EXPECT_EQ(cells[full].rect.top, cells[0].rect.bottom + 4);
+    EXPECT_EQ(cells[full + 1].rect.top, cells[full].rect.top);
+    box->Destroy();
 }
 
 TEST_F(EditBoxTest, KeysEditOncePerFrameAndSelectWithShift)

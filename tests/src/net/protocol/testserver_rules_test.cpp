@@ -5,12 +5,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "protocol_fixture.h"
+#include "data/datatable.h"
+#include "text_tables.h"
 #include "net/protocol/notify_chara.h"
 #include "net/protocol/notify_chat.h"
 #include "net/protocol/notify_ui.h"
@@ -932,6 +936,79 @@ TEST(TestWorld, TheShippedWorldsShipsAtSeaAreWithinTalkingDistance)
     EXPECT_EQ(ships, 2);
 }
 
+// Every command the shipped test world offers (the town keepers' commands,
+// asked of each keeper of world.txt, and the ones at sea) has its name in
+// the generated command table, the tip its button shows; no id serves two
+// commands, whose buttons would share one name. The close and talk-again
+// buttons the client adds to a request row are named too, of the same
+// category: a row's buttons keep one group, so they stay on one line.
+TEST(TestWorld, TheShippedWorldsCommandsAreNamedInTheGeneratedCommandTable)
+{
+    std::ifstream in(std::string(RYO_TESTSERVER_DIR) + "/world.txt");
+    std::ostringstream text;
+    text << in.rdbuf();
+    testserver::CTestWorld world;
+    std::string error;
+    ASSERT_TRUE(world.Load(text.str(), &error)) << error;
+
+    std::set<DWORD> town;
+    std::istringstream lines(text.str());
+    int keepers = 0;
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        std::string kind;
+        unsigned id = 0;
+        if (!(words >> kind >> id) || kind != "keeper") continue;
+        ++keepers;
+        char talk[40];
+        std::snprintf(talk, sizeof talk, "0A 3E 00 02 00 00 %02X %02X", (id >> 8) & 0xFF, id & 0xFF);
+        std::vector<Bytes> answers;
+        ASSERT_TRUE(world.Answer(Hex(talk), answers)) << line;
+        std::size_t offered = 0;
+        for (const Bytes& answer : answers)
+            EXPECT_EQ(DecodeWith(answer,
+                                 [&](int category, int subtype, void* object) {
+                                     if (category != 109 || subtype != 1) return;
+                                     const auto* list = static_cast<CCharaDoActionNotifyObj*>(
+                                         static_cast<CUINotifyObj*>(object)->GetRecord());
+                                     for (DWORD i = 0; i < list->m_dwCount; ++i)
+                                         town.insert(list->GetEntries()[i].dwValue);
+                                     offered += list->m_dwCount;
+                                 }),
+                      0);
+        EXPECT_GT(offered, 0u) << line;
+    }
+    EXPECT_EQ(keepers, 6);
+    const std::set<DWORD> sea = {testserver::CSeaWorld::kDepartCommand, testserver::CSeaWorld::kEnterPortCommand,
+                                 testserver::CSeaWorld::kDuelCommand, testserver::CSeaWorld::kBattleCommand};
+
+    testsupport::TempDir dir;
+    CDataCommandTable table;
+    ASSERT_TRUE(
+        LoadCommandTableFile(dir.Write("commands.bin", datagen::MakeLocalizedFile(datagen::MakeTable(
+                                                           datagen::CommandTableSchema(), datagen::TreeCommands())))
+                                 .string(),
+                             table));
+    // The client's own buttons of a request row: close and talk again.
+    const std::set<DWORD> row = {126, 133};
+    std::set<std::u16string> names;
+    std::set<int> categories;
+    const std::set<DWORD>* const offers[] = {&town, &sea, &row};
+    for (const std::set<DWORD>* ids : offers)
+        for (DWORD id : *ids) {
+            const CDataCommand* command = table.Find(id);
+            ASSERT_NE(command, nullptr) << "command " << id;
+            EXPECT_FALSE(command->GetName().IsEmpty()) << "command " << id;
+            names.insert(std::u16string(command->GetName().GetString()));
+            categories.insert(command->GetCategory());
+            EXPECT_TRUE(ids != &town || !sea.count(id)) << "command " << id << " is offered in town and at sea";
+        }
+    EXPECT_EQ(names.size(), town.size() + sea.size() + row.size());
+    // One category: a keeper's buttons and the close button sort into one
+    // group, on one line of the row.
+    EXPECT_EQ(categories.size(), 1u);
+}
+
 // The road's events name the character's town: before the first event
 // starts, the field's readiness sets event parameter 7 to the generated
 // town record, whose name the story's greeting shows; the client reads the
@@ -1005,7 +1082,7 @@ TEST(TestSeaWorld, DepartureBattleReturnAndDuelAnsweredWithTheClientsRecords)
         // The pilot's command list, then the talk's answer.
         {"0A 3E 00 02 00 00 03 02", {{109, 1}, {10, 62}}, false, false, false},
         // The departure: its window's record, then the command's answer.
-        {"11 01 00 3C 00 03 00 00 00 03 02", {{109, 3}, {17, 1}}, false, false, false},
+        {"11 01 00 44 00 03 00 00 00 03 02", {{109, 3}, {17, 1}}, false, false, false},
         // Set sail: the answer and the field change.
         {"11 04 00 0D 00 04 00 00 00 03 02 01", {{17, 4}, {101, 9}}, true, false, false},
         {"0E 01 00 05", {{14, 1}}, true, false, false},
@@ -1025,10 +1102,10 @@ TEST(TestSeaWorld, DepartureBattleReturnAndDuelAnsweredWithTheClientsRecords)
         {"0D 05 00 0D 00 00 03 04 02 31 32", {{13, 5}, {106, 21}, {106, 4}}, true, false, false},
         // Into port.
         {"0A 3E 00 0E 00 00 03 05", {{109, 1}, {10, 62}}, true, false, false},
-        {"11 01 00 3D 00 0F 00 00 00 03 05", {{17, 1}, {101, 9}}, false, false, false},
+        {"11 01 00 45 00 0F 00 00 00 03 05", {{17, 1}, {101, 9}}, false, false, false},
         // Back in the town the road's rules answer the entry.
         {"0E 01 00 10", {}, false, false, false},
-        {"11 01 00 3E 00 11 00 00 00 03 03", {{17, 1}, {114, 1}}, false, false, true},
+        {"11 01 00 46 00 11 00 00 00 03 03", {{17, 1}, {114, 1}}, false, false, true},
         // The client chooses the duelist as its target: taken, the battle
         // goes on; talked to in it he offers nothing; an attack on another
         // is not his.
@@ -1039,7 +1116,7 @@ TEST(TestSeaWorld, DepartureBattleReturnAndDuelAnsweredWithTheClientsRecords)
         // character out, and the battle is over.
         {"12 03 00 15", {{18, 3}, {114, 8}, {114, 20}, {114, 23}}, false, false, false},
         // A second duel, ended by an attack on the duelist.
-        {"11 01 00 3E 00 16 00 00 00 03 03", {{17, 1}, {114, 1}}, false, false, true},
+        {"11 01 00 46 00 16 00 00 00 03 03", {{17, 1}, {114, 1}}, false, false, true},
         {"12 01 00 17 00 00 03 03", {{18, 1}, {114, 8}, {114, 20}, {114, 23}}, false, false, false},
         {"12 03 00 18", {}, false, false, false},
     };
