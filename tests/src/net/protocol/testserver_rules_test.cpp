@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "protocol_fixture.h"
+#include "data/datacontext.h"
 #include "data/datatable.h"
 #include "text_tables.h"
 #include "net/protocol/notify_chara.h"
@@ -944,6 +945,7 @@ TEST(TestWorld, TheShippedWorldsShipsAtSeaAreWithinTalkingDistance)
 // category: a row's buttons keep one group, so they stay on one line.
 TEST(TestWorld, TheShippedWorldsCommandsAreNamedInTheGeneratedCommandTable)
 {
+    CDataContext context;  // the decoded records read the data's texts
     std::ifstream in(std::string(RYO_TESTSERVER_DIR) + "/world.txt");
     std::ostringstream text;
     text << in.rdbuf();
