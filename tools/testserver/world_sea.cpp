@@ -1,6 +1,7 @@
 #include "world_sea.h"
 
 #include <cstdio>
+#include <initializer_list>
 #include <sstream>
 #include <tuple>
 
@@ -85,6 +86,31 @@ constexpr std::uint8_t kSeaStatusBody[] = {
     0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x2D, 0x00, 0x00, 0x00, 0x00, 0x3E, 0x8F, 0xA4, 0x05, 0x00, 0x0F,
     0xFC, 0x07, 0x00, 0x01, 0x00, 0x02, 0x00, 0x03, 0x00, 0x04, 0x00, 0x05, 0x00, 0x06, 0x00, 0x05, 0x00, 0x08,
     0x09, 0xD3, 0x01, 0x00, 0x02, 0x03, 0x00, 0x00, 0x00, 0x00, 0x00, 0x07, 0x00, 0x00, 0x00, 0x06, 0x8B, 0xFF};
+
+// The ships' values in a battle (106/10): for each ship its durability
+// (current, maximum) and three battle values, ten bits each, packed as
+// current << 20 | maximum << 10 and first << 20 | second << 10 | third.
+struct SShipValues {
+    std::uint32_t id;
+    unsigned current, maximum;
+    unsigned values[3];
+};
+Bytes ShipValues(std::initializer_list<SShipValues> ships)
+{
+    Bytes out{kSeaBattleNotice, 10, std::uint8_t(ships.size())};
+    for (const SShipValues& ship : ships) {
+        Put32(out, ship.id);
+        Put32(out, (ship.current & 0x3FFu) << 20 | (ship.maximum & 0x3FFu) << 10);
+        Put32(out, (ship.values[0] & 0x3FFu) << 20 | (ship.values[1] & 0x3FFu) << 10 | (ship.values[2] & 0x3FFu));
+    }
+    return out;
+}
+
+// The two ships' durability and crew as the battle starts, and what the
+// first broadsides leave of them (the foe's hull 25 less and 4 of its crew,
+// the own 10 and 2).
+constexpr unsigned kOwnHull = 80, kOwnHullMaximum = 100, kOwnCrew = 20;
+constexpr unsigned kFoeHull = 120, kFoeHullMaximum = 120, kFoeCrew = 30;
 
 }  // namespace
 
@@ -328,6 +354,8 @@ void CSeaWorld::StartSeaBattle(const SPerson& foe, std::vector<Bytes>& answers)
         }
         answers.push_back(detail);
     }
+    answers.push_back(ShipValues(
+        {{m_own, kOwnHull, kOwnHullMaximum, {kOwnCrew, 0, 0}}, {foe.id, kFoeHull, kFoeHullMaximum, {kFoeCrew, 0, 0}}}));
 }
 
 void CSeaWorld::FireAnswer(const Bytes& serial, std::vector<Bytes>& answers)
@@ -363,6 +391,8 @@ void CSeaWorld::FireAnswer(const Bytes& serial, std::vector<Bytes>& answers)
             damage.push_back(std::uint8_t(hits));
             answers.push_back(damage);
         }
+        answers.push_back(ShipValues({{m_own, kOwnHull - 10, kOwnHullMaximum, {kOwnCrew - 2, 0, 0}},
+                                      {foe->id, kFoeHull - 25, kFoeHullMaximum, {kFoeCrew - 4, 0, 0}}}));
         Bytes mine{kSeaBattleNotice, 19, 0, 5};
         Put16(mine, kMineId);
         Put32(mine, foe->id);

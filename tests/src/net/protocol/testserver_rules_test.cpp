@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -1016,9 +1017,9 @@ TEST(TestSeaWorld, DepartureBattleReturnAndDuelAnsweredWithTheClientsRecords)
         // The pilot is not at sea.
         {"0A 29 00 09 00 00 03 02", {}, true, false, false},
         {"0A 3E 00 0A 00 00 03 04", {{109, 1}, {10, 62}}, true, false, false},
-        {"0D 01 00 0B 00 00 03 04", {{13, 1}, {106, 1}, {106, 2}, {106, 2}}, true, true, false},
+        {"0D 01 00 0B 00 00 03 04", {{13, 1}, {106, 1}, {106, 2}, {106, 2}, {106, 10}}, true, true, false},
         {"0D 05 00 0C 00 00 03 04 02 31 32",
-         {{13, 5}, {106, 5}, {106, 5}, {106, 6}, {106, 6}, {106, 19}, {101, 51}},
+         {{13, 5}, {106, 5}, {106, 5}, {106, 6}, {106, 6}, {106, 10}, {106, 19}, {101, 51}},
          true,
          true,
          false},
@@ -1043,6 +1044,8 @@ TEST(TestSeaWorld, DepartureBattleReturnAndDuelAnsweredWithTheClientsRecords)
         {"12 01 00 17 00 00 03 03", {{18, 1}, {114, 8}, {114, 20}, {114, 23}}, false, false, false},
         {"12 03 00 18", {}, false, false, false},
     };
+    // The ships' values in the battle: {id, durability, its maximum, crew}.
+    std::vector<std::array<int, 4>> shipValues;
     for (const Step& step : steps) {
         SCOPED_TRACE(step.request);
         std::vector<Bytes> answers;
@@ -1078,8 +1081,15 @@ TEST(TestSeaWorld, DepartureBattleReturnAndDuelAnsweredWithTheClientsRecords)
                                   start->GetPosition(&centre);
                                   EXPECT_EQ(centre.x, 3120.0f);
                                   EXPECT_EQ(centre.z, 4220.0f);
-                                  EXPECT_GE(start->GetScaledValue1(),
-                                            std::hypot(3120.0f - 1000.0f, 4220.0f - 2100.0f));
+                                  EXPECT_GE(start->GetScaledValue1(), std::hypot(3120.0f - 1000.0f, 4220.0f - 2100.0f));
+                              }
+                              if (category == 106 && subtype == 10) {
+                                  auto* values = static_cast<CBFChangeParamNotify*>(object);
+                                  POSITION pos = values->GetList().GetHeadPosition();
+                                  while (pos) {
+                                      const CBFChangeParam& p = values->GetList().GetNext(pos);
+                                      shipValues.push_back({p.m_nID, p.m_nValue[0], p.m_nValue[1], p.m_nValue[2]});
+                                  }
                               }
                               if (category == 109 && subtype == 3) {
                                   const auto* record = static_cast<CUINotifyObj*>(object);
@@ -1096,6 +1106,12 @@ TEST(TestSeaWorld, DepartureBattleReturnAndDuelAnsweredWithTheClientsRecords)
         EXPECT_EQ(sea.InSeaBattle(), step.seaBattle);
         EXPECT_EQ(sea.InLandBattle(), step.landBattle);
     }
+    // Both ships' durability and crew as the battle starts, then less by
+    // what the broadsides did (the corsair's hull 25 and 4 of its crew, the
+    // own hull 10 and 2): the values the battle panel shows of its target.
+    const std::vector<std::array<int, 4>> expectedValues = {
+        {257, 80, 100, 20}, {772, 120, 120, 30}, {257, 70, 100, 18}, {772, 95, 120, 26}};
+    EXPECT_EQ(shipValues, expectedValues);
     testserver::CSeaWorld bad;
     EXPECT_FALSE(bad.Load("own 257\ntown 200\nsea 100\nship 772 1 2\n", &error));
     EXPECT_EQ(error, "line 4: a name of 1 to 32 bytes");
