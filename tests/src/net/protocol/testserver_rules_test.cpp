@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -23,6 +24,7 @@
 #include "net/protocol/notify_landbattle.h"
 #include "net/protocol/notify_mail.h"
 #include "net/protocol/notify_seabattle.h"
+#include "ship_models.h"
 #include "world_map.h"
 #include "roadscript.h"
 #include "world.h"
@@ -892,7 +894,12 @@ TEST(TestServerRoad, TheEnterAnswerGivesTheCharacterItsReach)
 // (entries 0 to 3) reach every ship in sight from the own character's
 // place, (100, 210) in both the town and the sea, so that Tab finds them
 // and a click talks to them; without them no ship at sea could be chosen.
-TEST(TestWorld, TheShippedWorldsShipsAtSeaAreWithinTalkingDistance)
+// The ships lie more than a generated ship's length apart from the own ship
+// and from each other (closer, they were one heap of hulls on the screen
+// and the Corsair's mine was lost among them), the Corsair within the
+// culverins' reach (5,000 world units) and the harbour's boat nearer than
+// it (Tab comes to the boat first).
+TEST(TestWorld, TheShippedWorldsShipsAtSeaAreWithinTalkingDistanceAndApart)
 {
     const auto read = [](const char* name) {
         std::ifstream in(std::string(RYO_TESTSERVER_DIR) + "/" + name);
@@ -916,21 +923,31 @@ TEST(TestWorld, TheShippedWorldsShipsAtSeaAreWithinTalkingDistance)
                              }),
                   0);
     ASSERT_GE(ranges.size(), 4u);
-    // The ships of the sea file, in server units as the ranges.
+    // The ships of the sea file, in server units as the ranges (a tenth of
+    // a world unit).
     std::istringstream sea(read("sea.txt"));
     std::string line;
-    int ships = 0;
+    std::map<std::string, std::pair<double, double>> ships;
+    ships["own"] = {100.0, 210.0};
     while (std::getline(sea, line)) {
         std::istringstream words(line);
         std::string kind;
         long id = 0, x = 0, z = 0;
         if (!(words >> kind >> id >> x >> z) || (kind != "ship" && kind != "harbour")) continue;
-        ++ships;
+        ships[kind] = {double(x), double(z)};
         const double distance = std::hypot(double(x - 100), double(z - 210));
         EXPECT_LE(distance, double(ranges[0])) << line;
         EXPECT_LE(distance, double(ranges[2])) << line;
     }
-    EXPECT_EQ(ships, 2);
+    ASSERT_EQ(ships.size(), 3u);
+    const auto apart = [&](const char* a, const char* b) {
+        return std::hypot(ships[a].first - ships[b].first, ships[a].second - ships[b].second);
+    };
+    const double length = 2.0 * datagen::kShipHalfLength / 10.0;
+    for (const auto& [a, b] : {std::pair{"own", "ship"}, {"own", "harbour"}, {"ship", "harbour"}})
+        EXPECT_GT(apart(a, b), length) << a << " " << b;
+    EXPECT_LE(apart("own", "ship"), 500.0);
+    EXPECT_LT(apart("own", "harbour"), apart("own", "ship"));
 }
 
 // The road's events name the character's town: before the first event
@@ -989,8 +1006,8 @@ TEST(TestSeaWorld, DepartureBattleReturnAndDuelAnsweredWithTheClientsRecords)
     testserver::CSeaWorld sea;
     std::string error;
     ASSERT_TRUE(
-        sea.Load("own 257\ntown 200\nsea 100\npilot 770 92 228 Pilot\nduelist 771 108 228 Duellist\n"
-                 "ship 772 312 422 Corsair\nharbour 773 20 330 Harbour boat\n",
+        sea.Load("own 257 100 210\ntown 200\nsea 100\npilot 770 92 228 Pilot\nduelist 771 108 228 Duellist\n"
+                 "ship 772 430 540 Corsair\nharbour 773 20 650 Harbour boat\n",
                  &error))
         << error;
     EXPECT_NE(sea.Script().find("after 10/45 00 00 01 01 : 65 15 00 00 03 02 ; 65 17 00 00 03 02"), std::string::npos)
@@ -1079,9 +1096,21 @@ TEST(TestSeaWorld, DepartureBattleReturnAndDuelAnsweredWithTheClientsRecords)
                                   const auto* start = static_cast<CBFInfoNotifyObj*>(object);
                                   D3DXVECTOR4 centre;
                                   start->GetPosition(&centre);
-                                  EXPECT_EQ(centre.x, 3120.0f);
-                                  EXPECT_EQ(centre.z, 4220.0f);
-                                  EXPECT_GE(start->GetScaledValue1(), std::hypot(3120.0f - 1000.0f, 4220.0f - 2100.0f));
+                                  EXPECT_EQ(centre.x, 4300.0f);
+                                  EXPECT_EQ(centre.z, 5400.0f);
+                                  EXPECT_GE(start->GetScaledValue1(), std::hypot(4300.0f - 1000.0f, 5400.0f - 2100.0f));
+                              }
+                              if (category == 106 && (subtype == 19 || subtype == 21)) {
+                                  // The mine lies 150 server units from the
+                                  // foe on the way to the own ship, clear of
+                                  // both hulls, and explodes there.
+                                  D3DXVECTOR4 mine;
+                                  if (subtype == 19)
+                                      static_cast<CBFMineNotifyObj*>(object)->GetPosition(&mine);
+                                  else
+                                      static_cast<CBFMineExplodeNotifyObj*>(object)->GetPosition(&mine);
+                                  EXPECT_EQ(mine.x, 3240.0f);
+                                  EXPECT_EQ(mine.z, 4340.0f);
                               }
                               if (category == 106 && subtype == 10) {
                                   auto* values = static_cast<CBFChangeParamNotify*>(object);
@@ -1115,6 +1144,8 @@ TEST(TestSeaWorld, DepartureBattleReturnAndDuelAnsweredWithTheClientsRecords)
     testserver::CSeaWorld bad;
     EXPECT_FALSE(bad.Load("own 257\ntown 200\nsea 100\nship 772 1 2\n", &error));
     EXPECT_EQ(error, "line 4: a name of 1 to 32 bytes");
+    EXPECT_FALSE(bad.Load("own 257 100\ntown 200\nsea 100\n", &error));
+    EXPECT_EQ(error, "line 1: a place");
     testserver::CSeaWorld empty;
     EXPECT_FALSE(empty.Load("own 257\n", &error));
     EXPECT_EQ(error, "the own character, the town and the sea are needed");
