@@ -34,7 +34,7 @@ constexpr std::uint8_t kTargetCharacter = 0;
 // The sea battle's number and its area: radius and second value in server
 // units. While the battle runs the client takes the radius as its talking
 // and approach distance, so it reaches from the foe to the own ship (some
-// 470 off at sea) and beyond: a click on the foe chooses it and fires.
+// 460 off at sea) and beyond: a click on the foe chooses it and fires.
 constexpr std::uint32_t kSeaBattleId = 77;
 constexpr std::uint32_t kBattleRadius = 600, kBattleSecond = 100;
 // The own ship's two culverins (slots 0x31 and 0x32, ready, cannon 2 of

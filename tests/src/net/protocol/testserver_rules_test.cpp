@@ -1007,7 +1007,7 @@ TEST(TestSeaWorld, DepartureBattleReturnAndDuelAnsweredWithTheClientsRecords)
     std::string error;
     ASSERT_TRUE(
         sea.Load("own 257 100 210\ntown 200\nsea 100\npilot 770 92 228 Pilot\nduelist 771 108 228 Duellist\n"
-                 "ship 772 430 540 Corsair\nharbour 773 20 650 Harbour boat\n",
+                 "ship 772 560 210 Corsair\nharbour 773 320 580 Harbour boat\n",
                  &error))
         << error;
     EXPECT_NE(sea.Script().find("after 10/45 00 00 01 01 : 65 15 00 00 03 02 ; 65 17 00 00 03 02"), std::string::npos)
@@ -1096,9 +1096,9 @@ TEST(TestSeaWorld, DepartureBattleReturnAndDuelAnsweredWithTheClientsRecords)
                                   const auto* start = static_cast<CBFInfoNotifyObj*>(object);
                                   D3DXVECTOR4 centre;
                                   start->GetPosition(&centre);
-                                  EXPECT_EQ(centre.x, 4300.0f);
-                                  EXPECT_EQ(centre.z, 5400.0f);
-                                  EXPECT_GE(start->GetScaledValue1(), std::hypot(4300.0f - 1000.0f, 5400.0f - 2100.0f));
+                                  EXPECT_EQ(centre.x, 5600.0f);
+                                  EXPECT_EQ(centre.z, 2100.0f);
+                                  EXPECT_GE(start->GetScaledValue1(), std::hypot(5600.0f - 1000.0f, 2100.0f - 2100.0f));
                               }
                               if (category == 106 && (subtype == 19 || subtype == 21)) {
                                   // The mine lies 150 server units from the
@@ -1109,8 +1109,8 @@ TEST(TestSeaWorld, DepartureBattleReturnAndDuelAnsweredWithTheClientsRecords)
                                       static_cast<CBFMineNotifyObj*>(object)->GetPosition(&mine);
                                   else
                                       static_cast<CBFMineExplodeNotifyObj*>(object)->GetPosition(&mine);
-                                  EXPECT_EQ(mine.x, 3240.0f);
-                                  EXPECT_EQ(mine.z, 4340.0f);
+                                  EXPECT_EQ(mine.x, 4100.0f);
+                                  EXPECT_EQ(mine.z, 2100.0f);
                               }
                               if (category == 106 && subtype == 10) {
                                   auto* values = static_cast<CBFChangeParamNotify*>(object);
