@@ -2,7 +2,8 @@
 // body of twenty frames (hips, legs and feet, spine, neck and head, arms and
 // hands), box-shaped part models hanging from its frames (face, hair, body
 // clothing with its legs, hands), one texture set, a standing and a walking
-// motion and the face's expression motion.
+// motion, the land battle's blow, flinch and cheer, and the face's
+// expression motion.
 #include <cmath>
 #include <cstring>
 
@@ -212,8 +213,36 @@ Bytes SwingMotion(std::uint16_t frames, const std::vector<std::pair<std::uint16_
     return MakeTod2(blocks);
 }
 
+// A motion of frames frames (sixty a second) that turns the given body
+// frames about the x axis from rest out to their angle (degrees) and back:
+// the angle x sin(pi t / (frames - 1)), so the first and last frames are
+// the rest pose.
+Bytes ArcMotion(std::uint16_t frames, const std::vector<std::pair<std::uint16_t, float>>& turns)
+{
+    std::vector<Tod2Block> blocks;
+    for (std::uint16_t f = 0; f < frames; ++f) {
+        Tod2Block block;
+        const float phase = std::sin(3.14159265f * static_cast<float>(f) / static_cast<float>(frames - 1));
+        for (const auto& [target, degrees] : turns) {
+            const float half = phase * degrees * 3.14159265f / 360.0f;
+            const float q[4] = {std::sin(half), 0.0f, 0.0f, std::cos(half)};
+            block.push_back(QuaternionOnly(target, q));
+        }
+        blocks.push_back(block);
+    }
+    return MakeTod2(blocks);
+}
+
 Bytes StandMotion() { return SwingMotion(60, {{10, 1.0f}, {15, -1.0f}}, 10.0f); }
 Bytes WalkMotion() { return SwingMotion(40, {{3, 1.0f}, {5, -1.0f}, {10, -1.0f}, {15, 1.0f}}, 50.0f); }
+// The blow: the right arm swings up over the head and down ahead, the
+// elbow bent, the upper body leaning into it (one second).
+Bytes BlowMotion() { return ArcMotion(60, {{15, -150.0f}, {16, -40.0f}, {1, -15.0f}}); }
+// The flinch: the upper body and head thrown back, the arms up (0.8 s, to
+// outlast the reaction's cue at 0.7 s).
+Bytes FlinchMotion() { return ArcMotion(48, {{1, 25.0f}, {9, 20.0f}, {10, -60.0f}, {15, -60.0f}}); }
+// The cheer: both arms raised high and lowered again (a second and a half).
+Bytes CheerMotion() { return ArcMotion(90, {{10, -170.0f}, {15, -170.0f}, {9, 15.0f}}); }
 
 // The face's expression frames 0 to 12: frame 3 and beyond squash the face
 // (eyes shut), frame 0 is the open face.
@@ -237,6 +266,9 @@ const TreeEntryRegistration kHands(0x10000u | kCharaHandModel, HandModel);
 const TreeEntryRegistration kTexture(0x650000u | kCharaTexture, Texture);
 const TreeEntryRegistration kStand(kCharaStandMotionId, StandMotion);
 const TreeEntryRegistration kWalk(kCharaWalkMotionId, WalkMotion);
+const TreeEntryRegistration kBlow(kCharaBlowMotionId, BlowMotion);
+const TreeEntryRegistration kFlinch(kCharaFlinchMotionId, FlinchMotion);
+const TreeEntryRegistration kCheer(kCharaCheerMotionId, CheerMotion);
 const TreeEntryRegistration kExpression(kCharaExpressionMotionId, ExpressionMotion);
 
 }  // namespace
@@ -259,6 +291,9 @@ Bytes CharaMotionFile(std::uint32_t key)
 {
     if (key == kCharaStandMotionId) return StandMotion();
     if (key == kCharaWalkMotionId) return WalkMotion();
+    if (key == kCharaBlowMotionId) return BlowMotion();
+    if (key == kCharaFlinchMotionId) return FlinchMotion();
+    if (key == kCharaCheerMotionId) return CheerMotion();
     if (key == kCharaExpressionMotionId) return ExpressionMotion();
     return {};
 }

@@ -362,7 +362,7 @@ Bytes MineModel()
 {
     return MakeXkmd(
         BoxModel("MINE", {{0, 0, 0, 60, kMineHalfHeight, 60}, {0, 0, 0, kMineHalfWidth, 12, 12}, {0, 0, 0, 12, 12, 90}},
-                 {Lit(0.25f, 0.2f, 0.15f), Lit(0.6f, 0.55f, 0.4f)}));
+                 {Lit(0.85f, 0.3f, 0.1f), Lit(1.0f, 0.95f, 0.7f)}));
 }
 
 Bytes SailSet() { return SailModel(0.95f, 0.95f, 0.9f, 1600, false); }
@@ -397,7 +397,7 @@ const TreeEntryRegistration kEmblemTex(Tex(kShipEmblemTexture), [] { return Text
 const TreeEntryRegistration kSailTexB(Tex(kShipSailTextureB), [] { return Texture(0xFF0000FFu); });
 const TreeEntryRegistration kBaseSet(Tex(kShipBaseSailSet), BaseSailSet);
 const TreeEntryRegistration kMine(Model(kMineModel), MineModel);
-const TreeEntryRegistration kMineTex(Tex(kMineTexture), [] { return Texture(0xFF302820u); });
+const TreeEntryRegistration kMineTex(Tex(kMineTexture), [] { return Texture(0xFFFFFFFFu); });
 const TreeEntryRegistration kStopped(Motion(kShipMotionStopped), [] { return RockMotion(0, 1.0f); });
 const TreeEntryRegistration kSailing(Motion(kShipMotionSailing), [] { return RockMotion(0, 3.0f); });
 const TreeEntryRegistration kFlagMotion(Motion(kShipFlagMotion), [] { return RockMotion(0, 15.0f); });

@@ -70,8 +70,9 @@ inline constexpr std::uint16_t kShipEmblemTexture = 12;
 inline constexpr std::uint16_t kShipSailTextureB = 13;
 inline constexpr std::uint16_t kShipBaseSailSet = 14;
 // The sea battle's mine: the model and texture of the application's mine
-// value 0 (model 0x3000000, texture 0x3010000), a dark ball with horns,
-// kMineHalfWidth across and kMineHalfHeight up from its centre.
+// value 0 (model 0x3000000, texture 0x3010000), a rust-red ball with pale
+// horns (bright, so that it stands out on the dark sea), kMineHalfWidth
+// across and kMineHalfHeight up from its centre.
 inline constexpr std::uint16_t kMineModel = 0;
 inline constexpr std::uint16_t kMineTexture = 0;
 inline constexpr float kMineHalfWidth = 90.0f;

@@ -1,6 +1,9 @@
 #include "world_sea.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <initializer_list>
 #include <sstream>
 #include <tuple>
 
@@ -31,13 +34,15 @@ constexpr std::uint8_t kTargetCharacter = 0;
 // The sea battle's number and its area: radius and second value in server
 // units. While the battle runs the client takes the radius as its talking
 // and approach distance, so it reaches from the foe to the own ship (some
-// 300 off at sea) and beyond: a click on the foe chooses it and fires.
+// 460 off at sea) and beyond: a click on the foe chooses it and fires.
 constexpr std::uint32_t kSeaBattleId = 77;
-constexpr std::uint32_t kBattleRadius = 400, kBattleSecond = 100;
+constexpr std::uint32_t kBattleRadius = 600, kBattleSecond = 100;
 // The own ship's two culverins (slots 0x31 and 0x32, ready, cannon 2 of
 // the cannon table) and the foe's one.
 constexpr std::uint8_t kCulverin = 2;
 constexpr std::uint32_t kMineId = 7;
+// How far the foe's mine lies from it, in server units (15 m).
+constexpr int kMineOffSide = 150;
 constexpr std::uint32_t kLandBattleId = 5;
 // The land battle's requests: the two attacks on a target, the panel's
 // action and the target's choice.
@@ -86,6 +91,31 @@ constexpr std::uint8_t kSeaStatusBody[] = {
     0xFC, 0x07, 0x00, 0x01, 0x00, 0x02, 0x00, 0x03, 0x00, 0x04, 0x00, 0x05, 0x00, 0x06, 0x00, 0x05, 0x00, 0x08,
     0x09, 0xD3, 0x01, 0x00, 0x02, 0x03, 0x00, 0x00, 0x00, 0x00, 0x00, 0x07, 0x00, 0x00, 0x00, 0x06, 0x8B, 0xFF};
 
+// The ships' values in a battle (106/10): for each ship its durability
+// (current, maximum) and three battle values, ten bits each, packed as
+// current << 20 | maximum << 10 and first << 20 | second << 10 | third.
+struct SShipValues {
+    std::uint32_t id;
+    unsigned current, maximum;
+    unsigned values[3];
+};
+Bytes ShipValues(std::initializer_list<SShipValues> ships)
+{
+    Bytes out{kSeaBattleNotice, 10, std::uint8_t(ships.size())};
+    for (const SShipValues& ship : ships) {
+        Put32(out, ship.id);
+        Put32(out, (ship.current & 0x3FFu) << 20 | (ship.maximum & 0x3FFu) << 10);
+        Put32(out, (ship.values[0] & 0x3FFu) << 20 | (ship.values[1] & 0x3FFu) << 10 | (ship.values[2] & 0x3FFu));
+    }
+    return out;
+}
+
+// The two ships' durability and crew as the battle starts, and what the
+// first broadsides leave of them (the foe's hull 25 less and 4 of its crew,
+// the own 10 and 2).
+constexpr unsigned kOwnHull = 80, kOwnHullMaximum = 100, kOwnCrew = 20;
+constexpr unsigned kFoeHull = 120, kFoeHullMaximum = 120, kFoeCrew = 30;
+
 }  // namespace
 
 const CSeaWorld::SPerson* CSeaWorld::Find(std::uint32_t id) const
@@ -126,6 +156,13 @@ bool CSeaWorld::Load(std::string_view text, std::string* error)
         if (kind == "own" || kind == "town" || kind == "sea") {
             std::uint32_t& out = kind == "own" ? m_own : kind == "town" ? m_town : m_sea;
             if (!readId(out)) return fail("an id or field above 0");
+            int x = 0, z = 0;
+            if (kind == "own" && words >> x) {
+                if (!(words >> z) || x < 0 || z < 0 || x > 0x7FFFFF || z > 0x7FFFFF) return fail("a place");
+                m_ownPlaced = true;
+                m_ownX = x;
+                m_ownZ = z;
+            }
         } else if (kind == "pilot" || kind == "duelist" || kind == "ship" || kind == "harbour") {
             SPerson one;
             one.kind = kind == "pilot"     ? Kind::Pilot
@@ -328,6 +365,19 @@ void CSeaWorld::StartSeaBattle(const SPerson& foe, std::vector<Bytes>& answers)
         }
         answers.push_back(detail);
     }
+    answers.push_back(ShipValues(
+        {{m_own, kOwnHull, kOwnHullMaximum, {kOwnCrew, 0, 0}}, {foe.id, kFoeHull, kFoeHullMaximum, {kFoeCrew, 0, 0}}}));
+}
+
+std::pair<int, int> CSeaWorld::MinePlace(const SPerson& foe) const
+{
+    // Clear of the foe's hull (half a ship's beam and more on any side) on
+    // the way to the own ship, so that it floats apart from both.
+    const double dx = double(m_ownX) - foe.x, dz = double(m_ownZ) - foe.z;
+    const double distance = std::hypot(dx, dz);
+    if (!m_ownPlaced || distance < 1.0) return {foe.x, foe.z};
+    const double off = std::min(double(kMineOffSide), distance / 2.0);
+    return {foe.x + int(std::lround(dx * off / distance)), foe.z + int(std::lround(dz * off / distance))};
 }
 
 void CSeaWorld::FireAnswer(const Bytes& serial, std::vector<Bytes>& answers)
@@ -363,10 +413,13 @@ void CSeaWorld::FireAnswer(const Bytes& serial, std::vector<Bytes>& answers)
             damage.push_back(std::uint8_t(hits));
             answers.push_back(damage);
         }
+        answers.push_back(ShipValues({{m_own, kOwnHull - 10, kOwnHullMaximum, {kOwnCrew - 2, 0, 0}},
+                                      {foe->id, kFoeHull - 25, kFoeHullMaximum, {kFoeCrew - 4, 0, 0}}}));
+        const auto [mineX, mineZ] = MinePlace(*foe);
         Bytes mine{kSeaBattleNotice, 19, 0, 5};
         Put16(mine, kMineId);
         Put32(mine, foe->id);
-        PutPlace(mine, foe->x, foe->z);
+        PutPlace(mine, mineX, mineZ);
         answers.push_back(mine);
         // The own character's affair: the foe fired at it, a line of the
         // battle's log.
@@ -383,10 +436,11 @@ void CSeaWorld::FireAnswer(const Bytes& serial, std::vector<Bytes>& answers)
     // leaves the battle, which ends it.
     Put16(answer, 0xFFFE);
     answers.push_back(answer);
+    const auto [mineX, mineZ] = MinePlace(*foe);
     Bytes explode{kSeaBattleNotice, 21};
     Put32(explode, kSeaBattleId);
     Put16(explode, kMineId);
-    PutPlace(explode, foe->x, foe->z);
+    PutPlace(explode, mineX, mineZ);
     answers.push_back(explode);
     Bytes leave{kSeaBattleNotice, 4};
     Put32(leave, m_own);

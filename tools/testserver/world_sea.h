@@ -3,7 +3,9 @@
 // land battle in the town. Read from a data file (sea.txt beside the
 // server), one entry a line ('#' starts a comment):
 //
-//     own <id>                 the player's character
+//     own <id> [<x> <z>]       the player's character and, at sea, its
+//                              place (the sea entry's); a mine dropped by
+//                              the foe lies toward it
 //     town <field>             the town's field, where the player starts
 //     sea <field>              the sea area the quay's pilot sends ships to
 //     pilot <id> <x> <z> <name>
@@ -31,7 +33,7 @@
 // - the battle command (13/1) on a ship: the answer and the battle's start
 //   (106/1) with both ships' cannons (106/2); the first fire order (13/5):
 //   both broadsides strike (106/5) and their damage shows (106/6), the foe
-//   drops a mine (106/19) and its fire at the own ship is a line of the
+//   drops a mine (106/19) off its side toward the own ship and its fire at the own ship is a line of the
 //   battle log (affair 205 of the own character, 101/51); the next one: the mine explodes (106/21) and the own character leaves the
 //   battle (106/4), which ends it;
 // - the way into port (17/1 of kEnterPortCommand): the answer and the field
@@ -47,6 +49,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "testserver.h"
@@ -97,11 +100,15 @@ private:
     bool AnswerCommand(int code, std::uint32_t id, const Bytes& serial, std::vector<Bytes>& answers);
     void StartSeaBattle(const SPerson& foe, std::vector<Bytes>& answers);
     void FireAnswer(const Bytes& serial, std::vector<Bytes>& answers);
+    // Where the foe's mine lies: off it toward the own ship at sea.
+    std::pair<int, int> MinePlace(const SPerson& foe) const;
     void StartLandBattle(const SPerson& foe, std::vector<Bytes>& answers);
     void EndLandBattle(std::vector<Bytes>& answers);
 
     std::vector<SPerson> m_people;
     std::uint32_t m_own = 0;
+    bool m_ownPlaced = false;
+    int m_ownX = 0, m_ownZ = 0;
     std::uint32_t m_town = 0;
     std::uint32_t m_sea = 0;
     bool m_atSea = false;

@@ -134,16 +134,28 @@ const SMotionSetRow* GetMotionSetRow(int index)
 // this client does not have: until they come, this one place answers the
 // body motions the generated tree holds for the two base bodies (0x100
 // standing, for motion 0 and motion 4 where motion 3's chain leads; 0x101
-// walking and running, motions 1 and 2) and "none" for every other motion,
-// variant and type.
+// walking and running, motions 1 and 2; the land battle's motions: 0x102
+// the blow, for the attacks 8 and 9 and the counter 112; 0x103 the flinch,
+// for the hit 12 and the reaction 13; 0x104 the cheer, for the win 111) and
+// "none" for every other motion, variant and type.
 int GetCharacterMotionValue(int type, int motion, int column)
 {
     if (column < 0) return -1;
     const int row = GetCharacterTypeRowIndex(type);
     if (row < 0 || row > 1 || column != 0) return -1;
-    if (motion == 0 || motion == 4) return 0x100;
-    if (motion == 1 || motion == 2) return 0x101;
-    return -1;
+    switch (motion) {
+    case 0:
+    case 4: return 0x100;
+    case 1:
+    case 2: return 0x101;
+    case 8:
+    case 9:
+    case 112: return 0x102;
+    case 12:
+    case 13: return 0x103;
+    case 111: return 0x104;
+    default: return -1;
+    }
 }
 
 ULONGLONG GetMotionPairValue(int motion)

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -27,6 +29,7 @@
 #include "net/protocol/notify_landbattle.h"
 #include "net/protocol/notify_mail.h"
 #include "net/protocol/notify_seabattle.h"
+#include "ship_models.h"
 #include "world_map.h"
 #include "roadscript.h"
 #include "world.h"
@@ -896,7 +899,12 @@ TEST(TestServerRoad, TheEnterAnswerGivesTheCharacterItsReach)
 // (entries 0 to 3) reach every ship in sight from the own character's
 // place, (100, 210) in both the town and the sea, so that Tab finds them
 // and a click talks to them; without them no ship at sea could be chosen.
-TEST(TestWorld, TheShippedWorldsShipsAtSeaAreWithinTalkingDistance)
+// The ships lie more than a generated ship's length apart from the own ship
+// and from each other (closer, they were one heap of hulls on the screen
+// and the Corsair's mine was lost among them), the Corsair within the
+// culverins' reach (5,000 world units) and the harbour's boat nearer than
+// it (Tab comes to the boat first).
+TEST(TestWorld, TheShippedWorldsShipsAtSeaAreWithinTalkingDistanceAndApart)
 {
     const auto read = [](const char* name) {
         std::ifstream in(std::string(RYO_TESTSERVER_DIR) + "/" + name);
@@ -920,21 +928,31 @@ TEST(TestWorld, TheShippedWorldsShipsAtSeaAreWithinTalkingDistance)
                              }),
                   0);
     ASSERT_GE(ranges.size(), 4u);
-    // The ships of the sea file, in server units as the ranges.
+    // The ships of the sea file, in server units as the ranges (a tenth of
+    // a world unit).
     std::istringstream sea(read("sea.txt"));
     std::string line;
-    int ships = 0;
+    std::map<std::string, std::pair<double, double>> ships;
+    ships["own"] = {100.0, 210.0};
     while (std::getline(sea, line)) {
         std::istringstream words(line);
         std::string kind;
         long id = 0, x = 0, z = 0;
         if (!(words >> kind >> id >> x >> z) || (kind != "ship" && kind != "harbour")) continue;
-        ++ships;
+        ships[kind] = {double(x), double(z)};
         const double distance = std::hypot(double(x - 100), double(z - 210));
         EXPECT_LE(distance, double(ranges[0])) << line;
         EXPECT_LE(distance, double(ranges[2])) << line;
     }
-    EXPECT_EQ(ships, 2);
+    ASSERT_EQ(ships.size(), 3u);
+    const auto apart = [&](const char* a, const char* b) {
+        return std::hypot(ships[a].first - ships[b].first, ships[a].second - ships[b].second);
+    };
+    const double length = 2.0 * datagen::kShipHalfLength / 10.0;
+    for (const auto& [a, b] : {std::pair{"own", "ship"}, {"own", "harbour"}, {"ship", "harbour"}})
+        EXPECT_GT(apart(a, b), length) << a << " " << b;
+    EXPECT_LE(apart("own", "ship"), 500.0);
+    EXPECT_LT(apart("own", "harbour"), apart("own", "ship"));
 }
 
 // Every command the shipped test world offers (the town keepers' commands,
@@ -1067,8 +1085,8 @@ TEST(TestSeaWorld, DepartureBattleReturnAndDuelAnsweredWithTheClientsRecords)
     testserver::CSeaWorld sea;
     std::string error;
     ASSERT_TRUE(
-        sea.Load("own 257\ntown 200\nsea 100\npilot 770 92 228 Pilot\nduelist 771 108 228 Duellist\n"
-                 "ship 772 312 422 Corsair\nharbour 773 20 330 Harbour boat\n",
+        sea.Load("own 257 100 210\ntown 200\nsea 100\npilot 770 92 228 Pilot\nduelist 771 108 228 Duellist\n"
+                 "ship 772 560 210 Corsair\nharbour 773 320 580 Harbour boat\n",
                  &error))
         << error;
     EXPECT_NE(sea.Script().find("after 10/45 00 00 01 01 : 65 15 00 00 03 02 ; 65 17 00 00 03 02"), std::string::npos)
@@ -1095,9 +1113,9 @@ TEST(TestSeaWorld, DepartureBattleReturnAndDuelAnsweredWithTheClientsRecords)
         // The pilot is not at sea.
         {"0A 29 00 09 00 00 03 02", {}, true, false, false},
         {"0A 3E 00 0A 00 00 03 04", {{109, 1}, {10, 62}}, true, false, false},
-        {"0D 01 00 0B 00 00 03 04", {{13, 1}, {106, 1}, {106, 2}, {106, 2}}, true, true, false},
+        {"0D 01 00 0B 00 00 03 04", {{13, 1}, {106, 1}, {106, 2}, {106, 2}, {106, 10}}, true, true, false},
         {"0D 05 00 0C 00 00 03 04 02 31 32",
-         {{13, 5}, {106, 5}, {106, 5}, {106, 6}, {106, 6}, {106, 19}, {101, 51}},
+         {{13, 5}, {106, 5}, {106, 5}, {106, 6}, {106, 6}, {106, 10}, {106, 19}, {101, 51}},
          true,
          true,
          false},
@@ -1122,6 +1140,8 @@ TEST(TestSeaWorld, DepartureBattleReturnAndDuelAnsweredWithTheClientsRecords)
         {"12 01 00 17 00 00 03 03", {{18, 1}, {114, 8}, {114, 20}, {114, 23}}, false, false, false},
         {"12 03 00 18", {}, false, false, false},
     };
+    // The ships' values in the battle: {id, durability, its maximum, crew}.
+    std::vector<std::array<int, 4>> shipValues;
     for (const Step& step : steps) {
         SCOPED_TRACE(step.request);
         std::vector<Bytes> answers;
@@ -1155,9 +1175,35 @@ TEST(TestSeaWorld, DepartureBattleReturnAndDuelAnsweredWithTheClientsRecords)
                                   const auto* start = static_cast<CBFInfoNotifyObj*>(object);
                                   D3DXVECTOR4 centre;
                                   start->GetPosition(&centre);
+<<<<<<< HEAD
                                   EXPECT_EQ(centre.x, 3120.0f);
                                   EXPECT_EQ(centre.z, 4220.0f);
                                   EXPECT_GE(start->GetScaledValue1(), std::hypot(3120.0f - 1000.0f, 4220.0f - 2100.0f));
+=======
+                                  EXPECT_EQ(centre.x, 5600.0f);
+                                  EXPECT_EQ(centre.z, 2100.0f);
+                                  EXPECT_GE(start->GetScaledValue1(), std::hypot(5600.0f - 1000.0f, 2100.0f - 2100.0f));
+                              }
+                              if (category == 106 && (subtype == 19 || subtype == 21)) {
+                                  // The mine lies 150 server units from the
+                                  // foe on the way to the own ship, clear of
+                                  // both hulls, and explodes there.
+                                  D3DXVECTOR4 mine;
+                                  if (subtype == 19)
+                                      static_cast<CBFMineNotifyObj*>(object)->GetPosition(&mine);
+                                  else
+                                      static_cast<CBFMineExplodeNotifyObj*>(object)->GetPosition(&mine);
+                                  EXPECT_EQ(mine.x, 4100.0f);
+                                  EXPECT_EQ(mine.z, 2100.0f);
+                              }
+                              if (category == 106 && subtype == 10) {
+                                  auto* values = static_cast<CBFChangeParamNotify*>(object);
+                                  POSITION pos = values->GetList().GetHeadPosition();
+                                  while (pos) {
+                                      const CBFChangeParam& p = values->GetList().GetNext(pos);
+                                      shipValues.push_back({p.m_nID, p.m_nValue[0], p.m_nValue[1], p.m_nValue[2]});
+                                  }
+>>>>>>> e03vis
                               }
                               if (category == 109 && subtype == 3) {
                                   const auto* record = static_cast<CUINotifyObj*>(object);
@@ -1174,9 +1220,17 @@ TEST(TestSeaWorld, DepartureBattleReturnAndDuelAnsweredWithTheClientsRecords)
         EXPECT_EQ(sea.InSeaBattle(), step.seaBattle);
         EXPECT_EQ(sea.InLandBattle(), step.landBattle);
     }
+    // Both ships' durability and crew as the battle starts, then less by
+    // what the broadsides did (the corsair's hull 25 and 4 of its crew, the
+    // own hull 10 and 2): the values the battle panel shows of its target.
+    const std::vector<std::array<int, 4>> expectedValues = {
+        {257, 80, 100, 20}, {772, 120, 120, 30}, {257, 70, 100, 18}, {772, 95, 120, 26}};
+    EXPECT_EQ(shipValues, expectedValues);
     testserver::CSeaWorld bad;
     EXPECT_FALSE(bad.Load("own 257\ntown 200\nsea 100\nship 772 1 2\n", &error));
     EXPECT_EQ(error, "line 4: a name of 1 to 32 bytes");
+    EXPECT_FALSE(bad.Load("own 257 100\ntown 200\nsea 100\n", &error));
+    EXPECT_EQ(error, "line 1: a place");
     testserver::CSeaWorld empty;
     EXPECT_FALSE(empty.Load("own 257\n", &error));
     EXPECT_EQ(error, "the own character, the town and the sea are needed");

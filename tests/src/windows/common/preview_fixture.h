@@ -64,9 +64,7 @@ struct CharaWorld {
     {
         for (std::uint16_t n = 1; n <= 5; ++n) files.files[kCharaModelKey | n] = datagen::CharaModelFile(n);
         files.files[kCharaTextureKey | 1] = datagen::CharaTextureFile();
-        for (std::uint32_t key :
-             {datagen::kCharaStandMotionId, datagen::kCharaWalkMotionId, datagen::kCharaExpressionMotionId})
-            files.files[key] = datagen::CharaMotionFile(key);
+        for (std::uint32_t key : datagen::kCharaMotionIds) files.files[key] = datagen::CharaMotionFile(key);
         files.files[kCharaClothKey | 1] = datagen::MakeClothFile(datagen::SampleClothSpec());
         files.files[kCharaClothKey | 2] = datagen::MakePonytailFile(datagen::SamplePonytailSpec());
         models.SetDevice(&device);

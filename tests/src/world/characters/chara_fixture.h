@@ -175,9 +175,7 @@ protected:
         if (HasFatalFailure()) return;
         for (std::uint16_t n = 1; n <= 5; ++n) files_.files[kCharaModelKey | n] = datagen::CharaModelFile(n);
         files_.files[kCharaTextureKey | 1] = datagen::CharaTextureFile();
-        for (std::uint32_t key :
-             {datagen::kCharaStandMotionId, datagen::kCharaWalkMotionId, datagen::kCharaExpressionMotionId})
-            files_.files[key] = datagen::CharaMotionFile(key);
+        for (std::uint32_t key : datagen::kCharaMotionIds) files_.files[key] = datagen::CharaMotionFile(key);
         files_.files[kCharaClothKey | 1] = datagen::MakeClothFile(datagen::SampleClothSpec());
         files_.files[kCharaClothKey | 2] = datagen::MakePonytailFile(datagen::SamplePonytailSpec());
         models_.SetDevice(&device_);

@@ -3,10 +3,12 @@
 // the overlay, the head turning toward a look target, and footsteps.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "chara_fixture.h"
 #include "win32/crt_rand.h"
+#include "world/characters/charatables.h"
 
 namespace {
 
@@ -172,12 +174,12 @@ TEST_F(ControllerTest, AMissingMotionEndsAtTheNextUpdateUnlessItHolds)
     ASSERT_NE(Controller().GetCurrent().motion, nullptr);
     for (int i = 0; i < 10; ++i) model_.Update(1.0f / 30.0f);
     EXPECT_EQ(owner.ended.size(), 2u);
-    // Motions the body lacks: the land battle's attack (9) ends, holding
+    // Motions the body lacks: one that does not hold (10) ends, holding
     // ones (46, 84) stay.
     const struct {
         int motion;
         bool ends;
-    } cases[] = {{9, true}, {46, false}, {84, false}};
+    } cases[] = {{10, true}, {46, false}, {84, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.motion);
         Controller().PlayMotion(&model_, -1, FALSE, FALSE);
@@ -186,6 +188,52 @@ TEST_F(ControllerTest, AMissingMotionEndsAtTheNextUpdateUnlessItHolds)
         ASSERT_EQ(Controller().GetCurrent().motion, nullptr);
         for (int i = 0; i < 3; ++i) model_.Update(1.0f / 30.0f);
         EXPECT_EQ(owner.ended, c.ends ? std::vector<int>{c.motion} : std::vector<int>{});
+    }
+}
+
+// The land battle's actions (the attacks of each strength, the hit, the
+// reactions, the win and the counter) play the figure's blow, flinch and
+// cheer: each action's motion is there, lasts past the action's last timed
+// cue, and carries the frame it is about (the right hand for a blow, the
+// head for a flinch, the left hand for the cheer) well away from where it
+// rests. Without them a duel's blow was not seen at all.
+TEST_F(ControllerTest, TheLandBattleActionsPlayTheFiguresBlowFlinchAndCheer)
+{
+    constexpr DWORD kHead = 9, kLeftHand = 14, kRightHand = 19;
+    const struct {
+        int action;
+        DWORD frame;
+        float reach;
+    } cases[] = {
+        {0, kRightHand, 60.0f},  {36, kRightHand, 60.0f}, {37, kRightHand, 60.0f}, {1, kRightHand, 60.0f},
+        {38, kRightHand, 60.0f}, {39, kRightHand, 60.0f}, {43, kRightHand, 60.0f}, {4, kHead, 15.0f},
+        {5, kHead, 15.0f},       {40, kHead, 15.0f},      {41, kHead, 15.0f},      {42, kLeftHand, 80.0f},
+    };
+    auto at = [this](DWORD frame) {
+        const SModelFrame* f = model_.GetFrame(frame);
+        return D3DXVECTOR4(f->world._41, f->world._42, f->world._43, 1.0f);
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.action);
+        const SCharaActionRow* row = GetCharaActionRow(c.action);
+        ASSERT_NE(row, nullptr);
+        Controller().PlayMotion(&model_, -1, FALSE, FALSE);
+        model_.Update(0.0f);
+        const D3DXVECTOR4 rest = at(c.frame);
+        Controller().PlayMotion(&model_, row->firstMotion, FALSE, FALSE);
+        const CMotionData* data = Controller().GetCurrent().GetMotionData();
+        ASSERT_NE(data, nullptr);
+        int lastCue = 0;
+        for (const SCharaTimedEvent& e : row->events)
+            if (e.kind >= 0) lastCue = std::max(lastCue, e.ms);
+        EXPECT_GE(data->GetLength(), std::max(0.5f, lastCue / 1000.0f));
+        float farthest = 0.0f;
+        for (float t = 0.0f; t < data->GetLength(); t += 1.0f / 30.0f) {
+            model_.Update(1.0f / 30.0f);
+            const D3DXVECTOR4 p = at(c.frame);
+            farthest = std::max(farthest, std::hypot(p.x - rest.x, p.y - rest.y, p.z - rest.z));
+        }
+        EXPECT_GT(farthest, c.reach);
     }
 }
 
