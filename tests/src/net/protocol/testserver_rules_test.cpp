@@ -1175,11 +1175,6 @@ TEST(TestSeaWorld, DepartureBattleReturnAndDuelAnsweredWithTheClientsRecords)
                                   const auto* start = static_cast<CBFInfoNotifyObj*>(object);
                                   D3DXVECTOR4 centre;
                                   start->GetPosition(&centre);
-<<<<<<< HEAD
-                                  EXPECT_EQ(centre.x, 3120.0f);
-                                  EXPECT_EQ(centre.z, 4220.0f);
-                                  EXPECT_GE(start->GetScaledValue1(), std::hypot(3120.0f - 1000.0f, 4220.0f - 2100.0f));
-=======
                                   EXPECT_EQ(centre.x, 5600.0f);
                                   EXPECT_EQ(centre.z, 2100.0f);
                                   EXPECT_GE(start->GetScaledValue1(), std::hypot(5600.0f - 1000.0f, 2100.0f - 2100.0f));
@@ -1203,7 +1198,6 @@ TEST(TestSeaWorld, DepartureBattleReturnAndDuelAnsweredWithTheClientsRecords)
                                       const CBFChangeParam& p = values->GetList().GetNext(pos);
                                       shipValues.push_back({p.m_nID, p.m_nValue[0], p.m_nValue[1], p.m_nValue[2]});
                                   }
->>>>>>> e03vis
                               }
                               if (category == 109 && subtype == 3) {
                                   const auto* record = static_cast<CUINotifyObj*>(object);
