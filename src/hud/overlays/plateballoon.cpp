@@ -10,6 +10,7 @@
 #include "draw2d/uitables.h"
 #include "hud/overlays/accessorymanager.h"
 #include "hud/overlays/platename.h"
+#include "net/tern/tern_log.h"
 #include "world/characters/rycharacter.h"
 
 namespace {
@@ -90,6 +91,21 @@ bool CPlateBalloon::OnResetDevice(C3DDevice* device)
     return true;
 }
 
+namespace {
+
+// The colour of a balloon's text: black, or for the chat kinds 1 to 3 the
+// kind's chat colour at eight tenths.
+D3DCOLOR BalloonTextColour(int colourKind)
+{
+    CDataContext* data = CDataContext::Find();
+    if (colourKind < 1 || colourKind > 3 || !data) return 0xFF000000u;
+    const DWORD c = data->GetClientFlags().GetChatColour(colourKind);
+    const DWORD r = ((c >> 16) & 0xFF) * 8 / 10, g = ((c >> 8) & 0xFF) * 8 / 10, bl = (c & 0xFF) * 8 / 10;
+    return 0xFF000000u | r << 16 | g << 8 | bl;
+}
+
+}  // namespace
+
 void CPlateBalloon::ShowBalloon(DWORD id, int colourKind, const WCHAR* text)
 {
     if (!BalloonsShown() || id == 0) return;
@@ -122,6 +138,8 @@ void CPlateBalloon::ShowBalloon(DWORD id, int colourKind, const WCHAR* text)
     if (size.right - size.left < 16) line += u' ';
     if (CFontManager* fonts = CFontManager::Find()) fonts->WrapText(balloon->text, line.GetString(), 128);
     if (balloon->text.IsEmpty()) return;
+    tern_log("Note: balloon over %lu in colour 0x%08lX\n", static_cast<unsigned long>(id),
+             static_cast<unsigned long>(BalloonTextColour(colourKind)));
     m_balloons[id] = std::move(balloon);
 }
 
@@ -249,16 +267,10 @@ void CPlateBalloon::Prepare(C3DDevice* device)
     }
     for (int i = 0; i < LAYER_COUNT; ++i)
         if (counts[i]) m_layers[i].Begin(counts[i]);
-    CDataContext* data = CDataContext::Find();
     for (auto& [id, b] : m_balloons) {
         if (!b->visible) continue;
         if (m_layers[LAYER_FRAME].IsOpen()) WriteFrame(*b);
-        D3DCOLOR colour = 0xFF000000u;
-        if (b->colourKind >= 1 && b->colourKind <= 3 && data) {
-            const DWORD c = data->GetClientFlags().GetChatColour(b->colourKind);
-            const DWORD r = ((c >> 16) & 0xFF) * 8 / 10, g = ((c >> 8) & 0xFF) * 8 / 10, bl = (c & 0xFF) * 8 / 10;
-            colour = 0xFF000000u | r << 16 | g << 8 | bl;
-        }
+        const D3DCOLOR colour = BalloonTextColour(b->colourKind);
         for (int page = 0; page < 2; ++page) {
             COverlayLayer& layer = m_layers[LAYER_PAGE0 + page];
             // A balloon's text is written whole or not at all.
