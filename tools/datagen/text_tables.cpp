@@ -454,13 +454,6 @@ std::vector<PlainRecord> TreeCommands()
         {25, u"Diary"},      {27, u"Find a player"}, {28, u"Friends"},         {29, u"Company members"},
         {30, u"Chat rooms"}, {31, u"Mail"},          {32, u"Status"},          {33, u"Call a GM"},
     };
-    for (const auto& [id, name] : ownCommands) {
-        PlainRecord r;
-        r.id = id;
-        r.name = name;
-        r.values = {0, -1};
-        commands.push_back(r);
-    }
     // The commands the test world's keepers and the people at sea offer
     // (their buttons' tips): the town's facilities, the battle, and the
     // departure, the port and the duel; and the two the client adds to a
@@ -471,13 +464,17 @@ std::vector<PlainRecord> TreeCommands()
         {62, u"Deposit"},      {63, u"Repair"},      {64, u"Drinks"},     {65, u"Quests"}, {66, u"Supplies"},
         {67, u"Hire sailors"}, {68, u"Set sail"},    {69, u"Enter port"}, {70, u"Duel"},
     };
-    for (const auto& [id, name] : worldCommands) {
-        PlainRecord r;
-        r.id = id;
-        r.name = name;
-        r.values = {0, -1};
-        commands.push_back(r);
-    }
+    const auto add = [&commands](const auto& named) {
+        for (const auto& [id, name] : named) {
+            PlainRecord r;
+            r.id = id;
+            r.name = name;
+            r.values = {0, -1};
+            commands.push_back(r);
+        }
+    };
+    add(ownCommands);
+    add(worldCommands);
     return commands;
 }
 
