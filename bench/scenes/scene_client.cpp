@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
 
@@ -38,11 +39,20 @@ class StepClock final : public IFrameStepRecorder {
 public:
     double start = 0;
     SceneClient::FrameTimes times;
+    SceneClient::StepMark drawStart;
     void OnFrameStepPart(EFrameStepPart part) override
     {
         const double now = ThreadCpuMs();
         if (part == EFrameStepPart::FrameUpdate) times.update = now - start;
-        if (part == EFrameStepPart::RestoreUpdate) start = now;
+        if (part == EFrameStepPart::RestoreUpdate) {
+            start = now;
+            timespec cpu{};
+            clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
+            drawStart.cpuNs = std::int64_t{cpu.tv_sec} * 1000000000 + cpu.tv_nsec;
+            drawStart.wallNs = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                   std::chrono::steady_clock::now().time_since_epoch())
+                                   .count();
+        }
     }
 };
 
@@ -87,6 +97,11 @@ SceneClient::SceneClient(const char* backend) : clock_(1000)
     b.deviceProfile.recordCommands = false;
     platform::InstallBackend(b);
     ::setenv("RYO_D3D9_BACKEND", backend, 1);
+    // As on a player's machine, the GL driver keeps what it compiles on disk
+    // (its default): here in the run's own folder, empty at the start, so
+    // that a run never depends on an earlier one.
+    ::setenv("MESA_SHADER_CACHE_DISABLE", "false", 1);
+    ::setenv("MESA_SHADER_CACHE_DIR", (folder_ / "shader-cache").c_str(), 1);
     tern_set_log_sink([](void*, const char*, int) {}, nullptr);
     if (!tern_is_initialized() && tern_initialize(nullptr) != 0) {
         error_ = "the middleware did not start";
@@ -158,6 +173,8 @@ SceneClient::FrameTimes SceneClient::Frame()
     if (g_stepClock.start == start) g_stepClock.times.render = 0;  // nothing drawn
     return g_stepClock.times;
 }
+
+SceneClient::StepMark SceneClient::LastDrawStart() { return g_stepClock.drawStart; }
 
 bool SceneClient::Connect()
 {

@@ -6,6 +6,7 @@
 // sight, as the server's notices would leave them.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -53,6 +54,13 @@ public:
     };
     // One frame step of 16 ms as the client's loop runs it.
     FrameTimes Frame();
+    // Steady-clock and process CPU nanoseconds where the last frame step
+    // had updated the frame and restored the device's resources, before it
+    // drew: what came before is the step's loading and updating.
+    struct StepMark {
+        std::int64_t wallNs = 0, cpuNs = 0;
+    };
+    static StepMark LastDrawStart();
     // Frames (with the file reader's completions) until done or `limit`.
     template <class Done>
     bool FramesUntil(Done done, int limit)

@@ -281,19 +281,35 @@ private:
     // An image's source and blocks, and about what its entry, its two
     // allocations and its index node take.
     static std::size_t Size(const Entry& e) { return e.source.size() + e.blocks.size() + 160; }
+    // Four words at a time in four lanes, so that a large image's hash is not
+    // one long chain of multiplies.
     static std::uint64_t Hash(const BlockSource& in)
     {
-        std::uint64_t h = 0x9E3779B97F4A7C15ull ^ (in.rowBytes * in.rows) ^ (std::uint64_t{in.format} << 40);
+        constexpr std::uint64_t kMul = 0xFF51AFD7ED558CCDull;
+        std::uint64_t lane[4] = {0x9E3779B97F4A7C15ull ^ (in.rowBytes * in.rows) ^ (std::uint64_t{in.format} << 40),
+                                 0xC2B2AE3D27D4EB4Full, 0x165667B19E3779F9ull, 0x27D4EB2F165667C5ull};
         for (std::size_t r = 0; r < in.rows; ++r) {
             const std::uint8_t* p = in.bits + r * in.pitch;
             std::size_t i = 0;
+            for (; i + 32 <= in.rowBytes; i += 32)
+                for (int k = 0; k < 4; ++k) {
+                    std::uint64_t w;
+                    std::memcpy(&w, p + i + 8 * static_cast<std::size_t>(k), 8);
+                    lane[k] = (lane[k] ^ w) * kMul;
+                    lane[k] ^= lane[k] >> 29;
+                }
             for (; i + 8 <= in.rowBytes; i += 8) {
                 std::uint64_t w;
                 std::memcpy(&w, p + i, 8);
-                h = (h ^ w) * 0xFF51AFD7ED558CCDull;
-                h ^= h >> 29;
+                lane[0] = (lane[0] ^ w) * kMul;
+                lane[0] ^= lane[0] >> 29;
             }
-            for (; i < in.rowBytes; ++i) h = (h ^ p[i]) * 0x100000001B3ull;
+            for (; i < in.rowBytes; ++i) lane[0] = (lane[0] ^ p[i]) * 0x100000001B3ull;
+        }
+        std::uint64_t h = lane[0];
+        for (int k = 1; k < 4; ++k) {
+            h = (h ^ lane[k]) * kMul;
+            h ^= h >> 29;
         }
         return h;
     }

@@ -21,12 +21,16 @@ namespace {
 std::mutex g_folderLock;
 std::string g_programFolder;  // empty: the executable's folder
 
-std::string ExecutablePath()
+// The running executable's path, read once: a field entry asks for its
+// module's name dozens of times.
+const std::string& ExecutablePath()
 {
-    std::vector<char> buf(4096);
-    const ssize_t n = ::readlink("/proc/self/exe", buf.data(), buf.size() - 1);
-    if (n <= 0) return {};
-    return std::string(buf.data(), static_cast<std::size_t>(n));
+    static const std::string path = [] {
+        std::vector<char> buf(4096);
+        const ssize_t n = ::readlink("/proc/self/exe", buf.data(), buf.size() - 1);
+        return n <= 0 ? std::string() : std::string(buf.data(), static_cast<std::size_t>(n));
+    }();
+    return path;
 }
 
 std::string ParentOf(const std::string& p)
@@ -230,7 +234,7 @@ std::string DocumentsFolder()
 
 DWORD GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size)
 {
-    std::string exe = ExecutablePath();
+    const std::string& exe = ExecutablePath();
     const std::string folder = platform::ProgramFolder();
     std::string name = exe.substr(exe.find_last_of('/') + 1);
     if (module) {

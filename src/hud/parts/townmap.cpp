@@ -159,32 +159,22 @@ BOOL CTownMap::CreateCompressedTexture(const std::vector<BYTE>& pixels)
     C3DDevice* device = SceneDevice();
     if (!device || GetGameOptions().GetNoCompression() != 0 ||
         GetGameOptions().ChooseMapTextureFormat(*device) == D3DFMT_A8R8G8B8 ||
-        !device->CheckTextureFormat(D3DFMT_DXT3, 0))
+        !device->CheckTextureFormat(D3DFMT_DXT3, 0) || pixels.size() < TOWN_MAP_BYTES)
         return FALSE;
-    IDirect3DTexture9* staging =
-        device->CreateDeviceTexture(kTextureSide, kTextureSide, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED);
-    if (!staging) return FALSE;
-    D3DLOCKED_RECT locked{};
-    if (FAILED(staging->LockRect(0, &locked, nullptr, 0))) {
-        staging->Release();
-        return FALSE;
-    }
-    WriteRows(D3DFMT_A8R8G8B8, pixels, static_cast<BYTE*>(locked.pBits), locked.Pitch);
-    staging->UnlockRect(0);
-
-    BOOL filled = FALSE;
     IDirect3DTexture9* compressed =
         device->CreateDeviceTexture(kTextureSide, kTextureSide, 1, 0, D3DFMT_DXT3, D3DPOOL_MANAGED);
-    IDirect3DSurface9* from = nullptr;
+    if (!compressed) return FALSE;
+    // The image's own 8888 pixels are compressed where they lie, into the
+    // texture's top left; the rest of the texture stays clear, as the map
+    // shows no more than its image.
     IDirect3DSurface9* to = nullptr;
-    if (compressed && SUCCEEDED(staging->GetSurfaceLevel(0, &from)) && SUCCEEDED(compressed->GetSurfaceLevel(0, &to)))
-        filled =
-            SUCCEEDED(D3DXLoadSurfaceFromSurface(to, nullptr, nullptr, from, nullptr, nullptr, D3DX_FILTER_NONE, 0));
-    if (from) from->Release();
+    const RECT area{0, 0, TOWN_MAP_WIDTH, TOWN_MAP_HEIGHT};
+    const BOOL filled = SUCCEEDED(compressed->GetSurfaceLevel(0, &to)) &&
+                        SUCCEEDED(D3DXLoadSurfaceFromMemory(to, nullptr, &area, pixels.data(), D3DFMT_A8R8G8B8,
+                                                            TOWN_MAP_WIDTH * 4, nullptr, &area, D3DX_FILTER_NONE, 0));
     if (to) to->Release();
-    staging->Release();
     if (!filled) {
-        if (compressed) compressed->Release();
+        compressed->Release();
         return FALSE;
     }
     m_pTexture = compressed;

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "d3d9/d3dx9.h"
 #include "hud/parts/kompas.h"
 #include "hud/parts/kompasmap.h"
 #include "hud/parts/survey.h"
@@ -483,6 +484,43 @@ TEST_F(MapPartsTest, AFacilityNamesItselfOnlyInsideItsCircle)
     EXPECT_EQ(TooltipAt(POINT{r.left + 30, r.top + 30}), u"");
 }
 
+// The blocks of a compressed town picture, decoded into a 32-bit texture:
+// the map's pixels at its corners and middle, within what four-bit alpha
+// and 5:6:5 end colours keep, and nothing beyond the map's 180 x 140.
+void ExpectTheMapInBlocks(IDirect3DTexture9* compressed)
+{
+    IDirect3DDevice9* device = nullptr;
+    ASSERT_EQ(compressed->GetDevice(&device), D3D_OK);
+    IDirect3DTexture9* decoded = nullptr;
+    ASSERT_EQ(device->CreateTexture(256, 256, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &decoded, nullptr), D3D_OK);
+    device->Release();
+    IDirect3DSurface9 *from = nullptr, *to = nullptr;
+    compressed->GetSurfaceLevel(0, &from);
+    decoded->GetSurfaceLevel(0, &to);
+    ASSERT_EQ(D3DXLoadSurfaceFromSurface(to, nullptr, nullptr, from, nullptr, nullptr, D3DX_FILTER_NONE, 0), D3D_OK);
+    from->Release();
+    to->Release();
+    D3DLOCKED_RECT locked{};
+    ASSERT_EQ(decoded->LockRect(0, &locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+    auto texel = [&](int x, int y) {
+        DWORD value = 0;
+        std::memcpy(&value, static_cast<const BYTE*>(locked.pBits) + static_cast<ptrdiff_t>(y) * locked.Pitch + 4 * x,
+                    4);
+        return value;
+    };
+    const POINT inside[] = {{0, 0}, {179, 0}, {0, 139}, {179, 139}, {90, 70}, {37, 101}};
+    for (const POINT p : inside) {
+        const DWORD want = datagen::TownMapPixel(4, p.x, p.y), got = texel(p.x, p.y);
+        for (int shift = 0; shift < 32; shift += 8)
+            EXPECT_NEAR(static_cast<int>((got >> shift) & 0xFF), static_cast<int>((want >> shift) & 0xFF), 17)
+                << p.x << "," << p.y << " channel " << shift / 8 << ": " << std::hex << got << " for " << want;
+    }
+    const POINT outside[] = {{180, 0}, {0, 140}, {255, 255}, {200, 100}};
+    for (const POINT p : outside) EXPECT_EQ(texel(p.x, p.y), 0u) << p.x << "," << p.y;
+    decoded->UnlockRect(0);
+    decoded->Release();
+}
+
 TEST_F(MapPartsTest, ThePictureIsStoredCompressedOnlyWhereTheSettingsAndDeviceAllow)
 {
     struct Case {
@@ -512,6 +550,7 @@ TEST_F(MapPartsTest, ThePictureIsStoredCompressedOnlyWhereTheSettingsAndDeviceAl
         if (c.expected == D3DFMT_A4R4G4B4) {
             EXPECT_EQ(Texel(town->GetTexture(), 100, 50), To4444(datagen::TownMapPixel(4, 100, 50)));
         }
+        if (c.expected == D3DFMT_DXT3) ExpectTheMapInBlocks(town->GetTexture());
         hud_.ClosePart(1u << PARTS_TOWN_MAP);
     }
     options.SetNoCompression(0);
