@@ -98,15 +98,22 @@ void BM_PackIndexLoad100k(benchmark::State& state)
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kIndexEntries);
 }
 
-BENCHMARK(BM_BareZlibInflate)->Unit(benchmark::kMillisecond)->Repetitions(5);
-BENCHMARK(BM_PackedFileLoad)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(BM_BareZlibInflate)->Unit(benchmark::kMillisecond)->Repetitions(10);
+BENCHMARK(BM_PackedFileLoad)->Unit(benchmark::kMillisecond)->Repetitions(10);
 BENCHMARK(BM_PackIndexLoad100k)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
+    // The two loads' repetitions take turns in a random order, so that a
+    // drift of the machine's speed during the run falls on both alike (the
+    // flag given on the command line wins).
+    std::vector<char*> args(argv, argv + argc);
+    static char interleave[] = "--benchmark_enable_random_interleaving=true";
+    args.insert(args.begin() + 1, interleave);
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
     benchreport::Reporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\n");
