@@ -1,5 +1,30 @@
-# Project helpers: one static library per subsystem, tests with labels,
-# fuzz targets whose seed corpus runs as a regression test.
+# Project helpers: one library per subsystem (static, or shared with
+# RYO_SHARED_LIBS), tests with labels, fuzz targets whose seed corpus runs as
+# a regression test.
+
+# The kind of library ryo_library makes, and of the tools' libraries that the
+# test programs link (tools/datagen, tools/testserver).
+if(RYO_SHARED_LIBS)
+  set(RYO_LIBRARY_TYPE SHARED)
+else()
+  set(RYO_LIBRARY_TYPE STATIC)
+endif()
+
+# ryo_library_kind(<target>)
+# A shared library of ours compiles with the same commands as a static one
+# (no <target>_EXPORTS macro), so that the compiler cache serves both. They
+# all go to <build>/lib, the one folder of the programs' build-tree run path.
+# Most of a library under the sanitizers is the undefined-behaviour checks'
+# records, each with addresses to relocate when it loads: GNU ld packs those
+# relocations (RYO_SHARED_LINK_OPTIONS), which lld 14 cannot do in a form the
+# C library loads; without it a library is a third larger and each program
+# start reads some hundred megabytes of relocations.
+function(ryo_library_kind name)
+  if(RYO_SHARED_LIBS)
+    set_target_properties(${name} PROPERTIES DEFINE_SYMBOL "" LIBRARY_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/lib)
+    target_link_options(${name} PRIVATE ${RYO_SHARED_LINK_OPTIONS})
+  endif()
+endfunction()
 
 # ryo_library(<target> SOURCES ... [DEPS ...] [PRIVATE_DEPS ...])
 # Headers are included relative to the tree root of their family:
@@ -10,7 +35,8 @@
 # allowed edges between the libraries are checked by tools/dev/check_layers.py.
 function(ryo_library name)
   cmake_parse_arguments(A "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
-  add_library(${name} STATIC ${A_SOURCES})
+  add_library(${name} ${RYO_LIBRARY_TYPE} ${A_SOURCES})
+  ryo_library_kind(${name})
   ryo_unity_batches(${name} LIBRARY ${A_SOURCES})
   ryo_expose_folder(${name} ${CMAKE_CURRENT_SOURCE_DIR})
   ryo_layer_library(${name} ${CMAKE_CURRENT_SOURCE_DIR})
