@@ -34,7 +34,6 @@
 #include <zlib.h>
 
 #include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -52,11 +51,7 @@
 
 namespace {
 
-std::int64_t NowNs()
-{
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
+std::int64_t NowNs() { return benchclient::SteadyNs(); }
 
 // What the stand-ins count while measuring.
 std::atomic<bool> g_measuring{false};
@@ -292,13 +287,6 @@ private:
 
 double Ms(std::int64_t ns) { return static_cast<double>(ns) / 1e6; }
 
-std::int64_t ProcessCpuNs()
-{
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return std::int64_t{t.tv_sec} * 1000000000 + t.tv_nsec;
-}
-
 // A measured entry, under a name a profiler's report can be narrowed to.
 __attribute__((noinline)) bool MeasuredEntry(Loads& l) { return l.Enter(); }
 
@@ -322,7 +310,7 @@ void BM_FieldLoad(benchmark::State& state)
         l.stages.Clear();
         state.ResumeTiming();
         profiler.Set(true);
-        const std::int64_t start = NowNs(), startCpu = ProcessCpuNs();
+        const std::int64_t start = NowNs(), startCpu = benchclient::ProcessCpuNs();
         g_measuring = true;
         const bool entered = MeasuredEntry(l);
         g_measuring = false;

@@ -46,12 +46,7 @@ public:
         if (part == EFrameStepPart::FrameUpdate) times.update = now - start;
         if (part == EFrameStepPart::RestoreUpdate) {
             start = now;
-            timespec cpu{};
-            clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
-            drawStart.cpuNs = std::int64_t{cpu.tv_sec} * 1000000000 + cpu.tv_nsec;
-            drawStart.wallNs = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                   std::chrono::steady_clock::now().time_since_epoch())
-                                   .count();
+            drawStart = {SteadyNs(), ProcessCpuNs()};
         }
     }
 };
@@ -81,6 +76,19 @@ double ThreadCpuMs()
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+std::int64_t SteadyNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+std::int64_t ProcessCpuNs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return std::int64_t{t.tv_sec} * 1000000000 + t.tv_nsec;
 }
 
 SceneClient::SceneClient(const char* backend) : clock_(1000)

@@ -100,5 +100,8 @@ private:
 
 // CPU milliseconds of the calling thread so far.
 double ThreadCpuMs();
+// The steady clock and the process's CPU time (all its threads), in nanoseconds.
+std::int64_t SteadyNs();
+std::int64_t ProcessCpuNs();
 
 }  // namespace benchclient
