@@ -92,7 +92,7 @@ TEST_F(ClientProcessTest, TheLogoPlaysToItsEndAKeySkipsTheOpeningAndTheTitleFoll
               "wait-log scene 2 (COpeningMovieScene) started\n"
               "wait-frames 5\n"
               "key Space\n"
-              "limit 10\n"
+              "limit 1\n"
               "wait-scene 3\n");
     Client client(dir.path(), "road", {"RYO_INPUT_SCRIPT=" + (dir / "road.txt").string()});
     ASSERT_TRUE(client.Started());
@@ -103,7 +103,7 @@ TEST_F(ClientProcessTest, TheLogoPlaysToItsEndAKeySkipsTheOpeningAndTheTitleFoll
     // The whole logo movie of 2 s played.
     EXPECT_GE(opening - logo, 1800ms);
     ASSERT_TRUE(client.WaitFor("scene 3 (CStartScene) started")) << client.Log();
-    // The opening is left within ten frames of the key, not at the end of
+    // The opening is left within a second of the key, not at the end of
     // its two seconds: the script's limit fails a longer wait.
     client.Terminate();
     EXPECT_EQ(client.WaitExit(), 0) << client.Log();
@@ -125,11 +125,11 @@ TEST_F(ClientProcessTest, AScriptThatExitsEndsTheClientWithItsStepsStatus)
         const char* line;
     } const cases[] = {
         // The second frame under the same name replaces the first.
-        {"limit 200\nwait-scene 1\nscreenshot shot.bmp\nwait-log frame saved\nwait-frames 3\nscreenshot "
+        {"limit 60\nwait-scene 1\nscreenshot shot.bmp\nwait-log frame saved\nwait-frames 3\nscreenshot "
          "shot.bmp\nwait-log frame saved\nexit\n",
          0, "shutting down"},
-        {"limit 20\nwait-scene 99\nexit\n", 1,
-         "input script failed at step 2 (line 2: wait-scene 99): waited longer than 20 frames"},
+        {"limit 2\nwait-scene 99\nexit\n", 1,
+         "input script failed at step 2 (line 2: wait-scene 99): waited longer than 2 s"},
         {"# a key\nwait-frames 2\nkey NoSuchKey\nexit\n", 1,
          "input script failed at step 2 (line 3: key NoSuchKey): key NoSuchKey not given"},
         {"wait-frames 2\nwait-sceen 3\nexit\n", 1,
