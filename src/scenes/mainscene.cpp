@@ -26,6 +26,7 @@
 #include "hud/hudmanagers.h"
 #include "hud/overlays/battleinfo.h"
 #include "net/protocol/rysocket.h"
+#include "net/tern/tern_log.h"
 #include "scenes/magicmanager.h"
 #include "win32/runlog.h"
 #include "world/field/rymap.h"
@@ -652,6 +653,16 @@ void CMainScene::UpdateOwnInput(float elapsed)
     CDxWindowManager& windows = CDxWindowManager::GetInstance();
     const BOOL canAct = CanAct();
     const BOOL mayAct = canAct && m_pFrame && !windows.GetModalWindow() && !windows.GetFocusWindow();
+    // Said when they change (a blow played out, a window closed): what a
+    // script waits for before it gives the character orders.
+    if (canAct != m_bCouldAct) {
+        m_bCouldAct = canAct;
+        tern_log(canAct ? "Note: the own character can act\n" : "Note: the own character is busy\n");
+    }
+    if (mayAct != m_bTookOrders) {
+        m_bTookOrders = mayAct;
+        tern_log(mayAct ? "Note: the own character takes orders\n" : "Note: the own character takes no orders\n");
+    }
     if (CCharaController* controller = GetOwnController()) {
         controller->SetScene(m_pControlScene.get());
         controller->OnFrame(elapsed, mayAct, canAct);

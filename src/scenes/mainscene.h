@@ -307,6 +307,10 @@ private:
     CSceneCamera* m_pCamera = nullptr;
     std::unique_ptr<CMainRenderer> m_pRenderer;
     BOOL m_bChatWindow = FALSE;
+    // The own character could act, and took orders (no window in the way),
+    // at the last frame.
+    BOOL m_bCouldAct = FALSE;
+    BOOL m_bTookOrders = FALSE;
     CEffectManager m_effects[2];
     CMagicCameraDirector m_cameraDirector;
     CRyCharacterModelTable m_characterModels;
