@@ -140,9 +140,9 @@ void CCommandController::SelectTarget(DWORD kind, DWORD id)
     if (id == 0) return;
     const CCoreCharacter* character =
         kind == SCommandTarget::KIND_CHARACTER && m_pCore ? m_pCore->FindCharacter(int(id)) : nullptr;
+    const CStringA name = character ? CStringA(character->GetName()) : CStringA();
     tern_log("Note: %starget %lu chosen%s%s%s\n", kind == SCommandTarget::KIND_OBJECT ? "object " : "",
-             static_cast<unsigned long>(id), character ? " (" : "", character ? character->GetName().GetString() : "",
-             character ? ")" : "");
+             static_cast<unsigned long>(id), character ? " (" : "", name.GetString(), character ? ")" : "");
 }
 
 int CCommandController::ClearTarget(BOOL withSound)
