@@ -242,7 +242,7 @@ TEST_F(StartupScenesPixelTest, ThePromptAndTheMenuButtonsAppearAtTheirPlacesInTh
     GetScreenRect(&screen);
     const int w = screen.right - screen.left, h = screen.bottom - screen.top;
     auto pixels = [&] {
-        GetScreenFade().Clear();
+        EXPECT_TRUE(FramesUntil([] { return GetScreenFade().IsClear(); })) << "the scene's fade in never ended";
         Frame();
         return d3d9test::ReadBackBuffer(app->GetDevice().GetDevice());
     };
@@ -284,7 +284,7 @@ TEST_F(StartupScenesPixelTest, TheStartMenuButtonsShowTheirLabels)
     EnterScene(4);
     CStartSelectWindow& window = SceneAs<CStartSelectScene>()->GetWindow();
     ASSERT_TRUE(window.IsWindowVisible());
-    GetScreenFade().Clear();
+    ASSERT_TRUE(FramesUntil([] { return GetScreenFade().IsClear(); })) << "the scene's fade in never ended";
     Frame();
     const d3d9test::Pixels shown = d3d9test::ReadBackBuffer(app->GetDevice().GetDevice());
     d3d9test::KeepPng(shown, "startup_menu_labels");
@@ -717,7 +717,7 @@ TEST_F(StartupScenesPixelTest, TheInformationFigureShowsInsideItsChildOverTheDia
     }));
     for (int i = 0; i < 3; ++i) Frame();
     auto pixels = [&] {
-        GetScreenFade().Clear();
+        EXPECT_TRUE(FramesUntil([] { return GetScreenFade().IsClear(); })) << "the scene's fade in never ended";
         Frame();
         return d3d9test::ReadBackBuffer(app->GetDevice().GetDevice());
     };
