@@ -498,6 +498,26 @@ TEST_F(StartupScenesTest, ARefusedConnectShows1103WithTheNetworkError)
     ASSERT_TRUE(FramesUntil([&] { return SceneId() == 3; }));
 }
 
+// A port of the saved site beyond 16 bits is refused, never cut: the port
+// that 65536 above the test login server's would be cut to is that server,
+// and it hears nothing.
+TEST_F(StartupScenesTest, AnOutOfRangeSitePortIsRefusedNotCutToAnotherPort)
+{
+    const int wrapped = login.Port() + 65536;
+    ASSERT_TRUE(app->WriteProfileString("Login", "Site", Base64("127.0.0.1:" + std::to_string(wrapped)).c_str()));
+    frame->RequestScene(5, 0);
+    Frame();
+    auto* scene = SceneAs<CStartInfoScene>();
+    ASSERT_NE(scene, nullptr);
+    ASSERT_TRUE(FramesUntil([&] { return !Notice(*scene).empty(); }));
+    EXPECT_EQ(Notice(*scene).rfind("1103:", 0), 0u) << Notice(*scene);
+    for (int i = 0; i < 20; ++i) Frame();
+    EXPECT_EQ(login.Accepts(), 0) << "the client connected to the port cut to 16 bits";
+    EXPECT_TRUE(login.Requests().empty());
+    scene->GetFailureBox().Close(1);
+    ASSERT_TRUE(FramesUntil([&] { return SceneId() == 3; }));
+}
+
 TEST_F(StartupScenesTest, AConnectionLostWhileWaitingShows1106)
 {
     login.SetSilent(true);
