@@ -173,6 +173,35 @@ INSTANTIATE_TEST_SUITE_P(DataTree, StartupFileTest,
 
 // A ship model table that ends inside its spare words ends start-up with
 // the table's code.
+// A file that cannot be had is described by the system's reason, not as
+// missing whenever it cannot be reached: a file in place of a folder on its
+// way, a folder in place of the file, a loop of links.
+TEST(StartupFileFailure, TheSystemsReasonIsNamed)
+{
+    testsupport::TempDir dir;
+    const std::filesystem::path root = dir.path();
+    std::filesystem::create_directories(root / "0000" / "local");
+    std::ofstream(root / "0000" / "local" / "dt000001.bin") << "damaged";
+    std::ofstream(root / "notafolder") << "x";
+    std::filesystem::create_directories(root / "0000" / "bin" / "00000000.bin");
+    std::filesystem::create_symlink(root / "loop", root / "loop");
+    const struct {
+        std::filesystem::path file;
+        const char* why;
+    } cases[] = {
+        {root / "0000" / "local" / "dt000009.bin", "is missing"},
+        {root / "notafolder" / "dt000001.bin", "cannot be opened: Not a directory"},
+        {root / "0000" / "bin" / "00000000.bin", "is a folder, not a file"},
+        {root / "loop" / "dt000001.bin", "cannot be opened: Too many levels of symbolic links"},
+        {root / "0000" / "local" / "dt000001.bin", "cannot be read or is damaged"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file.string());
+        const CStringA text = CMMORPGBaseApp::DescribeFileFailure("the data table", c.file.string());
+        EXPECT_EQ(std::string(text.GetString()), "the data table " + c.file.string() + " " + c.why);
+    }
+}
+
 TEST_F(AppTest, AShipModelTableEndingInsideItsSpareWordsFailsStartup)
 {
     const std::filesystem::path file = datagen::ClientPath(dir.path(), "0001\\0002.bin");
