@@ -151,6 +151,7 @@ public:
     // resource's name), set by the step before its failure is reported: the
     // failure's log line names it. Cleared by StartupFailureText.
     void SetStartupFailure(const CStringA& what) { m_strStartupFailure = what; }
+    const CStringA& GetStartupFailure() const { return m_strStartupFailure; }
     // "<role> <file> is missing" when it is not there; "... cannot be
     // opened: <the system's reason>" when it cannot be reached (a folder on
     // its way that cannot be read, a file in place of a folder); "... is a

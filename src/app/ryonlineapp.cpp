@@ -569,7 +569,9 @@ int CRyOnlineApp::InitGameDevice(HWND window, CDX3DDeviceRequirement* requiremen
         return fail(STARTUP_SHORTCUT_KEYS, "the shortcut key table cannot be built");
     // The font manager, the input method and the word checks.
     if (!OnStartupStep(EStartupStep::FontManager) || !GetFontManager().Create())
-        return fail(STARTUP_FONT_MANAGER, "the fonts cannot be made");
+        return fail(STARTUP_FONT_MANAGER, GetFontManager().GetFailure().IsEmpty()
+                                              ? "the fonts cannot be made"
+                                              : GetFontManager().GetFailure().GetString());
     OnStartupStep(EStartupStep::ImeAndWordChecks);
     CImeManager::GetInstance().Create(window);
     // The forbidden words, then the forbidden names (a list that does not

@@ -156,7 +156,12 @@ TEST_P(StartupFileTest, MissingOrEmptyDataFileFailsWithItsCode)
     char expected[128];
     std::snprintf(expected, sizeof(expected), kLoadFailed, static_cast<unsigned>(f.code));
     ASSERT_EQ(Boxes().size(), 1u);
-    EXPECT_EQ(Boxes()[0], expected);
+    // The code, and under it the file and what is wrong with it.
+    const std::string box = Boxes()[0];
+    EXPECT_EQ(box.substr(0, box.find('\n')), expected);
+    const std::string detail = box.find('\n') == std::string::npos ? "" : box.substr(box.find('\n') + 1);
+    EXPECT_NE(detail.find(file.filename().string()), std::string::npos) << box;
+    EXPECT_NE(detail.find(f.cut ? " cannot be read or is damaged" : " is missing"), std::string::npos) << box;
     EXPECT_EQ(GetMainFrame(), nullptr);
 }
 
