@@ -296,11 +296,11 @@ BOOL CRyOnlineApp::InitInstance()
     m_hAppCursor = LoadCursor(160);
     if (!m_hAppCursor) ReportStartupError(STARTUP_NO_CURSOR);
     // No screenshot is pending, and none that an earlier run was cut off in
-    // is left half-written (with more instances allowed, one may be
-    // writing its shot now).
+    // is left half-written (with more instances allowed, the parts that a
+    // running one is writing stay: it holds them locked).
     ClearScreenshotRequest();
     CStringA shots;
-    if (!IsMultiInstance() && GetGameOptions().GetUserFolder(CGameOptions::USER_FOLDER_SCREENSHOT, shots, FALSE))
+    if (GetGameOptions().GetUserFolder(CGameOptions::USER_FOLDER_SCREENSHOT, shots, FALSE))
         RemoveStaleScreenshotParts(shots.GetString());
     return TRUE;
 }
