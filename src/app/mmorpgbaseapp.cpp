@@ -221,6 +221,25 @@ CStringA CMMORPGBaseApp::DescribeFileFailure(const char* role, const std::string
     return text;
 }
 
+CStringA CMMORPGBaseApp::DescribeUnusableFile(const char* role, const std::string& file)
+{
+    const std::string resolved = platform::ResolvePath(file);
+    const std::string& path = resolved.empty() ? file : resolved;
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
+        if (info.st_size == 0) {
+            CStringA text;
+            text.Format("%s %s is empty", role, path.c_str());
+            return text;
+        }
+        if (std::FILE* opened = std::fopen(path.c_str(), "rb")) {
+            std::fclose(opened);
+            return CStringA();
+        }
+    }
+    return DescribeFileFailure(role, file);
+}
+
 CStringA CMMORPGBaseApp::StartupFailureText(DWORD code)
 {
     CStringA text;

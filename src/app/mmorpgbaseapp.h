@@ -158,6 +158,10 @@ public:
     // folder, not a file"; else "... cannot be read or is damaged". The file
     // (a game path) as the system names it.
     static CStringA DescribeFileFailure(const char* role, const std::string& file);
+    // As DescribeFileFailure for a file that is missing, a folder, empty or
+    // cannot be opened ("... is empty" for an empty one); empty for a file
+    // that opens and holds bytes.
+    static CStringA DescribeUnusableFile(const char* role, const std::string& file);
     // The log line's text of a start-up failure: the code, then what failed.
     CStringA StartupFailureText(DWORD code);
     // Once set, the program ends with a failure status (ExitInstance answers

@@ -1,6 +1,11 @@
 #include "app/ryonlineapp.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <cstdio>
 
 #include "app/services/cmdline.h"
@@ -426,7 +431,49 @@ int CRyOnlineApp::LoadDataTables(DWORD* code)
         if (code) *code = STARTUP_GAME_TABLES;
         return 0;
     }
+    WarnOfUnusableDataFiles();
     return 1;
+}
+
+void CRyOnlineApp::WarnOfUnusableDataFiles()
+{
+    // The files of the fixed table that start-up did not need: the client
+    // plays on without them, and the operator hears which ones are there but
+    // cannot be used (a folder, empty, not readable). Not every tree has
+    // every file, so a missing one is not named here; its reader says so.
+    // (Numbered families are read by number later, each on its own.)
+    for (unsigned index = 0; index < DATA_FILE_COUNT; ++index) {
+        const char* relative = GetDataFileRelativePath(index);
+        if (!relative || std::strchr(relative, '%')) continue;
+        std::string path;
+        if (!GetDataFilePath(index, path)) continue;
+        const std::string resolved = platform::ResolvePath(path);
+        struct stat info {};
+        if (::lstat(resolved.empty() ? path.c_str() : resolved.c_str(), &info) != 0 && errno == ENOENT) continue;
+        const CStringA problem = DescribeUnusableFile("the data file", path);
+        if (!problem.IsEmpty()) StartupLogAt(platform::LogLevel::Warning, "%s", problem.GetString());
+    }
+    // The packages that the pack indexes name: each one whose entries cannot
+    // all be read leaves the pictures, models or sounds in it out.
+    for (int idClass = 0; idClass < FILE_ID_CLASS_COUNT; ++idClass) {
+        for (const auto& package : GetIndex(idClass).GetPackages()) {
+            const std::string path = MakeProgramPath(package->m_strPath);
+            CStringA problem = DescribeUnusableFile("the data package", path);
+            if (problem.IsEmpty()) {
+                DWORD last = 0;
+                for (const auto& entry : package->m_entries) last = std::max(last, entry.m_dwEntry);
+                CPackageFileManager reader(0);
+                if (!reader.Open(path))
+                    problem.Format("the data package %s is cut short or damaged: its entry table does not fit it",
+                                   platform::ResolvePath(path).c_str());
+                else if (!package->m_entries.empty() && last >= reader.GetEntryCount())
+                    problem.Format("the data package %s is cut short: it holds %u entries, its index names entry %u",
+                                   platform::ResolvePath(path).c_str(), static_cast<unsigned>(reader.GetEntryCount()),
+                                   static_cast<unsigned>(last));
+            }
+            if (!problem.IsEmpty()) StartupLogAt(platform::LogLevel::Warning, "%s", problem.GetString());
+        }
+    }
 }
 
 void CRyOnlineApp::StartSound(HWND frame)
@@ -574,10 +621,18 @@ int CRyOnlineApp::InitGameDevice(HWND window, CDX3DDeviceRequirement* requiremen
                                               : GetFontManager().GetFailure().GetString());
     OnStartupStep(EStartupStep::ImeAndWordChecks);
     CImeManager::GetInstance().Create(window);
-    // The forbidden words, then the forbidden names (a list that does not
-    // load stays empty and says so at its first check).
-    m_dataContext.GetBadWordChecker().Load();
-    m_dataContext.GetBadNameChecker().Load();
+    // The forbidden words, then the forbidden names: a list that does not
+    // load stays empty (every text is allowed), which the operator hears now.
+    const auto warnList = [](const char* list, unsigned offsets, unsigned words) {
+        std::string first, second;
+        GetDataFilePath(offsets, first);
+        GetDataFilePath(words, second);
+        StartupLogAt(platform::LogLevel::Warning,
+                     "the forbidden %s list (%s, %s) cannot be loaded: every text is allowed", list,
+                     platform::ResolvePath(first).c_str(), platform::ResolvePath(second).c_str());
+    };
+    if (!m_dataContext.GetBadWordChecker().Load()) warnList("word", DATA_FILE_WORDS_END, DATA_FILE_WORDS);
+    if (!m_dataContext.GetBadNameChecker().Load()) warnList("name", DATA_FILE_NAMES_END, DATA_FILE_NAMES);
     // The text and name-plate glyph caches.
     CGlyphCaches::Current().SetSampling(options.GetFontSample());
     if (!OnStartupStep(EStartupStep::FontCache) || !CreateFontCachePages(&m_device))

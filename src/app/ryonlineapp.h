@@ -292,6 +292,10 @@ public:
     // The data loads of the 0x8101 message, in order; 0 with the code of the
     // first failure.
     int LoadDataTables(DWORD* code);
+    // A warning for each file of the fixed data table that is there but a
+    // folder, empty or not readable, and for each package of the pack
+    // indexes that is missing, unusable or cut short.
+    void WarnOfUnusableDataFiles();
     // Sound settings and the sound device (a missing device is no failure).
     void StartSound(HWND frame);
     // A key about to reach the game: with no game window focused or active,

@@ -10,6 +10,8 @@
 #include <thread>
 
 #include "app_fixture.h"
+#include "common/hostregistration.h"
+#include "startup/startuplog.h"
 #include "draw2d/stillcache.h"
 #include "ui/rybasewindow.h"
 #include "graphics.h"
@@ -205,6 +207,41 @@ TEST(StartupFileFailure, TheSystemsReasonIsNamed)
         const CStringA text = CMMORPGBaseApp::DescribeFileFailure("the data table", c.file.string());
         EXPECT_EQ(std::string(text.GetString()), "the data table " + c.file.string() + " " + c.why);
     }
+}
+
+// The operator's log lines while the sink is registered.
+class WarningLines : public IStartupLogSink {
+public:
+    void OnStartupLogLine(const char* line) override { lines.emplace_back(line); }
+    bool HasPart(const std::string& part) const
+    {
+        return std::any_of(lines.begin(), lines.end(),
+                           [&](const std::string& line) { return line.find(part) != std::string::npos; });
+    }
+    std::vector<std::string> lines;
+};
+
+// Data the client plays on without is still named when it cannot be used:
+// a package of a pack index cut in half, the forbidden words' offsets file
+// replaced by a folder (and so the word list that needs it), each in a
+// warning of its own; start-up goes on.
+TEST_F(AppTest, UnusableOptionalDataIsNamedInAWarningEach)
+{
+    const std::filesystem::path package = datagen::ClientPath(dir.path(), "0001\\fi0000\\00000000.pak");
+    ASSERT_TRUE(std::filesystem::exists(package));
+    std::filesystem::resize_file(package, std::filesystem::file_size(package) / 2);
+    const std::filesystem::path words = datagen::ClientPath(dir.path(), "0000\\bin\\00000000.bin");
+    std::filesystem::remove(words);
+    std::filesystem::create_directories(words);
+    WarningLines log;
+    CHostRegistration<IStartupLogSink> listening(&log);
+    Start();
+    EXPECT_NE(GetMainFrame(), nullptr) << "the client plays on";
+    const std::string cut = std::filesystem::canonical(package).string();
+    EXPECT_TRUE(log.HasPart("the data package " + cut + " is cut short")) << ::testing::PrintToString(log.lines);
+    EXPECT_TRUE(log.HasPart("the data file " + std::filesystem::canonical(words).string() + " is a folder, not a file"))
+        << ::testing::PrintToString(log.lines);
+    EXPECT_TRUE(log.HasPart("the forbidden word list (")) << ::testing::PrintToString(log.lines);
 }
 
 TEST_F(AppTest, AShipModelTableEndingInsideItsSpareWordsFailsStartup)
