@@ -1,12 +1,15 @@
 #include "app/ryonlineapp.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <cstdio>
+#include <string>
 
 #include "app/services/cmdline.h"
 #include "app/services/errortext.h"
@@ -38,6 +41,7 @@
 #include "win32/crt_rand.h"
 #include "common/makerlib.h"
 #include "win32/module.h"
+#include "win32/profile.h"
 #include "win32/timeapi.h"
 #include "world/battle/battlelog.h"
 #include "windows/harbour/shipname.h"
@@ -307,7 +311,60 @@ BOOL CRyOnlineApp::InitInstance()
     CStringA shots;
     if (GetGameOptions().GetUserFolder(CGameOptions::USER_FOLDER_SCREENSHOT, shots, FALSE))
         RemoveStaleScreenshotParts(shots.GetString());
+    WarnOfUnwritableUserFiles();
     return TRUE;
+}
+
+namespace {
+
+// Why nothing can be written into the folder (a game path; a folder not made
+// yet stands for the nearest one above it that is there), empty when a file
+// can be made in it.
+std::string WhyNotWritable(const std::string& gameFolder)
+{
+    std::string folder = platform::ResolvePath(gameFolder);
+    if (folder.empty()) folder = gameFolder;
+    struct stat info {};
+    while (::stat(folder.c_str(), &info) != 0 && errno == ENOENT) {
+        const std::size_t slash = folder.find_last_of('/');
+        if (slash == std::string::npos || slash == 0) break;
+        folder.resize(slash);
+    }
+    const std::string probe = folder + "/.ryo-write-probe-" + std::to_string(::getpid());
+    const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) return folder + ": " + std::strerror(errno);
+    ::close(fd);
+    ::unlink(probe.c_str());
+    return std::string();
+}
+
+}  // namespace
+
+void CRyOnlineApp::WarnOfUnwritableUserFiles()
+{
+    // What the client keeps for the player: the operator hears at the start
+    // which of it cannot be kept, rather than finding it lost later.
+    const auto warn = [](const char* what, const std::string& why) {
+        StartupLogAt(platform::LogLevel::Warning, "%s cannot be saved: %s", what, why.c_str());
+    };
+    const std::string profile = platform::GetProfileFile();
+    const std::size_t slash = profile.find_last_of("/\\");
+    if (slash != std::string::npos) {
+        if (const std::string why = WhyNotWritable(profile.substr(0, slash)); !why.empty())
+            warn("the settings (profile)", why);
+    }
+    static const struct {
+        int folder;
+        const char* what;
+    } kFolders[] = {{CGameOptions::USER_FOLDER_MAIL, "the mail boxes"},
+                    {CGameOptions::USER_FOLDER_SCREENSHOT, "screenshots"}};
+    for (const auto& f : kFolders) {
+        CStringA folder;
+        if (!GetGameOptions().GetUserFolder(f.folder, folder, FALSE))
+            warn(f.what, "there is no documents folder (XDG_DOCUMENTS_DIR or ~/Documents) to keep them in");
+        else if (const std::string why = WhyNotWritable(folder.GetString()); !why.empty())
+            warn(f.what, why);
+    }
 }
 
 void CRyOnlineApp::ReportStartupError(DWORD code)

@@ -296,6 +296,9 @@ public:
     // folder, empty or not readable, and for each package of the pack
     // indexes that is missing, unusable or cut short.
     void WarnOfUnusableDataFiles();
+    // A warning for the settings, the mail boxes and screenshots when their
+    // folder cannot be written (or there is no documents folder).
+    void WarnOfUnwritableUserFiles();
     // Sound settings and the sound device (a missing device is no failure).
     void StartSound(HWND frame);
     // A key about to reach the game: with no game window focused or active,

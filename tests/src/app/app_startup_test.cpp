@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <thread>
 
 #include "app_fixture.h"
@@ -242,6 +243,34 @@ TEST_F(AppTest, UnusableOptionalDataIsNamedInAWarningEach)
     EXPECT_TRUE(log.HasPart("the data file " + std::filesystem::canonical(words).string() + " is a folder, not a file"))
         << ::testing::PrintToString(log.lines);
     EXPECT_TRUE(log.HasPart("the forbidden word list (")) << ::testing::PrintToString(log.lines);
+}
+
+// A home where nothing can be kept: the documents folder's "VESK" is a file,
+// so neither the mail boxes nor screenshots can be saved under it. Each is
+// named in a warning with the system's reason; the profile beside the
+// program can be written and is not named.
+TEST_F(AppTest, WhatCannotBeKeptIsNamedInAWarningEach)
+{
+    const std::filesystem::path documents = dir / "documents";
+    std::filesystem::create_directories(documents);
+    std::ofstream(documents / "VESK") << "not a folder";
+    std::optional<std::string> saved;
+    if (const char* old = std::getenv("XDG_DOCUMENTS_DIR")) saved = old;
+    setenv("XDG_DOCUMENTS_DIR", documents.c_str(), 1);
+    WarningLines log;
+    {
+        CHostRegistration<IStartupLogSink> listening(&log);
+        Start();
+    }
+    if (saved)
+        setenv("XDG_DOCUMENTS_DIR", saved->c_str(), 1);
+    else
+        unsetenv("XDG_DOCUMENTS_DIR");
+    const std::string vesk = (documents / "VESK").string();
+    EXPECT_TRUE(log.HasPart("the mail boxes cannot be saved: " + vesk)) << ::testing::PrintToString(log.lines);
+    EXPECT_TRUE(log.HasPart("screenshots cannot be saved: " + vesk)) << ::testing::PrintToString(log.lines);
+    EXPECT_TRUE(log.HasPart("Not a directory")) << ::testing::PrintToString(log.lines);
+    EXPECT_FALSE(log.HasPart("the settings (profile) cannot be saved")) << ::testing::PrintToString(log.lines);
 }
 
 TEST_F(AppTest, AShipModelTableEndingInsideItsSpareWordsFailsStartup)
