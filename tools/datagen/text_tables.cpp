@@ -239,6 +239,9 @@ std::vector<std::vector<PlainRecord>> TreeStaticTables()
         {"TreasureMap", 1900001, u"Old Map", u"Marks a spot.", {}},
         {"TradeGoodsType", 1, u"Spices", u"", {}},
         {"TradeGoods", 1300001, u"Pepper", u"A hot spice.", {1}},
+        // Goods of the cargo kind (16): their type chooses their icon.
+        {"TradeGoodsType", 2, u"Cloth", u"", {}},
+        {"TradeGoods", 1600001, u"Silk", u"A fine cloth.", {2}},
         {"Ammo", 1, u"Round Shot", u"", {}},
         // Cannons: mount kind (0 broadside, 1 bow, 2 stern), range step
         // (hundreds of world units), count.

@@ -25,6 +25,7 @@
 #include "data/clientflags.h"
 #include "data/formatmsg.h"
 #include "data/mempack.h"
+#include "draw2d/uitables.h"
 #include "hud/commandhud.h"
 #include "hud/hudaffaircues.h"
 #include "net/protocol/detailrequests.h"
@@ -764,4 +765,28 @@ TEST_F(AppTest, OpenUrlOfTheGameFrameOpensWithTheShell)
     EXPECT_EQ(frame->OpenURL(page), 0);
     EXPECT_EQ(Boxes(),
               std::vector<std::string>{"No program to open web pages was found. Please set up a web browser."});
+}
+
+// The item-kind icons of cannons and cargo goods follow the running
+// client's data tables: a cannon's class (1 and 2 have icons of their own),
+// goods by their type; an item the tables lack keeps the kind's icon.
+TEST_F(AppTest, TheCannonAndGoodsIconsFollowTheirTables)
+{
+    Start();
+    const struct {
+        DWORD item;
+        int icon;
+    } cases[] = {
+        {700001, 179},   // the generated Long Gun, class 1
+        {700003, 180},   // the Stern Chaser, class 2
+        {700002, 174},   // the Culverin, class 0
+        {700004, 174},   // the Mortar, a class past the two
+        {700099, 174},   // no record
+        {1600001, 213},  // Silk, goods type 2
+        {1600077, 211},  // no record
+    };
+    for (const auto& c : cases) EXPECT_EQ(GetItemKindGraphicId(c.item), c.icon) << c.item;
+    // The kind names come from the item-kind table.
+    EXPECT_EQ(GetItemKindName(700001), CStringW(u"Cannon"));
+    EXPECT_TRUE(GetItemKindName(1600001).IsEmpty());
 }
