@@ -31,6 +31,7 @@
 #include "net/protocol/detailrequests.h"
 #include "net/protocol/worldconv.h"
 #include "scenes/scenebattlecues.h"
+#include "scenes/scenecharasurroundings.h"
 #include "scenes/scenecommandworld.h"
 #include "settings/devicerequirement.h"
 #include "ui/blackout.h"
@@ -39,6 +40,7 @@
 #include "windows/shop/drinkwords.h"
 #include "world/battle/battlelog.h"
 #include "world/characters/tablechararecords.h"
+#include "world/field/mapkeytexts.h"
 #include "user/backend.h"
 
 TEST_F(AppTest, LocalisationCodePageReachesRegionDataRegionAndSocket)
@@ -186,6 +188,7 @@ TEST_F(AppTest, TheRegisteredCuesOutletsAndHostsAreTheRealSubsystems)
     CAffairStack& affairs = app->GetAffairStack();
     EXPECT_NE(dynamic_cast<CHudAffairCues*>(&affairs.GetCues()), nullptr);
     EXPECT_EQ(&affairs.GetOutlets(), &app->GetAffairOutlets());
+    EXPECT_NE(dynamic_cast<CMapKeyTexts*>(&affairs.GetMapTexts()), nullptr);
 
     CCommandController& commands = app->GetCommands();
     EXPECT_EQ(&commands.Host(), &app->GetCommandHost());
@@ -196,6 +199,7 @@ TEST_F(AppTest, TheRegisteredCuesOutletsAndHostsAreTheRealSubsystems)
     CCharaWorldRegistration& characters = app->GetCharaWorldRegistration();
     EXPECT_NE(dynamic_cast<CAppCharaWorld*>(characters.GetWorld()), nullptr);
     EXPECT_NE(dynamic_cast<CTableCharaRecords*>(characters.GetRecords()), nullptr);
+    EXPECT_NE(dynamic_cast<CSceneCharaSurroundings*>(characters.GetSurroundings()), nullptr);
     EXPECT_EQ(GetCharaWorld(), characters.GetWorld());
 
     SAppBattles& battles = app->GetBattles();
@@ -329,7 +333,7 @@ TEST_F(AppTest, ChatCommandsReachTheChatRoomsTheFilterAndTheSystemLines)
     EXPECT_EQ(first, 3);
     EXPECT_EQ(second, 32);
     EXPECT_FALSE(host.FindEmotion(99, first, second));
-    // What this client does not hold yet answers "none".
+    // Without a command target no name stands for "%t".
     EXPECT_TRUE(host.GetTargetName().IsEmpty());
 
     // Typed commands act on the application's services.
