@@ -5,6 +5,7 @@
 #include "engine3d/core/picking.h"
 #include "events/eventmanager.h"
 #include "game/commands/commandcontroller.h"
+#include "net/tern/tern_log.h"
 #include "scenes/fieldobject.h"
 #include "scenes/scenehost.h"
 #include "world/characters/rycharacter.h"
@@ -47,6 +48,7 @@ BOOL CSceneCharaSurroundings::TestFieldObjectTriggers(const float from[4], const
     segment.direction = D3DXVECTOR4(to[0] - from[0], to[1] - from[1], to[2] - from[2], 0.0f);
     for (const auto& [id, object] : core->GetFieldObjectList()) {
         if (!object || !FieldObjectTriggerHit(*object, segment)) continue;
+        tern_log("Note: the own character entered the trigger of field object %d\n", object->GetId());
         // The own character stops where it is, then talks to the object.
         auto* own = dynamic_cast<CRyCharacter*>(core->GetMyCharacter());
         if (ICharaLandControl* control = own ? own->GetLandControl() : nullptr) control->StopAndReport();

@@ -208,6 +208,8 @@ std::vector<std::vector<PlainRecord>> TreeStaticTables()
     // its class first.
     const SExtra extras[] = {
         {"Nation", 1, u"Aldoria", u"A kingdom of the north.", {}},
+        // The test world's bell on the quay, which a passer-by rings.
+        {"FieldObject", 2000, u"Harbour Bell", u"", {0}},
         {"Job", 1, u"Navigator", u"Reads the stars.", {1}},
         {"Skill", 5, u"Gunnery", u"Fires the guns well.", {1, 0, 0, 0, 0, 0}},
         {"Skill", 28, u"Cooking", u"Feeds the crew.", {2, 0, 0, 0, 0, 0}},
