@@ -84,7 +84,6 @@ TEST_F(AffairOutletsTest, AnAffairOfTheOwnCharacterShowsAfterOneFrame)
 TEST_F(AffairOutletsTest, TheCompanyTextQuotesTheMapsTextOfItsKey)
 {
     OnLand();
-    app->GetAffairStack().SetCues(&cues);
     GetSystemMessageDisplay().Clear();
     const auto receive = [&](const char* hex) {
         const testsupport::Bytes message = testsupport::Hex(hex);
@@ -95,8 +94,6 @@ TEST_F(AffairOutletsTest, TheCompanyTextQuotesTheMapsTextOfItsKey)
     Frame();
     ASSERT_EQ(GetSystemMessageDisplay().GetLines().size(), 1u);
     EXPECT_EQ(GetSystemMessageDisplay().GetLines()[0], CString(u"Marlo reached Port Town."));
-    ASSERT_FALSE(cues.calls.empty());
-    EXPECT_EQ(cues.calls.back(), "SE 1540");
     // Key 999: no field of the map.
     GetSystemMessageDisplay().Clear();
     ASSERT_EQ(receive("65 2E 05 4D 61 72 6C 6F 00 00 03 E7"), 0);

@@ -137,8 +137,7 @@ TEST_F(EventManagerAppTest, AnEventHidesTheOtherPlayersWhileItRuns)
 
     Push(1, datagen::kEmptySquareEventId);
     ASSERT_TRUE(TickUntil([&] { return events->IsEventRunning(); }));
-    ASSERT_TRUE(PlayUntil([&] { return Shown(); }));
-    EXPECT_TRUE(events->AreOthersHidden());
+    ASSERT_TRUE(PlayUntil([&] { return events->AreOthersHidden() != FALSE; }));
     EXPECT_FALSE(other->IsVisible());
     EXPECT_TRUE(own->IsVisible());
 
