@@ -18,6 +18,7 @@
 #include "app/services/screenshot.h"
 #include "app/services/services.h"
 #include "startup/startuplog.h"
+#include "community/chatcommands.h"
 #include "community/chatservices.h"
 #include "data/clientflags.h"
 #include "engine3d/core/light.h"
@@ -29,11 +30,16 @@
 #include "game/lists/recipelists.h"
 #include "game/lists/skilllists.h"
 #include "net/protocol/worldconv.h"
+#include "hud/commandhud.h"
+#include "hud/hudaffaircues.h"
 #include "hud/hudmanagers.h"
 #include "hud/tips/detailinfo.h"
 #include "mfc/resource.h"
 #include "scenes/endscenes.h"
 #include "scenes/fieldscenes.h"
+#include "scenes/scenebattlecues.h"
+#include "scenes/scenecharasurroundings.h"
+#include "scenes/scenecommandworld.h"
 #include "ui/imemanager.h"
 #include "ui/titlewindow.h"
 #include "ui/screenoverlays.h"
@@ -44,6 +50,8 @@
 #include "win32/profile.h"
 #include "win32/timeapi.h"
 #include "world/battle/battlelog.h"
+#include "world/characters/tablechararecords.h"
+#include "world/field/mapkeytexts.h"
 #include "windows/harbour/shipname.h"
 
 IMPLEMENT_DYNAMIC(CRyOnlineApp, CMMORPGBaseApp)
@@ -141,9 +149,19 @@ CRyOnlineApp::CRyOnlineApp()
     ConnectCardGame(*this);
     m_affairStack.SetOutlets(&m_affairOutlets);
     m_affairStack.SetParty(&m_party);
+    // What the affairs show over characters and the map texts they quote.
+    m_affairStack.SetCues(std::make_unique<CHudAffairCues>());
+    m_affairStack.SetMapTexts(std::make_unique<CMapKeyTexts>(m_map));
+    // The command controller's HUD, scene and community parts.
+    m_commandController.SetHud(std::make_unique<CCommandHud>());
+    m_commandController.SetWorld(std::make_unique<CSceneCommandWorld>(m_commandController, m_map, m_party));
+    m_commandController.SetCommunity(std::make_unique<CChatCommands>(m_chatHost, m_cardGameHost));
+    // What characters look up in the tables and ask of the scene around them.
+    m_charaWorldRegistration.SetRecords(std::make_unique<CTableCharaRecords>(m_gameCore));
+    m_charaWorldRegistration.SetSurroundings(std::make_unique<CSceneCharaSurroundings>());
+    m_battles.outlets.SetCues(std::make_unique<CSceneBattleCues>());
     m_operationManager.SetSkillHolders(&m_skillHolders);
     CCharaControlShare::Current().SetOverlay(&m_charaOverlay);
-    RegisterStandIns(*this);
     for (int category : CAppServerHandlers::kCategories) m_notifyHandlers.Register(category, &m_serverHandlers);
     for (int category : CCommandRouting::kCategories) m_notifyHandlers.Register(category, &m_commandRouting);
     RegisterRecipeBuilders(m_commandRouting.GetDispatch(), m_recipeManager);

@@ -706,10 +706,6 @@ protected:
     CCurrentRegistration<CRyOnlineApp> m_currentApp{this};
 };
 
-// Registers the stand-ins of the subsystems not built yet (standins.cpp),
-// one line each: the subsystem that replaces one changes only its line.
-void RegisterStandIns(CRyOnlineApp& app);
-
 // The main scene id of a field kind: 0 sea (12); 6, 7, 8 port (14); 2, 9, 10
 // building (13); any other kind, and no field (hasField false), land (11).
 int MainSceneIdForFieldKind(int kind, bool hasField);
