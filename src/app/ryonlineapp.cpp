@@ -1,7 +1,15 @@
 #include "app/ryonlineapp.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <cstdio>
+#include <string>
 
 #include "app/services/cmdline.h"
 #include "app/services/errortext.h"
@@ -39,6 +47,7 @@
 #include "win32/crt_rand.h"
 #include "common/makerlib.h"
 #include "win32/module.h"
+#include "win32/profile.h"
 #include "win32/timeapi.h"
 #include "world/battle/battlelog.h"
 #include "world/characters/tablechararecords.h"
@@ -314,13 +323,66 @@ BOOL CRyOnlineApp::InitInstance()
     m_hAppCursor = LoadCursor(160);
     if (!m_hAppCursor) ReportStartupError(STARTUP_NO_CURSOR);
     // No screenshot is pending, and none that an earlier run was cut off in
-    // is left half-written (with more instances allowed, one may be
-    // writing its shot now).
+    // is left half-written (with more instances allowed, the parts that a
+    // running one is writing stay: it holds them locked).
     ClearScreenshotRequest();
     CStringA shots;
-    if (!IsMultiInstance() && GetGameOptions().GetUserFolder(CGameOptions::USER_FOLDER_SCREENSHOT, shots, FALSE))
+    if (GetGameOptions().GetUserFolder(CGameOptions::USER_FOLDER_SCREENSHOT, shots, FALSE))
         RemoveStaleScreenshotParts(shots.GetString());
+    WarnOfUnwritableUserFiles();
     return TRUE;
+}
+
+namespace {
+
+// Why nothing can be written into the folder (a game path; a folder not made
+// yet stands for the nearest one above it that is there), empty when a file
+// can be made in it.
+std::string WhyNotWritable(const std::string& gameFolder)
+{
+    std::string folder = platform::ResolvePath(gameFolder);
+    if (folder.empty()) folder = gameFolder;
+    struct stat info {};
+    while (::stat(folder.c_str(), &info) != 0 && errno == ENOENT) {
+        const std::size_t slash = folder.find_last_of('/');
+        if (slash == std::string::npos || slash == 0) break;
+        folder.resize(slash);
+    }
+    const std::string probe = folder + "/.ryo-write-probe-" + std::to_string(::getpid());
+    const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) return folder + ": " + std::strerror(errno);
+    ::close(fd);
+    ::unlink(probe.c_str());
+    return std::string();
+}
+
+}  // namespace
+
+void CRyOnlineApp::WarnOfUnwritableUserFiles()
+{
+    // What the client keeps for the player: the operator hears at the start
+    // which of it cannot be kept, rather than finding it lost later.
+    const auto warn = [](const char* what, const std::string& why) {
+        StartupLogAt(platform::LogLevel::Warning, "%s cannot be saved: %s", what, why.c_str());
+    };
+    const std::string profile = platform::GetProfileFile();
+    const std::size_t slash = profile.find_last_of("/\\");
+    if (slash != std::string::npos) {
+        if (const std::string why = WhyNotWritable(profile.substr(0, slash)); !why.empty())
+            warn("the settings (profile)", why);
+    }
+    static const struct {
+        int folder;
+        const char* what;
+    } kFolders[] = {{CGameOptions::USER_FOLDER_MAIL, "the mail boxes"},
+                    {CGameOptions::USER_FOLDER_SCREENSHOT, "screenshots"}};
+    for (const auto& f : kFolders) {
+        CStringA folder;
+        if (!GetGameOptions().GetUserFolder(f.folder, folder, FALSE))
+            warn(f.what, "there is no documents folder (XDG_DOCUMENTS_DIR or ~/Documents) to keep them in");
+        else if (const std::string why = WhyNotWritable(folder.GetString()); !why.empty())
+            warn(f.what, why);
+    }
 }
 
 void CRyOnlineApp::ReportStartupError(DWORD code)
@@ -444,7 +506,49 @@ int CRyOnlineApp::LoadDataTables(DWORD* code)
         if (code) *code = STARTUP_GAME_TABLES;
         return 0;
     }
+    WarnOfUnusableDataFiles();
     return 1;
+}
+
+void CRyOnlineApp::WarnOfUnusableDataFiles()
+{
+    // The files of the fixed table that start-up did not need: the client
+    // plays on without them, and the operator hears which ones are there but
+    // cannot be used (a folder, empty, not readable). Not every tree has
+    // every file, so a missing one is not named here; its reader says so.
+    // (Numbered families are read by number later, each on its own.)
+    for (unsigned index = 0; index < DATA_FILE_COUNT; ++index) {
+        const char* relative = GetDataFileRelativePath(index);
+        if (!relative || std::strchr(relative, '%')) continue;
+        std::string path;
+        if (!GetDataFilePath(index, path)) continue;
+        const std::string resolved = platform::ResolvePath(path);
+        struct stat info {};
+        if (::lstat(resolved.empty() ? path.c_str() : resolved.c_str(), &info) != 0 && errno == ENOENT) continue;
+        const CStringA problem = DescribeUnusableFile("the data file", path);
+        if (!problem.IsEmpty()) StartupLogAt(platform::LogLevel::Warning, "%s", problem.GetString());
+    }
+    // The packages that the pack indexes name: each one whose entries cannot
+    // all be read leaves the pictures, models or sounds in it out.
+    for (int idClass = 0; idClass < FILE_ID_CLASS_COUNT; ++idClass) {
+        for (const auto& package : GetIndex(idClass).GetPackages()) {
+            const std::string path = MakeProgramPath(package->m_strPath);
+            CStringA problem = DescribeUnusableFile("the data package", path);
+            if (problem.IsEmpty()) {
+                DWORD last = 0;
+                for (const auto& entry : package->m_entries) last = std::max(last, entry.m_dwEntry);
+                CPackageFileManager reader(0);
+                if (!reader.Open(path))
+                    problem.Format("the data package %s is cut short or damaged: its entry table does not fit it",
+                                   platform::ResolvePath(path).c_str());
+                else if (!package->m_entries.empty() && last >= reader.GetEntryCount())
+                    problem.Format("the data package %s is cut short: it holds %u entries, its index names entry %u",
+                                   platform::ResolvePath(path).c_str(), static_cast<unsigned>(reader.GetEntryCount()),
+                                   static_cast<unsigned>(last));
+            }
+            if (!problem.IsEmpty()) StartupLogAt(platform::LogLevel::Warning, "%s", problem.GetString());
+        }
+    }
 }
 
 void CRyOnlineApp::StartSound(HWND frame)
@@ -587,13 +691,23 @@ int CRyOnlineApp::InitGameDevice(HWND window, CDX3DDeviceRequirement* requiremen
         return fail(STARTUP_SHORTCUT_KEYS, "the shortcut key table cannot be built");
     // The font manager, the input method and the word checks.
     if (!OnStartupStep(EStartupStep::FontManager) || !GetFontManager().Create())
-        return fail(STARTUP_FONT_MANAGER, "the fonts cannot be made");
+        return fail(STARTUP_FONT_MANAGER, GetFontManager().GetFailure().IsEmpty()
+                                              ? "the fonts cannot be made"
+                                              : GetFontManager().GetFailure().GetString());
     OnStartupStep(EStartupStep::ImeAndWordChecks);
     CImeManager::GetInstance().Create(window);
-    // The forbidden words, then the forbidden names (a list that does not
-    // load stays empty and says so at its first check).
-    m_dataContext.GetBadWordChecker().Load();
-    m_dataContext.GetBadNameChecker().Load();
+    // The forbidden words, then the forbidden names: a list that does not
+    // load stays empty (every text is allowed), which the operator hears now.
+    const auto warnList = [](const char* list, unsigned offsets, unsigned words) {
+        std::string first, second;
+        GetDataFilePath(offsets, first);
+        GetDataFilePath(words, second);
+        StartupLogAt(platform::LogLevel::Warning,
+                     "the forbidden %s list (%s, %s) cannot be loaded: every text is allowed", list,
+                     platform::ResolvePath(first).c_str(), platform::ResolvePath(second).c_str());
+    };
+    if (!m_dataContext.GetBadWordChecker().Load()) warnList("word", DATA_FILE_WORDS_END, DATA_FILE_WORDS);
+    if (!m_dataContext.GetBadNameChecker().Load()) warnList("name", DATA_FILE_NAMES_END, DATA_FILE_NAMES);
     // The text and name-plate glyph caches.
     CGlyphCaches::Current().SetSampling(options.GetFontSample());
     if (!OnStartupStep(EStartupStep::FontCache) || !CreateFontCachePages(&m_device))

@@ -292,6 +292,13 @@ public:
     // The data loads of the 0x8101 message, in order; 0 with the code of the
     // first failure.
     int LoadDataTables(DWORD* code);
+    // A warning for each file of the fixed data table that is there but a
+    // folder, empty or not readable, and for each package of the pack
+    // indexes that is missing, unusable or cut short.
+    void WarnOfUnusableDataFiles();
+    // A warning for the settings, the mail boxes and screenshots when their
+    // folder cannot be written (or there is no documents folder).
+    void WarnOfUnwritableUserFiles();
     // Sound settings and the sound device (a missing device is no failure).
     void StartSound(HWND frame);
     // A key about to reach the game: with no game window focused or active,

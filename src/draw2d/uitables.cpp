@@ -217,8 +217,6 @@ CStringW GetEquipStateText(int state) { return MessageText(state >= 0 && state <
 
 CStringW GetRecordTypeText(int type) { return MessageText(type >= 0 && type <= 4 ? 30059 + type : -1); }
 
-CStringW GetQuestTypeText(int type) { return MessageText(type >= 0 && type <= 4 ? 30054 + type : -1); }
-
 CStringW GetBookTypeText(int type)
 {
     switch (type) {
@@ -379,27 +377,6 @@ D3DXVECTOR4 GetCharacterPopupAnchor(const CCoreCharacter& character)
 
 // ---------------------------------------------------------------------------
 // Sounds
-
-DWORD GetAffairSoundId(int type)
-{
-    static const DWORD kSounds[] = {0x600, 0x602, 0x603, 0x604, 0x605, 0x617, 0x60E, 0x618};
-    return Pick(kSounds, type, static_cast<DWORD>(type) | 0xFFFFu);
-}
-
-DWORD GetItemFlowSoundId(DWORD itemId)
-{
-    switch (itemId) {
-    case 1600030: return 0xA16;
-    case 1600031: return 0xA17;
-    case 1600032: return 0xA14;
-    case 1600033: return 0xA15;
-    case 1600036:
-    case 1600037: return 0xA18;
-    default: return 0xA19;
-    }
-}
-
-BOOL IsMessageVariantItem(DWORD itemId) { return itemId == 1600032 || itemId == 1600033; }
 
 // ---------------------------------------------------------------------------
 // Other
