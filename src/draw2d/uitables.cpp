@@ -23,7 +23,13 @@ T Pick(const T (&table)[N], int index, T otherwise)
 
 CStringW MessageText(int id) { return id < 0 ? CStringW() : CStringW(FormatGameMessage(static_cast<DWORD>(id))); }
 
-CGameCore* GetCore() { return CDataContext::Current().GetGameCore(); }
+// Null without a data context or its game core: the lookups then give their
+// defaults.
+CGameCore* GetCore()
+{
+    CDataContext* context = CDataContext::Find();
+    return context ? context->GetGameCore() : nullptr;
+}
 
 BOOL IsSeaField()
 {
