@@ -310,6 +310,34 @@ TEST_F(SeaSceneTest, LatitudeAndMapPositionFollowTheWorldPlace)
     EXPECT_FLOAT_EQ(at.y, 51210.0f / 100.0f);
 }
 
+// The world values sent on entering the game set the calendar the own
+// character keeps and the sky reads: the day's, the month's and the
+// year's lengths in seconds.
+TEST_F(SeaSceneTest, TheCalendarFollowsTheWorldValuesOfTheEnterAnswer)
+{
+    CLoadNotifyObj load;
+    load.m_nResult = 1;
+    for (int i = 0; i < 16; ++i) load.m_arrValues.Add(100);
+    load.m_arrValues.Add(600);  // the day
+    load.m_arrValues.Add(30);   // the month
+    load.m_arrValues.Add(360);  // the year
+    app->DispatchServerEvent(CVESKOnlineGameBaseSocket::EVENT_GAME_OK, 10, 2, 1, &load);
+    SailingOwn();
+    CSeaScene* sea = EnterSea();
+    ASSERT_NE(sea, nullptr);
+    ASSERT_NE(sea->GetSky(), nullptr);
+    Frame();
+    auto* own = dynamic_cast<CRyCharacter*>(app->GetGameCore().GetMyCharacter());
+    ASSERT_NE(own, nullptr);
+    own->m_dwTimeOfDay = own->m_dwTimeOfYear = 0;
+    own->AdvanceClock(400.0f);
+    // 400 s: two thirds of the day, 40 s into the next year: month 2 and
+    // a third.
+    EXPECT_NEAR(own->GetDayFraction(), 400.0f / 600.0f, 1e-5f);
+    EXPECT_NEAR(own->GetYearFraction(), 40.0f / 360.0f, 1e-5f);
+    EXPECT_NEAR(own->GetMonthReal(), 1.0f + 40.0f / 30.0f, 1e-5f);
+}
+
 TEST_F(SeaSceneTest, LightningFlashesDecayAndStormsStrikeWithThunder)
 {
     CSeaScene* sea = EnterSea();
