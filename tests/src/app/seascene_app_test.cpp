@@ -13,6 +13,7 @@
 
 #include "../../platform/d3d9/gl_fixture.h"
 #include "app_fixture.h"
+#include "community/chatservices.h"
 #include "data/clientflags.h"
 #include "data/datacontext.h"
 #include "data/datapath.h"
@@ -308,6 +309,34 @@ TEST_F(SeaSceneTest, LatitudeAndMapPositionFollowTheWorldPlace)
     const D3DXVECTOR4 at = sea->GetMapPosition();
     EXPECT_FLOAT_EQ(at.x, 0.01f) << "x wraps at 1638400";
     EXPECT_FLOAT_EQ(at.y, 51210.0f / 100.0f);
+}
+
+// Affair 196 names a place of the sea by its world map coordinates: the
+// server's place (in tens of world units) on the grid of the field (field
+// 100 starts at x 158720000, z 5120000), x wrapping round the world.
+TEST_F(SeaSceneTest, TheSeaPositionAffairShowsTheMapCoordinatesOfThePlace)
+{
+    SailingOwn();
+    CSeaScene* sea = EnterSea();
+    ASSERT_NE(sea, nullptr);
+    struct Case {
+        LONG x, z;
+        const char16_t* text;
+    } cases[] = {
+        // (158720000 + 1000000) / 100 = 1597200 hundredths: 15972.
+        {100000, 50000, u"Position: 15972, 562"},
+        // 164720000 / 100 = 1647200, past 1638400: 8800 hundredths.
+        {600000, 50000, u"Position: 88, 562"},
+        {0, 0, u"Position: 15872, 512"},
+    };
+    for (const Case& c : cases) {
+        GetSystemMessageDisplay().Clear();
+        LONG block[2] = {c.x, c.z};
+        GetAffairStack().PushAffairData(77, 196, block, sizeof block);
+        Frame();
+        ASSERT_EQ(GetSystemMessageDisplay().GetLines().size(), 1u) << c.x;
+        EXPECT_EQ(GetSystemMessageDisplay().GetLines()[0], CString(c.text));
+    }
 }
 
 // The world values sent on entering the game set the calendar the own
