@@ -326,14 +326,16 @@ void CMainScene::UpdateWorld(float elapsed)
         m_lifeSounds.Update(elapsed, CPosition3D{own->m_vPosition[0], own->m_vPosition[1], own->m_vPosition[2], 1.0f},
                             *map);
     // The fixed models stand at their objects before the effects on them
-    // advance (those the characters carry update with them). No environment
-    // light reaches the effects yet: they are lit by the manager's default
-    // light.
+    // advance (those the characters carry update with them). The effects
+    // are lit by the scene's light as the ocean environment gives it.
     m_fixModels.ForEach([elapsed](CRyFixModel* model) {
         if (!dynamic_cast<CCharaFixModel*>(model)) model->Update(elapsed);
     });
+    CParallelLight light;
+    GetLight(light);
+    const SEnvironmentLight record = MakeEnvironmentLight(light);
     for (CEffectManager& effects : m_effects) {
-        effects.SetLight(nullptr);
+        effects.SetLight(&record);
         effects.Update(elapsed);
     }
     m_sounds.Update(m_pCamera);

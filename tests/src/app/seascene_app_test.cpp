@@ -367,6 +367,40 @@ TEST_F(SeaSceneTest, TheCalendarFollowsTheWorldValuesOfTheEnterAnswer)
     EXPECT_NEAR(own->GetMonthReal(), 1.0f + 40.0f / 30.0f, 1e-5f);
 }
 
+// The effects are lit by the scene's light (the ocean environment's): in
+// the town the field's fourth light.
+TEST_F(SeaSceneTest, TheEffectsTakeTheScenesLight)
+{
+    const auto expectLitBy = [](CMainScene& scene) {
+        CParallelLight light;
+        scene.GetLight(light);
+        for (int i = 0; i < 2; ++i) {
+            SCOPED_TRACE(i);
+            const SEffectColourModifiers& m = scene.GetEffectManager(i).GetRenderer().GetColourModifiers();
+            constexpr float e = 1e-3f;
+            EXPECT_NEAR(m.lightDirection.x, light.direction.x, e);
+            EXPECT_NEAR(m.lightDirection.y, light.direction.y, e);
+            EXPECT_NEAR(m.lightDirection.z, light.direction.z, e);
+            EXPECT_NEAR(m.lightColour.x, light.colour.r, e);
+            EXPECT_NEAR(m.lightColour.y, light.colour.g, e);
+            EXPECT_NEAR(m.lightColour.z, light.colour.b, e);
+            EXPECT_NEAR(m.lightColour.w, light.colour.a, e);
+            EXPECT_NEAR(m.ambient[0], light.ambient.r, e);
+            EXPECT_NEAR(m.ambient[1], light.ambient.g, e);
+            EXPECT_NEAR(m.ambient[2], light.ambient.b, e);
+            EXPECT_NEAR(m.ambient[3], light.ambient.a, e);
+        }
+        // Not the manager's light without an environment (no colour, full
+        // ambient).
+        EXPECT_FALSE(light.colour.r == 0.0f && light.colour.g == 0.0f && light.colour.b == 0.0f &&
+                     light.ambient.r == 1.0f);
+    };
+    CMainScene* town = EnterField(11);
+    ASSERT_NE(town, nullptr);
+    for (int i = 0; i < 5; ++i) Frame();
+    expectLitBy(*town);
+}
+
 TEST_F(SeaSceneTest, LightningFlashesDecayAndStormsStrikeWithThunder)
 {
     CSeaScene* sea = EnterSea();
