@@ -29,6 +29,7 @@
 #include "scenes/magicmanager.h"
 #include "win32/runlog.h"
 #include "world/field/rymap.h"
+#include "world/terrain/ground.h"
 #include "scenes/scenecamera.h"
 #include "scenes/fieldobject.h"
 #include "scenes/scenehost.h"
@@ -39,6 +40,7 @@
 #include "ui/blackout.h"
 #include "ui/windowmanager.h"
 #include "world/characters/characontroller.h"
+#include "world/characters/charactermodelhost.h"
 #include "world/characters/rycharacter.h"
 #include "world/battle/landbattledeath.h"
 #include "world/battle/battlelog.h"
@@ -339,6 +341,22 @@ void CMainScene::UpdateWorld(float elapsed)
         effects.Update(elapsed);
     }
     m_sounds.Update(m_pCamera);
+}
+
+BOOL CMainScene::QueryGroundAt(float x, float z, SCharaGroundInfo* info) const
+{
+    const CRyGround* ground = GetGround();
+    if (!ground || !info) return FALSE;
+    SGroundFloorInfo floor;
+    ground->GetFloorInfo(x, z, &floor);
+    info->x = x;
+    info->z = z;
+    info->height = floor.height;
+    info->normal = floor.normal;
+    info->kind = floor.kind;
+    info->slope = floor.value;
+    info->attribute = floor.cellFlag;
+    return TRUE;
 }
 
 void CMainScene::OnFieldReady()

@@ -27,6 +27,8 @@
 #include "world/ships/seagull.h"
 
 class CCoreCharacter;
+class CRyGround;
+struct SCharaGroundInfo;
 class CRyCharacter;
 class CHitList;
 class CCoreFieldObject;
@@ -165,6 +167,13 @@ public:
     // ocean).
     virtual int RecreateOcean(C3DDevice*) { return 1; }
     virtual void ClampToField(D3DXVECTOR4*) {}
+    // The ground the scene's characters stand on (the land, building or
+    // harbour ground); null where there is none.
+    virtual CRyGround* GetGround() const { return nullptr; }
+    // The ground's floor under (x, z) as the characters keep it: height,
+    // normal, kind, flatness (the floor value) and the cell's attribute;
+    // FALSE without a ground.
+    BOOL QueryGroundAt(float x, float z, SCharaGroundInfo* info) const;
     // The camera's start view, the ambient loops, the seagulls and life
     // sounds of the field, the command buttons, the HUD parts, the chat
     // window.

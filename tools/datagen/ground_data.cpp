@@ -347,8 +347,11 @@ GroundDataDef SampleTownGround()
     g.areas = {{0, {2500, 0, 1500, 1}, {0, 0, 0, 1}},
                {1, {1200, 0, 2500, 1}, {1800, 0, 2500, 1}},
                {2, {2200, 0, 1100, 1}, {2800, 0, 1100, 1}}};
+    // The floor is level everywhere but on the rise, whose vertices are
+    // marked as slope.
     std::vector<std::uint8_t> a(std::size_t(21) * 21, 0);
-    for (std::size_t i = 0; i < a.size(); ++i) a[i] = (i % 3 == 0) ? 1 : 0;
+    for (std::uint32_t j = 16; j <= 20; ++j)
+        for (std::uint32_t i = 16; i <= 20; ++i) a[j * 21 + i] = 1;
     g.gridA = a;
     std::vector<std::uint8_t> b(std::size_t(25) * 25, 0);
     for (std::size_t i = 0; i < b.size(); ++i) b[i] = std::uint8_t(1 + i % 4);

@@ -261,6 +261,9 @@ public:
     void SetOpacity(float opacity) { m_fOpacity = opacity; }
     int GetFadeMode() const { return m_nFadeMode; }
     float GetLightWeight() const { return m_fLightWeight; }
+    // The matrix standing on the ground under the figure (the cloth's third
+    // connector).
+    CRyGroundAttachment& GetGroundAttachment() { return m_groundAttachment; }
     const D3DXVECTOR4& GetColourA(int slot) const { return m_colours[slot][0]; }
     const D3DXVECTOR4& GetColourB(int slot) const { return m_colours[slot][1]; }
     CModelData* GetFarFace() const { return m_pFarFace; }

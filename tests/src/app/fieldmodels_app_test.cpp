@@ -112,6 +112,22 @@ protected:
         return n;
     }
     static bool Loaded(CRyCharacterModel* model) { return model && !model->IsLoading(); }
+    // The own character and the other in sight on the town, both figures
+    // loaded; the other's figure, or null.
+    CRyCharacterModel* OtherInTheTown(CLandScene** land)
+    {
+        Connect(kScript);
+        CRyCharacter* own = EnterOwn();
+        if (!own) return nullptr;
+        *land = dynamic_cast<CLandScene*>(EnterField(11));
+        if (!*land) return nullptr;
+        app->GetGameCore().RebuildLandModel(own);
+        CRyCharacterModelTable& models = (*land)->GetCharacterModels();
+        if (!server.Push({Hex("65 15 01 00 00 20"), Hex("65 17 01 00 00 20")})) return nullptr;
+        if (!PlayUntil([&] { return Loaded(models.Lookup(kOther)) && Loaded(models.Lookup(kOwn)); })) return nullptr;
+        return models.Lookup(kOther);
+    }
+    CRyCharacter* Other() { return dynamic_cast<CRyCharacter*>(app->GetGameCore().FindCharacter(kOther)); }
     static bool InList(const std::vector<C3DObject*>& list, const C3DObject* object)
     {
         return std::find(list.begin(), list.end(), object) != list.end();
@@ -487,6 +503,87 @@ TEST_F(FieldModelsPixelTest, AShipInSightAtSeaIsBuiltFromItsShipLookAndGoesWithI
     ASSERT_NE(EnterField(11), nullptr);
     EXPECT_EQ(own->GetShipModel(), nullptr);
     EXPECT_EQ(app->GetResourceManager().PeekResource(1, SHIP_MODEL_KEY + datagen::kShipHullModel), nullptr);
+}
+
+// The figures stand on the town's floor as the scene's ground answers it:
+// walking onto the bridge (a floor model at height 300 over x and z 1200
+// to 1800) the character climbs onto it; the floor's kind (the footsteps'),
+// its cell attribute (ground seats), its normal (the figure's tilt and the
+// shadow) and its flatness (the sun's weight on the figure) follow the
+// place.
+TEST_F(FieldModelsTest, TheFiguresFollowTheTownsGroundWhereTheyWalk)
+{
+    CLandScene* land = nullptr;
+    CRyCharacterModel* figure = OtherInTheTown(&land);
+    ASSERT_NE(figure, nullptr);
+    CRyCharacter* other = Other();
+    ASSERT_NE(other, nullptr);
+    EXPECT_TRUE(GetCharacterModelHost()->HasGround());
+
+    const float start[4] = {1000, 0, 1000, 1}, facing[4] = {0, 0, 1, 0};
+    other->SetPlacement(start, facing);
+    for (int i = 0; i < 5; ++i) Frame(50);
+    EXPECT_EQ(other->m_vPosition[1], 0.0f);
+    // Kind 1 of the 400-unit square (2, 2); cell (2, 2) carries the
+    // attribute bit (every seventh cell).
+    EXPECT_EQ(figure->GetGroundKind(), 1);
+    EXPECT_EQ(figure->GetGroundAttribute(), 2);
+    EXPECT_TRUE(figure->IsGroundFlat());
+
+    // The walk onto the bridge: level ground first, then the bridge.
+    const float goal[4] = {1500, 0, 1500, 1};
+    other->WalkTo(goal, facing);
+    ASSERT_TRUE(other->IsMoving());
+    std::vector<std::pair<float, float>> walked;  // (distance along x, height)
+    ASSERT_TRUE(PlayUntil([&] {
+        walked.emplace_back(other->m_vPosition[0], other->m_vPosition[1]);
+        return !other->IsMoving();
+    }));
+    for (int i = 0; i < 3; ++i) Frame(50);
+    EXPECT_NEAR(other->m_vPosition[0], 1500.0f, 1.0f);
+    EXPECT_EQ(other->m_vPosition[1], 300.0f);
+    EXPECT_EQ(figure->GetWorldMatrix()._42, 300.0f);
+    bool level = false, climbed = false;
+    for (const auto& [x, y] : walked) {
+        // One frame's step behind the figure at most.
+        if (x < 1150.0f) {
+            EXPECT_EQ(y, 0.0f) << x;
+            level = true;
+        }
+        if (x > 1250.0f) {
+            EXPECT_EQ(y, 300.0f) << x;
+            climbed = true;
+        }
+    }
+    EXPECT_TRUE(level && climbed);
+    // The bridge's kind 5 over the grid's.
+    EXPECT_EQ(figure->GetGroundKind(), 5);
+
+    // On the rise in the far corner (100 higher for each vertex step of 500
+    // in x and in z) the figure leans with the ground, which is no level
+    // floor: the sun's weight on it goes. Cell (18, 19) has no attribute.
+    const float rise[4] = {9200, 0, 9700, 1};
+    other->SetPlacement(rise, facing);
+    for (int i = 0; i < 25; ++i) Frame(50);
+    EXPECT_NEAR(other->m_vPosition[1], 680.0f, 1e-2f);
+    EXPECT_EQ(figure->GetGroundAttribute(), 0);
+    const D3DXVECTOR4 n = figure->GetGroundNormal();
+    const float k = 1.0f / std::sqrt(1.0f + 0.04f + 0.04f);
+    EXPECT_NEAR(n.x, -0.2f * k, 1e-5f);
+    EXPECT_NEAR(n.y, k, 1e-5f);
+    EXPECT_NEAR(n.z, -0.2f * k, 1e-5f);
+    EXPECT_FALSE(figure->IsGroundFlat());
+    EXPECT_EQ(figure->GetLightWeight(), 0.0f);
+    // The ground attachment stands on that normal.
+    D3DXMATRIX attached;
+    figure->GetGroundAttachment().GetMatrix(&attached, 0);
+    EXPECT_NEAR(attached._21, n.x, 1e-5f);
+    EXPECT_NEAR(attached._22, n.y, 1e-5f);
+    EXPECT_NEAR(attached._23, n.z, 1e-5f);
+    // Back on level ground the sun comes back over half a second.
+    other->SetPlacement(start, facing);
+    for (int i = 0; i < 12; ++i) Frame(50);
+    EXPECT_EQ(figure->GetLightWeight(), 1.0f);
 }
 
 }  // namespace
