@@ -201,8 +201,9 @@ public:
     void OnModelDetached() override;
     BOOL IsOwnCharacter() override;
     BOOL IsSeeThrough() override;
-    // The game core keeps no see-through key count yet: never.
-    BOOL IsSeeThroughCharacter() override { return FALSE; }
+    // While the see-through key is held: the game core's test of a
+    // character the player could target (not the own one, not at sea).
+    BOOL IsSeeThroughCharacter() override;
     int GetBodyNumber() override;
     BOOL IsVisible() override;
     BOOL IsModelActionReady() override;

@@ -19,11 +19,13 @@
 #include "engine3d/core/camera.h"
 #include "engine3d/models/modeldata.h"
 #include "game_server_fixture.h"
+#include "key_test_util.h"
 #include "net/protocol/notify_chara.h"
 #include "scenes/buildingscene.h"
 #include "scenes/landcamera.h"
 #include "scenes/landscene.h"
 #include "scenes/seascene.h"
+#include "settings/keystate.h"
 #include "settings/options.h"
 #include "world/characters/charactermodel.h"
 #include "world/characters/rycharacter.h"
@@ -584,6 +586,39 @@ TEST_F(FieldModelsTest, TheFiguresFollowTheTownsGroundWhereTheyWalk)
     other->SetPlacement(start, facing);
     for (int i = 0; i < 12; ++i) Frame(50);
     EXPECT_EQ(figure->GetLightWeight(), 1.0f);
+}
+
+// Holding the see-through key while the player can act draws the others
+// at 0.4 opacity; the own figure stays whole.
+TEST_F(FieldModelsTest, HoldingTheSeeThroughKeyDrawsTheOthersSeeThrough)
+{
+    CLandScene* land = nullptr;
+    CRyCharacterModel* figure = OtherInTheTown(&land);
+    ASSERT_NE(figure, nullptr);
+    CRyCharacterModel* ownFigure = land->GetCharacterModels().Lookup(kOwn);
+    ASSERT_NE(ownFigure, nullptr);
+    // Without its own see-through flag (its action value), and a player's
+    // id (ids with a top byte are never seen through).
+    CRyCharacter* other = Other();
+    ASSERT_NE(other, nullptr);
+    other->m_values.dwActionValue = 0;
+    other->SetId(0x20);
+    figure->SetOpacity(1.0f);
+    for (int i = 0; i < 5; ++i) Frame(50);
+    EXPECT_EQ(figure->GetOpacity(), 1.0f);
+    const UINT key = UINT(CKeyStates::VirtualKeyOf(KEYIDX_ESCAPE));
+    keytest::HoldKey(app.get(), nullptr, key, true);
+    // Two frames of the key are not enough.
+    Frame(50);
+    Frame(50);
+    EXPECT_EQ(figure->GetOpacity(), 1.0f);
+    for (int i = 0; i < 3; ++i) Frame(50);
+    EXPECT_GE(app->GetGameCore().GetSteadyFrames(), 3u);
+    EXPECT_FLOAT_EQ(figure->GetOpacity(), 0.4f);
+    EXPECT_EQ(ownFigure->GetOpacity(), 1.0f);
+    keytest::HoldKey(app.get(), nullptr, key, false);
+    Frame(50);
+    EXPECT_EQ(app->GetGameCore().GetSteadyFrames(), 0u);
 }
 
 }  // namespace
