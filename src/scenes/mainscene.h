@@ -18,6 +18,7 @@
 #include "engine3d/device/screenflash.h"
 #include "hud/overlays/accessory.h"
 #include "scenes/basescene.h"
+#include "scenes/charaanchors.h"
 #include "scenes/envsound.h"
 #include "scenes/lifesound.h"
 #include "scenes/mainrenderer.h"
@@ -333,4 +334,6 @@ private:
     // The hit test's candidates, kept for their room.
     std::vector<CRyCharacter*> m_hitCharacters;
     std::vector<CFieldObject*> m_hitObjects;
+    // The figures and ships the plates, balloons and markers sit on.
+    CSceneCharaAnchors m_anchors{*this};
 };

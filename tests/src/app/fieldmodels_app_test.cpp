@@ -18,6 +18,7 @@
 #include "../../platform/d3d9/gl_fixture.h"
 #include "engine3d/core/camera.h"
 #include "engine3d/models/modeldata.h"
+#include "draw2d/uitables.h"
 #include "game_server_fixture.h"
 #include "key_test_util.h"
 #include "net/protocol/notify_chara.h"
@@ -496,6 +497,13 @@ TEST_F(FieldModelsPixelTest, AShipInSightAtSeaIsBuiltFromItsShipLookAndGoesWithI
     EXPECT_TRUE(InList(sea->GetRenderer()->GetDrawnList(), otherShip));
     EXPECT_TRUE(InList(sea->GetRenderer()->GetDrawnList(), ownShip));
     d3d9test::KeepPng(d3d9test::ReadBackBuffer(app->GetDevice().GetDevice()), "sea_ships");
+    // Its plate sits 100 over the top of the ship's box, its markers at the
+    // box's half height.
+    D3DXVECTOR4 low, high;
+    otherShip->GetBoundingBox(&low, &high);
+    ASSERT_GT(high.y, low.y);
+    EXPECT_FLOAT_EQ(GetCharacterHeadAnchor(*other).y, other->m_vPosition[1] + high.y + 100.0f);
+    EXPECT_FLOAT_EQ(GetCharacterCentreAnchor(*other).y, other->m_vPosition[1] + (high.y - low.y) * 0.5f);
 
     // Out of sight: the ship goes with the character.
     ASSERT_TRUE(server.Push({Hex("65 16 01 00 00 20")}));
@@ -619,6 +627,59 @@ TEST_F(FieldModelsTest, HoldingTheSeeThroughKeyDrawsTheOthersSeeThrough)
     keytest::HoldKey(app.get(), nullptr, key, false);
     Frame(50);
     EXPECT_EQ(app->GetGameCore().GetSteadyFrames(), 0u);
+}
+
+// The name plates, balloons and markers sit on the figure: its height
+// (the body's 180 x 1.05) above its place, or its frames for the classes
+// that lie or sit.
+TEST_F(FieldModelsTest, ThePlatesSitOnTheFiguresHeight)
+{
+    CLandScene* land = nullptr;
+    CRyCharacterModel* figure = OtherInTheTown(&land);
+    ASSERT_NE(figure, nullptr);
+    CRyCharacter* other = Other();
+    ASSERT_NE(other, nullptr);
+    const float bridge[4] = {1500, 0, 1500, 1}, facing[4] = {0, 0, 1, 0};
+    other->SetPlacement(bridge, facing);
+    for (int i = 0; i < 5; ++i) Frame(50);
+    ASSERT_EQ(other->m_vPosition[1], 300.0f);
+    const D3DXVECTOR4 head = GetCharacterHeadAnchor(*other);
+    EXPECT_EQ(head.x, 1500.0f);
+    EXPECT_FLOAT_EQ(head.y, 300.0f + 1.05f * 180.0f);
+    EXPECT_EQ(head.z, 1500.0f);
+
+    float p1[4], p9[4];
+    ASSERT_TRUE(figure->GetFramePosition(1, p1, nullptr));
+    ASSERT_TRUE(figure->GetFramePosition(9, p9, nullptr));
+    struct Case {
+        int kindClass;
+        float centreShare;  // of the way from frame 1 to frame 9
+        bool headAtFrame9;
+    };
+    for (const Case& c : {Case{0, 0.75f, false}, Case{1, 0.5f, true}, Case{3, 0.5f, true}, Case{4, 0.75f, true},
+                          Case{5, 0.75f, false}}) {
+        SCOPED_TRACE(c.kindClass);
+        other->SetTypeValue(c.kindClass);
+        const D3DXVECTOR4 centre = GetCharacterCentreAnchor(*other);
+        EXPECT_NEAR(centre.x, p1[0] + c.centreShare * (p9[0] - p1[0]), 1e-3f);
+        EXPECT_NEAR(centre.y, p1[1] + c.centreShare * (p9[1] - p1[1]), 1e-3f);
+        EXPECT_NEAR(centre.z, p1[2] + c.centreShare * (p9[2] - p1[2]), 1e-3f);
+        const D3DXVECTOR4 popup = GetCharacterPopupAnchor(*other);
+        EXPECT_EQ(popup.y, centre.y);
+        const D3DXVECTOR4 top = GetCharacterHeadAnchor(*other);
+        if (c.headAtFrame9) {
+            EXPECT_NEAR(top.x, p9[0], 1e-3f);
+            EXPECT_NEAR(top.y, p9[1] + 0.18787879f * 180.0f, 1e-3f);
+            EXPECT_NEAR(top.z, p9[2], 1e-3f);
+        } else {
+            EXPECT_FLOAT_EQ(top.y, 300.0f + 1.05f * 180.0f);
+        }
+    }
+    other->SetTypeValue(0);
+    // A character without a figure keeps the fixed height.
+    CCoreCharacter* bare = app->GetGameCore().FindOrCreateCharacter(0x01000040);
+    bare->m_vPosition[1] = 20.0f;
+    EXPECT_EQ(GetCharacterHeadAnchor(*bare).y, 195.0f);
 }
 
 }  // namespace
