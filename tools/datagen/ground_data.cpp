@@ -341,6 +341,12 @@ GroundDataDef SampleTownGround()
     // Wound so that their normals point up.
     g.floorModel = {{{{{1200, y, 1200}, {1200, y, 1800}, {1800, y, 1200}}}, 5, 0b101},
                     {{{{1800, y, 1200}, {1200, y, 1800}, {1800, y, 1800}}}, 5, 255}};
+    // The terrace beside the street ahead of the road's own character (it
+    // starts at (1000, 2100) looking along +z): a step of 150 over x 500 to
+    // 900 and z 2400 to 2650, kind 3, clear of the townsfolk's walks.
+    const float t = 150.0f;
+    g.floorModel.push_back({{{{500, t, 2400}, {500, t, 2650}, {900, t, 2400}}}, 3, 255});
+    g.floorModel.push_back({{{{900, t, 2400}, {500, t, 2650}, {900, t, 2650}}}, 3, 255});
     // Upright walls along the courtyard's jutting corner.
     g.walls = {{{{{4000, 0, 4000}, {8000, 0, 4000}, {4000, 400, 4000}}}},
                {{{{4000, 0, 4000}, {4000, 0, 8000}, {4000, 400, 4000}}}}};
