@@ -341,12 +341,12 @@ GroundDataDef SampleTownGround()
     // Wound so that their normals point up.
     g.floorModel = {{{{{1200, y, 1200}, {1200, y, 1800}, {1800, y, 1200}}}, 5, 0b101},
                     {{{{1800, y, 1200}, {1200, y, 1800}, {1800, y, 1800}}}, 5, 255}};
-    // The terrace beside the street ahead of the road's own character (it
-    // starts at (1000, 2100) looking along +z): a step of 150 over x 500 to
-    // 900 and z 2400 to 2650, kind 3, clear of the townsfolk's walks.
+    // The terrace across the street between the road's own character (it
+    // comes in at (1000, 2100) looking along +z) and the quay: a step of
+    // 150 over x 700 to 1300 and z 2900 to 3150, kind 3.
     const float t = 150.0f;
-    g.floorModel.push_back({{{{500, t, 2400}, {500, t, 2650}, {900, t, 2400}}}, 3, 255});
-    g.floorModel.push_back({{{{900, t, 2400}, {500, t, 2650}, {900, t, 2650}}}, 3, 255});
+    g.floorModel.push_back({{{{700, t, 2900}, {700, t, 3150}, {1300, t, 2900}}}, 3, 255});
+    g.floorModel.push_back({{{{1300, t, 2900}, {700, t, 3150}, {1300, t, 3150}}}, 3, 255});
     // Upright walls along the courtyard's jutting corner.
     g.walls = {{{{{4000, 0, 4000}, {8000, 0, 4000}, {4000, 400, 4000}}}},
                {{{{4000, 0, 4000}, {4000, 0, 8000}, {4000, 400, 4000}}}}};
