@@ -136,6 +136,10 @@ std::uint32_t StartupStillColour(std::uint32_t number);
 std::vector<StillEntry> GeneratedStillEntries(int cache);
 std::vector<StillPicture> GeneratedStillPictures(int cache);
 StillCacheFiles MakeGeneratedStillCache(int cache);
+// The rows (ARGB) of the picture that entry (group, number) of the generated
+// cache shows, with its size; empty when the cache has no such entry.
+std::vector<std::uint32_t> GeneratedStillPixels(int cache, std::uint32_t group, std::uint32_t number, int& width,
+                                                int& height);
 
 // The cursor file (data file 1, packed): 10 cursors of 32 x 32 pixels.
 // Cursor k is opaque CursorColour(k) except its bottom-right quarter

@@ -5,6 +5,7 @@
 #include "assistant_data.h"
 #include "data/datakeys.h"
 #include "data/datapath.h"
+#include "interface_art.h"
 #include "message_files.h"
 
 namespace datagen {
@@ -475,6 +476,10 @@ std::vector<PlainRecord> TreeCommands()
     };
     add(ownCommands);
     add(worldCommands);
+    // Each command's button shows a sign of its own.
+    for (PlainRecord& r : commands)
+        for (const CommandImage& image : CommandImages())
+            if (image.command == r.id && r.values.size() > 1) r.values[1] = image.image;
     return commands;
 }
 
