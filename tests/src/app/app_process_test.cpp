@@ -986,6 +986,19 @@ TEST_F(ClientProcessTest, TheTourPlaysItsStagesInAWindowAndEndsByItself)
     EXPECT_TRUE(Shows(shop, WithThousands(gold[0]))) << Joined(shop);
     const std::vector<std::string> shipyard = ReadNumbers(ReadBitmapFile(dir / "tour-6-shipyard.bmp"));
     for (int i = 0; i < 3; ++i) EXPECT_TRUE(Shows(shipyard, WithThousands(repairs[i]))) << Joined(shipyard);
+    // The frames the README shows, kept as PNG files beside the login
+    // road's (the build folder's screenshots/).
+    fs::create_directories(RYO_SCREENSHOT_DIR);
+    for (const auto& [frame, name] :
+         {std::pair{"tour-1-town.bmp", "town_map"}, std::pair{"tour-5-bank.bmp", "bank"},
+          std::pair{"tour-4-shop.bmp", "sale"}, std::pair{"tour-6-shipyard.bmp", "shipyard"},
+          std::pair{"tour-4-keeper.bmp", "keeper_commands"}, std::pair{"tour-sea-3-ships.bmp", "sea_ships"}}) {
+        const d3d9test::Pixels picture = ReadBitmapFile(dir / frame);
+        ASSERT_FALSE(picture.argb.empty()) << frame;
+        const std::vector<std::uint8_t> png = d3d9test::EncodePng(picture);
+        std::ofstream(fs::path(RYO_SCREENSHOT_DIR) / (std::string(name) + ".png"), std::ios::binary)
+            .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+    }
 }
 #endif
 
