@@ -345,6 +345,31 @@ std::vector<GraphicBlock> GeneratedBlocks(int set)
     return out;
 }
 
+std::vector<std::uint32_t> GeneratedSpritePixels(int set, int sprite, int& width, int& height)
+{
+    width = height = 0;
+    if (sprite < 0 || sprite >= GeneratedSpriteCount(set)) return {};
+    const GraphicSprite s = GeneratedSprites(set).at(static_cast<std::size_t>(sprite));
+    // The blocks of a set are made once per process.
+    static std::mutex mutex;
+    static std::map<int, std::vector<GraphicBlock>> made;
+    const std::lock_guard<std::mutex> lock(mutex);
+    if (!made.count(set)) made.emplace(set, GeneratedBlocks(set));
+    const GraphicBlock& b = made.at(set).at(static_cast<std::size_t>(s.element));
+    const int x0 = static_cast<int>(s.left * static_cast<float>(b.width) + 0.5f);
+    const int y0 = static_cast<int>(s.top * static_cast<float>(b.height) + 0.5f);
+    std::vector<std::uint32_t> out;
+    for (int y = 0; y < s.height; ++y)
+        for (int x = 0; x < s.width; ++x) {
+            std::uint32_t c;
+            std::memcpy(&c, &b.pixels[static_cast<std::size_t>(((y0 + y) * b.width + x0 + x) * 4)], 4);
+            out.push_back(c);
+        }
+    width = s.width;
+    height = s.height;
+    return out;
+}
+
 Bytes MakeGeneratedGraphicSet(int set)
 {
     // The window and scene tests write the same few sets into every test's

@@ -55,6 +55,9 @@ bool IsClearSprite(int set, int sprite);
 // Texture kind of block k: k mod 3.
 std::vector<GraphicSprite> GeneratedSprites(int set);
 std::vector<GraphicBlock> GeneratedBlocks(int set);
+// The rows (ARGB) of a sprite of the generated set as its texture holds
+// them, with its size; empty beyond the set's count.
+std::vector<std::uint32_t> GeneratedSpritePixels(int set, int sprite, int& width, int& height);
 // The packed file of a generated set.
 Bytes MakeGeneratedGraphicSet(int set);
 

@@ -408,20 +408,15 @@ struct DigitGlyph {
 
 std::vector<DigitGlyph> GoldGlyphs()
 {
-    const std::vector<datagen::GraphicSprite> sprites = datagen::GeneratedSprites(0);
-    const std::vector<datagen::GraphicBlock> blocks = datagen::GeneratedBlocks(0);
     std::vector<DigitGlyph> out;
     for (int sprite : {328, 329, 330, 331, 332, 333, 334, 335, 336, 337, 338, 339,
                        526, 527, 528, 529, 530, 531, 532, 533, 534, 535, 536, 537}) {
-        const datagen::GraphicSprite& s = sprites.at(static_cast<std::size_t>(sprite));
-        const datagen::GraphicBlock& block = blocks.at(static_cast<std::size_t>(s.element));
-        DigitGlyph g{datagen::GlyphSpriteCharacter(0, sprite), s.width, s.height, {}, {}};
-        const int x0 = static_cast<int>(s.left * static_cast<float>(block.width) + 0.5f);
-        const int y0 = static_cast<int>(s.top * static_cast<float>(block.height) + 0.5f);
-        for (int y = 0; y < s.height; ++y)
-            for (int x = 0; x < s.width; ++x) {
-                std::uint32_t texel;
-                std::memcpy(&texel, &block.pixels[static_cast<std::size_t>(((y0 + y) * block.width + x0 + x) * 4)], 4);
+        int w = 0, h = 0;
+        const std::vector<std::uint32_t> texels = datagen::GeneratedSpritePixels(0, sprite, w, h);
+        DigitGlyph g{datagen::GlyphSpriteCharacter(0, sprite), w, h, {}, {}};
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const std::uint32_t texel = texels[static_cast<std::size_t>(y * w + x)];
                 if (texel == datagen::kGlyphStroke) g.strokes.emplace_back(x, y);
                 if (texel == datagen::kGlyphOutline) g.outline.emplace_back(x, y);
             }

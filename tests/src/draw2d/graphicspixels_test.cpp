@@ -31,15 +31,12 @@ protected:
     // (white), its outline dark, its clear pixels showing the ground.
     static int GlyphMisses(const d3d9test::Pixels& p, int x, int y, int sprite, DWORD ground)
     {
-        const datagen::GraphicSprite s = datagen::GeneratedSprites(0).at(static_cast<std::size_t>(sprite));
-        const datagen::GraphicBlock b = datagen::GeneratedBlocks(0).at(static_cast<std::size_t>(s.element));
-        const int x0 = static_cast<int>(s.left * static_cast<float>(b.width) + 0.5f);
-        const int y0 = static_cast<int>(s.top * static_cast<float>(b.height) + 0.5f);
+        int w = 0, h = 0;
+        const std::vector<std::uint32_t> texels = datagen::GeneratedSpritePixels(0, sprite, w, h);
         int misses = 0;
-        for (int gy = 0; gy < s.height; ++gy)
-            for (int gx = 0; gx < s.width; ++gx) {
-                std::uint32_t texel;
-                std::memcpy(&texel, &b.pixels[static_cast<std::size_t>(((y0 + gy) * b.width + x0 + gx) * 4)], 4);
+        for (int gy = 0; gy < h; ++gy)
+            for (int gx = 0; gx < w; ++gx) {
+                const std::uint32_t texel = texels[static_cast<std::size_t>(gy * w + gx)];
                 const DWORD want = (texel >> 24) == 0 ? ground : texel;
                 if (p.at(static_cast<UINT>(x + gx), static_cast<UINT>(y + gy)) != want) ++misses;
             }

@@ -29,27 +29,11 @@ struct Image {
     std::uint32_t At(int x, int y) const { return argb[static_cast<std::size_t>(y * width + x)]; }
 };
 
-// A sprite's pixels as the generated set stores them: its rectangle of its
-// texture block.
+// A sprite's pixels as the generated set stores them.
 Image SpriteImage(int set, int sprite)
 {
-    static std::map<int, std::vector<datagen::GraphicBlock>> blocks;
-    static std::map<int, std::vector<datagen::GraphicSprite>> sprites;
-    if (!blocks.count(set)) {
-        blocks[set] = datagen::GeneratedBlocks(set);
-        sprites[set] = datagen::GeneratedSprites(set);
-    }
-    const datagen::GraphicSprite& s = sprites[set].at(static_cast<std::size_t>(sprite));
-    const datagen::GraphicBlock& b = blocks[set].at(static_cast<std::size_t>(s.element));
-    Image out{"set " + std::to_string(set) + " sprite " + std::to_string(sprite), s.width, s.height, {}};
-    const int x0 = static_cast<int>(s.left * static_cast<float>(b.width) + 0.5f);
-    const int y0 = static_cast<int>(s.top * static_cast<float>(b.height) + 0.5f);
-    for (int y = 0; y < s.height; ++y)
-        for (int x = 0; x < s.width; ++x) {
-            std::uint32_t c;
-            std::memcpy(&c, &b.pixels[static_cast<std::size_t>(((y0 + y) * b.width + x0 + x) * 4)], 4);
-            out.argb.push_back(c);
-        }
+    Image out{"set " + std::to_string(set) + " sprite " + std::to_string(sprite), 0, 0, {}};
+    out.argb = datagen::GeneratedSpritePixels(set, sprite, out.width, out.height);
     return out;
 }
 
