@@ -412,12 +412,13 @@ const std::vector<FaceDesign>& ButtonFaceDesigns()
 {
     using S = ButtonSign;
     static const std::vector<FaceDesign> designs = {
-        // The common OK face (the comment's OK, the shipyard's sell).
+        // The windows' OK (1) and cancel or close (4) faces; the steps' back,
+        // next and cancel (7, 10, 13).
         {1, S::Ok, nullptr},
-        {4, S::Ok, nullptr},
+        {4, S::Cancel, nullptr},
         {7, S::Back, nullptr},
         {10, S::Next, nullptr},
-        {13, S::Ok, nullptr},
+        {13, S::Cancel, nullptr},
         {16, S::Enter, nullptr},
         {25, S::Delete, nullptr},
         {28, S::New, nullptr},

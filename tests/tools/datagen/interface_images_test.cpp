@@ -150,7 +150,8 @@ TEST(InterfaceImagesTest, EveryReadImageHasAnEdgeAndASignInsideIt)
 TEST(InterfaceImagesTest, NeighbouringSignsDiffer)
 {
     // The ten digits of each glyph set, the calculator's keys, and OK
-    // against Cancel (yes and no) are pairwise different pictures.
+    // against Cancel (yes and no, the windows' OK and cancel) are pairwise
+    // different pictures.
     const auto differ = [](const std::vector<Image>& images) {
         for (std::size_t i = 0; i < images.size(); ++i)
             for (std::size_t j = i + 1; j < images.size(); ++j)
@@ -165,6 +166,7 @@ TEST(InterfaceImagesTest, NeighbouringSignsDiffer)
     for (int key = 542; key <= 584; key += 3) keys.push_back(SpriteImage(0, key));
     differ(keys);
     differ({StillImage(5, 139), StillImage(5, 142)});
+    differ({StillImage(5, 1), StillImage(5, 4)});
     // Every command the test world's people offer has a face of its own.
     std::vector<Image> commands;
     std::set<int> images;
