@@ -336,7 +336,8 @@ void Report(const benchreport::Reporter& reporter, const char* name, int scene)
     benchreport::PrintValue("whole frame on GL, each small draw on its own", reporter.CpuMs(unbatched), "ms");
     benchreport::PrintValue("replay of the same draws straight to GL", reporter.CpuMs(replay), "ms");
     benchreport::PrintValue("replay with one trivial program (information)", reporter.CpuMs(trivial), "ms");
-    benchreport::PrintValue("draws per frame", reporter.Counter(gl, "draws"), scene == kTown ? "(goal <= 1000)" : "(goal <= 1500)");
+    benchreport::PrintValue("draws per frame", reporter.Counter(gl, "draws"),
+                            scene == kTown ? "(goal <= 1000)" : "(goal <= 1500)");
     benchreport::PrintValue("draws per frame, each small draw on its own", reporter.Counter(unbatched, "draws"), "");
     benchreport::PrintValue("draws per frame of the replay", reporter.Counter(replay, "draws"), "");
     benchreport::PrintValue("characters drawn", reporter.Counter(gl, "drawn"), "");
@@ -345,8 +346,8 @@ void Report(const benchreport::Reporter& reporter, const char* name, int scene)
     benchreport::PrintRatio((std::string(name) + ": submission and backend / replay (CPU)").c_str(),
                             benchreport::Ratio(drawing, reporter.CpuMs(replay)), benchreport::Goal::AtMost, 1.5);
     benchreport::PrintRatio((std::string(name) + ": whole frame on GL, batched / unbatched (CPU)").c_str(),
-                            benchreport::Ratio(reporter.CpuMs(gl), reporter.CpuMs(unbatched)), benchreport::Goal::AtMost,
-                            0.6);
+                            benchreport::Ratio(reporter.CpuMs(gl), reporter.CpuMs(unbatched)),
+                            benchreport::Goal::AtMost, 0.6);
     benchreport::PrintRatio((std::string(name) + ": whole frame / replay (CPU)").c_str(),
                             benchreport::Ratio(reporter.CpuMs(gl), reporter.CpuMs(replay)));
     benchreport::PrintRatio((std::string(name) + ": submission and backend / trivial replay (information)").c_str(),

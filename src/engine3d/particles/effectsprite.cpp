@@ -104,8 +104,8 @@ void CEffectSpriteRenderer::CreateQuadIndices(C3DDevice* device)
     // drawn one by one.
     const UINT quads = std::min<UINT>(m_nCapacity / 4, 0x10000 / 4);
     if (quads < 2) return;
-    m_pQuadIndices = device->CreateIndexBuffer(quads * 6 * sizeof(WORD), D3DUSAGE_WRITEONLY, D3DFMT_INDEX16,
-                                               D3DPOOL_DEFAULT);
+    m_pQuadIndices =
+        device->CreateIndexBuffer(quads * 6 * sizeof(WORD), D3DUSAGE_WRITEONLY, D3DFMT_INDEX16, D3DPOOL_DEFAULT);
     if (!m_pQuadIndices) return;
     void* data = nullptr;
     if (FAILED(m_pQuadIndices->Lock(0, 0, &data, 0)) || !data) {
@@ -116,8 +116,12 @@ void CEffectSpriteRenderer::CreateQuadIndices(C3DDevice* device)
     auto* index = static_cast<WORD*>(data);
     for (UINT q = 0; q < quads; ++q) {
         const auto v = static_cast<WORD>(q * 4);
-        const WORD corners[6] = {v, static_cast<WORD>(v + 1), static_cast<WORD>(v + 2),
-                                 static_cast<WORD>(v + 2), static_cast<WORD>(v + 1), static_cast<WORD>(v + 3)};
+        const WORD corners[6] = {v,
+                                 static_cast<WORD>(v + 1),
+                                 static_cast<WORD>(v + 2),
+                                 static_cast<WORD>(v + 2),
+                                 static_cast<WORD>(v + 1),
+                                 static_cast<WORD>(v + 3)};
         std::memcpy(index + q * 6, corners, sizeof corners);
     }
     m_pQuadIndices->Unlock();
@@ -448,9 +452,7 @@ int CEffectSpriteRenderer::Draw(SEffectRenderItem* item)
     }
     case EFFECT_ITEM_CUSTOM: {
         auto* c = static_cast<SEffectCustomItem*>(item);
-        // The callback may set device states of its own.
-        Flush();
-        if (c->callback) c->callback(item, this, c->user, nullptr);
+        RunCallback(*c, nullptr);
         return 1;
     }
     case EFFECT_ITEM_NESTED: {
@@ -463,6 +465,18 @@ int CEffectSpriteRenderer::Draw(SEffectRenderItem* item)
     }
     default: return 0;
     }
+}
+
+void CEffectSpriteRenderer::RunCallback(SEffectCustomItem& item, const D3DXMATRIX* m)
+{
+    // The callback sets device states of its own (the world matrix among
+    // them) between its draws: the quads before it are drawn first, and
+    // its own quads each at once.
+    Flush();
+    const bool batching = m_bBatching;
+    m_bBatching = false;
+    if (item.callback) item.callback(&item, this, item.user, m);
+    m_bBatching = batching;
 }
 
 int CEffectSpriteRenderer::DrawTransformed(SEffectRenderItem* item, const D3DXMATRIX& m)
@@ -499,8 +513,7 @@ int CEffectSpriteRenderer::DrawTransformed(SEffectRenderItem* item, const D3DXMA
     }
     case EFFECT_ITEM_CUSTOM: {
         auto* c = static_cast<SEffectCustomItem*>(item);
-        Flush();
-        if (c->callback) c->callback(item, this, c->user, &m);
+        RunCallback(*c, &m);
         return 1;
     }
     case EFFECT_ITEM_NESTED: {

@@ -189,6 +189,7 @@ public:
 private:
     SEffectVertex* ReserveVertices(UINT n);
     void CreateQuadIndices(C3DDevice* device);
+    void RunCallback(SEffectCustomItem& item, const D3DXMATRIX* m);
     void ReleaseBuffers();
     void Unlock();
     void DrawBatch(D3DPRIMITIVETYPE type, UINT first, UINT primitives);

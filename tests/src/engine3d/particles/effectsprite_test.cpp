@@ -240,8 +240,8 @@ std::vector<D3DXVECTOR3> Corners(float width, float height, const D3DXMATRIX& m)
 {
     std::vector<D3DXVECTOR3> out;
     const float hw = width / 2, hh = height / 2;
-    for (const D3DXVECTOR3& local : {D3DXVECTOR3(-hw, hh, 0), D3DXVECTOR3(hw, hh, 0), D3DXVECTOR3(-hw, -hh, 0),
-                                     D3DXVECTOR3(hw, -hh, 0)}) {
+    for (const D3DXVECTOR3& local :
+         {D3DXVECTOR3(-hw, hh, 0), D3DXVECTOR3(hw, hh, 0), D3DXVECTOR3(-hw, -hh, 0), D3DXVECTOR3(hw, -hh, 0)}) {
         D3DXVECTOR3 world;
         D3DXVec3TransformCoord(&world, &local, &m);
         out.push_back(world);
@@ -318,13 +318,13 @@ TEST_F(EffectSpriteTest, QuadsOfOneTextureAndBlendModeJoinIntoOneDrawInWorldSpac
         UINT primitives;
     };
     const Expected expected[] = {
-        {d3d9sim::DrawRecord::kIndexed, D3DPT_TRIANGLELIST, 4},    // placed, facing
-        {d3d9sim::DrawRecord::kIndexed, D3DPT_TRIANGLELIST, 2},    // other
-        {d3d9sim::DrawRecord::kIndexed, D3DPT_TRIANGLELIST, 2},    // additive
+        {d3d9sim::DrawRecord::kIndexed, D3DPT_TRIANGLELIST, 4},     // placed, facing
+        {d3d9sim::DrawRecord::kIndexed, D3DPT_TRIANGLELIST, 2},     // other
+        {d3d9sim::DrawRecord::kIndexed, D3DPT_TRIANGLELIST, 2},     // additive
         {d3d9sim::DrawRecord::kPrimitive, D3DPT_TRIANGLESTRIP, 2},  // projective
-        {d3d9sim::DrawRecord::kIndexed, D3DPT_TRIANGLELIST, 4},    // additive twice
+        {d3d9sim::DrawRecord::kIndexed, D3DPT_TRIANGLELIST, 4},     // additive twice
         {d3d9sim::DrawRecord::kPrimitive, D3DPT_TRIANGLESTRIP, 1},  // the strip
-        {d3d9sim::DrawRecord::kIndexed, D3DPT_TRIANGLELIST, 2},    // the last quad
+        {d3d9sim::DrawRecord::kIndexed, D3DPT_TRIANGLELIST, 2},     // the last quad
     };
     ASSERT_EQ(draws.size(), std::size(expected));
     for (std::size_t i = 0; i < draws.size(); ++i) {
