@@ -12,6 +12,7 @@
 
 #include "../../../platform/d3d9/gl_fixture.h"
 #include "../device/device_fixture.h"
+#include "effect_pixels.h"
 #include "engine3d/particles/effectcamera.h"
 #include "engine3d/resources/textureset.h"
 
@@ -475,13 +476,7 @@ TEST_F(EffectSpritePixelsTest, QuadsStripsAndLinesReachThePixels)
     }
     device_.Present();
     // Project the centres with the camera to find them on screen.
-    auto screen = [&](float x, float y) {
-        D3DXVECTOR4 p(x, y, 0, 1), clip;
-        D3DXVec4Transform(&clip, &p, &camera_.viewProjection);
-        const float sxp = (clip.x / clip.w * 0.5f + 0.5f) * static_cast<float>(frame.width);
-        const float syp = (0.5f - clip.y / clip.w * 0.5f) * static_cast<float>(frame.height);
-        return frame.at(static_cast<UINT>(sxp), static_cast<UINT>(syp)) & 0x00FFFFFFu;
-    };
+    auto screen = [&](float x, float y) { return enginetest::ColourSeenAt(frame, camera_, x, y); };
     // A line is one pixel high: the brightest of the rows around its place.
     auto lineAt = [&](float x, float y) {
         D3DXVECTOR4 p(x, y, 0, 1), clip;
@@ -552,24 +547,12 @@ TEST_F(EffectSpritePixelsTest, ARunCrossingATextureChangeDrawsWhatQuadsOneByOneD
     const d3d9test::Pixels single = draw(false, singleDraws);
     EXPECT_EQ(joinedDraws, 3u);
     EXPECT_EQ(singleDraws, 5u);
-    if (const char* dir = std::getenv("RYO_PIXEL_DIR")) {
-        const auto png = d3d9test::EncodePng(joined);
-        std::ofstream(std::string(dir) + "/effect_sprites_joined.png", std::ios::binary)
-            .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
-    }
+    d3d9test::KeepPng(joined, "effect_sprites_joined");
     ASSERT_EQ(joined.width, single.width);
     ASSERT_EQ(joined.height, single.height);
-    std::size_t differing = 0;
-    for (UINT y = 0; y < joined.height; ++y)
-        for (UINT x = 0; x < joined.width; ++x) differing += joined.at(x, y) != single.at(x, y);
-    EXPECT_EQ(differing, 0u);
-    auto screen = [&](float x, float y) {
-        D3DXVECTOR4 p(x, y, 0, 1), clip;
-        D3DXVec4Transform(&clip, &p, &camera_.viewProjection);
-        const float sxp = (clip.x / clip.w * 0.5f + 0.5f) * static_cast<float>(joined.width);
-        const float syp = (0.5f - clip.y / clip.w * 0.5f) * static_cast<float>(joined.height);
-        return joined.at(static_cast<UINT>(sxp), static_cast<UINT>(syp)) & 0x00FFFFFFu;
-    };
+    const d3d9test::ChangedPixels differing = d3d9test::CountChangedPixels(joined, single, RECT{0, 0, 0, 0});
+    EXPECT_EQ(differing.inside + differing.outside, 0);
+    auto screen = [&](float x, float y) { return enginetest::ColourSeenAt(joined, camera_, x, y); };
     auto near = [](std::uint32_t got, std::uint32_t want) {
         for (int shift : {0, 8, 16})
             if (std::abs(static_cast<int>((got >> shift) & 0xFF) - static_cast<int>((want >> shift) & 0xFF)) > 2)
