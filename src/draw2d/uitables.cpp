@@ -32,13 +32,37 @@ BOOL IsSeaField()
 }
 
 // ---- Game records the lookups read ---------------------------------------------
-// The game core does not hold the item-kind names, the records of items of
-// kinds 7 and 16 or the record type table yet: each answers "no record"
-// here, and the lookups give their defaults.
-bool FindKind7Value(DWORD /*itemId*/, LONG* /*value*/) { return false; }
-bool FindKind16Value(DWORD /*itemId*/, LONG* /*value*/) { return false; }
+// A cannon's class (its record's first value: 1 and 2 have icons of their
+// own) and trade goods' type id, from the game core's tables; false
+// without the game core or the record.
+bool FindKind7Value(DWORD itemId, LONG* value)
+{
+    const CGameCore* core = GetCore();
+    const CDataCannon* cannon = core ? core->m_tables.m_cannons.Find(itemId) : nullptr;
+    if (!cannon) return false;
+    *value = cannon->m_values[0];
+    return true;
+}
+bool FindKind16Value(DWORD itemId, LONG* value)
+{
+    const CGameCore* core = GetCore();
+    const CDataTradeGoods* goods = core ? core->m_tables.m_tradeGoods.Find(itemId) : nullptr;
+    if (!goods) return false;
+    *value = static_cast<LONG>(goods->m_wValue);
+    return true;
+}
+// No table of the data files carries the text and graphic types by record
+// id: every id answers "no record", and the lookups give their defaults.
 bool FindRecordTypes(DWORD /*id*/, int* /*textType*/, int* /*graphicType*/) { return false; }
-bool FindItemKindName(int /*kind*/, CStringW* /*name*/) { return false; }
+// The kind's name from the item-kind table.
+bool FindItemKindName(int kind, CStringW* name)
+{
+    const CGameCore* core = GetCore();
+    const CDataItemSub* record = core && kind >= 0 ? core->m_tables.m_itemSubs.Find(static_cast<DWORD>(kind)) : nullptr;
+    if (!record) return false;
+    *name = record->GetName();
+    return true;
+}
 // The gauge maximum of an item (0 without the game core or the record).
 int GetItemMaximum(DWORD itemId)
 {
@@ -186,8 +210,6 @@ int GetItemUseMessageId(int kind)
 CStringW GetEquipStateText(int state) { return MessageText(state >= 0 && state <= 2 ? 30077 + state : -1); }
 
 CStringW GetRecordTypeText(int type) { return MessageText(type >= 0 && type <= 4 ? 30059 + type : -1); }
-
-CStringW GetQuestTypeText(int type) { return MessageText(type >= 0 && type <= 4 ? 30054 + type : -1); }
 
 CStringW GetBookTypeText(int type)
 {
@@ -349,27 +371,6 @@ D3DXVECTOR4 GetCharacterPopupAnchor(const CCoreCharacter& character)
 
 // ---------------------------------------------------------------------------
 // Sounds
-
-DWORD GetAffairSoundId(int type)
-{
-    static const DWORD kSounds[] = {0x600, 0x602, 0x603, 0x604, 0x605, 0x617, 0x60E, 0x618};
-    return Pick(kSounds, type, static_cast<DWORD>(type) | 0xFFFFu);
-}
-
-DWORD GetItemFlowSoundId(DWORD itemId)
-{
-    switch (itemId) {
-    case 1600030: return 0xA16;
-    case 1600031: return 0xA17;
-    case 1600032: return 0xA14;
-    case 1600033: return 0xA15;
-    case 1600036:
-    case 1600037: return 0xA18;
-    default: return 0xA19;
-    }
-}
-
-BOOL IsMessageVariantItem(DWORD itemId) { return itemId == 1600032 || itemId == 1600033; }
 
 // ---------------------------------------------------------------------------
 // Other

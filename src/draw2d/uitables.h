@@ -46,7 +46,6 @@ int GetKindMessageId(int kind);
 int GetItemUseMessageId(int kind);
 CStringW GetEquipStateText(int state);
 CStringW GetRecordTypeText(int type);
-CStringW GetQuestTypeText(int type);
 CStringW GetBookTypeText(int type);
 CStringW GetEquipFlagText(int flag);
 CStringW GetRecordTypeTextById(DWORD id);
@@ -85,11 +84,8 @@ inline D3DXVECTOR4 GetObjectCentreAnchor(const SPlacement& placement) { return G
 inline D3DXVECTOR4 GetObjectPopupAnchor(const SPlacement& placement) { return GetPlacementPopup(placement); }
 
 // ---- Sounds --------------------------------------------------------------------
-// The interface sound of an affair type; other types answer the type with
-// its low 16 bits 0xFFFF (none).
-DWORD GetAffairSoundId(int type);
-DWORD GetItemFlowSoundId(DWORD itemId);
-BOOL IsMessageVariantItem(DWORD itemId);
+// GetAffairSoundId, GetItemFlowSoundId and IsMessageVariantItem are the
+// affairs' (game/affairs/affairrecipes.h), which the notices below share.
 
 // ---- Other ---------------------------------------------------------------------
 // Bytes of the text in UTF-8; -1 for null.

@@ -208,6 +208,8 @@ std::vector<std::vector<PlainRecord>> TreeStaticTables()
     // its class first.
     const SExtra extras[] = {
         {"Nation", 1, u"Aldoria", u"A kingdom of the north.", {}},
+        // The test world's bell on the quay, which a passer-by rings.
+        {"FieldObject", 2000, u"Harbour Bell", u"", {0}},
         {"Job", 1, u"Navigator", u"Reads the stars.", {1}},
         {"Skill", 5, u"Gunnery", u"Fires the guns well.", {1, 0, 0, 0, 0, 0}},
         {"Skill", 28, u"Cooking", u"Feeds the crew.", {2, 0, 0, 0, 0, 0}},
@@ -239,6 +241,9 @@ std::vector<std::vector<PlainRecord>> TreeStaticTables()
         {"TreasureMap", 1900001, u"Old Map", u"Marks a spot.", {}},
         {"TradeGoodsType", 1, u"Spices", u"", {}},
         {"TradeGoods", 1300001, u"Pepper", u"A hot spice.", {1}},
+        // Goods of the cargo kind (16): their type chooses their icon.
+        {"TradeGoodsType", 2, u"Cloth", u"", {}},
+        {"TradeGoods", 1600001, u"Silk", u"A fine cloth.", {2}},
         {"Ammo", 1, u"Round Shot", u"", {}},
         // Cannons: mount kind (0 broadside, 1 bow, 2 stern), range step
         // (hundreds of world units), count.
