@@ -361,6 +361,13 @@ CMainScene* SceneClient::EnterSeaWith(int others)
     return scene;
 }
 
+void SceneClient::SetBatching(bool on)
+{
+    CMainScene* scene = GetMainFrame() ? GetMainFrame()->GetMainScene() : nullptr;
+    if (!scene) return;
+    for (int i = 0; i < 2; ++i) scene->GetEffectManager(i).GetRenderer().SetBatching(on);
+}
+
 int SceneClient::DrawnCharacters() const
 {
     CMainScene* scene = GetMainFrame() ? GetMainFrame()->GetMainScene() : nullptr;

@@ -226,7 +226,9 @@ void CMMORPGBaseApp::GetLoginServer(CStringA& host, int& port)
         // Never a guess: no connection is tried to a port that is not one.
         StartupLogAt(platform::LogLevel::Error, "the profile's login site [Login] Site \"%s\" is refused: %s",
                      text.GetString(), why.c_str());
-        host = siteHost.empty() ? text : CStringA(siteHost.c_str());
+        const int colon = text.Find(':');
+        host = colon > 0 ? text.Left(colon) : text;
+        host.TrimRight();
         port = 0;
         return;
     }

@@ -23,7 +23,13 @@ T Pick(const T (&table)[N], int index, T otherwise)
 
 CStringW MessageText(int id) { return id < 0 ? CStringW() : CStringW(FormatGameMessage(static_cast<DWORD>(id))); }
 
-CGameCore* GetCore() { return CDataContext::Current().GetGameCore(); }
+// Null without a data context or its game core: the lookups then give their
+// defaults.
+CGameCore* GetCore()
+{
+    CDataContext* context = CDataContext::Find();
+    return context ? context->GetGameCore() : nullptr;
+}
 
 BOOL IsSeaField()
 {
@@ -71,11 +77,8 @@ int GetItemMaximum(DWORD itemId)
 }
 
 // ---- What the anchors read of a character ------------------------------------
-// The world code's models (ship model and character model with their
-// bounding boxes, frames and scale) and the placement record of the special
-// kinds do not reach the game core's characters yet: every character is
-// anchored as one without a model, and a special kind's placement is its
-// position with no height.
+// The models come through the registered outlet (ICharaAnchorModels). A
+// special kind's placement is its position with no height.
 SPlacement GetCharacterPlacement(const CCoreCharacter& character)
 {
     const float* p = character.m_vPosition;
@@ -92,6 +95,20 @@ D3DXVECTOR4 Raised(const CCoreCharacter& character, float height)
 {
     const float* p = character.m_vPosition;
     return D3DXVECTOR4(p[0], p[1] + height, p[2], p[3]);
+}
+
+ICharaAnchorModels* AnchorModels() { return CCharaAnchorModelsRegistration::Find(); }
+
+bool GetShipHeights(const CCoreCharacter& character, float* minY, float* maxY)
+{
+    ICharaAnchorModels* models = AnchorModels();
+    return models && models->GetShipHeights(character, minY, maxY);
+}
+
+bool GetFigure(const CCoreCharacter& character, SCharaAnchorFigure* figure)
+{
+    ICharaAnchorModels* models = AnchorModels();
+    return models && models->GetFigure(character, figure);
 }
 
 }  // namespace
@@ -354,13 +371,39 @@ D3DXVECTOR4 GetPlacementPopup(const SPlacement& placement)
 D3DXVECTOR4 GetCharacterHeadAnchor(const CCoreCharacter& character)
 {
     if (IsSpecialKind(character)) return GetPlacementTop(GetCharacterPlacement(character));
-    return Raised(character, IsSeaField() ? kNoModelHeadAtSea : kNoModelOnLand);
+    if (IsSeaField()) {
+        float low = 0.0f, high = 0.0f;
+        return GetShipHeights(character, &low, &high) ? Raised(character, high + 100.0f)
+                                                      : Raised(character, kNoModelHeadAtSea);
+    }
+    SCharaAnchorFigure figure;
+    if (!GetFigure(character, &figure)) return Raised(character, kNoModelOnLand);
+    // Figures of type classes 1 to 4 carry the anchor at their frame 9.
+    const int kindClass = character.GetTypeValue();
+    if (kindClass >= 1 && kindClass <= 4 && figure.hasFrames) {
+        D3DXVECTOR4 v = figure.frame9;
+        v.y += 0.18787879f * figure.scale;
+        return v;
+    }
+    return Raised(character, 1.05f * figure.scale);
 }
 
 D3DXVECTOR4 GetCharacterCentreAnchor(const CCoreCharacter& character)
 {
     if (IsSpecialKind(character)) return GetPlacementMiddle(GetCharacterPlacement(character));
-    return Raised(character, IsSeaField() ? kNoModelCentreAtSea : kNoModelOnLand);
+    if (IsSeaField()) {
+        float low = 0.0f, high = 0.0f;
+        return GetShipHeights(character, &low, &high) ? Raised(character, (high - low) * 0.5f)
+                                                      : Raised(character, kNoModelCentreAtSea);
+    }
+    SCharaAnchorFigure figure;
+    if (!GetFigure(character, &figure) || !figure.hasFrames) return Raised(character, kNoModelOnLand);
+    const int kindClass = character.GetTypeValue();
+    const float t = kindClass >= 1 && kindClass <= 3 ? 0.5f : 0.75f;
+    const D3DXVECTOR4& p1 = figure.frame1;
+    const D3DXVECTOR4& p9 = figure.frame9;
+    return D3DXVECTOR4(p1.x + t * (p9.x - p1.x), p1.y + t * (p9.y - p1.y), p1.z + t * (p9.z - p1.z),
+                       character.m_vPosition[3]);
 }
 
 D3DXVECTOR4 GetCharacterPopupAnchor(const CCoreCharacter& character)

@@ -6,6 +6,7 @@
 // an empty text) for an argument outside its table.
 #pragma once
 
+#include "common/currentcontext.h"
 #include "d3d9/d3dx9.h"
 #include "mfc/string.h"
 #include "win32/windef.h"
@@ -76,6 +77,32 @@ D3DXVECTOR4 GetPlacementTop(const SPlacement& placement);
 D3DXVECTOR4 GetPlacementMiddle(const SPlacement& placement);
 // 0.825 x height above; on land fields not more than 400.
 D3DXVECTOR4 GetPlacementPopup(const SPlacement& placement);
+// What the anchors read of a character's figure or ship. The layer that
+// owns the models registers its answer while it lives; without one every
+// character is anchored as one without a model.
+struct SCharaAnchorFigure {
+    // The figure's scale value.
+    float scale = 0.0f;
+    // The world translations of skeleton frames 1 and 9; hasFrames is false
+    // while the figure has none.
+    bool hasFrames = false;
+    D3DXVECTOR4 frame1{0.0f, 0.0f, 0.0f, 1.0f};
+    D3DXVECTOR4 frame9{0.0f, 0.0f, 0.0f, 1.0f};
+};
+class ICharaAnchorModels {
+public:
+    // At sea: the lowest and highest y of the bounding box of the
+    // character's ship model (the own character without one: the scene's
+    // own ship); FALSE without a model.
+    virtual BOOL GetShipHeights(const CCoreCharacter& character, float* minY, float* maxY) = 0;
+    // On land: the character's figure (the own character without one: the
+    // scene's own figure); FALSE without a figure.
+    virtual BOOL GetFigure(const CCoreCharacter& character, SCharaAnchorFigure* figure) = 0;
+
+protected:
+    ~ICharaAnchorModels() = default;
+};
+using CCharaAnchorModelsRegistration = CCurrentRegistration<ICharaAnchorModels>;
 D3DXVECTOR4 GetCharacterHeadAnchor(const CCoreCharacter& character);
 D3DXVECTOR4 GetCharacterCentreAnchor(const CCoreCharacter& character);
 D3DXVECTOR4 GetCharacterPopupAnchor(const CCoreCharacter& character);

@@ -5,6 +5,7 @@
 #include "assistant_data.h"
 #include "data/datakeys.h"
 #include "data/datapath.h"
+#include "interface_art.h"
 #include "message_files.h"
 
 namespace datagen {
@@ -480,6 +481,16 @@ std::vector<PlainRecord> TreeCommands()
     };
     add(ownCommands);
     add(worldCommands);
+    // The own-menu row's menus 2 to 6 and the field command 7, for their
+    // buttons' faces (the community and the system menus named).
+    const std::pair<std::uint32_t, const char16_t*> ownMenus[] = {
+        {2, u""}, {3, u""}, {4, u""}, {5, u"Community"}, {6, u"System"}, {7, u""},
+    };
+    add(ownMenus);
+    // Each command's button shows a sign of its own.
+    for (PlainRecord& r : commands)
+        for (const CommandImage& image : CommandImages())
+            if (image.command == r.id && r.values.size() > 1) r.values[1] = image.image;
     return commands;
 }
 

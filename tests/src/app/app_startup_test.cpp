@@ -11,8 +11,6 @@
 #include <thread>
 
 #include "app_fixture.h"
-#include "common/hostregistration.h"
-#include "startup/startuplog.h"
 #include "draw2d/stillcache.h"
 #include "ui/rybasewindow.h"
 #include "graphics.h"
@@ -210,18 +208,6 @@ TEST(StartupFileFailure, TheSystemsReasonIsNamed)
     }
 }
 
-// The operator's log lines while the sink is registered.
-class WarningLines : public IStartupLogSink {
-public:
-    void OnStartupLogLine(const char* line) override { lines.emplace_back(line); }
-    bool HasPart(const std::string& part) const
-    {
-        return std::any_of(lines.begin(), lines.end(),
-                           [&](const std::string& line) { return line.find(part) != std::string::npos; });
-    }
-    std::vector<std::string> lines;
-};
-
 // Data the client plays on without is still named when it cannot be used:
 // a package of a pack index cut in half, the forbidden words' offsets file
 // replaced by a folder (and so the word list that needs it), each in a
@@ -234,15 +220,14 @@ TEST_F(AppTest, UnusableOptionalDataIsNamedInAWarningEach)
     const std::filesystem::path words = datagen::ClientPath(dir.path(), "0000\\bin\\00000000.bin");
     std::filesystem::remove(words);
     std::filesystem::create_directories(words);
-    WarningLines log;
-    CHostRegistration<IStartupLogSink> listening(&log);
     Start();
     EXPECT_NE(GetMainFrame(), nullptr) << "the client plays on";
     const std::string cut = std::filesystem::canonical(package).string();
-    EXPECT_TRUE(log.HasPart("the data package " + cut + " is cut short")) << ::testing::PrintToString(log.lines);
-    EXPECT_TRUE(log.HasPart("the data file " + std::filesystem::canonical(words).string() + " is a folder, not a file"))
-        << ::testing::PrintToString(log.lines);
-    EXPECT_TRUE(log.HasPart("the forbidden word list (")) << ::testing::PrintToString(log.lines);
+    const std::string lines = ::testing::PrintToString(app->logLines);
+    EXPECT_TRUE(app->LogHas("the data package " + cut + " is cut short")) << lines;
+    EXPECT_TRUE(app->LogHas("the data file " + std::filesystem::canonical(words).string() + " is a folder, not a file"))
+        << lines;
+    EXPECT_TRUE(app->LogHas("the forbidden word list (")) << lines;
 }
 
 // A home where nothing can be kept: the documents folder's "VESK" is a file,
@@ -257,20 +242,17 @@ TEST_F(AppTest, WhatCannotBeKeptIsNamedInAWarningEach)
     std::optional<std::string> saved;
     if (const char* old = std::getenv("XDG_DOCUMENTS_DIR")) saved = old;
     setenv("XDG_DOCUMENTS_DIR", documents.c_str(), 1);
-    WarningLines log;
-    {
-        CHostRegistration<IStartupLogSink> listening(&log);
-        Start();
-    }
+    Start();
     if (saved)
         setenv("XDG_DOCUMENTS_DIR", saved->c_str(), 1);
     else
         unsetenv("XDG_DOCUMENTS_DIR");
     const std::string vesk = (documents / "VESK").string();
-    EXPECT_TRUE(log.HasPart("the mail boxes cannot be saved: " + vesk)) << ::testing::PrintToString(log.lines);
-    EXPECT_TRUE(log.HasPart("screenshots cannot be saved: " + vesk)) << ::testing::PrintToString(log.lines);
-    EXPECT_TRUE(log.HasPart("Not a directory")) << ::testing::PrintToString(log.lines);
-    EXPECT_FALSE(log.HasPart("the settings (profile) cannot be saved")) << ::testing::PrintToString(log.lines);
+    const std::string lines = ::testing::PrintToString(app->logLines);
+    EXPECT_TRUE(app->LogHas("the mail boxes cannot be saved: " + vesk)) << lines;
+    EXPECT_TRUE(app->LogHas("screenshots cannot be saved: " + vesk)) << lines;
+    EXPECT_TRUE(app->LogHas("Not a directory")) << lines;
+    EXPECT_FALSE(app->LogHas("the settings (profile) cannot be saved")) << lines;
 }
 
 TEST_F(AppTest, AShipModelTableEndingInsideItsSpareWordsFailsStartup)

@@ -1086,7 +1086,7 @@ TEST(TestWorld, TheShippedWorldsCommandsAreNamedInTheGeneratedCommandTable)
     // The client's own buttons of a request row: close and talk again.
     const std::set<DWORD> row = {126, 133};
     std::set<std::u16string> names;
-    std::set<int> categories;
+    std::set<int> categories, images;
     const std::set<DWORD>* const offers[] = {&town, &sea, &row};
     for (const std::set<DWORD>* ids : offers)
         for (DWORD id : *ids) {
@@ -1095,9 +1095,13 @@ TEST(TestWorld, TheShippedWorldsCommandsAreNamedInTheGeneratedCommandTable)
             EXPECT_FALSE(command->GetName().IsEmpty()) << "command " << id;
             names.insert(std::u16string(command->GetName().GetString()));
             categories.insert(command->GetCategory());
+            // A button face of its own (image number n: faces 3 n + 1 on).
+            EXPECT_NE(command->GetImageNumber(), -1) << "command " << id;
+            images.insert(command->GetImageNumber());
             EXPECT_TRUE(ids != &town || !sea.count(id)) << "command " << id << " is offered in town and at sea";
         }
     EXPECT_EQ(names.size(), town.size() + sea.size() + row.size());
+    EXPECT_EQ(images.size(), names.size());
     // One category: a keeper's buttons and the close button sort into one
     // group, on one line of the row.
     EXPECT_EQ(categories.size(), 1u);
