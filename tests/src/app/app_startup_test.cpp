@@ -104,7 +104,9 @@ TEST_P(StartupFailureTest, FailingStepShowsItsCodeAndClosesTheFrame)
     // says so on the line under it.
     const std::string box = Boxes()[0];
     EXPECT_EQ(box.substr(0, box.find('\n')), expected);
-    if (box.find('\n') != std::string::npos) EXPECT_GT(box.size(), box.find('\n') + 1) << box;
+    if (box.find('\n') != std::string::npos) {
+        EXPECT_GT(box.size(), box.find('\n') + 1) << box;
+    }
     // Nothing after the failing step ran.
     ASSERT_FALSE(app->steps.empty());
     EXPECT_EQ(app->steps.back(), f.step);
