@@ -100,7 +100,13 @@ TEST_P(StartupFailureTest, FailingStepShowsItsCodeAndClosesTheFrame)
     char expected[256];
     std::snprintf(expected, sizeof(expected), f.message, static_cast<unsigned>(f.code));
     ASSERT_EQ(Boxes().size(), 1u);
-    EXPECT_EQ(Boxes()[0], expected);
+    // The code on the first line; a step that names what it was making
+    // says so on the line under it.
+    const std::string box = Boxes()[0];
+    EXPECT_EQ(box.substr(0, box.find('\n')), expected);
+    if (box.find('\n') != std::string::npos) {
+        EXPECT_GT(box.size(), box.find('\n') + 1) << box;
+    }
     // Nothing after the failing step ran.
     ASSERT_FALSE(app->steps.empty());
     EXPECT_EQ(app->steps.back(), f.step);
