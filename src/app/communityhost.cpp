@@ -3,7 +3,6 @@
 #include <memory>
 
 #include "app/mainframe.h"
-#include "app/ryonlineapp.h"
 #include "community/chatservices.h"
 #include "data/formatmsg.h"
 #include "events/eventmanager.h"
@@ -141,5 +140,5 @@ void CAppCommunityHost::ShowErrorNotice(int messageId)
 
 void CAppCommunityHost::OnServerAnswer(SHORT kind, LONG value)
 {
-    if (CEventManager* events = m_app.GetEventManager()) events->OnServerAnswer(kind, value);
+    if (CEventManager* events = m_events) events->OnServerAnswer(kind, value);
 }
