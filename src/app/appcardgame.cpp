@@ -3,7 +3,7 @@
 #include "app/mainframe.h"
 #include "community/cardpoker.h"
 #include "data/gamecore.h"
-#include "game/commands/commandcontroller.h"
+#include "game/commands/commandrun.h"
 #include "game/commands/commandhost.h"
 #include "ui/windowmanager.h"
 
@@ -36,7 +36,7 @@ void CAppCardModeHost::ResetCommands() { m_commands.Reset(); }
 CDxWindow* CAppCardModeHost::GetDesktopRoot() { return CDxWindowManager::GetInstance().GetRootWindow(); }
 
 void ConnectCardGame(CCardPokerState& state, CCardGameHost& host, CAppCardModeHost& mode, CGameCore& gameCore,
-                     CRySocket* socket, CCommandController& commands)
+                     CRySocket* socket, ICommandRun& commands)
 {
     CGameCore* core = &gameCore;
     state.SetLinks({[core] { return LONG(core->GetMyCharacterId()); },

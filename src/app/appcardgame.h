@@ -7,14 +7,14 @@
 #include "community/cardgamehost.h"
 
 class CCardPokerState;
-class CCommandController;
+class ICommandRun;
 class CGameCore;
 class CRySocket;
 class ICommandHost;
 
 class CAppCardModeHost : public ICardModeHost {
 public:
-    CAppCardModeHost(ICommandHost& host, CCommandController& commands) : m_host(host), m_commands(commands) {}
+    CAppCardModeHost(ICommandHost& host, ICommandRun& commands) : m_host(host), m_commands(commands) {}
 
     void SetChatCompact(BOOL compact) override;
     void SendHudPartCommand(int part, int command, int value) override;
@@ -26,10 +26,10 @@ public:
 
 private:
     ICommandHost& m_host;
-    CCommandController& m_commands;
+    ICommandRun& m_commands;
 };
 
 // Links the table, the card game host, card mode and the command
 // controller together, over the game core and socket.
 void ConnectCardGame(CCardPokerState& state, CCardGameHost& host, CAppCardModeHost& mode, CGameCore& core,
-                     CRySocket* socket, CCommandController& commands);
+                     CRySocket* socket, ICommandRun& commands);

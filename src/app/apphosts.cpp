@@ -137,7 +137,7 @@ BOOL CAppGameCoreHost::IsCommandSceneCurrent()
     CMainFrame* frame = GetMainFrame();
     if (!frame) return TRUE;
     CMainScene* scene = frame->GetMainScene();
-    return scene && GetCommandController()->GetScene() == scene ? TRUE : FALSE;
+    return scene && CommandRun().GetScene() == scene ? TRUE : FALSE;
 }
 
 BOOL CAppGameCoreHost::IsPlayerHeld()
@@ -296,7 +296,7 @@ CString CAppChatCommandHost::GetTargetName()
 BOOL GetCommandTargetName(CGameCore& core, CString& name)
 {
     name.Empty();
-    const SCommandTarget& target = GetCommandController()->GetTarget();
+    const SCommandTarget& target = CommandTargets().GetTarget();
     if (target.kind != SCommandTarget::KIND_CHARACTER || !target.id) return FALSE;
     // Characters keep no names yet: the target's name is empty.
     return core.FindCharacter(int(target.id)) ? TRUE : FALSE;

@@ -7,7 +7,7 @@
 #include "data/formatmsg.h"
 #include "events/eventmanager.h"
 #include "game/affairs/affairstack.h"
-#include "game/commands/commandcontroller.h"
+#include "game/commands/commanddeliveries.h"
 #include "hud/hudmanagers.h"
 
 namespace {
@@ -106,7 +106,7 @@ void CAppCommunityHost::AddRecentName(int list, const CString& name)
 void CAppCommunityHost::RefreshRoomWindow()
 {
     ++m_nRoomWindowRefreshes;
-    if (CCommandController* controller = GetCommandController()) controller->RefreshChatRoom({});
+    if (ICommandDeliveries* controller = &CommandDeliveries()) controller->RefreshChatRoom({});
 }
 
 int CAppCommunityHost::GetChatWindowMode()

@@ -17,7 +17,7 @@ void CAppFrameGameServices::ExecuteCommandShortcut(int commandId, BOOL withSound
     GetCommandController()->ExecuteShortcut(commandId, withSound);
 }
 
-int CAppFrameGameServices::EndCommand() { return GetCommandController()->EndCommand(); }
+int CAppFrameGameServices::EndCommand() { return CommandRun().EndCommand(); }
 
 BOOL CAppFrameGameServices::GetCommandTargetName(CString& name) { return ::GetCommandTargetName(m_s.core, name); }
 

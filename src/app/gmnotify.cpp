@@ -5,7 +5,7 @@
 #include "community/chatservices.h"
 #include "data/formatmsg.h"
 #include "game/affairs/affairstack.h"
-#include "game/commands/commandcontroller.h"
+#include "game/commands/commanddeliveries.h"
 #include "net/protocol/notify_gm.h"
 #include "win32/timeapi.h"
 
@@ -25,7 +25,7 @@ void ShowGmCall(int shown)
 // The open call window shows the call's new state or waiting number.
 void RefreshGmCallWindow()
 {
-    if (CCommandController* controller = GetCommandController()) controller->DeliverGMCall({});
+    if (ICommandDeliveries* controller = &CommandDeliveries()) controller->DeliverGMCall({});
 }
 
 // The report or environment window hears whether its report went through.
@@ -33,7 +33,7 @@ void ReportSent(bool sent)
 {
     SCommandWindowAnswer answer;
     answer.values = {sent ? 1 : 0};
-    if (CCommandController* controller = GetCommandController()) controller->DeliverGMValue(std::move(answer));
+    if (ICommandDeliveries* controller = &CommandDeliveries()) controller->DeliverGMValue(std::move(answer));
 }
 
 void PostGmLine(int messageId)

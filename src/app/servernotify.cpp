@@ -9,7 +9,7 @@
 #include "data/formatmsg.h"
 #include "draw2d/drawmanagers.h"
 #include "game/affairs/affairstack.h"
-#include "game/commands/commandcontroller.h"
+#include "game/commands/commandrun.h"
 #include "net/protocol/notify_base.h"
 #include "net/protocol/notify_chara.h"
 #include "net/protocol/notify_login.h"
@@ -102,11 +102,11 @@ void CAppServerHandlers::OnGenericReply(int nEvent, int nSubtype, void* pObject)
     case 1:
     case 2:
     case 3:
-        GetCommandController()->OnReply(reply->m_nSerial, TRUE);
+        CommandRun().OnReply(reply->m_nSerial, TRUE);
         if (const DWORD message = GenericReplyMessage(reply->m_nResult))
             PostSystemMessage(FormatGameMessage(message), kGenericReplyLineKind);
         break;
-    case 4: GetCommandController()->OnReply(reply->m_nSerial, TRUE); break;
+    case 4: CommandRun().OnReply(reply->m_nSerial, TRUE); break;
     // A failed fire request clears the sea battle's target. Subtype 6
     // changes nothing.
     case 5:

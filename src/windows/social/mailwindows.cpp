@@ -8,7 +8,7 @@
 #include "draw2d/drawmanagers.h"
 #include "draw2d/rydrawlink.h"
 #include "events/flowmanager.h"
-#include "game/commands/commandcontroller.h"
+#include "game/commands/commandrun.h"
 #include "settings/sound/soundsystem.h"
 #include "ui/itemparts.h"
 #include "ui/screenoverlays.h"
@@ -878,7 +878,7 @@ int CMailWindow::Close(int withSound)
 {
     if (withSound) PlaySoundEffect(kSoundClose, 0);
     ClearAllMarks();
-    GetCommandController()->CancelCommand();
+    CommandRun().CancelCommand();
     return 1;
 }
 

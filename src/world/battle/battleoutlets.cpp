@@ -2,7 +2,7 @@
 
 #include "common/overloaded.h"
 #include "data/gamecore.h"
-#include "game/commands/commandcontroller.h"
+#include "game/commands/commandlists.h"
 #include "game/model/party.h"
 #include "net/protocol/notify_seabattle.h"
 #include "world/battle/battlelog.h"
@@ -75,8 +75,7 @@ void CWorldBattleOutlets::Cue(const SBattleCue& cue)
                                       },
                                       // The buttons are rebuilt here and the cue goes on as well.
                                       [](const SButtonsRebuild&) {
-                                          if (CCommandController* controller = GetCommandController())
-                                              controller->Refresh();
+                                          if (ICommandLists* controller = &CommandLists()) controller->Refresh();
                                           return FALSE;
                                       },
                                       [](const auto&) { return FALSE; },
