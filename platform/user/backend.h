@@ -70,11 +70,17 @@ enum class MouseButton { Left, Right, Middle };
 // are resolved here. Positions are screen coordinates.
 void InputMouseMove(HWND hwnd, POINT screen);
 void InputMouseButton(HWND hwnd, MouseButton button, bool down, POINT screen);
+// The same with the time the device gave it (timeGetTime's clock): a double
+// click is two presses given soon enough after each other, however long
+// apart they are handled. The message carries the time.
+void InputMouseButton(HWND hwnd, MouseButton button, bool down, POINT screen, DWORD time);
 // notches: positive away from the user; one notch is WHEEL_DELTA.
 void InputMouseWheel(HWND hwnd, int notches, POINT screen);
 // vk and the set-1 scan code with the extended flag; repeat is a held key's
 // auto-repeat. Goes to the focus window (else the active window).
 void InputKey(UINT vk, UINT scanCode, bool extended, bool down, bool repeat);
+// The same with the time the device gave it, which the message carries.
+void InputKey(UINT vk, UINT scanCode, bool extended, bool down, bool repeat, DWORD time);
 // Typed text as UTF-16 units, one WM_CHAR each.
 void InputText(const std::u16string& text);
 // The window gained or lost the input focus of the desktop.

@@ -136,13 +136,15 @@ HWND ChildFromPointLocked(HWND top, POINT screen)
     return best;
 }
 
-void QueueInput(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, bool coalesce = false)
+// time: when the device gave the input (0: now).
+void QueueInput(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, bool coalesce = false, DWORD time = 0)
 {
     Window* w = FindLocked(hwnd);
     if (!w) return;
     Queue& q = QueueLocked(w->thread);
     MSG m = MakeMessage(hwnd, message, wParam, lParam);
     m.pt = g_cursorPos;
+    if (time != 0) m.time = time;
     if (coalesce && !q.input.empty()) {
         MSG& last = q.input.back();
         if (last.message == message && last.hwnd == hwnd && last.wParam == wParam) {
@@ -253,6 +255,11 @@ void InputMouseMove(HWND hwnd, POINT screen)
 
 void InputMouseButton(HWND hwnd, MouseButton button, bool down, POINT screen)
 {
+    InputMouseButton(hwnd, button, down, screen, Now());
+}
+
+void InputMouseButton(HWND hwnd, MouseButton button, bool down, POINT screen, DWORD time)
+{
     static constexpr UINT kDown[] = {WM_LBUTTONDOWN, WM_RBUTTONDOWN, WM_MBUTTONDOWN};
     static constexpr int kVk[] = {VK_LBUTTON, VK_RBUTTON, VK_MBUTTON};
     const int b = static_cast<int>(button);
@@ -276,20 +283,21 @@ void InputMouseButton(HWND hwnd, MouseButton button, bool down, POINT screen)
     if (!w) return;
     if (down) {
         // A second press of the same button on the same window, soon enough
-        // and near enough to the first, is a double click when the class asks for it.
-        const DWORD now = Now();
+        // and near enough to the first, is a double click when the class asks
+        // for it. Soon enough by the presses' own times: two presses handled
+        // apart by a long frame were still given together.
         const LastClick& lc = g_lastClick;
         const bool near = std::abs(screen.x - lc.pt.x) <= GetSystemMetrics(SM_CXDOUBLECLK) / 2 &&
                           std::abs(screen.y - lc.pt.y) <= GetSystemMetrics(SM_CYDOUBLECLK) / 2;
         if ((w->classStyle & CS_DBLCLKS) && lc.valid && lc.hwnd == target && lc.downMessage == message &&
-            now - lc.time <= GetDoubleClickTime() && near) {
+            time - lc.time <= GetDoubleClickTime() && near) {
             message += 2;
             g_lastClick.valid = false;
         } else {
-            g_lastClick = LastClick{target, message, now, screen, true};
+            g_lastClick = LastClick{target, message, time, screen, true};
         }
     }
-    QueueInput(target, message, MkFlags(g_asyncState), ClientLParamLocked(target, screen));
+    QueueInput(target, message, MkFlags(g_asyncState), ClientLParamLocked(target, screen), false, time);
 }
 
 void InputMouseWheel(HWND hwnd, int notches, POINT screen)
@@ -304,6 +312,11 @@ void InputMouseWheel(HWND hwnd, int notches, POINT screen)
 }
 
 void InputKey(UINT vk, UINT scanCode, bool extended, bool down, bool repeat)
+{
+    InputKey(vk, scanCode, extended, down, repeat, Now());
+}
+
+void InputKey(UINT vk, UINT scanCode, bool extended, bool down, bool repeat, DWORD time)
 {
     std::lock_guard lock(g_lock);
     const int sided = SidedKey(vk, scanCode, extended);
@@ -321,7 +334,7 @@ void InputKey(UINT vk, UINT scanCode, bool extended, bool down, bool repeat)
     if (alt && !ctrl) lp |= 1u << 29;
     if (down ? (repeat || wasDown) : true) lp |= 1u << 30;
     if (!down) lp |= 1u << 31;
-    QueueInput(target, message, vk, static_cast<LPARAM>(lp));
+    QueueInput(target, message, vk, static_cast<LPARAM>(lp), false, time);
 }
 
 void InputText(const std::u16string& text)

@@ -17,7 +17,9 @@
 #include "user/backend.h"
 #include "user/x11_errors.h"
 #include "win32/msgbox.h"
+#include "win32/clocksource.h"
 #include "win32/runlog.h"
+#include "win32/timeapi.h"
 
 namespace platform {
 namespace {
@@ -214,6 +216,9 @@ public:
     // Windows made for OpenGL whose window went: hidden, destroyed at the
     // end (a graphics device may still hold a context that needs them).
     std::vector<SDL_Window*> retired;
+    // The time of the next stampLeft events, from a time stamp event.
+    DWORD stampTime = 0;
+    std::intptr_t stampLeft = 0;
 
     bool OnOwnThread() const { return GetCurrentThreadId() == thread; }
     // True where the display's connection is gone: SDL's X11 driver waits
@@ -401,8 +406,32 @@ public:
         return POINT{c.left + p.x, c.top + p.y};
     }
 
+    // When the event was given, on timeGetTime's clock: the time its stamp
+    // event gave it, else SDL's time stamp, as long ago as SDL's ticks say
+    // (SDL's ticks are real time: with a clock of its own installed, a test's,
+    // the event is taken as given now).
+    DWORD TimeOf(const SDL_Event& e)
+    {
+        if (stampLeft > 0) {
+            --stampLeft;
+            return stampTime;
+        }
+        const DWORD now = timeGetTime();
+        if (!IsSystemClockSource()) return now;
+        const Uint32 age = SDL_GetTicks() - e.common.timestamp;
+        // A stamp from the future or from long ago (an event made by hand) is
+        // taken as now.
+        return now - (age < 60000 ? age : 0);
+    }
+
     void Translate(const SDL_Event& e)
     {
+        if (e.type == SdlTimeStampEventType()) {
+            stampTime = static_cast<DWORD>(e.user.code);
+            stampLeft = reinterpret_cast<std::intptr_t>(e.user.data1);
+            return;
+        }
+        const DWORD time = TimeOf(e);
         switch (e.type) {
         case SDL_MOUSEMOTION:
             if (HWND h = FindById(e.motion.windowID)) InputMouseMove(h, ToScreen(h, e.motion.x, e.motion.y));
@@ -420,7 +449,7 @@ public:
                 b = MouseButton::Middle;
             else
                 break;
-            InputMouseButton(h, b, e.type == SDL_MOUSEBUTTONDOWN, ToScreen(h, e.button.x, e.button.y));
+            InputMouseButton(h, b, e.type == SDL_MOUSEBUTTONDOWN, ToScreen(h, e.button.x, e.button.y), time);
             break;
         }
         case SDL_MOUSEWHEEL: {
@@ -437,7 +466,7 @@ public:
             UINT scan = 0;
             bool ext = false;
             const UINT vk = VirtualKeyOf(e.key.keysym.scancode, &scan, &ext);
-            if (vk) InputKey(vk, scan, ext, e.type == SDL_KEYDOWN, e.key.repeat != 0);
+            if (vk) InputKey(vk, scan, ext, e.type == SDL_KEYDOWN, e.key.repeat != 0, time);
             break;
         }
         case SDL_TEXTINPUT: InputText(Utf16FromUtf8(e.text.text)); break;
@@ -688,6 +717,12 @@ POINT SdlPointOfClientPoint(HWND hwnd, int x, int y)
 {
     SDL_Window* win = SdlWindowOf(hwnd);
     return win ? g_backend->ToSdl(hwnd, win, x, y) : POINT{x, y};
+}
+
+std::uint32_t SdlTimeStampEventType()
+{
+    static const Uint32 type = SDL_RegisterEvents(1);
+    return type;
 }
 
 }  // namespace platform

@@ -34,4 +34,10 @@ HWND WindowOfSdlWindowId(std::uint32_t windowId);
 // client area, whose picture is scaled to the screen.
 POINT SdlPointOfClientPoint(HWND hwnd, int x, int y);
 
+// The type of the event that puts its time (user.code, on timeGetTime's
+// clock) on the events right behind it (user.data1 of them): input the
+// program gives itself carries the time it was given. Other input carries
+// SDL's time stamp, taken to the same clock.
+std::uint32_t SdlTimeStampEventType();
+
 }  // namespace platform

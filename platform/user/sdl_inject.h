@@ -1,7 +1,10 @@
 // Input put into SDL's event queue as if the person at the window gave it:
 // a key pressed and released (or held), a text typed, a left click at a
 // client point.
-// The input script of the client drives its own window through these.
+// The input script of the client drives its own window through these. Each
+// input carries the time it was given (timeGetTime's clock), not the time it
+// is handled: two clicks given together are a double click however long the
+// frame between their handling.
 #pragma once
 
 #include "user/winuser.h"

@@ -1,5 +1,7 @@
 #include "win32/timeapi.h"
 
+#include "win32/clocksource.h"
+
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -30,6 +32,7 @@ std::atomic<IClockSource*> g_source{&g_systemClock};
 
 void SetClockSource(IClockSource* source) { g_source.store(source ? source : &g_systemClock); }
 IClockSource* GetClockSource() { return g_source.load(); }
+bool IsSystemClockSource() { return g_source.load() == &g_systemClock; }
 
 DWORD ManualClock::NowMs() { return std::atomic_ref<DWORD>(now_).load(); }
 void ManualClock::SleepMs(DWORD ms)

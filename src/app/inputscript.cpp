@@ -4,6 +4,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "win32/timeapi.h"
+
 #include "startup/startuplog.h"
 #include "ui/dxwindow.h"
 #include "ui/rybutton.h"
@@ -14,9 +16,9 @@
 namespace {
 
 constexpr std::size_t kLogLines = 4096;
-// Frames the client has to end after the exit command of a failed script
+// The time the client has to end after the exit command of a failed script
 // without a limit of its own.
-constexpr int kEndingFrames = 1000;
+constexpr DWORD kEndingMs = 60000;
 
 std::u16string Widen(const std::string& utf8)
 {
@@ -59,6 +61,11 @@ bool ClickCentre(HWND window, CDxWindow* target)
     return platform::InjectSdlClick(window, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
 }
 
+std::string Seconds(DWORD ms)
+{
+    return std::to_string(ms / 1000) + (ms % 1000 ? "." + std::to_string(ms % 1000 / 100) : std::string()) + " s";
+}
+
 }  // namespace
 
 bool CInputScript::Load(const std::string& path)
@@ -76,9 +83,10 @@ void CInputScript::LoadText(const std::string& text)
     m_steps.clear();
     m_next = 0;
     m_nFramesLeft = -1;
-    m_nLimit = 0;
-    m_nWaited = 0;
-    m_nEndingFrames = -1;
+    m_dwLimit = 0;
+    m_bWaiting = false;
+    m_bEnding = false;
+    m_logSince = m_log.size();
     m_failOn.clear();
     m_failLine.clear();
     m_bFailed = m_bHasExit = m_bExitPosted = false;
@@ -143,7 +151,8 @@ bool CInputScript::Parse(const std::string& line, SStep& out)
     }
     if (verb == "limit") {
         out.kind = SStep::Limit;
-        return number(rest, out.a) && out.a >= 0;
+        // Seconds, up to a day.
+        return number(rest, out.a) && out.a >= 0 && out.a <= 86400;
     }
     if (verb == "exit") {
         out.kind = SStep::Exit;
@@ -216,7 +225,8 @@ void CInputScript::OnLogLine(const char* line)
             }
     if (m_log.size() >= kLogLines) {
         m_log.erase(m_log.begin(), m_log.begin() + static_cast<std::ptrdiff_t>(kLogLines / 2));
-        m_logSeen = m_logSeen > kLogLines / 2 ? m_logSeen - kLogLines / 2 : 0;
+        m_logSince = m_logSince > kLogLines / 2 ? m_logSince - kLogLines / 2 : 0;
+        m_shotSince = m_shotSince > kLogLines / 2 ? m_shotSince - kLogLines / 2 : 0;
     }
     m_log.emplace_back(line);
 }
@@ -230,7 +240,8 @@ int CInputScript::GetExitStatus() const
 void CInputScript::PostExit(const SView& view)
 {
     m_bExitPosted = true;
-    m_nEndingFrames = 0;
+    m_bEnding = true;
+    m_dwEndingStart = timeGetTime();
     if (view.window) PostMessageA(view.window, WM_COMMAND, ID_APP_EXIT, 0);
 }
 
@@ -253,12 +264,11 @@ void CInputScript::Step(const SView& view)
     if (!m_failLine.empty() && !m_bFailed) Fail(view, "log line: " + m_failLine);
     // After the exit command the client ends by itself; one that does not is
     // closed.
-    if (m_nEndingFrames >= 0 && m_next >= m_steps.size()) {
-        const int limit = m_nLimit > 0 ? m_nLimit : (m_bFailed ? kEndingFrames : 0);
-        if (limit > 0 && ++m_nEndingFrames > limit) {
-            m_nEndingFrames = -1;
-            if (!m_bFailed) Fail(view, "the client did not end within " + std::to_string(limit) + " frames of exit");
-            m_nEndingFrames = -1;
+    if (m_bEnding && m_next >= m_steps.size()) {
+        const DWORD limit = m_dwLimit > 0 ? m_dwLimit : (m_bFailed ? kEndingMs : 0);
+        if (limit > 0 && timeGetTime() - m_dwEndingStart > limit) {
+            if (!m_bFailed) Fail(view, "the client did not end within " + Seconds(limit) + " of exit");
+            m_bEnding = false;
             StartupLog("input script: the client is closed");
             if (view.window) PostMessageA(view.window, WM_CLOSE, 0, 0);
         }
@@ -269,12 +279,16 @@ void CInputScript::Step(const SView& view)
     while (m_next < m_steps.size()) {
         SStep& step = m_steps[m_next];
         const bool input = step.kind >= SStep::Key;
+        // The log waits after an action look at the lines that came after
+        // it, whatever their order.
+        if (step.IsAction()) m_logSince = m_log.size();
         if (!Run(step, view)) {
             if (m_bFailed) return;
             // A wait for a frame count is never cut short; any other wait
-            // is, by the limit.
-            if (step.kind != SStep::WaitFrames && m_nLimit > 0 && ++m_nWaited > m_nLimit)
-                Fail(view, "waited longer than " + std::to_string(m_nLimit) + " frames");
+            // is, by the limit, on the clock: a slow machine's frames take
+            // longer, not more of them are needed.
+            if (step.kind != SStep::WaitFrames && m_dwLimit > 0 && WaitedTooLong(m_dwLimit))
+                Fail(view, "waited longer than " + Seconds(m_dwLimit));
             return;
         }
         if (m_bFailed) return;
@@ -282,12 +296,42 @@ void CInputScript::Step(const SView& view)
         if (input) StartupLog("input script: step %zu done", m_next + 1);
         ++m_next;
         m_nFramesLeft = -1;
-        m_nWaited = 0;
+        m_bWaiting = false;
         if (input) return;
     }
 }
 
-bool CInputScript::ClickAt(const SView& view, CDxWindow* target, int x, int y)
+bool CInputScript::SStep::IsAction() const
+{
+    switch (kind) {
+    // A held key's release ends the press its hold began: what the press
+    // brought about counts from the hold.
+    case Key:
+    case Hold:
+    case Text:
+    case Click:
+    case ClickId:
+    case ClickIdIn:
+    case ClickIdAt:
+    case ClickCaption:
+    case DoubleClickId:
+    case Exit: return true;
+    default: return false;
+    }
+}
+
+bool CInputScript::WaitedTooLong(DWORD limitMs)
+{
+    const DWORD now = timeGetTime();
+    if (!m_bWaiting) {
+        m_bWaiting = true;
+        m_dwWaitStart = now;
+        return false;
+    }
+    return now - m_dwWaitStart > limitMs;
+}
+
+bool CInputScript::ClickAt(const SView& view, CDxWindow* target, int x, int y, int clicks)
 {
     if (!target) return false;
     RECT r;
@@ -303,7 +347,7 @@ bool CInputScript::ClickAt(const SView& view, CDxWindow* target, int x, int y)
         return false;
     }
     if (--m_nFramesLeft > 0) return false;
-    platform::InjectSdlClick(view.window, x, y);
+    for (int i = 0; i < clicks; ++i) platform::InjectSdlClick(view.window, x, y);
     m_nFramesLeft = -1;
     return true;
 }
@@ -313,16 +357,13 @@ bool CInputScript::Run(SStep& step, const SView& view)
     switch (step.kind) {
     case SStep::WaitScene: return view.sceneId == step.a;
     case SStep::WaitLog:
-        for (; m_logSeen < m_log.size(); ++m_logSeen)
-            if (m_log[m_logSeen].find(step.text) != std::string::npos) {
-                ++m_logSeen;
-                return true;
-            }
+        for (std::size_t i = m_logSince; i < m_log.size(); ++i)
+            if (m_log[i].find(step.text) != std::string::npos) return true;
         return false;
     case SStep::WaitFrames:
         if (m_nFramesLeft < 0) m_nFramesLeft = step.a;
         return m_nFramesLeft-- == 0;
-    case SStep::Limit: m_nLimit = step.a; return true;
+    case SStep::Limit: m_dwLimit = static_cast<DWORD>(step.a) * 1000; return true;
     case SStep::FailOn: m_failOn.push_back(step.text); return true;
     case SStep::Invalid: Fail(view, "line not understood"); return false;
     case SStep::Log: StartupLog("input script: %s", step.text.c_str()); return true;
@@ -339,9 +380,27 @@ bool CInputScript::Run(SStep& step, const SView& view)
             return false;
         }
         return true;
-    case SStep::Screenshot:
-        if (view.saveFrame) view.saveFrame(step.text);
-        return true;
+    case SStep::Screenshot: {
+        // Ordered once; the step ends when the frame is saved (its line
+        // names the file), so a wait after it never takes an earlier
+        // frame's line for its own.
+        if (!view.saveFrame) return true;
+        if (m_nFramesLeft < 0) {
+            view.saveFrame(step.text);
+            m_shotSince = m_log.size();
+            m_nFramesLeft = 0;
+            return false;
+        }
+        for (std::size_t i = m_shotSince; i < m_log.size(); ++i) {
+            const std::string& line = m_log[i];
+            if (line.find(" saved to ") == std::string::npos || line.size() < step.text.size() ||
+                line.compare(line.size() - step.text.size(), step.text.size(), step.text) != 0)
+                continue;
+            if (line.find("not saved") != std::string::npos) Fail(view, line);
+            return !m_bFailed;
+        }
+        return false;
+    }
     case SStep::Exit: PostExit(view); return true;
     case SStep::Text: platform::InjectSdlText(view.window, step.text.c_str()); return true;
     case SStep::Click: platform::InjectSdlClick(view.window, step.a, step.b); return true;
@@ -363,24 +422,11 @@ bool CInputScript::Run(SStep& step, const SView& view)
         return ClickAt(
             view, FindWindow(view.root, [&](CDxWindow* w) { return w->GetId() == step.a && w->IsWindowEnabled(); }),
             step.b, step.c);
-    case SStep::DoubleClickId: {
-        CDxWindow* target = FindWindow(view.root, [&](CDxWindow* w) { return w->GetId() == step.a; });
-        if (!target) return false;
-        RECT r;
-        target->GetWindowRect(&r);
-        const int x = r.left + step.b, y = r.top + step.c;
-        // The mouse comes over the control first and rests a frame, as a
-        // hand's does, so the control knows what lies under it; then one
-        // click a frame, two frames in a row, the second soon enough to be
-        // the double click.
-        if (m_nFramesLeft < 0) {
-            platform::InjectSdlMove(view.window, x, y);
-            m_nFramesLeft = 3;
-            return false;
-        }
-        if (m_nFramesLeft <= 1) platform::InjectSdlClick(view.window, x, y);
-        return m_nFramesLeft-- == 0;
-    }
+    case SStep::DoubleClickId:
+        // Both clicks go in the same frame, so they carry the same time: a
+        // long frame between their handling does not part them.
+        return ClickAt(view, FindWindow(view.root, [&](CDxWindow* w) { return w->GetId() == step.a; }), step.b, step.c,
+                       2);
     case SStep::ClickCaption: {
         const std::u16string caption = Widen(step.text);
         return ClickCentre(view.window, FindWindow(view.root, [&](CDxWindow* w) {

@@ -4,7 +4,13 @@
 // text and clicks given to the window as SDL input. One step a line:
 //   wait-scene <id>        until the frame's scene is the scene of that id
 //   wait-log <text>        until a log line holding the text was written
-//   wait-frames <n>        n frames
+//                          since the last action step (a key or a hold, a
+//                          text, a click or the exit command; a release
+//                          ends its hold's press), whatever the order
+//                          of the lines: a wait after another finds a line
+//                          that came before the first one's
+//   wait-frames <n>        n frames (where a number of frames is what is
+//                          meant: an animation shown in a screenshot)
 //   log <text>             writes "input script: <text>" to the log (a
 //                          mark a watching test waits for)
 //   key <name>             SDL's key name: Space, Escape, Return, A ...
@@ -28,16 +34,18 @@
 //                          is shown and takes input (the mouse rests there a
 //                          frame first)
 //   double-click-id <id> <x> <y>
-//                          a left double click (a click in each of two
-//                          frames) at (x, y) from the top left corner of the
-//                          game window or control with that id
-//   limit <frames>         from here on a step that waits (for a scene, a
-//                          log line or a window) more than that many frames
-//                          fails the script (0: no limit; wait-frames is
-//                          never cut short)
+//                          a left double click (two clicks given in one
+//                          frame, with the same time) at (x, y) from the top
+//                          left corner of the game window or control with
+//                          that id
+//   limit <seconds>        from here on a step that waits (for a scene, a
+//                          log line or a window) longer than that on the
+//                          client's clock fails the script (0: no limit;
+//                          wait-frames is never cut short)
 //   fail-on <text>         from here on a log line holding the text fails
 //                          the script
-//   screenshot <file>      the next finished frame saved as a bitmap file
+//   screenshot <file>      the next finished frame saved as a bitmap file;
+//                          the step ends when it is saved
 //   exit                   the player's exit command (the frame's
 //                          ID_APP_EXIT): in the game the client leaves it,
 //                          elsewhere it ends through its usual quit path; a
@@ -48,8 +56,8 @@
 //
 // A failed step (a limit passed, a key without a name, a line not
 // understood, a fail-on line) is logged with its number and line, and the
-// client is asked to exit; when it has not ended within the limit (or 1000
-// frames without one) after the exit command, its frame is closed. The
+// client is asked to exit; when it has not ended within the limit (or a
+// minute without one) after the exit command, its frame is closed. The
 // client's exit status then tells the failure (GetExitStatus).
 #pragma once
 
@@ -80,7 +88,7 @@ public:
     // The script of RYO_INPUT_SCRIPT, if any.
     bool LoadFromEnvironment();
     // True while steps are left, or while the client is asked to end.
-    bool IsActive() const { return m_next < m_steps.size() || m_nEndingFrames >= 0; }
+    bool IsActive() const { return m_next < m_steps.size() || m_bEnding; }
     // Keeps the line for the log waits.
     void OnLogLine(const char* line);
     // Runs the steps due in this frame.
@@ -121,11 +129,15 @@ private:
         std::string text;
         int line = 0;        // the script's line number
         std::string source;  // the line as written
+        // A key or a hold, a text, a click or the exit command: what a
+        // person does at the window.
+        bool IsAction() const;
     };
     bool Parse(const std::string& line, SStep& out);
-    // A click at (x, y) from the target's top left corner, after the mouse
-    // rested there a frame; false while it waits (or without a target).
-    bool ClickAt(const SView& view, CDxWindow* target, int x, int y);
+    // A click (or clicks, given at once) at (x, y) from the target's top
+    // left corner, after the mouse rested there; false while it waits (or
+    // without a target).
+    bool ClickAt(const SView& view, CDxWindow* target, int x, int y, int clicks = 1);
     // Runs one step; false while it waits.
     bool Run(SStep& step, const SView& view);
     // The step at m_next fails: logged, the steps end, the client is asked
@@ -136,12 +148,19 @@ private:
 
     std::vector<SStep> m_steps;
     std::size_t m_next = 0;
+    // True once the step has waited longer than the limit on the clock
+    // (its first call starts the wait).
+    bool WaitedTooLong(DWORD limitMs);
+
     std::vector<std::string> m_log;
-    std::size_t m_logSeen = 0;
+    std::size_t m_logSince = 0;   // the first line after the last action step
+    std::size_t m_shotSince = 0;  // the first line after a screenshot's order
     int m_nFramesLeft = -1;
-    int m_nLimit = 0;          // frames a step may wait (0: no limit)
-    int m_nWaited = 0;         // frames the current step has waited
-    int m_nEndingFrames = -1;  // frames since the exit command (-1: none)
+    DWORD m_dwLimit = 0;        // milliseconds a step may wait (0: no limit)
+    DWORD m_dwWaitStart = 0;    // when the current step began to wait
+    bool m_bWaiting = false;    // the current step has waited a frame
+    bool m_bEnding = false;     // the exit command is given
+    DWORD m_dwEndingStart = 0;  // when it was given
     std::vector<std::string> m_failOn;
     std::string m_failLine;  // a fail-on line seen, reported next step
     bool m_bFailed = false;

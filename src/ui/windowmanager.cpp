@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "net/tern/tern_log.h"
 #include "ui/rybasewindow.h"
 #include "user/mfc_winapp.h"
 #include "user/mfc_wnd.h"
@@ -176,6 +177,9 @@ void CDxWindowManager::Register(CDxWindow* window)
 
 void CDxWindowManager::DestroyWindow(CDxWindow* window)
 {
+    // A window of the screen's (not a control) going is said, as its
+    // opening is: what a script waits for before the next order.
+    if (!window->IsChild() && window->GetId() != 0) tern_log("Note: window %d closed\n", window->GetId());
     // 1. The notices still queued for the window go with it: the handle
     // they name may be given again once the counter wraps.
     if (window->m_nHandle != 0) {

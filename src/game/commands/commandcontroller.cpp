@@ -4,6 +4,7 @@
 #include "game/commands/nocommandhost.h"
 #include "game/model/battlestate.h"
 #include "net/protocol/rysocket.h"
+#include "net/tern/tern_log.h"
 
 namespace {
 
@@ -148,6 +149,13 @@ void CCommandController::SelectTarget(DWORD kind, DWORD id)
     Host().PlaySoundEffect(SOUND_SELECT);
     ClearRequest(TRUE);
     m_target = {kind, id};
+    // What a script (or an operator) follows the choice by.
+    if (id == 0) return;
+    const CCoreCharacter* character =
+        kind == SCommandTarget::KIND_CHARACTER && m_pCore ? m_pCore->FindCharacter(int(id)) : nullptr;
+    const CStringA name = character ? CStringA(character->GetName()) : CStringA();
+    tern_log("Note: %starget %lu chosen%s%s%s\n", kind == SCommandTarget::KIND_OBJECT ? "object " : "",
+             static_cast<unsigned long>(id), character ? " (" : "", name.GetString(), character ? ")" : "");
 }
 
 int CCommandController::ClearTarget(BOOL withSound)

@@ -5,6 +5,7 @@
 #include "data/clientflags.h"
 #include "data/gamecore.h"
 #include "game/commands/commandcontroller.h"
+#include "net/tern/tern_log.h"
 #include "user/winuser.h"
 
 namespace {
@@ -73,6 +74,8 @@ int CCommandController::BuildMenuButtons()
     infos.emplace_back(table, 6, push, 8);
     BuildButtonRow(infos);
     ApplyStateToButtons();
+    tern_log((m_dwStateFlags & STATE_NEW_MAIL) ? "Note: menu buttons with the mail shown\n"
+                                               : "Note: menu buttons shown\n");
     return 1;
 }
 
@@ -116,6 +119,7 @@ int CCommandController::BuildRequestButtons()
         }
     }
     UpdateTargetPanel();
+    tern_log("Note: %zu commands of %lu shown\n", infos.size(), static_cast<unsigned long>(m_target.id));
     return 1;
 }
 
@@ -259,6 +263,7 @@ int CCommandController::ShowMenu(int menuId, const CMenuItemExList& items)
     if (!Host().CreateCommandMenu(rect, items)) return 0;
     m_nShownMenuId = menuId;
     m_menu.Show(rect, items);
+    tern_log("Note: menu %d shown (%zu items)\n", menuId, items.size());
     return 1;
 }
 

@@ -9,6 +9,7 @@
 #include "draw2d/rydrawlink.h"
 #include "events/flowmanager.h"
 #include "game/commands/commandrun.h"
+#include "net/tern/tern_log.h"
 #include "settings/sound/soundsystem.h"
 #include "ui/itemparts.h"
 #include "ui/screenoverlays.h"
@@ -761,6 +762,9 @@ void CMailWindow::ShowBody()
         m_body.SetText(selected->m_strBody.GetString());
     else
         m_body.ClearText();
+    if (selected && !selected->m_strBody.IsEmpty())
+        tern_log("Note: mail from %s shown\n",
+                 selected->m_addressees.empty() ? "" : CStringA(selected->m_addressees.front()).GetString());
 }
 
 void CMailWindow::SelectTab(int tab)

@@ -12,6 +12,7 @@
 #include "engine3d/device/device.h"
 #include "engine3d/models/modeldata.h"
 #include "engine3d/resources/textureset.h"
+#include "net/tern/tern_log.h"
 #include "world/characters/rycharacter.h"
 
 IShipModelHost* GetShipModelHost() { return FindRegisteredHost<IShipModelHost>(); }
@@ -526,6 +527,7 @@ void CRyShipModel::OnHullModel(C3DResource* resource)
     if (m_simpleRig.GetModelData()) m_simpleRig.LinkToParent(this, 0);
     UpdatePartFrames();
     if (data && GetCharacter()) SetMotionKind(GetCharacter()->GetSailMode());
+    if (data) tern_log("Note: hull of ship %d loaded\n", m_nCharacterId);
 }
 
 void CRyShipModel::OnHullTexture(C3DResource* resource)

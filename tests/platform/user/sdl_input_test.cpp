@@ -10,6 +10,7 @@
 #include "test_support.h"
 #include "user/backend.h"
 #include "user/sdl_backend.h"
+#include "user/sdl_inject.h"
 #include "user/winuser.h"
 
 namespace {
@@ -18,12 +19,13 @@ struct Seen {
     UINT message;
     WPARAM wParam;
     LPARAM lParam;
+    DWORD time = 0;
 };
 std::vector<Seen> g_seen;
 
 LRESULT RecordingProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    g_seen.push_back(Seen{message, wParam, lParam});
+    g_seen.push_back(Seen{message, wParam, lParam, GetMessageTime()});
     return DefWindowProcA(hwnd, message, wParam, lParam);
 }
 
@@ -220,6 +222,52 @@ TEST_F(UserSdlInput, SecondClickBecomesDoubleClickOnlyWithinTimeDistanceAndClass
     ASSERT_EQ(got.size(), 3u);
     EXPECT_EQ(got[1].message, static_cast<UINT>(WM_LBUTTONDBLCLK));
     EXPECT_EQ(got[2].message, static_cast<UINT>(WM_LBUTTONDOWN));
+}
+
+// Input the program gives itself (a script's clicks) carries the time it was
+// given: two clicks given 250 ms apart are a double click even when a 300 ms
+// frame passes before the second is handled; two given 600 ms apart are not,
+// even when both are handled at once.
+TEST_F(UserSdlInput, GivenClicksAreTimedWhenGivenNotWhenHandled)
+{
+    struct Case {
+        const char* name;
+        DWORD given;     // between the two clicks' giving
+        DWORD frame;     // after the second is given, before it is handled
+        bool pumpFirst;  // the first is handled before the second is given
+        UINT second;
+    } const cases[] = {
+        {"a 300 ms frame before the second is handled", 250, 300, true, WM_LBUTTONDBLCLK},
+        {"given together, handled after a long frame", 0, 900, false, WM_LBUTTONDBLCLK},
+        {"given too far apart, handled at once", 600, 0, false, WM_LBUTTONDOWN},
+    };
+    for (const Case& c : cases) {
+        clock_.Advance(5000);  // forget the previous case
+        const DWORD first = clock_.Now();
+        ASSERT_TRUE(platform::InjectSdlClick(hwnd_, 50, 60));
+        if (c.pumpFirst) Pump();
+        clock_.Advance(c.given);
+        ASSERT_TRUE(platform::InjectSdlClick(hwnd_, 51, 59));
+        clock_.Advance(c.frame);
+        auto got = Take({WM_LBUTTONDOWN, WM_LBUTTONDBLCLK});
+        ASSERT_EQ(got.size(), 2u) << c.name;
+        EXPECT_EQ(got[0].message, static_cast<UINT>(WM_LBUTTONDOWN)) << c.name;
+        EXPECT_EQ(got[1].message, c.second) << c.name;
+        // Each message carries the time its click was given.
+        EXPECT_EQ(got[0].time, first) << c.name;
+        EXPECT_EQ(got[1].time, first + c.given) << c.name;
+    }
+    // A given key (held, then let go after a frame) carries its time too.
+    clock_.Advance(1000);
+    const DWORD down = clock_.Now();
+    ASSERT_TRUE(platform::InjectSdlKeyState(hwnd_, "A", true));
+    clock_.Advance(300);
+    ASSERT_TRUE(platform::InjectSdlKeyState(hwnd_, "A", false));
+    clock_.Advance(300);
+    auto keys = Take({WM_KEYDOWN, WM_KEYUP});
+    ASSERT_EQ(keys.size(), 2u);
+    EXPECT_EQ(keys[0].time, down);
+    EXPECT_EQ(keys[1].time, down + 300);
 }
 
 TEST_F(UserSdlInput, KeysCarryVirtualKeyScanCodeRepeatAndTransitionBits)
