@@ -1,7 +1,10 @@
 #include "app/appcardgame.h"
 
 #include "app/mainframe.h"
-#include "app/ryonlineapp.h"
+#include "community/cardpoker.h"
+#include "data/gamecore.h"
+#include "game/commands/commandrun.h"
+#include "game/commands/commandhost.h"
 #include "ui/windowmanager.h"
 
 void CAppCardModeHost::SetChatCompact(BOOL compact)
@@ -16,33 +19,32 @@ void CAppCardModeHost::SetChatCompact(BOOL compact)
 
 void CAppCardModeHost::SendHudPartCommand(int part, int command, int value)
 {
-    m_app.GetCommandHost().SendHudPartCommand(part, command, value);
+    m_host.SendHudPartCommand(part, command, value);
 }
 
 void CAppCardModeHost::ShowTitleWindow(int image, int text, int centred)
 {
-    m_app.GetCommandHost().ShowTitleWindow(image, text, centred);
+    m_host.ShowTitleWindow(image, text, centred);
 }
 
-void CAppCardModeHost::HideTitleWindow() { m_app.GetCommandHost().HideTitleWindow(); }
+void CAppCardModeHost::HideTitleWindow() { m_host.HideTitleWindow(); }
 
-void CAppCardModeHost::DeactivateTopWindow() { m_app.GetCommandHost().DeactivateTopWindow(); }
+void CAppCardModeHost::DeactivateTopWindow() { m_host.DeactivateTopWindow(); }
 
-void CAppCardModeHost::ResetCommands() { m_app.GetCommands().Reset(); }
+void CAppCardModeHost::ResetCommands() { m_commands.Reset(); }
 
 CDxWindow* CAppCardModeHost::GetDesktopRoot() { return CDxWindowManager::GetInstance().GetRootWindow(); }
 
-void ConnectCardGame(CRyOnlineApp& app)
+void ConnectCardGame(CCardPokerState& state, CCardGameHost& host, CAppCardModeHost& mode, CGameCore& gameCore,
+                     CRySocket* socket, ICommandRun& commands)
 {
-    CCardPokerState& state = app.GetCardPokerState();
-    CCardGameHost& host = app.GetCardGameHost();
-    CGameCore* core = &app.GetGameCore();
+    CGameCore* core = &gameCore;
     state.SetLinks({[core] { return LONG(core->GetMyCharacterId()); },
                     [core] {
                         const CCoreCharacter* own = core->GetMyCharacter();
                         return own ? LONG(own->GetMoney()) : 0;
                     },
-                    [&app] { app.GetCommands().Reset(); }, [&host] { host.OpenPokerDialog(); },
+                    [&commands] { commands.Reset(); }, [&host] { host.OpenPokerDialog(); },
                     [&host] { host.LeaveCardMode(); }});
-    host.SetLinks({&state, app.GetSocket(), core, &app.GetCardModeHost()});
+    host.SetLinks({&state, socket, core, &mode});
 }

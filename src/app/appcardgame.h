@@ -6,11 +6,15 @@
 
 #include "community/cardgamehost.h"
 
-class CRyOnlineApp;
+class CCardPokerState;
+class ICommandRun;
+class CGameCore;
+class CRySocket;
+class ICommandHost;
 
 class CAppCardModeHost : public ICardModeHost {
 public:
-    explicit CAppCardModeHost(CRyOnlineApp& app) : m_app(app) {}
+    CAppCardModeHost(ICommandHost& host, ICommandRun& commands) : m_host(host), m_commands(commands) {}
 
     void SetChatCompact(BOOL compact) override;
     void SendHudPartCommand(int part, int command, int value) override;
@@ -21,8 +25,11 @@ public:
     CDxWindow* GetDesktopRoot() override;
 
 private:
-    CRyOnlineApp& m_app;
+    ICommandHost& m_host;
+    ICommandRun& m_commands;
 };
 
-// Links the table, the card game host and the application together.
-void ConnectCardGame(CRyOnlineApp& app);
+// Links the table, the card game host, card mode and the command
+// controller together, over the game core and socket.
+void ConnectCardGame(CCardPokerState& state, CCardGameHost& host, CAppCardModeHost& mode, CGameCore& core,
+                     CRySocket* socket, ICommandRun& commands);

@@ -3,7 +3,16 @@
 #include <algorithm>
 
 #include "app/mainframe.h"
-#include "app/ryonlineapp.h"
+#include "app/mmorpgbaseapp.h"
+#include "app/services/gmcallstate.h"
+#include "community/cardgamehost.h"
+#include "game/commands/commandwindowfactory.h"
+#include "game/lists/itemdatatable.h"
+#include "game/model/battlestate.h"
+#include "game/model/landbattlemembers.h"
+#include "game/model/mailstore.h"
+#include "scenes/objcache.h"
+#include "world/field/rymap.h"
 #include "startup/startuplog.h"
 #include "app/shortcuts.h"
 #include "community/chatservices.h"
@@ -30,38 +39,38 @@
 
 int CAppGameCoreHost::EnterArea(int fieldId)
 {
-    CRyMap& map = m_app.GetMap();
+    CRyMap& map = m_s.map;
     map.SetCurrentField(fieldId);
     return map.GetFieldKind();
 }
 
-BOOL CAppGameCoreHost::IsSeaBattleActive() { return m_app.GetSeaBattle().IsActive(); }
+BOOL CAppGameCoreHost::IsSeaBattleActive() { return m_s.sea.IsActive(); }
 
 BOOL CAppGameCoreHost::IsSeaBattleParticipant(int charaId)
 {
-    const CSeaBattleState& sea = m_app.GetSeaBattle();
+    const CSeaBattleState& sea = m_s.sea;
     return sea.IsActive() && sea.IsParticipantId(charaId) ? TRUE : FALSE;
 }
 
 float CAppGameCoreHost::GetSeaBattleRange()
 {
-    const CSeaBattleState& sea = m_app.GetSeaBattle();
+    const CSeaBattleState& sea = m_s.sea;
     return sea.IsActive() ? sea.GetBattleRadius() : 0.0f;
 }
 
-void CAppGameCoreHost::PlayAreaBgm(BOOL seaBattleActive) { m_app.GetMap().PlayAreaBgm(seaBattleActive, FALSE); }
+void CAppGameCoreHost::PlayAreaBgm(BOOL seaBattleActive) { m_s.map.PlayAreaBgm(seaBattleActive, FALSE); }
 
 void CAppEventHost::SendEventEnd(LONG value)
 {
     StartupLog("event ended (report %ld)", static_cast<long>(value));
-    if (CRySocket* socket = m_app.GetGameSocket()) socket->SendEventCommand(1, static_cast<DWORD>(value));
+    if (CRySocket* socket = m_socket) socket->SendEventCommand(1, static_cast<DWORD>(value));
 }
 
-void CAppEventHost::PlayAreaBgm(BOOL second) { m_app.GetMap().PlayAreaBgm(m_app.GetSeaBattle().IsActive(), second); }
+void CAppEventHost::PlayAreaBgm(BOOL second) { m_map.PlayAreaBgm(m_sea.IsActive(), second); }
 
 int CAppEventHost::SendEventRequest(int subtype, DWORD value1, DWORD value2)
 {
-    CRySocket* socket = m_app.GetGameSocket();
+    CRySocket* socket = m_socket;
     return socket ? socket->SendEventCommand(subtype, value1, value2) : -1;
 }
 
@@ -106,20 +115,20 @@ BOOL CAppEventHost::RestoreEventCamera(DWORD ms)
     return TRUE;
 }
 
-LONG CAppEventHost::GetCurrentAreaId() { return m_app.GetMap().GetAreaId(); }
+LONG CAppEventHost::GetCurrentAreaId() { return m_map.GetAreaId(); }
 
 // A cached detail reaches the field handlers as the detail answer (14/2)
 // would.
 BOOL CAppGameCoreHost::DispatchCachedFieldObject(int objectId)
 {
     CFieldObjectNotifyObj notice;
-    if (!m_app.GetObjCache().Get(objectId, notice)) return FALSE;
-    m_app.DispatchServerEvent(CVESKOnlineGameBaseSocket::EVENT_GAME_OK, 14, 2, 0, &notice);
+    if (!m_s.objects.Get(objectId, notice)) return FALSE;
+    m_s.base.DispatchServerEvent(CVESKOnlineGameBaseSocket::EVENT_GAME_OK, 14, 2, 0, &notice);
     return TRUE;
 }
 
-BOOL CAppGameCoreHost::LoadMapData() { return m_app.GetMap().Load() ? TRUE : FALSE; }
-BOOL CAppGameCoreHost::LoadItemData() { return m_app.GetItemDataTable().LoadIdData(); }
+BOOL CAppGameCoreHost::LoadMapData() { return m_s.map.Load() ? TRUE : FALSE; }
+BOOL CAppGameCoreHost::LoadItemData() { return m_s.items.LoadIdData(); }
 
 BOOL CAppGameCoreHost::IsCommandSceneCurrent()
 {
@@ -128,12 +137,12 @@ BOOL CAppGameCoreHost::IsCommandSceneCurrent()
     CMainFrame* frame = GetMainFrame();
     if (!frame) return TRUE;
     CMainScene* scene = frame->GetMainScene();
-    return scene && GetCommandController()->GetScene() == scene ? TRUE : FALSE;
+    return scene && CommandRun().GetScene() == scene ? TRUE : FALSE;
 }
 
 BOOL CAppGameCoreHost::IsPlayerHeld()
 {
-    const CEventManager* events = m_app.GetEventManager();
+    const CEventManager* events = m_s.events;
     if (events && events->IsEventRunning()) return TRUE;
     return GetBlackoutControl().IsActive() || IsWarpActive();
 }
@@ -182,7 +191,7 @@ LONG CAppGameCoreHost::DirectionToAngle(const float direction[4])
 
 BOOL CAppChatCommandHost::FindEmotion(DWORD id, WORD& first, WORD& second)
 {
-    const CDataEmotion* emotion = m_app.GetGameCore().m_tables.m_emotions.Find(id);
+    const CDataEmotion* emotion = m_core.m_tables.m_emotions.Find(id);
     if (!emotion) return FALSE;
     first = emotion->m_a;
     second = emotion->m_b;
@@ -195,26 +204,26 @@ CString CAppChatCommandHost::GetRecentWhisperName()
     return names ? names->GetAt(0) : CString();
 }
 
-BOOL CAppChatCommandHost::HasOwnCharacter() { return m_app.GetGameCore().GetMyCharacterId() != 0 ? TRUE : FALSE; }
+BOOL CAppChatCommandHost::HasOwnCharacter() { return m_core.GetMyCharacterId() != 0 ? TRUE : FALSE; }
 
 // The own character's name once its base information named it, else the
 // name of the character chosen for the game.
 CString CAppChatCommandHost::GetOwnName()
 {
-    const CCoreCharacter* own = m_app.GetGameCore().GetMyCharacter();
+    const CCoreCharacter* own = m_core.GetMyCharacter();
     if (own && !own->GetName().IsEmpty()) return own->GetName();
-    return m_app.GetGameCore().m_strCharacterName;
+    return m_core.m_strCharacterName;
 }
 
 LONG CAppChatCommandHost::GetOwnCompanyValue()
 {
-    const CCoreCharacter* own = m_app.GetGameCore().GetMyCharacter();
+    const CCoreCharacter* own = m_core.GetMyCharacter();
     return own ? own->GetCompanyValue() : 0;
 }
 
 void CAppChatCommandHost::SetOwnActionCode(int code)
 {
-    if (CCoreCharacter* own = m_app.GetGameCore().GetMyCharacter()) own->SetActionCode(code);
+    if (CCoreCharacter* own = m_core.GetMyCharacter()) own->SetActionCode(code);
 }
 
 LONG CAppChatCommandHost::GetRoomIdAt(int index) { return static_cast<LONG>(GetChatRoomManager().GetRoomIdAt(index)); }
@@ -258,18 +267,18 @@ void CAppChatCommandHost::ShowSystemLine(const CString& text, int colour)
     GetSystemMessageDisplay().AddLine(text, colour);
 }
 
-CRySocket* CAppChatCommandHost::GetChatSocket() { return m_app.GetSocket(); }
+CRySocket* CAppChatCommandHost::GetChatSocket() { return m_socket; }
 
 BOOL CAppChatCommandHost::PlayerHasCompany() { return GetFrameGameServices().PlayerHasCompany(); }
 
-BOOL CAppChatCommandHost::IsGmConversationOpen() { return m_app.IsGmChat() != 0; }
+BOOL CAppChatCommandHost::IsGmConversationOpen() { return m_gm.IsChat() != 0; }
 
-LONG CAppChatCommandHost::GetGmChatId() { return m_app.GetGmPartnerId(); }
+LONG CAppChatCommandHost::GetGmChatId() { return m_gm.GetPartnerId(); }
 
 std::vector<IChatWindowHost::SEmotion> CAppChatCommandHost::GetEmotions()
 {
     std::vector<SEmotion> out;
-    for (const auto& [id, record] : m_app.GetGameCore().m_tables.m_emotions) {
+    for (const auto& [id, record] : m_core.m_tables.m_emotions) {
         const auto* emotion = static_cast<const CDataEmotion*>(record);
         out.push_back(SEmotion{id, emotion->GetName(), emotion->m_a, emotion->m_b});
     }
@@ -280,14 +289,14 @@ std::vector<IChatWindowHost::SEmotion> CAppChatCommandHost::GetEmotions()
 CString CAppChatCommandHost::GetTargetName()
 {
     CString name;
-    GetCommandTargetName(m_app.GetGameCore(), name);
+    GetCommandTargetName(m_core, name);
     return name;
 }
 
 BOOL GetCommandTargetName(CGameCore& core, CString& name)
 {
     name.Empty();
-    const SCommandTarget& target = GetCommandController()->GetTarget();
+    const SCommandTarget& target = CommandTargets().GetTarget();
     if (target.kind != SCommandTarget::KIND_CHARACTER || !target.id) return FALSE;
     // The name the base information gave the character (empty before it came).
     const CCoreCharacter* character = core.FindCharacter(int(target.id));
@@ -323,7 +332,7 @@ void CAppCommandHost::PlaySoundEffectEx(int sound, int a, int b) { GetSoundSyste
 
 int CAppCommandHost::ClassifyTarget(DWORD kind, DWORD id)
 {
-    CGameCore& core = m_app.GetGameCore();
+    CGameCore& core = m_s.core;
     auto* own = dynamic_cast<CRyCharacter*>(core.GetMyCharacter());
     CCharaController* controller = own ? own->GetController() : nullptr;
     if (kind == SCommandTarget::KIND_CHARACTER) {
@@ -339,18 +348,18 @@ int CAppCommandHost::ClassifyTarget(DWORD kind, DWORD id)
 DWORD CAppCommandHost::GetOuterStateFlags()
 {
     DWORD flags = IsEventRunning() ? DWORD(CCommandController::STATE_SUB_LIST_OR_EVENT) : 0;
-    if (m_app.GetMailManager().HasNewMail()) flags |= CCommandController::STATE_NEW_MAIL;
+    if (m_s.mail.HasNewMail()) flags |= CCommandController::STATE_NEW_MAIL;
     return flags;
 }
 
 BOOL CAppCommandHost::IsEventRunning()
 {
-    const CEventManager* events = m_app.GetEventManager();
+    const CEventManager* events = m_s.events;
     if (events && events->IsEventRunning()) return TRUE;
     return GetBlackoutControl().IsActive();
 }
 
-BOOL CAppCommandHost::IsCardGameRunning() { return m_app.GetCardGameHost().IsCardGameRunning(); }
+BOOL CAppCommandHost::IsCardGameRunning() { return m_s.cards.IsCardGameRunning(); }
 
 int CAppCommandHost::MeasureNameText(const CString& text)
 {
@@ -361,7 +370,7 @@ int CAppCommandHost::MeasureNameText(const CString& text)
     return int(rect.right - rect.left);
 }
 
-void CAppCommandHost::CycleLandTarget(BOOL forward) { CLandBattleTargets(m_app.GetLandBattle()).CycleTarget(forward); }
+void CAppCommandHost::CycleLandTarget(BOOL forward) { CLandBattleTargets(m_s.land).CycleTarget(forward); }
 
 RECT CAppCommandHost::GetScreenRect()
 {

@@ -15,14 +15,25 @@
 #include "ui/popupmenu.h"
 #include "windows/info/environmentdlg.h"
 
-class CRyOnlineApp;
+class CCardGameHost;
+class CCommandWindowFactory;
+class CGmCallState;
+class CItemDataTable;
+class CLandBattleMembers;
+class CMailManager;
+class CMMORPGBaseApp;
+class CRyMap;
+class CRyObjCache;
+class CSeaBattleState;
 
 // The event manager's side of the application: the end report and the
 // event requests on the game socket, the area music and the area through the
 // map, and the main scene's camera.
 class CAppEventHost : public IEventHost {
 public:
-    explicit CAppEventHost(CRyOnlineApp& app) : m_app(app) {}
+    // The world map, the sea battle state and the game socket.
+    CAppEventHost(CRyMap& map, const CSeaBattleState& sea, CRySocket* socket) : m_map(map), m_sea(sea), m_socket(socket)
+    {}
 
     void SendEventEnd(LONG value) override;
     int SendEventRequest(int subtype, DWORD value1, DWORD value2) override;
@@ -34,12 +45,27 @@ public:
     LONG GetCurrentAreaId() override;
 
 private:
-    CRyOnlineApp& m_app;
+    CRyMap& m_map;
+    const CSeaBattleState& m_sea;
+    CRySocket* m_socket;
+};
+
+// What the game core's host reaches: the world map, the sea battle state,
+// the field-object notice cache and the item data table; the
+// application's event manager (made at start-up); and the base
+// application, whose dispatch a cached field object goes through.
+struct SGameCoreHostParts {
+    CMMORPGBaseApp& base;
+    CRyMap& map;
+    const CSeaBattleState& sea;
+    CRyObjCache& objects;
+    CItemDataTable& items;
+    CEventManager* const& events;
 };
 
 class CAppGameCoreHost : public IGameCoreHost {
 public:
-    explicit CAppGameCoreHost(CRyOnlineApp& app) : m_app(app) {}
+    explicit CAppGameCoreHost(const SGameCoreHostParts& parts) : m_s(parts) {}
 
     int EnterArea(int fieldId) override;
     void PlayAreaBgm(BOOL seaBattleActive) override;
@@ -62,7 +88,7 @@ public:
     BOOL DispatchCachedFieldObject(int objectId) override;
 
 private:
-    CRyOnlineApp& m_app;
+    SGameCoreHostParts m_s;
 };
 
 // Registers the game core's reset steps of the chat services (rooms, lines,
@@ -71,7 +97,10 @@ private:
 
 class CAppChatCommandHost : public CRySocket::IChatCommandHost, public IChatWindowHost {
 public:
-    explicit CAppChatCommandHost(CRyOnlineApp& app) : m_app(app) {}
+    // The game core, the game socket and the GM call record.
+    CAppChatCommandHost(CGameCore& core, CRySocket* socket, const CGmCallState& gm)
+        : m_core(core), m_socket(socket), m_gm(gm)
+    {}
 
     // The command target's name.
     CString GetTargetName() override;
@@ -104,7 +133,9 @@ public:
     std::vector<SEmotion> GetEmotions() override;
 
 private:
-    CRyOnlineApp& m_app;
+    CGameCore& m_core;
+    CRySocket* m_socket;
+    const CGmCallState& m_gm;
 };
 
 // The command controller's host: the main frame's command mode, the HUD's
@@ -117,9 +148,23 @@ private:
 // The settings dialog's view of the running client: the application's
 // list of selectable display modes and its switch, the device, the main
 // scene, the chat window and the stored device selection.
+// The application's list of selectable display modes and its switch.
+class IDisplayModeSwitch {
+public:
+    virtual const std::vector<CApp3DDeviceInfo>& GetDisplayModes() const = 0;
+    virtual int GetCurrentDisplayModeIndex() const = 0;
+    // The stored device selection's mode applied; 0 on failure.
+    virtual int ApplyDisplayMode(BOOL allowFallback) = 0;
+    virtual int EnumerateDisplayModes() = 0;
+
+protected:
+    ~IDisplayModeSwitch() = default;
+};
+
 class CAppEnvironmentHost : public IEnvironmentHost {
 public:
-    explicit CAppEnvironmentHost(CRyOnlineApp& app) : m_app(app) {}
+    // The base application's device and main window, and the display modes.
+    CAppEnvironmentHost(CMMORPGBaseApp& base, IDisplayModeSwitch& modes) : m_base(base), m_modes(modes) {}
 
     const std::vector<CApp3DDeviceInfo>& GetDisplayModes() override;
     int GetCurrentDisplayModeIndex() override;
@@ -130,12 +175,25 @@ public:
     void WriteDeviceSelection() override;
 
 private:
-    CRyOnlineApp& m_app;
+    CMMORPGBaseApp& m_base;
+    IDisplayModeSwitch& m_modes;
+};
+
+// What the command host reaches: the game core, the command window
+// factory, the mail (new mail), the application's event manager (made at
+// start-up), the card table and the land battle.
+struct SCommandHostParts {
+    CGameCore& core;
+    CCommandWindowFactory& windows;
+    CMailManager& mail;
+    CEventManager* const& events;
+    CCardGameHost& cards;
+    CLandBattleMembers& land;
 };
 
 class CAppCommandHost : public ICommandHost {
 public:
-    explicit CAppCommandHost(CRyOnlineApp& app) : m_app(app) {}
+    explicit CAppCommandHost(const SCommandHostParts& parts) : m_s(parts) {}
 
     void SetFrameCommandMode(BOOL command) override;
     void SendHudPartCommand(int part, int command, int value) override;
@@ -188,7 +246,7 @@ public:
     CPopupMenu& GetCommandMenuWindow() { return *m_pMenu; }
 
 private:
-    CRyOnlineApp& m_app;
+    SCommandHostParts m_s;
     CCommandYesNoWindow m_yesNo;
     std::unique_ptr<CPopupMenu> m_pMenu;
 };

@@ -1,21 +1,22 @@
 #include "app/battleoutlets.h"
 
-#include "app/ryonlineapp.h"
+#include "game/commands/commandhost.h"
 #include "app/mainframe.h"
 #include "scenes/landcamera.h"
 #include "scenes/landscene.h"
 #include "scenes/seascene.h"
+#include "world/field/rymap.h"
 
-SAppBattles::SAppBattles(CRyOnlineApp& app, CGameCore* core)
-    : fireOutlet(core), seaHooks(core, mines, fire), seaStage(app), sea(&seaHooks, &seaStage), fire(sea, fireOutlet),
-      landHooks(core, landActions), land(&landHooks), outlets(core, app.GetParty()),
-      landActions(core, land, landStage, outlets), landDelays(core, &land, &landActions),
-      seaHandler(core, sea, outlets, mines), landHandler(core, land, landDelays, outlets, landActions),
-      pokerHandlers(app.GetCardPokerState(), {[&app](int sound, bool ex) {
+SAppBattles::SAppBattles(CGameCore* core, CRyMap& map, CRyParty& party, CCardPokerState& poker, ICommandHost& sounds)
+    : fireOutlet(core), seaHooks(core, mines, fire), seaStage(map), sea(&seaHooks, &seaStage), fire(sea, fireOutlet),
+      landHooks(core, landActions), land(&landHooks), outlets(core, party), landActions(core, land, landStage, outlets),
+      landDelays(core, &land, &landActions), seaHandler(core, sea, outlets, mines),
+      landHandler(core, land, landDelays, outlets, landActions),
+      pokerHandlers(poker, {[&sounds](int sound, bool ex) {
                         if (ex)
-                            app.GetCommandHost().PlaySoundEffectEx(sound, 0, 0);
+                            sounds.PlaySoundEffectEx(sound, 0, 0);
                         else
-                            app.GetCommandHost().PlaySoundEffect(sound);
+                            sounds.PlaySoundEffect(sound);
                     }})
 {}
 
@@ -26,12 +27,12 @@ void CAppSeaBattleStage::OnStartInScene()
     CMainFrame* frame = GetMainFrame();
     if (!frame) return;
     if (auto* sea = dynamic_cast<CSeaScene*>(frame->GetMainScene())) sea->RestartBattleArea();
-    m_app.GetMap().PlayAreaBgm(TRUE, FALSE);
+    m_map.PlayAreaBgm(TRUE, FALSE);
 }
 
 void CAppSeaBattleStage::OnClearInScene()
 {
-    if (GetMainFrame()) m_app.GetMap().PlayAreaBgm(FALSE, FALSE);
+    if (GetMainFrame()) m_map.PlayAreaBgm(FALSE, FALSE);
 }
 
 // ---- The land battle's stage ------------------------------------------------------

@@ -20,19 +20,21 @@
 #include "world/battle/landbattleactions.h"
 #include "world/battle/mines.h"
 
-class CRyOnlineApp;
+class CRyMap;
+class CRyParty;
+class ICommandHost;
 
 // What the sea battle starts and ends in the current scene: the sea
 // scene's ring and the battle music, and the area music after it.
 class CAppSeaBattleStage final : public ISeaBattleStage {
 public:
-    explicit CAppSeaBattleStage(CRyOnlineApp& app) : m_app(app) {}
+    explicit CAppSeaBattleStage(CRyMap& map) : m_map(map) {}
 
     void OnStartInScene() override;
     void OnClearInScene() override;
 
 private:
-    CRyOnlineApp& m_app;
+    CRyMap& m_map;
 };
 
 // What the land battle's actions reach above the world: the land scene's
@@ -50,7 +52,10 @@ public:
 
 // The battles and the card table of the application.
 struct SAppBattles {
-    explicit SAppBattles(CRyOnlineApp& app, CGameCore* core);
+    // Over the game core and the world map, the party whose members take
+    // their battle values, the card poker state and the command host that
+    // plays the card table's sounds.
+    SAppBattles(CGameCore* core, CRyMap& map, CRyParty& party, CCardPokerState& poker, ICommandHost& sounds);
 
     CSeaBattleMines mines;
     CHudCannonFireOutlet fireOutlet;

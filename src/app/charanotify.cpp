@@ -5,7 +5,8 @@
 #include <cmath>
 
 #include "app/mainframe.h"
-#include "app/ryonlineapp.h"
+#include "data/gamecore.h"
+#include "game/routing/communityhost.h"
 #include "data/formatmsg.h"
 #include "game/affairs/affairblock.h"
 #include "game/affairs/affairstack.h"
@@ -68,7 +69,7 @@ void CLoadFlags::Set(int flag)
 
 // ---- Lookups ---------------------------------------------------------------------
 
-CCoreCharacter* CAppCharacterNotices::Find(LONG id) const { return m_app.GetGameCore().FindCharacter(int(id)); }
+CCoreCharacter* CAppCharacterNotices::Find(LONG id) const { return m_core.FindCharacter(int(id)); }
 
 CCoreCharacter* CAppCharacterNotices::FindReady(LONG id) const
 {
@@ -78,7 +79,7 @@ CCoreCharacter* CAppCharacterNotices::FindReady(LONG id) const
 
 CCoreCharacter* CAppCharacterNotices::OwnReady() const
 {
-    CCoreCharacter* own = FindReady(m_app.GetGameCore().GetMyCharacterId());
+    CCoreCharacter* own = FindReady(m_core.GetMyCharacterId());
     return own && own->IsOwnCharacter() ? own : nullptr;
 }
 
@@ -88,7 +89,7 @@ void CAppCharacterNotices::OnCharacterNotify(int nSubtype, void* pObject)
 {
     if (!pObject) return;
     auto* object = static_cast<CObject*>(pObject);
-    CGameCore& core = m_app.GetGameCore();
+    CGameCore& core = m_core;
     switch (nSubtype) {
     case 1:
     case 2:
@@ -272,11 +273,10 @@ void CAppCharacterNotices::OnCharacterNotify(int nSubtype, void* pObject)
             GetAffairStack().PushAffair(DWORD(n->GetCharaID()), n->m_wAffairCode, n->m_byParams);
         break;
     case 52:
-        if (auto* n = dynamic_cast<CFieldNotifyObj*>(object))
-            m_app.GetAreaRecord().SetAreaValue(n->m_dwAreaValue, n->m_byAreaCode);
+        if (auto* n = dynamic_cast<CFieldNotifyObj*>(object)) m_area.SetAreaValue(n->m_dwAreaValue, n->m_byAreaCode);
         break;
     case 53:
-        if (auto* n = dynamic_cast<CLoadNotifyObj*>(object)) m_app.GetLoadFlags().Rebuild(n->m_dwExtra);
+        if (auto* n = dynamic_cast<CLoadNotifyObj*>(object)) m_loadFlags.Rebuild(n->m_dwExtra);
         break;
     case 54:
         // The raw bytes, then the text: written with bounds, the text cut at
@@ -323,7 +323,7 @@ void CAppCharacterNotices::OnAction(int nSubtype, void* pObject)
     if (!c) return;
     const SVec position(action->m_vPosition);
     const SVec direction(action->m_vDirection);
-    CGameCore& core = m_app.GetGameCore();
+    CGameCore& core = m_core;
     switch (nSubtype) {
     case 4:
         if (!c->IsOwnCharacter() && c->IsMoving() && !c->IsInLandBattle()) {
@@ -359,10 +359,10 @@ void CAppCharacterNotices::OnFieldChange(void* pObject)
 {
     auto* field = dynamic_cast<CFieldNotifyObj*>(static_cast<CObject*>(pObject));
     if (!field) return;
-    CGameCore& core = m_app.GetGameCore();
+    CGameCore& core = m_core;
     core.ClearCharacters();
     core.ClearFieldObjects();
-    m_app.GetAreaRecord().dwAreaId = field->m_dwFieldID;
+    m_area.dwAreaId = field->m_dwFieldID;
     core.SetNextFieldId(int(field->m_dwFieldID));
     CMainFrame* frame = GetMainFrame();
     if (!frame) return;
@@ -413,7 +413,7 @@ void CAppCharacterNotices::OnStatus(const CCharaStatusNotifyObj& status)
         case 15: c->SetStatusField(15, status.m_byState2); break;
         case 16: c->SetStatusField(16, status.m_byState3); break;
         case CHARA_STATUS_CONDITION:
-            if (m_app.GetGameCore().IsFieldKind0()) QueueConditionChangeAffair(*c, int(status.GetPackedStateBits()));
+            if (m_core.IsFieldKind0()) QueueConditionChangeAffair(*c, int(status.GetPackedStateBits()));
             c->SetStatusField(field, LONG(status.m_dwPackedState));
             break;
         case 18: c->SetStatusField(18, status.m_wCounter7); break;
@@ -425,7 +425,7 @@ void CAppCharacterNotices::OnStatus(const CCharaStatusNotifyObj& status)
     }
     // The fleet panel shows these values: it redraws, also after an empty
     // mask.
-    m_app.GetCommunityHost().RefreshFleetPanel();
+    m_community.RefreshFleetPanel();
 }
 
 namespace {
@@ -454,7 +454,7 @@ void CAppCharacterNotices::OnShip(int nSubtype, const CShipNotifyObj& ship)
         CopyVector(keys[i], ship.m_vPath[i]);
         headings[i] = ship.GetPathAngle(i);
     }
-    CGameCore& core = m_app.GetGameCore();
+    CGameCore& core = m_core;
     switch (nSubtype) {
     case 28: {
         c->SetShipState(int(ship.m_dwMoveKind));
@@ -489,7 +489,7 @@ void CAppCharacterNotices::OnShip(int nSubtype, const CShipNotifyObj& ship)
 void CAppCharacterNotices::OnFollowText(WORD base, LONG mode, const CString& first, const CString& second)
 {
     if (mode < 0 || mode > 7) return;
-    const DWORD own = DWORD(m_app.GetGameCore().GetMyCharacterId());
+    const DWORD own = DWORD(m_core.GetMyCharacterId());
     const WORD code = WORD(base + mode);
     switch (mode) {
     case 2:
@@ -531,7 +531,7 @@ void CAppCharacterNotices::OnFishing(int nSubtype, void* pObject)
     if (nSubtype == 43) {
         CCoreCharacter* c = FindReady(LONG(fishing->m_dwCharaID));
         if (!c) return;
-        if (m_app.GetGameCore().IsAtSea()) {
+        if (m_core.IsAtSea()) {
             cues.ShowPopPlate(fishing->m_dwCharaID, kFishingPop, kFishingPopSeconds);
         } else {
             c->SetActionCode(fishing->HasFlag() ? 22 : 44);
@@ -570,7 +570,7 @@ void CAppCharacterNotices::OnItemDatabase(void* pObject)
         CAffairBlockWriter block(8);
         block.WriteLong(item);
         block.WriteLong(count);
-        PushBlock(DWORD(m_app.GetGameCore().GetMyCharacterId()), kAffairItemFound, block);
+        PushBlock(DWORD(m_core.GetMyCharacterId()), kAffairItemFound, block);
         return;
     }
     case -2206: PostSystemMessage(FormatGameMessage(29110), kLineKind); return;

@@ -27,7 +27,8 @@ inline void CopyVector(float out[4], const D3DXVECTOR4& v)
 // The server's direction unit in radians (2 degrees, turned the other way).
 inline constexpr float kDirectionUnit = -0.034906585f;
 
-class CRyOnlineApp;
+class CGameCore;
+class ICommunityHost;
 class CCoreCharacter;
 class CCharaStatusNotifyObj;
 class CShipNotifyObj;
@@ -66,7 +67,11 @@ struct SAreaRecord {
 
 class CAppCharacterNotices {
 public:
-    explicit CAppCharacterNotices(CRyOnlineApp& app) : m_app(app) {}
+    // Over the game core, the area record and load flags the notices keep,
+    // and the community host whose fleet panel a ship notice refreshes.
+    CAppCharacterNotices(CGameCore& core, SAreaRecord& area, CLoadFlags& loadFlags, ICommunityHost& community)
+        : m_core(core), m_area(area), m_loadFlags(loadFlags), m_community(community)
+    {}
 
     // One notice of category 101 (sub-codes other than 99).
     void OnCharacterNotify(int nSubtype, void* pObject);
@@ -93,5 +98,8 @@ private:
     void OnItemDatabase(void* pObject);
     void OnDetailReset(int nSubtype, LONG id);
 
-    CRyOnlineApp& m_app;
+    CGameCore& m_core;
+    SAreaRecord& m_area;
+    CLoadFlags& m_loadFlags;
+    ICommunityHost& m_community;
 };

@@ -4,7 +4,12 @@
 #include <cstdint>
 
 #include "app/mainframe.h"
-#include "app/ryonlineapp.h"
+#include "app/charanotify.h"
+#include "data/gamecore.h"
+#include "game/model/skillholders.h"
+#include "game/routing/commandrouting.h"
+#include "settings/options.h"
+#include "startup/charamake.h"
 #include "startup/startuplog.h"
 #include "data/clientflags.h"
 #include "data/formatmsg.h"
@@ -81,7 +86,7 @@ void CAppCharacterReplies::OnGameNotify(int nEvent, int nCategory, int nSubtype,
     case 47:
         if (auto* skills = dynamic_cast<CCharaSkillNotifyObj*>(object)) {
             SetOwnFirstGauge(skills->m_nValueA, skills->m_nValueB);
-            m_app.GetSkillHolders().skills.Fill(*skills);
+            m_s.skills.skills.Fill(*skills);
         }
         break;
     case 50:
@@ -92,14 +97,14 @@ void CAppCharacterReplies::OnGameNotify(int nEvent, int nCategory, int nSubtype,
     case 51:
         if (auto* slots = dynamic_cast<CQuickSlotUseNotifyObj*>(object)) {
             SetOwnFirstGauge(slots->m_wValue1, slots->m_wValue2);
-            m_app.GetSkillHolders().slots.Fill(*slots);
+            m_s.skills.slots.Fill(*slots);
             // The skill panel opens its quick-slot list on it.
-            StartupLog("quick-slot list received (%d slots)", m_app.GetSkillHolders().slots.GetCount());
+            StartupLog("quick-slot list received (%d slots)", m_s.skills.slots.GetCount());
         }
         break;
     case 52:
         if (auto* answer = dynamic_cast<CCharaAppealCommentNotifyObj*>(object)) {
-            CCoreCharacter* c = m_app.GetGameCore().FindCharacter(int(answer->GetCharaID()));
+            CCoreCharacter* c = m_s.core.FindCharacter(int(answer->GetCharaID()));
             if (!c) break;
             c->m_values.strComment = answer->m_strComment;
             if (answer->m_strComment.IsEmpty()) c->SetAppealFlag(0);
@@ -111,14 +116,14 @@ void CAppCharacterReplies::OnGameNotify(int nEvent, int nCategory, int nSubtype,
     // controller; 62 hands it its secondary target.
     default:
         // The answers of the command controller's requests.
-        if (object) m_app.GetCommandRouting().OnCharacterReply(nSubtype, pObject);
+        if (object) m_s.routing.OnCharacterReply(nSubtype, pObject);
         break;
     }
 }
 
 void CAppCharacterReplies::SetOwnFirstGauge(LONG current, LONG maximum)
 {
-    CCoreCharacter* own = m_app.GetGameCore().GetMyCharacter();
+    CCoreCharacter* own = m_s.core.GetMyCharacter();
     if (!own) return;
     own->m_gauge[0].nCurrent = current;
     own->m_gauge[0].nMaximum = maximum;
@@ -128,7 +133,7 @@ void CAppCharacterReplies::SetOwnFirstGauge(LONG current, LONG maximum)
 
 void CAppCharacterReplies::OnLoginFlow(BOOL failed, int nSubtype, int nValue, CObject* object)
 {
-    CCharaMakeManager& manager = m_app.GetCharaMakeManager();
+    CCharaMakeManager& manager = m_s.charaMake;
     switch (nSubtype) {
     case 1: {
         auto* answer = dynamic_cast<CGameCharacterNotifyObj*>(object);
@@ -168,7 +173,7 @@ void CAppCharacterReplies::OnEnterGame(CObject* object)
     if (!load) return;
     // The client settings: the values by index, then the flags, the supply
     // amounts, the colours that are set and the four option values.
-    CClientFlags& settings = m_app.GetDataContext().GetClientFlags();
+    CClientFlags& settings = m_s.clientFlags;
     for (INT_PTR i = 0; i < load->m_arrValues.GetSize(); ++i) settings.SetRangeValue(int(i), load->m_arrValues[i]);
     SOptionRecordValues values;
     values.dwFlags = load->m_dwOptionFlags;
@@ -176,10 +181,10 @@ void CAppCharacterReplies::OnEnterGame(CObject* object)
     for (int i = 0; i < CLIENTFLAGS_COLOUR_COUNT; ++i) values.dwColour[i] = load->m_dwChatColour[i];
     for (int i = 0; i < CLIENTFLAGS_EXTRA_COUNT; ++i) values.dwExtra[i] = load->m_dwOptionValue[i];
     settings.ApplyServerValues(values);
-    CFunctionKeySlots& keys = m_app.GetFunctionKeys();
+    CFunctionKeySlots& keys = m_s.functionKeys;
     keys.Clear();
     for (int i = 0; i < CFunctionKeySlots::SLOTS; ++i) keys.Set(i, load->GetBlockByte(i));
-    m_app.GetLoadFlags().Rebuild(load->m_dwExtra);
+    m_s.loadFlags.Rebuild(load->m_dwExtra);
 }
 
 // ---- Details ---------------------------------------------------------------------
@@ -188,7 +193,7 @@ void CAppCharacterReplies::OnDetail(BOOL failed, int nSubtype, int nValue, CObje
 {
     auto* base = dynamic_cast<CCharaNotifyBaseObj*>(object);
     if (!base) return;
-    CGameCore& core = m_app.GetGameCore();
+    CGameCore& core = m_s.core;
     const int id = int(base->GetCharaID());
     const BOOL own = id == core.GetMyCharacterId();
     const int kind = nSubtype - 40;
@@ -237,7 +242,7 @@ void CAppCharacterReplies::OnDetail(BOOL failed, int nSubtype, int nValue, CObje
 BOOL CAppCharacterReplies::ApplyBaseInfo(CObject* object)
 {
     auto* info = dynamic_cast<CCharaBaseInfoNotifyObj*>(object);
-    CCoreCharacter* c = info ? m_app.GetGameCore().FindCharacter(int(info->GetCharaID())) : nullptr;
+    CCoreCharacter* c = info ? m_s.core.FindCharacter(int(info->GetCharaID())) : nullptr;
     if (!c) return FALSE;
     if (!c->IsDetailRequested(kDetailBaseInfo)) return TRUE;
     c->SetBaseInfo(info->m_dwValue, info->m_strName, info->m_byCodeHigh, info->m_byCodeLow, info->m_wNumber,
@@ -250,7 +255,7 @@ BOOL CAppCharacterReplies::ApplyBaseInfo(CObject* object)
 BOOL CAppCharacterReplies::ApplyAction(CObject* object)
 {
     auto* action = dynamic_cast<CCharaActionNotifyObj*>(object);
-    CGameCore& core = m_app.GetGameCore();
+    CGameCore& core = m_s.core;
     CCoreCharacter* c = action ? core.FindCharacter(int(action->GetCharaID())) : nullptr;
     if (!c) return FALSE;
     if (!c->IsDetailRequested(kDetailAction)) return TRUE;
@@ -296,7 +301,7 @@ BOOL CAppCharacterReplies::ApplyAction(CObject* object)
 BOOL CAppCharacterReplies::ApplyOutline(int kind, CObject* object)
 {
     auto* outline = dynamic_cast<CCharaOutlineNotifyObj*>(object);
-    CGameCore& core = m_app.GetGameCore();
+    CGameCore& core = m_s.core;
     CCoreCharacter* c = outline ? core.FindCharacter(int(outline->GetCharaID())) : nullptr;
     if (!c) return FALSE;
     if (!c->IsDetailRequested(kind)) return TRUE;
@@ -337,7 +342,7 @@ BOOL CAppCharacterReplies::ApplyOutline(int kind, CObject* object)
 BOOL CAppCharacterReplies::ApplyStatus(int kind, CObject* object)
 {
     auto* status = dynamic_cast<CCharaStatusNotifyObj*>(object);
-    CCoreCharacter* c = status ? m_app.GetGameCore().FindCharacter(int(status->GetCharaID())) : nullptr;
+    CCoreCharacter* c = status ? m_s.core.FindCharacter(int(status->GetCharaID())) : nullptr;
     if (!c) return FALSE;
     if (!c->IsDetailRequested(kind)) return TRUE;
     const BOOL full = kind == kDetailSeaStatus;
@@ -389,7 +394,7 @@ BOOL CAppCharacterReplies::ApplyStatus(int kind, CObject* object)
     if (!full && c->IsOwnCharacter()) c->StampActivityTime();
     // The own ship is drawable only with its sea status, which comes after
     // its look: the ship the look could not build yet is built now.
-    CGameCore& core = m_app.GetGameCore();
+    CGameCore& core = m_s.core;
     if (full && c->IsOwnCharacter() && core.IsAtSea() && !c->HasShipModel()) core.RebuildShipModel(c);
     return TRUE;
 }
@@ -397,7 +402,7 @@ BOOL CAppCharacterReplies::ApplyStatus(int kind, CObject* object)
 void CAppCharacterReplies::OnExitAnswer(BOOL failed, int result)
 {
     if (!failed) {
-        CCoreCharacter* own = m_app.GetGameCore().GetMyCharacter();
+        CCoreCharacter* own = m_s.core.GetMyCharacter();
         if (!own->IsKindClassOneOrTwo()) own->StartLandIdle();
         return;
     }

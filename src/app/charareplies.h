@@ -12,15 +12,34 @@
 #include "net/protocol/gamenotify.h"
 #include "win32/windef.h"
 
-class CRyOnlineApp;
+class CCharaMakeManager;
+class CClientFlags;
+class CCommandRouting;
+class CFunctionKeySlots;
+class CGameCore;
+class CLoadFlags;
+class CSkillHolders;
 class CCoreCharacter;
 class CObject;
+
+// What the answers change: the game core, the skill lists, the character
+// making's records, the client flags, the function keys and the load
+// flags; and the routing the command controller's answers go on to.
+struct SCharacterReplyServices {
+    CGameCore& core;
+    CSkillHolders& skills;
+    CCharaMakeManager& charaMake;
+    CClientFlags& clientFlags;
+    CFunctionKeySlots& functionKeys;
+    CLoadFlags& loadFlags;
+    CCommandRouting& routing;
+};
 
 class CAppCharacterReplies : public IGameNotifyHandler {
 public:
     static constexpr int kCategory = 10;
 
-    explicit CAppCharacterReplies(CRyOnlineApp& app) : m_app(app) {}
+    explicit CAppCharacterReplies(const SCharacterReplyServices& services) : m_s(services) {}
 
     void OnGameNotify(int nEvent, int nCategory, int nSubtype, int nValue, void* pObject) override;
 
@@ -37,5 +56,5 @@ private:
     BOOL ApplyStatus(int kind, CObject* object);
     void OnExitAnswer(BOOL failed, int result);
 
-    CRyOnlineApp& m_app;
+    SCharacterReplyServices m_s;
 };

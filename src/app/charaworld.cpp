@@ -5,7 +5,8 @@
 #include <vector>
 
 #include "app/mainframe.h"
-#include "app/ryonlineapp.h"
+#include "community/cardgamehost.h"
+#include "world/battle/cannonfire.h"
 #include "events/eventmanager.h"
 #include "hud/hudmanagers.h"
 #include "data/formatmsg.h"
@@ -31,15 +32,15 @@ BOOL CAppCharaWorld::GetGroundHeight(float x, float z, float* height)
     return TRUE;
 }
 
-void CAppCharaWorld::FireAtCommandTarget() { m_app.GetBattles().fire.FireAtCommandTarget(); }
+void CAppCharaWorld::FireAtCommandTarget() { m_fire.FireAtCommandTarget(); }
 
 BOOL CAppCharaWorld::IsEventRunning()
 {
-    CEventManager* events = m_app.GetEventManager();
+    CEventManager* events = m_events;
     return events && events->IsEventRunning();
 }
 
-BOOL CAppCharaWorld::IsCardGameRunning() { return m_app.GetCardGameHost().IsCardGameRunning(); }
+BOOL CAppCharaWorld::IsCardGameRunning() { return m_cards.IsCardGameRunning(); }
 
 BOOL CAppCharaWorld::IsChatInputActive()
 {

@@ -9,11 +9,17 @@
 
 #include "world/characters/charaworld.h"
 
-class CRyOnlineApp;
+class CCannonFire;
+class CCardGameHost;
+class CEventManager;
 
 class CAppCharaWorld : public ICharaWorld {
 public:
-    explicit CAppCharaWorld(CRyOnlineApp& app) : m_app(app) {}
+    // The sea battle's cannon fire, the application's event manager (made
+    // at start-up) and the card table.
+    CAppCharaWorld(CCannonFire& fire, CEventManager* const& events, CCardGameHost& cards)
+        : m_fire(fire), m_events(events), m_cards(cards)
+    {}
     CAppCharaWorld(const CAppCharaWorld&) = delete;
     CAppCharaWorld& operator=(const CAppCharaWorld&) = delete;
 
@@ -33,5 +39,7 @@ public:
     BOOL HasOverlay(int kind, int id) override;
 
 private:
-    CRyOnlineApp& m_app;
+    CCannonFire& m_fire;
+    CEventManager* const& m_events;
+    CCardGameHost& m_cards;
 };

@@ -70,7 +70,7 @@ void CRyOnlineApp::PostCharacterMessage(int messageId, DWORD characterId)
 
 std::unique_ptr<ICommandWindow> CAppCommandHost::CreateCommandWindow(const SCommandWindowInit& init)
 {
-    std::unique_ptr<ICommandWindow> window = m_app.GetWindowFactory().Create(init);
+    std::unique_ptr<ICommandWindow> window = m_s.windows.Create(init);
     // The id the window was made with: the opener's is only the one answers
     // are delivered to, 0 for a window that takes none.
     if (window) StartupLog("window %s (%d) opened", init.windowClass, window->GetWindowId());
@@ -79,7 +79,7 @@ std::unique_ptr<ICommandWindow> CAppCommandHost::CreateCommandWindow(const SComm
 
 void CAppCommandHost::PushOwnAffair(int code)
 {
-    const CCoreCharacter* own = m_app.GetGameCore().GetMyCharacter();
+    const CCoreCharacter* own = m_s.core.GetMyCharacter();
     GetAffairStack().PushAffairData(own ? DWORD(own->GetId()) : 0, WORD(code), nullptr, 0);
 }
 
@@ -112,13 +112,13 @@ BOOL CAppFrameGameServices::NotifyGmCallWindow(int kind, int started)
 
 // ---- The settings dialog's host -----------------------------------------------------------------
 
-const std::vector<CApp3DDeviceInfo>& CAppEnvironmentHost::GetDisplayModes() { return m_app.GetDisplayModes(); }
+const std::vector<CApp3DDeviceInfo>& CAppEnvironmentHost::GetDisplayModes() { return m_modes.GetDisplayModes(); }
 
-int CAppEnvironmentHost::GetCurrentDisplayModeIndex() { return m_app.GetCurrentDisplayModeIndex(); }
+int CAppEnvironmentHost::GetCurrentDisplayModeIndex() { return m_modes.GetCurrentDisplayModeIndex(); }
 
 BOOL CAppEnvironmentHost::SwitchDisplayMode(int index)
 {
-    const std::vector<CApp3DDeviceInfo>& modes = m_app.GetDisplayModes();
+    const std::vector<CApp3DDeviceInfo>& modes = m_modes.GetDisplayModes();
     if (index < 0 || static_cast<std::size_t>(index) >= modes.size()) return FALSE;
     const CApp3DDeviceInfo entry = modes[static_cast<std::size_t>(index)];
     SDeviceSelection& selection = CRyOnlineApp::GetDeviceSelection();
@@ -126,27 +126,27 @@ BOOL CAppEnvironmentHost::SwitchDisplayMode(int index)
     selection.height = static_cast<int>(entry.mode.height);
     selection.format = static_cast<int>(entry.mode.format);
     selection.windowed = entry.windowed;
-    const int switched = m_app.ApplyDisplayMode(FALSE);
+    const int switched = m_modes.ApplyDisplayMode(FALSE);
     // The list marks the mode now in use.
-    m_app.EnumerateDisplayModes();
+    m_modes.EnumerateDisplayModes();
     return switched ? TRUE : FALSE;
 }
 
 C3DDevice* CAppEnvironmentHost::GetEnvironmentDevice()
 {
-    C3DDevice& device = m_app.GetDevice();
+    C3DDevice& device = m_base.GetDevice();
     return device.GetDevice() ? &device : nullptr;
 }
 
 CMainScene* CAppEnvironmentHost::GetEnvironmentScene()
 {
-    auto* frame = dynamic_cast<CMainFrame*>(m_app.m_pMainWnd);
+    auto* frame = dynamic_cast<CMainFrame*>(m_base.m_pMainWnd);
     return frame ? frame->GetMainScene() : nullptr;
 }
 
 void CAppEnvironmentHost::RedrawChatLines()
 {
-    auto* frame = dynamic_cast<CMainFrame*>(m_app.m_pMainWnd);
+    auto* frame = dynamic_cast<CMainFrame*>(m_base.m_pMainWnd);
     if (CChatWindow* chat = frame ? frame->GetChatWindow() : nullptr) chat->RebuildLog();
 }
 
@@ -154,7 +154,7 @@ void CAppEnvironmentHost::WriteDeviceSelection()
 {
     SDeviceSelection& selection = CRyOnlineApp::GetDeviceSelection();
     // The window's position as it stands (kept in full screen).
-    if (CWnd* frame = m_app.m_pMainWnd; frame && frame->m_hWnd && selection.windowed) {
+    if (CWnd* frame = m_base.m_pMainWnd; frame && frame->m_hWnd && selection.windowed) {
         RECT window{};
         frame->GetWindowRect(&window);
         selection.left = window.left;

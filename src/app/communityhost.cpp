@@ -3,12 +3,11 @@
 #include <memory>
 
 #include "app/mainframe.h"
-#include "app/ryonlineapp.h"
 #include "community/chatservices.h"
 #include "data/formatmsg.h"
 #include "events/eventmanager.h"
 #include "game/affairs/affairstack.h"
-#include "game/commands/commandcontroller.h"
+#include "game/commands/commanddeliveries.h"
 #include "hud/hudmanagers.h"
 
 namespace {
@@ -107,7 +106,7 @@ void CAppCommunityHost::AddRecentName(int list, const CString& name)
 void CAppCommunityHost::RefreshRoomWindow()
 {
     ++m_nRoomWindowRefreshes;
-    if (CCommandController* controller = GetCommandController()) controller->RefreshChatRoom({});
+    if (ICommandDeliveries* controller = &CommandDeliveries()) controller->RefreshChatRoom({});
 }
 
 int CAppCommunityHost::GetChatWindowMode()
@@ -141,5 +140,5 @@ void CAppCommunityHost::ShowErrorNotice(int messageId)
 
 void CAppCommunityHost::OnServerAnswer(SHORT kind, LONG value)
 {
-    if (CEventManager* events = m_app.GetEventManager()) events->OnServerAnswer(kind, value);
+    if (CEventManager* events = m_events) events->OnServerAnswer(kind, value);
 }

@@ -9,11 +9,12 @@
 #include "game/routing/communityhost.h"
 #include "game/routing/servicerouting.h"
 
-class CRyOnlineApp;
+class CEventManager;
 
 class CAppCommunityHost : public ICommunityHost, public IEventScriptAnswers {
 public:
-    explicit CAppCommunityHost(CRyOnlineApp& app) : m_app(app) {}
+    // The application's event manager, made at start-up.
+    explicit CAppCommunityHost(CEventManager* const& events) : m_events(events) {}
 
     int FindRoomSlot(DWORD roomId) override;
     CString GetRoomName(DWORD roomId) override;
@@ -48,6 +49,6 @@ public:
     int GetRoomWindowRefreshes() const { return m_nRoomWindowRefreshes; }
 
 private:
-    CRyOnlineApp& m_app;
+    CEventManager* const& m_events;
     int m_nRoomWindowRefreshes = 0;
 };

@@ -2,7 +2,9 @@
 
 #include "app/mainframe.h"
 #include "app/charanotify.h"
-#include "app/ryonlineapp.h"
+#include "data/gamecore.h"
+#include "net/protocol/rysocket.h"
+#include "scenes/objcache.h"
 #include "startup/startuplog.h"
 #include "data/formatmsg.h"
 #include "events/eventmanager.h"
@@ -25,7 +27,7 @@ void CAppFieldHandlers::OnGameNotify(int nEvent, int nCategory, int nSubtype, in
     case 103:
         // A field object announced: entered once, its detail needed.
         if (auto* notice = dynamic_cast<CFieldObjectNotifyObj*>(object); notice && nSubtype == 1) {
-            CGameCore& core = m_app.GetGameCore();
+            CGameCore& core = m_core;
             const int id = int(notice->GetObjectID());
             if (core.FindFieldObject(id)) return;
             if (CCoreFieldObject* created = core.FindOrCreateFieldObject(id))
@@ -49,8 +51,8 @@ void CAppFieldHandlers::OnGameNotify(int nEvent, int nCategory, int nSubtype, in
 
 void CAppFieldHandlers::OnFieldChange(const CFieldNotifyObj& field)
 {
-    CGameCore& core = m_app.GetGameCore();
-    SAreaRecord& area = m_app.GetAreaRecord();
+    CGameCore& core = m_core;
+    SAreaRecord& area = m_area;
     area.dwAreaId = field.m_dwFieldID;
     area.nState = field.m_nFieldState;
     area.byArea[0] = field.m_byArea1;
@@ -80,13 +82,13 @@ void CAppFieldHandlers::OnFieldChange(const CFieldNotifyObj& field)
 void CAppFieldHandlers::OnFieldObjectDetail(int nEvent, const CFieldObjectNotifyObj& detail)
 {
     const int id = int(detail.GetObjectID());
-    CCoreFieldObject* object = m_app.GetGameCore().FindFieldObject(id);
+    CCoreFieldObject* object = m_core.FindFieldObject(id);
     if (nEvent != CVESKOnlineGameBaseSocket::EVENT_GAME_OK) {
         // Asked again on its next turn.
         if (object) object->SetFlags(BYTE(object->GetFlags() & ~FIELDOBJ_DETAIL_REQUESTED));
         return;
     }
-    m_app.GetObjCache().Add(id, detail);
+    m_objects.Add(id, detail);
     if (!object) return;
     object->SetTypeId(detail.GetValue());
     object->m_nKindValue = detail.GetKind();
@@ -110,23 +112,23 @@ void CAppFieldHandlers::OnFieldObjectDetail(int nEvent, const CFieldObjectNotify
 void CAppFieldHandlers::OnEventData(int nSubtype, void* pObject)
 {
     auto* object = static_cast<CObject*>(pObject);
-    CGameCore& core = m_app.GetGameCore();
+    CGameCore& core = m_core;
     switch (nSubtype) {
     case 1:
         // An event that cannot start is reported back with -1.
         if (auto* start = dynamic_cast<CEventDataNotifyObj*>(object)) {
-            CEventManager* events = m_app.GetEventManager();
+            CEventManager* events = m_events;
             if (events && events->StartEvent(start->GetValue())) {
                 StartupLog("event %ld started", static_cast<long>(start->GetValue()));
             } else {
                 StartupLog("event %ld cannot start", static_cast<long>(start->GetValue()));
-                m_app.GetGameSocket()->SendEventCommand(1, DWORD(-1));
+                m_socket.SendEventCommand(1, DWORD(-1));
             }
         }
         break;
     case 2:
         // The event ends through its finish steps (its end report among them).
-        if (CEventManager* events = m_app.GetEventManager()) events->Stop();
+        if (CEventManager* events = m_events) events->Stop();
         break;
     case 3:
         // An event character comes: named and placed as its base

@@ -14,7 +14,11 @@
 
 #include "net/protocol/gamenotify.h"
 
-class CRyOnlineApp;
+class CEventManager;
+class CGameCore;
+class CRyObjCache;
+class CRySocket;
+struct SAreaRecord;
 class CFieldObjectNotifyObj;
 class CFieldNotifyObj;
 
@@ -22,7 +26,13 @@ class CAppFieldHandlers : public IGameNotifyHandler {
 public:
     static constexpr int kCategories[] = {14, 103, 112};
 
-    explicit CAppFieldHandlers(CRyOnlineApp& app) : m_app(app) {}
+    // Over the game core and its area record, the field-object notice
+    // cache, the application's event manager (made at start-up) and the
+    // game socket that reports an event that cannot start.
+    CAppFieldHandlers(CGameCore& core, SAreaRecord& area, CRyObjCache& objects, CEventManager* const& events,
+                      CRySocket& socket)
+        : m_core(core), m_area(area), m_objects(objects), m_events(events), m_socket(socket)
+    {}
 
     void OnGameNotify(int nEvent, int nCategory, int nSubtype, int nValue, void* pObject) override;
 
@@ -31,5 +41,9 @@ private:
     void OnFieldObjectDetail(int nEvent, const CFieldObjectNotifyObj& detail);
     void OnEventData(int nSubtype, void* pObject);
 
-    CRyOnlineApp& m_app;
+    CGameCore& m_core;
+    SAreaRecord& m_area;
+    CRyObjCache& m_objects;
+    CEventManager* const& m_events;
+    CRySocket& m_socket;
 };

@@ -1,48 +1,45 @@
 #include "app/framegameservices.h"
 
 #include "app/apphosts.h"
-#include "app/ryonlineapp.h"
+#include "app/battleoutlets.h"
+#include "data/gamecore.h"
+#include "net/protocol/rysocket.h"
 #include "data/clientflags.h"
 #include "events/eventmanager.h"
 #include "game/affairs/affairstack.h"
 #include "game/commands/commandcontroller.h"
 #include "settings/options.h"
 #include "startup/startuplog.h"
+#include "startup/startupsession.h"
 
 void CAppFrameGameServices::ExecuteCommandShortcut(int commandId, BOOL withSound)
 {
     GetCommandController()->ExecuteShortcut(commandId, withSound);
 }
 
-int CAppFrameGameServices::EndCommand() { return GetCommandController()->EndCommand(); }
+int CAppFrameGameServices::EndCommand() { return CommandRun().EndCommand(); }
 
-BOOL CAppFrameGameServices::GetCommandTargetName(CString& name)
-{
-    return ::GetCommandTargetName(m_app.GetGameCore(), name);
-}
+BOOL CAppFrameGameServices::GetCommandTargetName(CString& name) { return ::GetCommandTargetName(m_s.core, name); }
 
 BOOL CAppFrameGameServices::BlocksHudShortcuts()
 {
-    const CEventManager* events = m_app.GetEventManager();
+    const CEventManager* events = m_s.events;
     if (events && events->IsEventRunning()) return TRUE;
-    return m_app.GetLandBattle().IsActive();
+    return m_s.battles.land.IsActive();
 }
 
-BOOL CAppFrameGameServices::PlayerHasCompany()
-{
-    return m_app.GetChatCommandHost().GetOwnCompanyValue() != 0 ? TRUE : FALSE;
-}
+BOOL CAppFrameGameServices::PlayerHasCompany() { return m_s.chat.GetOwnCompanyValue() != 0 ? TRUE : FALSE; }
 
-CString CAppFrameGameServices::GetPlayerName() { return m_app.GetChatCommandHost().GetOwnName(); }
+CString CAppFrameGameServices::GetPlayerName() { return m_s.chat.GetOwnName(); }
 
-void CAppFrameGameServices::SendCharaMode(int mode) { m_app.GetGameSocket()->SendCharaMode(mode, TRUE); }
+void CAppFrameGameServices::SendCharaMode(int mode) { m_s.socket.SendCharaMode(mode, TRUE); }
 
 BOOL CAppFrameGameServices::SendQuit(int phase)
 {
-    CRySocket& socket = *m_app.GetGameSocket();
+    CRySocket& socket = m_s.socket;
     switch (phase) {
     case CStartupSession::GAME_PHASE_IN_GAME: {
-        m_app.GetDataContext().GetClientFlags().SendAllToServer();
+        m_s.clientFlags.SendAllToServer();
         StartupLog("play report sent");
         const BOOL sent = socket.SendExitRequest() > 0 ? TRUE : FALSE;
         if (sent) StartupLog("exit request sent");
@@ -65,6 +62,6 @@ void CAppFrameGameServices::QueueChatLine(int kind, int colour, const CString& s
 
 void CAppFrameGameServices::PlaySoundEffect(int sound, int parameter) { GetSoundSystem().PlayEffect(sound, parameter); }
 
-BOOL CAppFrameGameServices::IsSeaBattleActive() { return m_app.GetSeaBattle().IsActive(); }
+BOOL CAppFrameGameServices::IsSeaBattleActive() { return m_s.battles.sea.IsActive(); }
 
-void CAppFrameGameServices::UseSeaBattleSlot(int slot) { m_app.GetBattles().fire.FireCannonByIndex(slot); }
+void CAppFrameGameServices::UseSeaBattleSlot(int slot) { m_s.battles.fire.FireCannonByIndex(slot); }

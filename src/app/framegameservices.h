@@ -8,11 +8,28 @@
 
 #include "app/shortcuts.h"
 
-class CRyOnlineApp;
+class CAppChatCommandHost;
+class CClientFlags;
+class CEventManager;
+class CGameCore;
+class CRySocket;
+struct SAppBattles;
+
+// What the frame's game services reach: the game core and socket, the
+// client flags, the application's event manager (made at start-up), the
+// battles and the chat command host that names the own character.
+struct SFrameGameServiceParts {
+    CGameCore& core;
+    CRySocket& socket;
+    CClientFlags& clientFlags;
+    CEventManager* const& events;
+    SAppBattles& battles;
+    CAppChatCommandHost& chat;
+};
 
 class CAppFrameGameServices : public IFrameGameServices {
 public:
-    explicit CAppFrameGameServices(CRyOnlineApp& app) : m_app(app) {}
+    explicit CAppFrameGameServices(const SFrameGameServiceParts& parts) : m_s(parts) {}
 
     // The sound system's interface effect.
     void PlaySoundEffect(int sound, int parameter) override;
@@ -47,5 +64,5 @@ public:
     void QueueChatLine(int kind, int colour, const CString& speaker, const CString& text) override;
 
 private:
-    CRyOnlineApp& m_app;
+    SFrameGameServiceParts m_s;
 };

@@ -1,11 +1,11 @@
 #include "app/gmnotify.h"
 
 #include "app/mainframe.h"
-#include "app/ryonlineapp.h"
+#include "app/services/gmcallstate.h"
 #include "community/chatservices.h"
 #include "data/formatmsg.h"
 #include "game/affairs/affairstack.h"
-#include "game/commands/commandcontroller.h"
+#include "game/commands/commanddeliveries.h"
 #include "net/protocol/notify_gm.h"
 #include "win32/timeapi.h"
 
@@ -25,7 +25,7 @@ void ShowGmCall(int shown)
 // The open call window shows the call's new state or waiting number.
 void RefreshGmCallWindow()
 {
-    if (CCommandController* controller = GetCommandController()) controller->DeliverGMCall({});
+    if (ICommandDeliveries* controller = &CommandDeliveries()) controller->DeliverGMCall({});
 }
 
 // The report or environment window hears whether its report went through.
@@ -33,7 +33,7 @@ void ReportSent(bool sent)
 {
     SCommandWindowAnswer answer;
     answer.values = {sent ? 1 : 0};
-    if (CCommandController* controller = GetCommandController()) controller->DeliverGMValue(std::move(answer));
+    if (ICommandDeliveries* controller = &CommandDeliveries()) controller->DeliverGMValue(std::move(answer));
 }
 
 void PostGmLine(int messageId)
@@ -62,25 +62,25 @@ void CAppGmNotices::OnGmReply(bool failed, int nSubtype, int nResult, void* pObj
     switch (nSubtype) {
     case 1:
         if (failed) {
-            m_app.SetGmCallState(CGmCallState::STATE_FAILED, nResult);
+            m_call.SetState(CGmCallState::STATE_FAILED, nResult);
             ShowGmCall(0);
             ReportSent(false);
             RefreshGmCallWindow();
             break;
         }
-        m_app.SetGmCallText(obj->GetText().GetString());
+        m_call.SetCallText(obj->GetText().GetString());
         if (obj->GetValueA() == MODE_ACCEPTED) {
-            m_app.SetGmCallState(CGmCallState::STATE_ACCEPTED, 0);
-            const int kind = m_app.TakeGmCallKind(FALSE);
+            m_call.SetState(CGmCallState::STATE_ACCEPTED, 0);
+            const int kind = m_call.TakeCallKind(FALSE);
             if (kind == 2 || kind == 4) {
-                m_app.SetGmCallNumber(obj->GetValueB());
-                m_app.SetGmAcceptTime(timeGetTime());
+                m_call.SetCallNumber(obj->GetValueB());
+                m_call.SetAcceptTime(timeGetTime());
                 ShowGmCall(1);
             } else {
-                m_app.TakeGmCallKind(TRUE);
+                m_call.TakeCallKind(TRUE);
             }
         } else {
-            m_app.SetGmCallState(CGmCallState::STATE_REFUSED, 0);
+            m_call.SetState(CGmCallState::STATE_REFUSED, 0);
         }
         ShowGmCall(1);
         ReportSent(true);
@@ -92,18 +92,18 @@ void CAppGmNotices::OnGmReply(bool failed, int nSubtype, int nResult, void* pObj
         break;
     case 4:
         if (failed) {
-            m_app.SetGmCallState(CGmCallState::STATE_CLOSE_FAILED, nResult);
+            m_call.SetState(CGmCallState::STATE_CLOSE_FAILED, nResult);
             ShowGmCall(0);
             break;
         }
-        m_app.CloseGmCall();
-        m_app.SetGmCallState(CGmCallState::STATE_CLOSED, 0);
+        m_call.CloseCall();
+        m_call.SetState(CGmCallState::STATE_CLOSED, 0);
         ShowGmCall(1);
         RefreshGmCallWindow();
         break;
     case 5:
         if (!failed) {
-            m_app.SetGmCallNumber(obj->GetValueA());
+            m_call.SetCallNumber(obj->GetValueA());
             ShowGmCall(1);
             RefreshGmCallWindow();
         }
@@ -120,8 +120,8 @@ void CAppGmNotices::OnGmNotice(int nSubtype, void* pObject)
     switch (nSubtype) {
     case 1:
         if (!frame) break;
-        if (!m_app.IsGmChat()) {
-            m_app.BeginGmChat();
+        if (!m_call.IsChat()) {
+            m_call.BeginChat();
             if (CChatWindow* chat = frame->GetChatWindow()) chat->SetChatMode(CChatWindow::MODE_GM, CString());
             PostGmLine(kMsgGmBegins);
         }
@@ -129,7 +129,7 @@ void CAppGmNotices::OnGmNotice(int nSubtype, void* pObject)
         if (!obj->GetText().IsEmpty()) frame->AddGmChatLine(1, obj->GetText());
         break;
     case 2:
-        m_app.EndGmChat();
+        m_call.EndChat();
         if (!frame) break;
         ShowGmCall(0);
         if (CChatWindow* chat = frame->GetChatWindow()) chat->SetChatMode(0, CString());

@@ -6,7 +6,7 @@
 
 #include "net/protocol/gamenotify.h"
 
-class CRyOnlineApp;
+class CGmCallState;
 
 class CAppGmNotices : public IGameNotifyHandler {
 public:
@@ -14,7 +14,7 @@ public:
     enum { EVENT_FAILED = 5 };
     enum { MODE_ACCEPTED = 1 };
 
-    explicit CAppGmNotices(CRyOnlineApp& app) : m_app(app) {}
+    explicit CAppGmNotices(CGmCallState& call) : m_call(call) {}
 
     void OnGameNotify(int nEvent, int nCategory, int nSubtype, int nValue, void* pObject) override;
 
@@ -22,5 +22,5 @@ private:
     void OnGmReply(bool failed, int nSubtype, int nResult, void* pObject);
     void OnGmNotice(int nSubtype, void* pObject);
 
-    CRyOnlineApp& m_app;
+    CGmCallState& m_call;
 };

@@ -5,11 +5,14 @@
 
 #include "windows/social/gmwindows.h"
 
-class CRyOnlineApp;
+class CGmCallState;
+class CMMORPGBaseApp;
 
 class CAppGmWindowHost : public IGmWindowHost {
 public:
-    explicit CAppGmWindowHost(CRyOnlineApp& app) : m_app(app) {}
+    // The call record, and the base application's recent chat lines, system
+    // report and main window.
+    CAppGmWindowHost(CGmCallState& call, CMMORPGBaseApp& base) : m_call(call), m_base(base) {}
 
     BOOL IsGmCallWaiting() override;
     LONG GetGmCallNumber() override;
@@ -20,5 +23,6 @@ public:
     std::vector<CString> GetSystemInfoLines() override;
 
 private:
-    CRyOnlineApp& m_app;
+    CGmCallState& m_call;
+    CMMORPGBaseApp& m_base;
 };

@@ -146,7 +146,7 @@ CRyOnlineApp::CRyOnlineApp()
     m_commandController.SetHost(&m_commandHost);
     SetFrameGameServices(&m_frameGameServices);
     m_socket.SetCardPokerState(&m_pokerState);
-    ConnectCardGame(*this);
+    ConnectCardGame(m_pokerState, m_cardGameHost, m_cardModeHost, m_gameCore, GetSocket(), m_commandController);
     m_affairStack.SetOutlets(&m_affairOutlets);
     m_affairStack.SetParty(&m_party);
     // What the affairs show over characters and the map texts they quote.
@@ -1091,32 +1091,6 @@ CRuntimeClass* CRyOnlineApp::GetSceneClass(int id)
     };
     if (id < 1 || id > SCENE_COUNT) return nullptr;
     return kScenes[id - 1];
-}
-
-void CRyOnlineApp::BeginGmChat()
-{
-    m_bGmChat = 1;
-    m_gmCall.SetCallNumber(0);
-}
-
-int CRyOnlineApp::CloseGmCall()
-{
-    m_gmCall.SetCallNumber(0);
-    return m_gmCall.TakeCallKind(TRUE);
-}
-
-int CRyOnlineApp::EndGmChat()
-{
-    const int kind = CloseGmCall();
-    m_bGmChat = 0;
-    return kind;
-}
-
-void CRyOnlineApp::ResetGmCall()
-{
-    m_gmCall.Reset();
-    m_bGmChat = 0;
-    m_dwGmAcceptTime = 0;
 }
 
 int MainSceneIdForFieldKind(int kind, bool hasField)

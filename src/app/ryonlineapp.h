@@ -158,6 +158,7 @@ protected:
 };
 
 class CRyOnlineApp : public CMMORPGBaseApp,
+                     public IDisplayModeSwitch,
                      public ISceneHost,
                      public ICharacterModelHost,
                      public IShipModelHost,
@@ -310,7 +311,7 @@ public:
     // that suits it, see SelectDisplayMode): the selection takes the entry's
     // mode and size and the frame is placed for it. 0 when the list is empty
     // or has no entry for the selection; the result of start-up.
-    int ApplyDisplayMode(BOOL allowFallback);
+    int ApplyDisplayMode(BOOL allowFallback) override;
     // Publishes the device selection to the frame's shared window settings:
     // full screen unless windowed, its width and height, the position kept.
     void ApplyWindowSettings();
@@ -322,10 +323,10 @@ public:
     void RefreshWorkArea();
     // Rebuilds the list of selectable display modes with the mode-list
     // requirement (settings/devicerequirement.h); the number of entries.
-    int EnumerateDisplayModes();
-    const std::vector<CApp3DDeviceInfo>& GetDisplayModes() const { return m_displayModes; }
+    int EnumerateDisplayModes() override;
+    const std::vector<CApp3DDeviceInfo>& GetDisplayModes() const override { return m_displayModes; }
     // The index of the entry marked current, else 0.
-    int GetCurrentDisplayModeIndex() const;
+    int GetCurrentDisplayModeIndex() const override;
     // Before a new login: the game core is reset, the affair queue emptied,
     // the per-connection records and the GM call record reset.
     void ResetForLogin();
@@ -333,12 +334,8 @@ public:
     SLoginValues& GetLoginValues() { return m_startupSession.GetLoginValues(); }
     // The records kept per connection (the log-in values, the load flags
     // and the area record) start over.
-    void ResetConnectionRecords()
-    {
-        m_startupSession.GetLoginValues() = SLoginValues();
-        m_loadFlags.Clear();
-        m_areaRecord = SAreaRecord();
-    }
+    void ResetConnectionRecords() { ConnectionRecords().Reset(); }
+    SConnectionRecords ConnectionRecords() { return {m_startupSession, m_loadFlags, m_areaRecord}; }
     // The outlets the affair queue plays through.
     CAppAffairOutlets& GetAffairOutlets() { return m_affairOutlets; }
     CAffairStack& GetAffairStack() { return m_affairStack; }
@@ -366,21 +363,22 @@ public:
     LONG GetGmPartnerId() const { return m_gmCall.GetPartnerId(); }
     const CString& GetGmPartnerName() const { return m_gmCall.GetPartnerName(); }
     // GM chat flag 1, then call number 0.
-    void BeginGmChat();
+    void BeginGmChat() { m_gmCall.BeginChat(); }
     // Call number 0, then the call kind taken and removed; answers it.
-    int CloseGmCall();
+    int CloseGmCall() { return m_gmCall.CloseCall(); }
     // As CloseGmCall, then GM chat flag 0.
-    int EndGmChat();
+    int EndGmChat() { return m_gmCall.EndChat(); }
     // The record reset, GM chat flag 0, acceptance time 0.
-    void ResetGmCall();
+    void ResetGmCall() { m_gmCall.Reset(); }
+    CGmCallState& GetGmCall() { return m_gmCall; }
     // Every window family's classes on the window factory (commandwindows.cpp).
     void RegisterCommandWindows();
     // A format message with the character's name as its parameter, as a
     // system line of display kind -1.
     void PostCharacterMessage(int messageId, DWORD characterId);
-    int IsGmChat() const { return m_bGmChat; }
-    DWORD GetGmAcceptTime() const { return m_dwGmAcceptTime; }
-    void SetGmAcceptTime(DWORD time) { m_dwGmAcceptTime = time; }
+    int IsGmChat() const { return m_gmCall.IsChat(); }
+    DWORD GetGmAcceptTime() const { return m_gmCall.GetAcceptTime(); }
+    void SetGmAcceptTime(DWORD time) { m_gmCall.SetAcceptTime(time); }
 
     CLatencyMonitor& GetLatencyMonitor() { return m_latency; }
     // ICharacterModelHost (charamodelhost.cpp): the weapon table; the main
@@ -569,7 +567,7 @@ protected:
     // The function-key slots, the key lookup and the shortcut names, over
     // the game socket; and the key state tracker.
     CShortcutKeys m_shortcutSettings{&m_socket, m_resetSteps};
-    CAppShortcutKeyHost m_shortcutKeyHost{*this, m_shortcutSettings};
+    CAppShortcutKeyHost m_shortcutKeyHost{m_battles.sea, m_battles.land, m_shortcutSettings};
     CKeyStates m_keyStates;
     CFlowManager m_flowManager;
     COperationManager m_operationManager;
@@ -585,7 +583,7 @@ protected:
     CRySocket m_socket;
     // Every character, the own one too, is the world's character.
     CGameCore m_gameCore{nullptr, CRyCharacter::Create, nullptr, &m_resetSteps};
-    CAppCharaWorld m_charaWorld{*this};
+    CAppCharaWorld m_charaWorld{m_battles.fire, m_pEventManager, m_cardGameHost};
     CCharaWorldRegistration m_charaWorldRegistration{&m_charaWorld};
     // The markers and the sail keys of the own character's controllers.
     CAppCharaControlOverlay m_charaOverlay{m_gameCore};
@@ -617,8 +615,6 @@ protected:
     HRESULT m_hrCom = 1;
     BOOL m_bReportDone = FALSE;
     CGmCallState m_gmCall;
-    int m_bGmChat = 0;
-    DWORD m_dwGmAcceptTime = 0;
     DWORD m_dwFrameSteps = 0;  // frame steps run (logged at shut-down)
     void RecordStepPart(EFrameStepPart part)
     {
@@ -635,35 +631,38 @@ protected:
     CCardPokerState m_pokerState{m_resetSteps};
     IFrameGameServices* m_pFrameServices = nullptr;
     IFrameStepRecorder* m_pStepRecorder = nullptr;
-    CAppGameCoreHost m_coreHost{*this};
-    CAppEventHost m_eventHost{*this};
+    CAppGameCoreHost m_coreHost{{*this, m_map, m_battles.sea, m_objCache, m_itemData, m_pEventManager}};
+    CAppEventHost m_eventHost{m_map, m_battles.sea, &m_socket};
     CGameCoreSocketLink m_coreLink{m_gameCore, m_socket, &m_charaCache};
     CSocketCoreRequests m_coreRequests{m_socket};
-    CAppChatCommandHost m_chatHost{*this};
+    CAppChatCommandHost m_chatHost{m_gameCore, &m_socket, m_gmCall};
     // The command controller (the current one while the application lives)
     // with its host, and the frame's game services that reach it.
     // Made before and gone after the windows that open it.
     std::unique_ptr<CShipNamePrompt> m_shipNamePrompt;
     CCommandWindowFactory m_windowFactory;
     CCommandController m_commandController{&m_socket, &m_gameCore};
-    CAppCommandHost m_commandHost{*this};
-    CAppEnvironmentHost m_environmentHost{*this};
-    CAppFrameGameServices m_frameGameServices{*this};
-    CAppGmWindowHost m_gmWindowHost{*this};
-    SAppBattles m_battles{*this, &m_gameCore};
+    CAppCommandHost m_commandHost{
+        {m_gameCore, m_windowFactory, m_mailManager, m_pEventManager, m_cardGameHost, m_battles.land}};
+    CAppEnvironmentHost m_environmentHost{*this, *this};
+    CAppFrameGameServices m_frameGameServices{
+        {m_gameCore, m_socket, GetDataContext().GetClientFlags(), m_pEventManager, m_battles, m_chatHost}};
+    CAppGmWindowHost m_gmWindowHost{m_gmCall, *this};
+    SAppBattles m_battles{&m_gameCore, m_map, m_party, m_pokerState, m_commandHost};
     // Card mode and the card windows, gone before the controller.
-    CAppCardModeHost m_cardModeHost{*this};
+    CAppCardModeHost m_cardModeHost{m_commandHost, m_commandController};
     CCardGameHost m_cardGameHost;
     // The affair queue (the current one while the application lives) with
     // its outlets, and the handlers of the small server categories.
     CAffairStack m_affairStack{&m_gameCore, &m_socket};
     CAppAffairOutlets m_affairOutlets;
-    CAppServerHandlers m_serverHandlers{*this};
+    CAppServerHandlers m_serverHandlers{
+        {*this, ConnectionRecords(), m_gameCore, m_socket, m_characterNotices, m_battles.seaHandler}};
     // The answers that drive the command controller (categories 10, 17, 109).
     CCommandRouting m_commandRouting{m_commandController, &m_gameCore};
     CTradeRouting m_tradeRouting{m_commandController, &m_gameCore,
                                  [this](int messageId, DWORD id) { PostCharacterMessage(messageId, id); }};
-    CAppUserNotices m_userNotices{*this};
+    CAppUserNotices m_userNotices{m_gameCore, m_socket};
     CSkillHolders m_skillHolders{m_resetSteps};
     CQuestRecord m_questRecord{m_resetSteps};
     CRecipeManager m_recipeManager{m_resetSteps};
@@ -672,14 +671,15 @@ protected:
     // names up in, and the application's services it asks.
     CAppStartupServices m_startupServices{*this};
     CStartupSession m_startupSession{&m_socket, &m_itemData, &m_map};
-    CAppCharacterReplies m_characterReplies{*this};
-    CAppCharacterNotices m_characterNotices{*this};
+    CAppCharacterReplies m_characterReplies{{m_gameCore, m_skillHolders, m_charaMake, GetDataContext().GetClientFlags(),
+                                             m_shortcutSettings.GetFunctionKeySlots(), m_loadFlags, m_commandRouting}};
+    CAppCharacterNotices m_characterNotices{m_gameCore, m_areaRecord, m_loadFlags, m_communityHost};
     CLoadFlags m_loadFlags;
     SAreaRecord m_areaRecord;
     // The character selection's requests, list and making data, for the
     // life of the process.
     CCharaMakeManager m_charaMake;
-    CAppFieldHandlers m_fieldHandlers{*this};
+    CAppFieldHandlers m_fieldHandlers{m_gameCore, m_areaRecord, m_objCache, m_pEventManager, m_socket};
     // The company, member, applicant and friend lists and the ignore list
     // (categories 19, 20, 113 and 117).
     SMirroredLists m_mirroredLists{&m_socket, m_resetSteps};
@@ -690,14 +690,14 @@ protected:
     // The player's party, and the handlers of the chat, rooms and party
     // (categories 11, 104, 120, 12 and 105) with their host.
     CRyParty m_party{m_resetSteps};
-    CAppCommunityHost m_communityHost{*this};
+    CAppCommunityHost m_communityHost{m_pEventManager};
     CChatRouting m_chatRouting{m_commandController, &m_gameCore, m_party, m_communityHost};
     CPartyRouting m_partyRouting{m_commandController, &m_gameCore, m_party, m_communityHost};
     // The handler of the mail, new-mail and event answers (categories 15,
     // 115 and 21) with the least mail manager above.
     CServiceRouting m_serviceRouting{m_commandController, &m_gameCore, m_mailManager, m_communityHost};
     // The GM answers and GM mode notices (categories 60 and 107).
-    CAppGmNotices m_gmNotices{*this};
+    CAppGmNotices m_gmNotices{m_gmCall};
     CDiscoveryData m_discoveryData{&m_commandController, m_resetSteps};
     std::vector<CApp3DDeviceInfo> m_displayModes;
     std::int64_t m_nChatLogStartTime = 0;

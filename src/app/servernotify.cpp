@@ -1,11 +1,15 @@
 #include "app/servernotify.h"
 
 #include "app/mainframe.h"
-#include "app/ryonlineapp.h"
+#include "app/charanotify.h"
+#include "app/mmorpgbaseapp.h"
+#include "data/gamecore.h"
+#include "game/battle/seabattlenotify.h"
+#include "net/protocol/rysocket.h"
 #include "data/formatmsg.h"
 #include "draw2d/drawmanagers.h"
 #include "game/affairs/affairstack.h"
-#include "game/commands/commandcontroller.h"
+#include "game/commands/commandrun.h"
 #include "net/protocol/notify_base.h"
 #include "net/protocol/notify_chara.h"
 #include "net/protocol/notify_login.h"
@@ -33,38 +37,46 @@ void CAppServerHandlers::OnGameNotify(int nEvent, int nCategory, int nSubtype, i
     }
 }
 
+void SConnectionRecords::Reset() const
+{
+    session.GetLoginValues() = SLoginValues();
+    loadFlags.Clear();
+    area = SAreaRecord();
+}
+
 void CAppServerHandlers::OnLoginAnswer(int nEvent, int nValue, void* pObject)
 {
     if (nEvent == kEventFailed) {
-        m_app.SetGamePhase(1, nValue);
+        m_s.base.SetGamePhase(1, nValue);
         return;
     }
     if (!pObject) return;
-    m_app.GetLoginValues().wLoginValue = static_cast<WORD>(static_cast<CLoginNotifyObj*>(pObject)->GetValue());
-    m_app.SetGamePhase(0, 0);
+    m_s.records.session.GetLoginValues().wLoginValue =
+        static_cast<WORD>(static_cast<CLoginNotifyObj*>(pObject)->GetValue());
+    m_s.base.SetGamePhase(0, 0);
 }
 
 void CAppServerHandlers::OnLoginNMAnswer(int nEvent, int nValue, void* pObject)
 {
     if (!pObject) return;
     const auto* answer = static_cast<CLoginNMNotifyObj*>(pObject);
-    SLoginValues& values = m_app.GetLoginValues();
+    SLoginValues& values = m_s.records.session.GetLoginValues();
     values.dwAccountFlags = answer->GetText3() == u"FF" ? SLoginValues::ACCOUNT_FF : SLoginValues::ACCOUNT_OTHER;
     values.nAccount[0] = values.nAccount[1] = answer->GetValueA();
     values.strText[0] = CStringA(answer->GetText1());
     values.strText[1] = CStringA(answer->GetText2());
     if (nEvent == kEventFailed) {
-        m_app.SetGamePhase(1, nValue);
+        m_s.base.SetGamePhase(1, nValue);
         return;
     }
     values.wLoginValue = static_cast<WORD>(answer->GetValueB());
-    m_app.SetGamePhase(0, 0);
+    m_s.base.SetGamePhase(0, 0);
 }
 
 void CAppServerHandlers::OnLeaveAnswer()
 {
     StartupLog("leave answered: the connection ends");
-    m_app.ResetConnection();
+    m_s.base.ResetConnection();
     EndConnectionScene();
 }
 
@@ -90,15 +102,15 @@ void CAppServerHandlers::OnGenericReply(int nEvent, int nSubtype, void* pObject)
     case 1:
     case 2:
     case 3:
-        GetCommandController()->OnReply(reply->m_nSerial, TRUE);
+        CommandRun().OnReply(reply->m_nSerial, TRUE);
         if (const DWORD message = GenericReplyMessage(reply->m_nResult))
             PostSystemMessage(FormatGameMessage(message), kGenericReplyLineKind);
         break;
-    case 4: GetCommandController()->OnReply(reply->m_nSerial, TRUE); break;
+    case 4: CommandRun().OnReply(reply->m_nSerial, TRUE); break;
     // A failed fire request clears the sea battle's target. Subtype 6
     // changes nothing.
     case 5:
-        if (nEvent == CVESKOnlineGameBaseSocket::EVENT_GAME_FAILED) m_app.GetBattles().seaHandler.OnFireFailed();
+        if (nEvent == CVESKOnlineGameBaseSocket::EVENT_GAME_FAILED) m_s.seaHandler.OnFireFailed();
         break;
     default: break;
     }
@@ -110,13 +122,13 @@ void CAppServerHandlers::OnCharacterNotify(int nSubtype, void* pObject)
     case 99:
         if (pObject) OnLogout(static_cast<CLogoutNotifyObj*>(pObject)->m_dwCharaID);
         break;
-    default: m_app.GetCharacterNotices().OnCharacterNotify(nSubtype, pObject); break;
+    default: m_s.characterNotices.OnCharacterNotify(nSubtype, pObject); break;
     }
 }
 
 void CAppServerHandlers::OnLogout(DWORD charaId)
 {
-    CGameCore& core = m_app.GetGameCore();
+    CGameCore& core = m_s.core;
     if (charaId != 0) {
         core.GetMyCharacter()->PlayMotionViaController(0);
         return;
@@ -124,15 +136,15 @@ void CAppServerHandlers::OnLogout(DWORD charaId)
     StartupLog("logged out by the server");
     core.ClearCharacters();
     core.ClearFieldObjects();
-    m_app.ResetConnectionRecords();
-    switch (m_app.GetGamePhaseState()) {
+    m_s.records.Reset();
+    switch (m_s.base.GetGamePhaseState()) {
     case CStartupSession::GAME_PHASE_IN_GAME:
-        m_app.SetCharacterInGame(0);
-        m_app.GetGameSocket()->SendLeave();
+        m_s.base.SetCharacterInGame(0);
+        m_s.socket.SendLeave();
         StartupLog("leave request sent");
         break;
     case CStartupSession::GAME_PHASE_LOGGED_IN:
-        m_app.GetGameSocket()->SendLeave();
+        m_s.socket.SendLeave();
         StartupLog("leave request sent");
         break;
     default: break;

@@ -13,14 +13,43 @@
 #include "startup/startupsession.h"
 #include "win32/windef.h"
 
-class CRyOnlineApp;
+class CAppCharacterNotices;
+class CGameCore;
+class CLoadFlags;
+class CMMORPGBaseApp;
+class CRySocket;
+class CSeaBattleHandler;
+struct SAreaRecord;
+
+// The records the application keeps per connection: the log-in values (in
+// the login road's session), the load flags and the area record.
+struct SConnectionRecords {
+    CStartupSession& session;
+    CLoadFlags& loadFlags;
+    SAreaRecord& area;
+    // They start over.
+    void Reset() const;
+};
+
+// What the handlers reach: the base application's game phase and
+// connection, the connection's records, the game core and socket, the
+// character notices that take the rest of category 101 and the sea
+// battle's handler that a failed fire request clears.
+struct SServerHandlerParts {
+    CMMORPGBaseApp& base;
+    SConnectionRecords records;
+    CGameCore& core;
+    CRySocket& socket;
+    CAppCharacterNotices& characterNotices;
+    CSeaBattleHandler& seaHandler;
+};
 
 class CAppServerHandlers : public IGameNotifyHandler {
 public:
     // The categories these handlers take.
     static constexpr int kCategories[] = {1, 2, 4, 13, 18, 101};
 
-    explicit CAppServerHandlers(CRyOnlineApp& app) : m_app(app) {}
+    explicit CAppServerHandlers(const SServerHandlerParts& parts) : m_s(parts) {}
 
     void OnGameNotify(int nEvent, int nCategory, int nSubtype, int nValue, void* pObject) override;
 
@@ -38,5 +67,5 @@ private:
     // request flag 8 and the fade, otherwise the frame switches to scene 17.
     void EndConnectionScene();
 
-    CRyOnlineApp& m_app;
+    SServerHandlerParts m_s;
 };

@@ -172,9 +172,9 @@ int CAppShortcutKeyHost::GetSkillPanelState()
     return panel->IsSlotListShown() ? 2 : panel->IsSlotListWaiting() ? 1 : 0;
 }
 
-BOOL CAppShortcutKeyHost::IsSeaBattleState() { return m_app.GetSeaBattle().IsActive(); }
+BOOL CAppShortcutKeyHost::IsSeaBattleState() { return m_sea.IsActive(); }
 
-BOOL CAppShortcutKeyHost::IsLandBattleState() { return m_app.GetLandBattle().IsActive(); }
+BOOL CAppShortcutKeyHost::IsLandBattleState() { return m_land.IsActive(); }
 
 BOOL CAppShortcutKeyHost::AllowsOneKeyShortcuts()
 {

@@ -79,14 +79,16 @@ public:
 // application or it has none).
 IFrameGameServices& GetFrameGameServices();
 
-class CRyOnlineApp;
+class CLandBattleMembers;
+class CSeaBattleState;
 
 // What the shortcut lookup asks of the client: the skill panel, the battle
 // states and whether one-key shortcuts may run now. Registered on the
 // application's CShortcutKeys while it lives.
 class CAppShortcutKeyHost : public IShortcutKeyHost {
 public:
-    CAppShortcutKeyHost(CRyOnlineApp& app, CShortcutKeys& keys) : m_app(app), m_keys(keys)
+    CAppShortcutKeyHost(const CSeaBattleState& sea, const CLandBattleMembers& land, CShortcutKeys& keys)
+        : m_sea(sea), m_land(land), m_keys(keys)
     {
         m_keys.RegisterHost(this);
     }
@@ -100,6 +102,7 @@ public:
     BOOL AllowsOneKeyShortcuts() override;
 
 private:
-    CRyOnlineApp& m_app;
+    const CSeaBattleState& m_sea;
+    const CLandBattleMembers& m_land;
     CShortcutKeys& m_keys;
 };

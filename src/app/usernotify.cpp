@@ -1,10 +1,11 @@
 #include "app/usernotify.h"
 
-#include "app/ryonlineapp.h"
+#include "data/gamecore.h"
 #include "data/clientflags.h"
 #include "data/formatmsg.h"
 #include "game/affairs/affairstack.h"
 #include "net/protocol/notify_base.h"
+#include "net/protocol/rysocket.h"
 #include "scenes/warningqueue.h"
 
 namespace {
@@ -50,7 +51,7 @@ void CAppUserNotices::OnGameNotify(int, int nCategory, int nSubtype, int, void* 
         break;
     case 2: GetWarningQueue().PostFatalWarning(notice->GetText()); break;
     case 3: {
-        const CCoreCharacter* own = m_app.GetGameCore().GetMyCharacter();
+        const CCoreCharacter* own = m_core.GetMyCharacter();
         GetAffairStack().PushAffairData(own ? DWORD(own->GetId()) : 0, kAffairUserCode, &code, sizeof code);
         break;
     }
@@ -60,7 +61,7 @@ void CAppUserNotices::OnGameNotify(int, int nCategory, int nSubtype, int, void* 
             m_bCode3Shown = TRUE;
         } else if (code == 115) {
             GetWarningQueue().PostFatalWarning(FormatGameMessage(30301));
-            if (CRySocket* socket = m_app.GetGameSocket()) socket->SendLeave();
+            m_socket.SendLeave();
         } else {
             GetWarningQueue().PostFatalWarning(FormatGameMessage(DWORD(AccountCodeMessage(code))));
         }

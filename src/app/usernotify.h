@@ -8,13 +8,14 @@
 #include "mfc/string.h"
 #include "net/protocol/gamenotify.h"
 
-class CRyOnlineApp;
+class CGameCore;
+class CRySocket;
 
 class CAppUserNotices : public IGameNotifyHandler {
 public:
     static constexpr int kCategory = 111;
 
-    explicit CAppUserNotices(CRyOnlineApp& app) : m_app(app) {}
+    CAppUserNotices(CGameCore& core, CRySocket& socket) : m_core(core), m_socket(socket) {}
 
     void OnGameNotify(int nEvent, int nCategory, int nSubtype, int nValue, void* pObject) override;
 
@@ -26,7 +27,8 @@ public:
     static int AccountCodeMessage(LONG code);
 
 private:
-    CRyOnlineApp& m_app;
+    CGameCore& m_core;
+    CRySocket& m_socket;
     // The notice of account code 3 shows once per run.
     BOOL m_bCode3Shown = FALSE;
 };

@@ -10,7 +10,7 @@
 #include "data/gamecore.h"
 #include "draw2d/stillcache.h"
 #include "events/eventindex.h"
-#include "game/commands/commandcontroller.h"
+#include "game/commands/commandrun.h"
 #include "mfc/exceptions.h"
 #include "mfc/file.h"
 #include "settings/options.h"
@@ -216,7 +216,7 @@ HRESULT CEventManager::OnFinish()
     Clear();
     CloseStillCaches9To12();
     m_pHost->PlayAreaBgm(FALSE);
-    if (CCommandController* commands = GetCommandController()) commands->ClearRequest(TRUE);
+    if (ICommandRun* commands = &CommandRun()) commands->ClearRequest(TRUE);
     return S_OK;
 }
 

@@ -2,7 +2,7 @@
 
 #include "data/formatmsg.h"
 #include "data/gamecore.h"
-#include "game/commands/commandcontroller.h"
+#include "game/commands/commandrun.h"
 #include "hud/hudmanagers.h"
 #include "hud/overlays/accessorymanager.h"
 #include "hud/overlays/shootrange.h"
@@ -66,7 +66,7 @@ void CHudSeaBattleHooks::SetBattlePanel(BOOL open)
 
 void CHudSeaBattleHooks::ResetCommandController()
 {
-    if (CCommandController* controller = GetCommandController()) controller->Reset();
+    if (ICommandRun* controller = &CommandRun()) controller->Reset();
 }
 
 void CHudSeaBattleHooks::LoadMineModel() { m_mines.LoadModel(); }
@@ -110,7 +110,7 @@ void CHudLandBattleHooks::SendPanelCommand(int command, int value)
 }
 void CHudLandBattleHooks::ResetCommandController()
 {
-    if (CCommandController* controller = GetCommandController()) controller->Reset();
+    if (ICommandRun* controller = &CommandRun()) controller->Reset();
 }
 void CHudLandBattleHooks::CloseDeathWindow() { GetLandBattleWindowHolder().Close(); }
 void CHudLandBattleHooks::SendSelectTarget(LONG id)

@@ -2,7 +2,7 @@
 
 #include "data/datacontext.h"
 #include "data/gamecore.h"
-#include "game/commands/commandcontroller.h"
+#include "game/commands/commandtargets.h"
 #include "settings/options.h"
 #include "world/characters/charactermodel.h"
 #include "world/characters/charaworld.h"
@@ -21,7 +21,7 @@ bool IsAlwaysDrawn(const CRyCharacter* character)
 {
     if (!character) return false;
     if (character->IsOwnCharacter() || character->IsInLandBattle()) return true;
-    return GetCommandController()->IsTargetCharacter(DWORD(character->GetId())) != FALSE;
+    return CommandTargets().IsTargetCharacter(DWORD(character->GetId())) != FALSE;
 }
 
 bool IsCrowdLimited()

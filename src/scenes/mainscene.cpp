@@ -372,7 +372,7 @@ void CMainScene::OnFieldReady()
                           m_pCamera ? &m_pCamera->GetEye() : nullptr);
         m_lifeSounds.Build(*map);
     }
-    GetCommandController()->Refresh();
+    CommandLists().Refresh();
     COperationManager& hud = GetOperationManager();
     hud.AttachScene(this);
     hud.OpenParts(HUD_FIELD_PARTS);
@@ -1079,7 +1079,7 @@ BOOL CMainScene::ChooseCursorBeforeField(int* kind)
     if (!inside || !GetScreenFade().IsClear()) return TRUE;
     CDxWindowManager& windows = CDxWindowManager::GetInstance();
     CDxWindow* tracking = windows.GetTrackingWindow();
-    CCommandController* commands = GetCommandController();
+    ICommandRun* commands = &CommandRun();
     if (tracking && tracking->GetId() == WINDOW_TRACKED_ARROW) {
         *kind = CURSOR_ARROW;
     } else if (CDxWindow* under = windows.GetWindowAtPoint(cursor)) {
@@ -1114,7 +1114,7 @@ int CMainScene::CursorOverField()
     if (hits.m_nRangeClass != 1 && hits.m_nRangeClass != 2) return CURSOR_PLAIN;
     // In reach the command target shows its own kind; otherwise the plate
     // of what the cursor points at comes up.
-    const CCommandController* commands = GetCommandController();
+    const ICommandTargets* commands = &CommandTargets();
     const BOOL inReach = hits.m_nRangeClass == 1;
     if (characterId) {
         if (inReach && commands->IsTargetCharacter(characterId)) return CURSOR_TARGET_CHARACTER;

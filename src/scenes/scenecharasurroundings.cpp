@@ -4,7 +4,7 @@
 #include "data/gamecore.h"
 #include "engine3d/core/picking.h"
 #include "events/eventmanager.h"
-#include "game/commands/commandcontroller.h"
+#include "game/commands/commandtalks.h"
 #include "net/tern/tern_log.h"
 #include "scenes/fieldobject.h"
 #include "scenes/scenehost.h"
@@ -52,7 +52,7 @@ BOOL CSceneCharaSurroundings::TestFieldObjectTriggers(const float from[4], const
         // The own character stops where it is, then talks to the object.
         auto* own = dynamic_cast<CRyCharacter*>(core->GetMyCharacter());
         if (ICharaLandControl* control = own ? own->GetLandControl() : nullptr) control->StopAndReport();
-        GetCommandController()->ForceTalkToObject(DWORD(object->GetId()));
+        CommandTalks().ForceTalkToObject(DWORD(object->GetId()));
         return TRUE;
     }
     return FALSE;

@@ -3,7 +3,7 @@
 #include "data/datacontext.h"
 #include "data/gamecore.h"
 #include "engine3d/core/camera.h"
-#include "game/commands/commandcontroller.h"
+#include "game/commands/commandrun.h"
 #include "game/model/party.h"
 #include "hud/overlays/accessory.h"
 #include "scenes/basescene.h"

@@ -7,14 +7,14 @@
 
 #include "game/commands/commandhost.h"
 
-class CCommandController;
+class ICommandRun;
 class CRyCharacter;
 class CRyMap;
 class CRyParty;
 
 class CSceneCommandWorld final : public ICommandWorld {
 public:
-    CSceneCommandWorld(const CCommandController& controller, const CRyMap& map, const CRyParty& party)
+    CSceneCommandWorld(const ICommandRun& controller, const CRyMap& map, const CRyParty& party)
         : m_controller(controller), m_map(map), m_party(party)
     {}
 
@@ -44,7 +44,7 @@ public:
 private:
     CRyCharacter* OwnCharacter() const;
 
-    const CCommandController& m_controller;
+    const ICommandRun& m_controller;
     const CRyMap& m_map;
     const CRyParty& m_party;
 };

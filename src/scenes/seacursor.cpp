@@ -3,7 +3,7 @@
 #include "data/inlinerecords.h"
 #include "draw2d/drawmanagers.h"
 #include "game/model/battlestate.h"
-#include "game/commands/commandcontroller.h"
+#include "game/commands/commandtargets.h"
 #include "scenes/scenehost.h"
 #include "scenes/seascene.h"
 
@@ -17,7 +17,7 @@ void CSeaScene::UpdateCursor()
     kind = 0;
     CHitList hits;
     if (HitTestAtCursor(&hits)) {
-        CCommandController* controller = GetCommandController();
+        ICommandTargets* controller = &CommandTargets();
         const int characterId = hits.GetCharacterId();
         const CSeaBattleState* battle = &GetSeaBattleState();
         SCommandTarget target;

@@ -13,7 +13,7 @@
 #include "engine3d/core/math3d.h"
 #include "game/affairs/affairstack.h"
 #include "game/model/battlestate.h"
-#include "game/commands/commandcontroller.h"
+#include "game/commands/commandtargets.h"
 #include "hud/hudmanagers.h"
 #include "hud/parts/kompasmap.h"
 #include "scenes/magicmanager.h"
@@ -293,8 +293,7 @@ bool CSeaScene::GetCameraSubject(DWORD characterId, SSeaCameraSubject& out) cons
 
 bool CSeaScene::GetCameraAimPoint(D3DXVECTOR4& out) const
 {
-    CCommandController* controller = GetCommandController();
-    if (!controller) return false;
+    const ICommandTargets* controller = &CommandTargets();
     for (const SCommandTarget* target : {&controller->GetTarget(), &controller->GetSecondaryTarget()}) {
         if (target->kind != 0 || target->id == 0) continue;
         if (const CCoreCharacter* chara = FindShipCharacter(target->id)) {
@@ -994,7 +993,7 @@ bool IsShipAlwaysDrawn(const CRyShipModel* ship)
     if (!character) return false;
     if (character->IsOwnCharacter()) return true;
     const int id = character->GetId();
-    if (GetCommandController()->IsTargetCharacter(DWORD(id))) return true;
+    if (CommandTargets().IsTargetCharacter(DWORD(id))) return true;
     return GetSeaBattleState().IsActive() ? GetSeaBattleState().IsParticipantId(id) != FALSE
                                           : GetBattleTargetInfo().Contains(id) != FALSE;
 }

@@ -8,7 +8,7 @@
 #include "data/formatmsg.h"
 #include "draw2d/fontmanager.h"
 #include "draw2d/imagefont.h"
-#include "game/commands/commandcontroller.h"
+#include "game/commands/commandexecution.h"
 #include "settings/options.h"
 #include "ui/windowmanager.h"
 
@@ -349,7 +349,7 @@ BOOL CCommandYesNoWindow::Create(CDxWindow* parent, const WCHAR* text, DWORD tar
 void CCommandYesNoWindow::Answer(int yes)
 {
     // The controller calls back what it stored and destroys the box.
-    if (CCommandController* controller = GetCommandController()) controller->OnYesNoAnswer(yes ? TRUE : FALSE);
+    if (ICommandExecution* controller = &CommandExecution()) controller->OnYesNoAnswer(yes ? TRUE : FALSE);
 }
 
 void CCommandYesNoWindow::OnEnter()

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "data/formatmsg.h"
-#include "game/commands/commandcontroller.h"
+#include "game/commands/commandrun.h"
 #include "settings/options.h"
 #include "ui/windowmanager.h"
 
@@ -140,7 +140,7 @@ int CShortcutDialog::Close(int withSound)
     if (withSound) PlaySoundEffect(1537, 0);
     ShowWindow(SHOW_HIDE);
     // Ending the command closes (and may delete) this window: nothing after.
-    CCommandController::Instance().EndCommand();
+    CommandRun().EndCommand();
     return 1;
 }
 
@@ -153,7 +153,7 @@ void CShortcutDialog::OnCommand(int id, int code, int value)
         for (int i = 0; i < SLOTS; ++i) GetShortcutKeys().SetSlot(i, m_slots[i]);
         GetShortcutKeys().SendSlots();
         // Ending the command closes (and may delete) this window: nothing after.
-        CCommandController::Instance().EndCommand();
+        CommandRun().EndCommand();
         return;
     case ID_CANCEL:
         if (code == 0) Close(0);

@@ -14,6 +14,27 @@ void CGmCallState::Reset()
     m_nPartnerId = 0;
     m_strPartnerName.Empty();
     m_strSpare.Empty();
+    m_bChat = 0;
+    m_dwAcceptTime = 0;
+}
+
+void CGmCallState::BeginChat()
+{
+    m_bChat = 1;
+    SetCallNumber(0);
+}
+
+int CGmCallState::CloseCall()
+{
+    SetCallNumber(0);
+    return TakeCallKind(TRUE);
+}
+
+int CGmCallState::EndChat()
+{
+    const int kind = CloseCall();
+    m_bChat = 0;
+    return kind;
 }
 
 void CGmCallState::SetState(LONG state, LONG value)

@@ -21,7 +21,8 @@ public:
     CGmCallState& operator=(const CGmCallState&) = delete;
     ~CGmCallState();
 
-    // State 1, value 0, no queued kinds, numbers 0, empty texts.
+    // State 1, value 0, no queued kinds, numbers 0, empty texts; the GM
+    // chat flag and the acceptance time 0.
     void Reset();
     void SetState(LONG state, LONG value);
     // Appends a call kind at the tail of the queue.
@@ -34,6 +35,17 @@ public:
     void SetCallText(LPCWSTR text) { m_strCallText = text ? text : u""; }
     void SetPartnerId(LONG id) { m_nPartnerId = id; }
     void SetPartnerName(LPCWSTR name) { m_strPartnerName = name ? name : u""; }
+
+    // GM chat flag 1, then call number 0.
+    void BeginChat();
+    // Call number 0, then the call kind taken and removed; answers it.
+    int CloseCall();
+    // As CloseCall, then GM chat flag 0.
+    int EndChat();
+    int IsChat() const { return m_bChat; }
+    // When the latest call was accepted.
+    DWORD GetAcceptTime() const { return m_dwAcceptTime; }
+    void SetAcceptTime(DWORD time) { m_dwAcceptTime = time; }
 
     LONG GetState() const { return m_nCallState; }
     LONG GetValue() const { return m_nCallValue; }
@@ -54,4 +66,6 @@ private:
     CString m_strPartnerName;
     // Emptied by construction and reset; nothing sets it.
     CString m_strSpare;
+    int m_bChat = 0;
+    DWORD m_dwAcceptTime = 0;
 };

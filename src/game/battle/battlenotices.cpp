@@ -7,10 +7,10 @@
 
 namespace {
 
-constexpr LONG kDamageColour1 = LONG(0xFFFF8080);
-constexpr LONG kDamageColour2 = LONG(0xFFAAFF80);
+constexpr DWORD kDamageColour1 = 0xFFFF8080u;
+constexpr DWORD kDamageColour2 = 0xFFAAFF80u;
 constexpr float kPopSeconds = 5.0f;
-constexpr LONG kHitCountImage = 0;  // the hit-count plate shows the count
+constexpr int kHitCountImage = 0;  // the hit-count plate shows the count
 constexpr int kBattlePanelOwn = 1;
 constexpr int kBattlePanelTarget = 2;
 
@@ -88,22 +88,22 @@ void CBattleNotices::OwnLineWithName(LONG id, DWORD message, const CCoreCharacte
     if (message && IsOwn(id) && FindActive(id)) Line(message, named);
 }
 
-void CBattleNotices::ShipCue(EBattleCue kind, LONG id, int value)
+void CBattleNotices::ShipCue(LONG id, const SBattleCue& cue)
 {
     const CCoreCharacter* c = Find(id);
-    if (c && c->IsVisible()) Cue(kind, id, value);
+    if (c && c->IsVisible()) m_out.Cue(cue);
 }
 
 void CBattleNotices::NotifyMagic(LONG id, int type)
 {
     if (!FindActive(id)) return;
     const int effect = GetActionMagic(type);
-    if (effect != kNoMagic) m_out.Cue({EBattleCue::Magic, id, effect, 0, 0, 0});
+    if (effect != kNoMagic) m_out.Cue(battlecue::SMagic{.id = id, .effect = effect});
 }
 
 void CBattleNotices::NotifyOwnShot()
 {
-    Cue(EBattleCue::Sound, 0, GetRandom(1) != 0 ? 2576 : 2577);
+    m_out.Cue(battlecue::SSound{GetRandom(1) != 0 ? 2576 : 2577});
     if (m_pCore) OwnLine(m_pCore->GetMyCharacterId(), 20004);
 }
 
@@ -111,14 +111,14 @@ void CBattleNotices::NotifyDamage(LONG id, WORD hits, WORD damage1, WORD damage2
 {
     const CCoreCharacter* c = Find(id);
     if (!c || !c->IsVisible()) return;
-    if (hits > 1) Cue(EBattleCue::PopImage, id, kHitCountImage, hits, 0, kPopSeconds);
-    if (damage1 > 0) Cue(EBattleCue::PopNumber, id, -LONG(damage1), kDamageColour1, 0, kPopSeconds);
-    if (damage2 > 0) Cue(EBattleCue::PopNumber, id, -LONG(damage2), kDamageColour2, 0, kPopSeconds);
+    if (hits > 1) m_out.Cue(battlecue::SPopImage{id, kHitCountImage, hits, kPopSeconds});
+    if (damage1 > 0) m_out.Cue(battlecue::SPopNumber{id, -LONG(damage1), kDamageColour1, kPopSeconds});
+    if (damage2 > 0) m_out.Cue(battlecue::SPopNumber{id, -LONG(damage2), kDamageColour2, kPopSeconds});
     if (damage1 == 0 && damage2 == 0) return;
     if (IsOwn(id))
-        Cue(EBattleCue::BattlePanel, 0, kBattlePanelOwn);
+        m_out.Cue(battlecue::SBattlePanel{kBattlePanelOwn});
     else if (m_sea.GetFireLockTarget() == id)
-        Cue(EBattleCue::BattlePanel, 0, kBattlePanelTarget);
+        m_out.Cue(battlecue::SBattlePanel{kBattlePanelTarget});
 }
 
 void CBattleNotices::NotifyMelee(LONG actor, LONG target, WORD type, WORD power, int kind)
@@ -134,36 +134,36 @@ void CBattleNotices::NotifyMelee(LONG actor, LONG target, WORD type, WORD power,
         if (a) OwnLineWithName(target, m, *a);
     };
     if (type == 0) {
-        ShipCue(EBattleCue::ShipSound, actor, kMeleeType0Sound);
+        ShipCue(actor, battlecue::SShipSound{actor, kMeleeType0Sound});
         return;
     }
     for (const SMeleeRow& row : kMeleeRows) {
         if (row.type != type) continue;
-        ShipCue(EBattleCue::ShipEffect, actor, row.effect[size]);
+        ShipCue(actor, battlecue::SShipEffect{actor, row.effect[size]});
         if (kind == 0) {
             actorLine(row.kind0);
-            if (row.targetSound) ShipCue(EBattleCue::ShipSound, target, kMeleeTargetSound);
+            if (row.targetSound) ShipCue(target, battlecue::SShipSound{target, kMeleeTargetSound});
         } else if (kind == 1) {
             actorLine(row.kind1);
         } else if (kind == 2) {
             actorLine(row.kind2Actor);
             targetLine(row.kind2Target);
-            if (row.targetSound) ShipCue(EBattleCue::ShipSound, target, kMeleeTargetSound);
+            if (row.targetSound) ShipCue(target, battlecue::SShipSound{target, kMeleeTargetSound});
         }
         return;
     }
     if (type < 320 || type > 332) return;
     const SSkillRow& row = kSkillRows[type - 320];
-    if (type == 331) ShipCue(EBattleCue::ShipEffect, actor, 152);
+    if (type == 331) ShipCue(actor, battlecue::SShipEffect{actor, 152});
     if (kind == 1) {
         actorLine(row.kind1);
         return;
     }
-    if (type == 326) ShipCue(EBattleCue::ShipHit, target, 7);
+    if (type == 326) ShipCue(target, battlecue::SShipHit{target, 7});
     actorLine(row.actor);
     targetLine(row.target);
-    if (type == 320) ShipCue(EBattleCue::ShipSound, target, 817);
-    if (type == 328) ShipCue(EBattleCue::ShipEffect, target, 151);
+    if (type == 320) ShipCue(target, battlecue::SShipSound{target, 817});
+    if (type == 328) ShipCue(target, battlecue::SShipEffect{target, 151});
 }
 
 void CBattleNotices::NotifyMagicCaster(LONG caster, LONG firstTarget, WORD type, WORD level)
@@ -189,7 +189,7 @@ void CBattleNotices::NotifyMagicTarget(LONG target, WORD type, WORD level, LONG 
 {
     if (!FindActive(target)) return;
     const int effect = GetActionMagicByLevel(type, level);
-    if (effect != kNoMagic) m_out.Cue({EBattleCue::Magic, target, effect, 0, value1, value2});
+    if (effect != kNoMagic) m_out.Cue(battlecue::SMagic{target, effect, 0, DWORD(value1), DWORD(value2)});
     if (!IsOwn(target)) return;
     if (type == 300)
         Line(21007 + std::min(level / 3, 2));
@@ -211,7 +211,7 @@ void CBattleNotices::PlainMagic(LONG id, WORD type, LONG value, const DWORD line
 {
     if (!FindActive(id)) return;
     const int effect = GetActionMagicByLevel(type, int(value));
-    if (effect != kNoMagic) m_out.Cue({EBattleCue::Magic, id, effect, 0, 0, 0});
+    if (effect != kNoMagic) m_out.Cue(battlecue::SMagic{.id = id, .effect = effect});
     if (!IsOwn(id)) return;
     if (type == 409) Line(lines[0]);
     if (type == 410) Line(lines[1]);

@@ -12,6 +12,8 @@
 // IBattleMines (world/battle/mines.h).
 #pragma once
 
+#include <variant>
+
 #include "data/gamecore.h"
 #include "game/model/battlestate.h"
 #include "mfc/string.h"
@@ -21,33 +23,88 @@ class CBFAttackDataNotifyObj;
 class CBFDerectionNotifyObj;
 class CBFMineNotifyObj;
 
-enum class EBattleCue {
-    Magic,           // id, effect, values a b c
-    PopImage,        // id, image, count; f seconds
-    PopNumber,       // id, number, colour; f seconds
-    BattlePanel,     // HUD part 4: a = command
-    LandPanel,       // HUD part 5: a = command
-    Sound,           // a = sound
-    SoundEx,         // a = sound
-    FleetPanelMode,  // a = mode
-    FleetRefresh,
-    HudPartMask,  // a = mask, b = 1 open / 0 closed
-    ButtonsRebuild,
-    PartyValues,  // id, a current, b maximum, c value1, d value3
-    ShipEffect,   // id, a = shot effect on the character's ship
-    ShipSound,    // id, a = sound at the character's ship
-    ShipHit,      // id, a = kind of a light hit on the character's ship
-};
-
-struct SBattleCue {
-    EBattleCue kind = EBattleCue::Sound;
+// The cues, one struct each. A character is named by its id.
+namespace battlecue {
+// A magic effect on the character with its hit count and the two amounts
+// its numbers show.
+struct SMagic {
     LONG id = 0;
-    LONG a = 0;
-    LONG b = 0;
-    LONG c = 0;
-    LONG d = 0;
-    float f = 0.0f;
+    int effect = 0;
+    DWORD hits = 0;
+    DWORD value1 = 0;
+    DWORD value2 = 0;
 };
+// An image popped over the character; with a count above 0 the count goes
+// with the combo label instead.
+struct SPopImage {
+    LONG id = 0;
+    int image = 0;
+    int count = 0;
+    float seconds = 0.0f;
+};
+// A number popped over the character in a colour.
+struct SPopNumber {
+    LONG id = 0;
+    LONG number = 0;
+    DWORD colour = 0;
+    float seconds = 0.0f;
+};
+// A command to the sea battle's panel (the HUD's part 4).
+struct SBattlePanel {
+    int command = 0;
+};
+// A command to the land battle's panel (the HUD's part 5).
+struct SLandPanel {
+    int command = 0;
+};
+struct SSound {
+    int sound = 0;
+};
+struct SSoundEx {
+    int sound = 0;
+};
+// The sea battle panel's display mode.
+struct SFleetPanelMode {
+    int mode = 0;
+};
+// The fleet panel rebuilds its list.
+struct SFleetRefresh {};
+// The HUD's parts of a mask closed, and with open opened anew.
+struct SHudPartMask {
+    DWORD mask = 0;
+    BOOL open = FALSE;
+};
+// The command buttons are rebuilt.
+struct SButtonsRebuild {};
+// A party member's battle values: the gauge (current, maximum) and its
+// first and third values.
+struct SPartyValues {
+    LONG id = 0;
+    LONG current = 0;
+    LONG maximum = 0;
+    LONG value1 = 0;
+    LONG value3 = 0;
+};
+// A shot effect, a sound and a light hit of a kind on the character's ship.
+struct SShipEffect {
+    LONG id = 0;
+    int effect = 0;
+};
+struct SShipSound {
+    LONG id = 0;
+    int sound = 0;
+};
+struct SShipHit {
+    LONG id = 0;
+    int kind = 0;
+};
+}  // namespace battlecue
+
+using SBattleCue =
+    std::variant<battlecue::SMagic, battlecue::SPopImage, battlecue::SPopNumber, battlecue::SBattlePanel,
+                 battlecue::SLandPanel, battlecue::SSound, battlecue::SSoundEx, battlecue::SFleetPanelMode,
+                 battlecue::SFleetRefresh, battlecue::SHudPartMask, battlecue::SButtonsRebuild, battlecue::SPartyValues,
+                 battlecue::SShipEffect, battlecue::SShipSound, battlecue::SShipHit>;
 
 // What the battles start in the subsystems that show and play them (ship
 // models and battle effects, magic effects, pop plates, the land camera and
@@ -139,12 +196,8 @@ private:
     void OwnLineWithName(LONG id, DWORD message, const CCoreCharacter& named);
     void HitLines(LONG id, DWORD first, WORD value1, WORD value2);
     void PlainMagic(LONG id, WORD type, LONG value, const DWORD lines[3]);
-    void Cue(EBattleCue kind, LONG id, LONG a = 0, LONG b = 0, LONG c = 0, float f = 0.0f)
-    {
-        m_out.Cue({kind, id, a, b, c, 0, f});
-    }
-    // The ship cue (ShipEffect, ShipSound, ShipHit) for a visible character.
-    void ShipCue(EBattleCue kind, LONG id, int value);
+    // The ship cue (an effect, a sound or a hit) for a visible character.
+    void ShipCue(LONG id, const SBattleCue& cue);
 
     CGameCore* m_pCore;
     CSeaBattleState& m_sea;

@@ -93,7 +93,7 @@ void CLandBattleHandler::ShowResultPop(LONG value, LONG id, BOOL flag)
     else if (value == 1)
         m_fighters.ShowPlate(id, kImageHit);
     else if (value != 0)
-        Cue(EBattleCue::PopNumber, id, value, LONG(0xFFFFFFFF), kPopSeconds);
+        Cue(battlecue::SPopNumber{id, value, 0xFFFFFFFFu, kPopSeconds});
 }
 
 void CLandBattleHandler::ClearMember(LONG id)
@@ -111,7 +111,7 @@ void CLandBattleHandler::SetOwnValue(LONG id, LONG value)
 {
     if (!IsOwn(id)) return;
     m_members.SetOwnValueC(value);
-    Cue(EBattleCue::LandPanel, 0, kPanelOwnValue);
+    Cue(battlecue::SLandPanel{kPanelOwnValue});
 }
 
 void CLandBattleHandler::TakeFighter(const SLandBattleFighter& f, BOOL ownSide)
@@ -199,7 +199,7 @@ void CLandBattleHandler::OnTurnResult(const CLandBattleDataNotifyObj& data)
         if (!Find(id)) return;
         m_delays.RemoveKind(id, CLandBattleDelayCmdManager::LIFE_UPDATE);
         if (running) m_members.SetMemberLife(id, e.m_nCellY, std::min(e.m_nCellX, e.m_nCellY));
-        if (IsOwn(id) || m_members.GetStoredTarget() == id) Cue(EBattleCue::LandPanel, 0, kPanelSelect);
+        if (IsOwn(id) || m_members.GetStoredTarget() == id) Cue(battlecue::SLandPanel{kPanelSelect});
     };
     for (const SLandBattleFighterState& e : data.m_ally) {
         take(e, TRUE);
@@ -207,7 +207,7 @@ void CLandBattleHandler::OnTurnResult(const CLandBattleDataNotifyObj& data)
     }
     for (const SLandBattleFighterState& e : data.m_opponent) take(e, FALSE);
     if (ownAlly && !m_fighters.IsLandCameraShotRunning()) m_fighters.StartLandCameraShotA();
-    Cue(EBattleCue::FleetRefresh);
+    Cue(battlecue::SFleetRefresh{});
 }
 
 void CLandBattleHandler::OnGameNotify(int, int nCategory, int nSubtype, int, void* pObject)
@@ -239,13 +239,13 @@ void CLandBattleHandler::OnNotify(int nSubtype, CObject* object)
             SelectLandTarget(s->m_nSecondValue, TRUE);
             const float point[4] = {s->m_vPosition.x, s->m_vPosition.y, s->m_vPosition.z, s->m_vPosition.w};
             m_fighters.SetLandCameraPoint(point);
-            Cue(EBattleCue::FleetRefresh);
+            Cue(battlecue::SFleetRefresh{});
         }
         break;
     case 2:
         // The second character takes up the first: a challenge.
         if (auto* e = dynamic_cast<CLandBattleCharaCharaObj*>(object)) {
-            if (IsOwn(e->m_nCharaID2)) Cue(EBattleCue::SoundEx, 0, kSoundEscape);
+            if (IsOwn(e->m_nCharaID2)) Cue(battlecue::SSoundEx{kSoundEscape});
             m_fighters.Challenge(e->m_nCharaID2, e->m_nCharaID1);
             AfterShot(m_fighters.PlayChallengeShot(e->m_nCharaID1, e->m_nCharaID2, kChallengeShotSeconds),
                       kChallengeShotSeconds);
@@ -261,7 +261,7 @@ void CLandBattleHandler::OnNotify(int nSubtype, CObject* object)
                 m_members.SetFirstValue(p->m_nCharaID, p->m_nNumber, p->m_nFlags);
             else
                 m_members.SetSecondValue(p->m_nCharaID, p->m_nNumber, p->m_nFlags);
-            Cue(EBattleCue::LandPanel, 0, kPanelStatus);
+            Cue(battlecue::SLandPanel{kPanelStatus});
         }
         break;
     case 14:
@@ -280,7 +280,7 @@ void CLandBattleHandler::OnNotify(int nSubtype, CObject* object)
             UpdateOwnStatus(1, c->m_nCharaID, TRUE);
             if (m_members.Contains(c->m_nCharaID)) {
                 m_fighters.ShowRefusal(c->m_nCharaID);
-                if (IsOwn(c->m_nCharaID)) Cue(EBattleCue::Sound, 0, kSoundRefusal);
+                if (IsOwn(c->m_nCharaID)) Cue(battlecue::SSound{kSoundRefusal});
             }
         }
         break;
@@ -351,13 +351,13 @@ void CLandBattleHandler::OnNotify(int nSubtype, CObject* object)
                 m_members.ResetMember(c->m_nCharaID);
                 if (IsOwn(c->m_nCharaID)) m_members.End();
             }
-            Cue(EBattleCue::FleetRefresh);
+            Cue(battlecue::SFleetRefresh{});
         }
         break;
     case 24:
         if (auto* p = dynamic_cast<CLandBattleParam*>(object); p && IsOwn(p->m_nCharaID)) {
             m_members.SetOwnGauge(p->m_nValue);
-            Cue(EBattleCue::LandPanel, 0, kPanelGauge);
+            Cue(battlecue::SLandPanel{kPanelGauge});
         }
         break;
     case 25:
@@ -376,13 +376,13 @@ void CLandBattleHandler::OnNotify(int nSubtype, CObject* object)
                 m_members.SetFirstValue(id, s->m_nNumber1, s->m_nFlags1);
                 m_members.SetSecondValue(id, s->m_nNumber2, s->m_nFlags2);
             }
-            Cue(EBattleCue::LandPanel, 0, kPanelStatus);
+            Cue(battlecue::SLandPanel{kPanelStatus});
         }
         break;
     case 27:
         if (auto* p = dynamic_cast<CLandBattleParam*>(object); p && IsOwn(p->m_nCharaID)) {
             if (m_members.GetOwnValueC() == p->m_nValue) SetOwnValue(p->m_nCharaID, 0);
-            Cue(EBattleCue::Sound, 0, kSoundRefusal);
+            Cue(battlecue::SSound{kSoundRefusal});
             UpdateOwnStatus(1, p->m_nCharaID, FALSE);
         }
         break;

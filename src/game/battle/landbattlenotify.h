@@ -46,10 +46,7 @@ private:
         return c && c->IsActive() && c->IsVisible() ? c : nullptr;
     }
     BOOL IsOwn(LONG id) const { return m_pCore && id != 0 && m_pCore->GetMyCharacterId() == int(id); }
-    void Cue(EBattleCue kind, LONG id = 0, LONG a = 0, LONG b = 0, float f = 0.0f)
-    {
-        m_out.Cue({kind, id, a, b, 0, 0, f});
-    }
+    void Cue(const SBattleCue& cue) { m_out.Cue(cue); }
     void StartResultEffect(LONG id, int code) { m_fighters.StartLandStateEffect(id, LandResultEffect(code)); }
     void ShowResultPop(LONG value, LONG id, BOOL flag);
     void ClearMember(LONG id);

@@ -91,7 +91,7 @@ void CSeaBattleHandler::OnStart(const CBFInfoNotifyObj& info)
     const LONG side = info.GetGroup(own);
     if (side == -1) return;
     BeginFrom(info, side, info.m_nByteValue, [](const CBFInfoNotifyObj::SEntry&) {});
-    Cue(EBattleCue::FleetPanelMode, 0, m_pCore->GetMyCharacter()->m_values.nDisplayValue ? 2 : 0);
+    Cue(battlecue::SFleetPanelMode{m_pCore->GetMyCharacter()->m_values.nDisplayValue ? 2 : 0});
     if (m_pCore->GetMyCharacter()->IsActiveAndLoaded())
         GetAffairStack().PushAffairData(DWORD(own), KindAffair(info.m_nByteValue), nullptr, 0);
     Refresh();
@@ -108,7 +108,7 @@ void CSeaBattleHandler::OnReconnection(CBFReconnectionNotifyObj& state)
         for (int v = 0; v < 3; ++v) ship.nValue[v] = e.m_wValue[2 + v];
         ship.nTargetId = e.m_nValue;
         if (CCoreCharacter* c = Find(e.m_nID)) SetGauge(*c, e.m_wValue[0], e.m_wValue[1]);
-        m_out.Cue({EBattleCue::PartyValues, e.m_nID, e.m_wValue[0], e.m_wValue[1], e.m_wValue[2], e.m_wValue[4]});
+        m_out.Cue(battlecue::SPartyValues{e.m_nID, e.m_wValue[0], e.m_wValue[1], e.m_wValue[2], e.m_wValue[4]});
     });
     CCoreCharacter* me = m_pCore->GetMyCharacter();
     me->m_values.nDisplayValue = state.m_nByteValue;
@@ -219,8 +219,8 @@ void CSeaBattleHandler::OnNotify(int nSubtype, CObject* object)
             }
             if (IsOwn(d->m_nValueB)) {
                 const BOOL display = c->m_values.nDisplayValue != 0;
-                if (removed && !display) Cue(EBattleCue::FleetPanelMode, 0, -1);
-                Cue(EBattleCue::FleetPanelMode, 0, display ? 2 : withTarget ? 1 : 0);
+                if (removed && !display) Cue(battlecue::SFleetPanelMode{-1});
+                Cue(battlecue::SFleetPanelMode{display ? 2 : withTarget ? 1 : 0});
             }
         }
         break;
@@ -241,8 +241,7 @@ void CSeaBattleHandler::OnNotify(int nSubtype, CObject* object)
                 SetGauge(*c, p.m_nValue[0], p.m_nValue[1]);
                 SSeaBattleShip& ship = m_sea.Ship(p.m_nID);
                 for (int v = 0; v < 3; ++v) ship.nValue[v] = p.m_nValue[2 + v];
-                m_out.Cue(
-                    {EBattleCue::PartyValues, p.m_nID, p.m_nValue[0], p.m_nValue[1], p.m_nValue[2], p.m_nValue[4]});
+                m_out.Cue(battlecue::SPartyValues{p.m_nID, p.m_nValue[0], p.m_nValue[1], p.m_nValue[2], p.m_nValue[4]});
             }
             Refresh();
         }

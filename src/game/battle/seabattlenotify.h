@@ -33,11 +33,8 @@ private:
     CCoreCharacter* Find(LONG id) const { return m_pCore && id ? m_pCore->FindCharacter(int(id)) : nullptr; }
     BOOL IsOwn(LONG id) const { return m_pCore && id != 0 && m_pCore->GetMyCharacterId() == int(id); }
     BOOL Running() const { return m_sea.IsActive(); }
-    void Cue(EBattleCue kind, LONG id = 0, LONG a = 0, LONG b = 0, float f = 0.0f)
-    {
-        m_out.Cue({kind, id, a, b, 0, 0, f});
-    }
-    void Refresh() { Cue(EBattleCue::FleetRefresh); }
+    void Cue(const SBattleCue& cue) { m_out.Cue(cue); }
+    void Refresh() { Cue(battlecue::SFleetRefresh{}); }
     void SetGauge(CCoreCharacter& c, LONG current, LONG maximum);
 
     CGameCore* m_pCore;

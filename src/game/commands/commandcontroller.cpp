@@ -32,6 +32,19 @@ CCommandController::CCommandController(CRySocket* socket, CGameCore* core)
 CCommandController::~CCommandController() = default;
 
 CCommandController* GetCommandController() { return &CCommandController::Instance(); }
+ICommandTargets& CommandTargets() { return CCommandController::Instance(); }
+ICommandTargets* FindCommandTargets() { return CCommandController::Find(); }
+ICommandTalks& CommandTalks() { return CCommandController::Instance(); }
+ICommandRun& CommandRun() { return CCommandController::Instance(); }
+ICommandRun* FindCommandRun() { return CCommandController::Find(); }
+ICommandWindows& CommandWindows() { return CCommandController::Instance(); }
+ICommandLists& CommandLists() { return CCommandController::Instance(); }
+ICommandInvitations& CommandInvitations() { return CCommandController::Instance(); }
+ICommandExecution& CommandExecution() { return CCommandController::Instance(); }
+ICommandOpeners& CommandOpeners() { return CCommandController::Instance(); }
+ICommandDeliveries& CommandDeliveries() { return CCommandController::Instance(); }
+ICommandSubmissions& CommandSubmissions() { return CCommandController::Instance(); }
+ICommandSends& CommandSends() { return CCommandController::Instance(); }
 
 void CCommandController::SetHost(ICommandHost* host)
 {

@@ -22,6 +22,17 @@
 #include "data/gamecoresteps.h"
 #include "data/itemid.h"
 #include "game/commands/commandbuttons.h"
+#include "game/commands/commandtargets.h"
+#include "game/commands/commandtalks.h"
+#include "game/commands/commandrun.h"
+#include "game/commands/commandwindows.h"
+#include "game/commands/commandlists.h"
+#include "game/commands/commandinvitations.h"
+#include "game/commands/commandexecution.h"
+#include "game/commands/commandopeners.h"
+#include "game/commands/commanddeliveries.h"
+#include "game/commands/commandsubmissions.h"
+#include "game/commands/commandsends.h"
 #include "game/commands/commandhost.h"
 #include "game/commands/commandwindow.h"
 #include "game/commands/replyelements.h"
@@ -37,100 +48,21 @@ struct SPartyRecruitRecord;
 struct SUICommandItems;
 class CUIFields;
 
-// A command list the server sent for a target: mode 0 main list, 1 sub list.
-struct CCommandRequest {
-    enum { MODE_MAIN = 0, MODE_SUB = 1 };
-    std::vector<CCommandButtonInfo> buttons;
-    int nMode = MODE_MAIN;
-    SCommandTarget target;
-
-    bool IsEmpty() const { return buttons.empty(); }
-    void Clear()
-    {
-        buttons.clear();
-        nMode = MODE_MAIN;
-        target = SCommandTarget();
-    }
-};
-
-// The list notification of the category-109 handlers: a target, and
-// entries of a command id and a hidden flag.
-struct SCommandListNotice {
-    struct Entry {
-        int nCommandId = 0;
-        int nHidden = 0;
-    };
-    SCommandTarget target;
-    std::vector<Entry> entries;
-};
-
-// The time-out of the awaited request: counter 0 stopped, else the
-// milliseconds counted from 1.
-class CCommandTimer {
-public:
-    void Start(DWORD limit)
-    {
-        m_dwCounter = 1;
-        m_dwLimit = limit;
-    }
-    void Stop() { m_dwCounter = 0; }
-    BOOL IsRunning() const { return m_dwCounter != 0; }
-    // Adds ms while running; TRUE when the limit is now below the counter.
-    BOOL Advance(DWORD ms)
-    {
-        if (!m_dwCounter) return FALSE;
-        m_dwCounter += ms;
-        return m_dwLimit < m_dwCounter;
-    }
-    DWORD GetCounter() const { return m_dwCounter; }
-    DWORD GetLimit() const { return m_dwLimit; }
-
-private:
-    DWORD m_dwCounter = 0;
-    DWORD m_dwLimit = 10000;
-};
-
-// The trade-goods submissions' elements, their prices already clamped.
-struct CSellTradeGoodsSocketUI {
-    CItemID key;
-    WORD wCount = 0;
-    DWORD dwPrice = 0;
-};
-struct CBuyTradeGoodsSocketUI {
-    DWORD dwShipId = 0;
-    WORD wSlot = 0;
-    WORD wCount = 0;
-    DWORD dwPrice = 0;
-};
-// What a sell window chose: an item, its count and its 64-bit price.
-struct STradeGoodsSellChoice {
-    CItemID key;
-    WORD wCount = 0;
-    LONGLONG llPrice = 0;
-};
-// A trade ship of a buy window: its id and, per slot, the count and price.
-struct STradeShipChoice {
-    DWORD dwShipId = 0;
-    WORD wCount[8] = {};
-    LONGLONG llPrice[8] = {};
-};
-// An entry of a priced key list (bazaar, company shop): key, count, price.
-struct SPricedKey {
-    CItemID key;
-    WORD wCount = 0;
-    DWORD dwPrice = 0;
-};
-// An entry of a counted key list.
-struct SCountedKey {
-    CItemID key;
-    WORD wCount = 0;
-};
-
 class CNoCommandHost;
 
-class CCommandController : public CCurrentContext<CCommandController> {
+class CCommandController : public CCurrentContext<CCommandController>,
+                           public ICommandTargets,
+                           public ICommandTalks,
+                           public ICommandRun,
+                           public ICommandWindows,
+                           public ICommandLists,
+                           public ICommandInvitations,
+                           public ICommandExecution,
+                           public ICommandOpeners,
+                           public ICommandDeliveries,
+                           public ICommandSubmissions,
+                           public ICommandSends {
 public:
-    enum : DWORD { TIMEOUT_DEFAULT = 10000, TIMEOUT_OBJECT_TALK = 50000 };
     enum {
         SOUND_SELECT = 1551,
         SOUND_TALK = 1536,
@@ -145,8 +77,6 @@ public:
     enum { YESNO_WINDOW_ID = 30000 };
     // The state bits of GetStateFlags.
     enum : DWORD { STATE_BATTLE = 2, STATE_FIELD_FLAG = 4, STATE_NEW_MAIL = 8 };
-    // The answer of a yes/no question: the callback's result.
-    using YesNoCallback = std::function<int(BOOL yes)>;
     enum : DWORD { STATE_SUB_LIST_OR_EVENT = 1 };
 
     // Becomes the controller GetCommandController answers (the newest one
@@ -180,87 +110,69 @@ public:
     // ---- Lifetime and scene ------------------------------------------------
     void Attach(CMainScene* scene);
     void Detach(CMainScene* scene);
-    CMainScene* GetScene() const { return m_pScene; }
-    BOOL IsAttached() const { return m_pScene != nullptr; }
-
+    CMainScene* GetScene() const override { return m_pScene; }
+    BOOL IsAttached() const override { return m_pScene != nullptr; }
     // ---- Targets -----------------------------------------------------------
-    void SelectCharacter(DWORD id);
-    void SelectObject(DWORD id);
-    int ClearTarget(BOOL withSound);
-    void SetSecondaryTarget(DWORD id);
-    const SCommandTarget& GetTarget() const { return m_target; }
-    void SetTarget(const SCommandTarget& target) { m_target = target; }
-    const SCommandTarget& GetSecondaryTarget() const { return m_secondary; }
-    const SCommandTarget& GetSavedTarget() const { return m_saved; }
-    void SaveTarget() { m_saved = m_target; }
-    void RestoreTarget() { m_target = m_saved; }
-    BOOL IsObjectTarget(DWORD id) const;
-    // The target is the character (kind 0) or the field object (kind 1) of
-    // that id; an id of 0 is no one's.
-    BOOL IsTargetCharacter(DWORD id) const
+    void SelectCharacter(DWORD id) override;
+    void SelectObject(DWORD id) override;
+    int ClearTarget(BOOL withSound) override;
+    void SetSecondaryTarget(DWORD id) override;
+    const SCommandTarget& GetTarget() const override { return m_target; }
+    void SetTarget(const SCommandTarget& target) override { m_target = target; }
+    const SCommandTarget& GetSecondaryTarget() const override { return m_secondary; }
+    const SCommandTarget& GetSavedTarget() const override { return m_saved; }
+    void SaveTarget() override { m_saved = m_target; }
+    void RestoreTarget() override { m_target = m_saved; }
+    BOOL IsObjectTarget(DWORD id) const override;
+    BOOL IsTargetCharacter(DWORD id) const override
     {
         return id != 0 && m_target.kind == SCommandTarget::KIND_CHARACTER && m_target.id == id;
     }
-    BOOL IsTargetObject(DWORD id) const
+    BOOL IsTargetObject(DWORD id) const override
     {
         return id != 0 && m_target.kind == SCommandTarget::KIND_OBJECT && m_target.id == id;
     }
-    BOOL HasCharacterRequestList(DWORD id) const;
-    BOOL IsTargetValid(const SCommandTarget& target, BOOL strict);
-
+    BOOL HasCharacterRequestList(DWORD id) const override;
+    BOOL IsTargetValid(const SCommandTarget& target, BOOL strict) override;
     // ---- Requests that start waiting ----------------------------------------
-    int TalkTo(DWORD characterId, BOOL withSound);
-    int TalkToObject(DWORD objectId);
-    int ForceTalkToObject(DWORD objectId);
-    void PlayApproachSound(DWORD objectId);
-    // After a successful send of a request through the controller: waiting
-    // on with its serial and the time-out started. FALSE (and idle) for a
-    // refused send (-1) or a packing failure (0).
-    BOOL BeginWaiting(int serial, DWORD timeout = TIMEOUT_DEFAULT);
-
+    int TalkTo(DWORD characterId, BOOL withSound) override;
+    int TalkToObject(DWORD objectId) override;
+    int ForceTalkToObject(DWORD objectId) override;
+    void PlayApproachSound(DWORD objectId) override;
+    BOOL BeginWaiting(int serial, DWORD timeout = TIMEOUT_DEFAULT) override;
     // ---- Waiting and answers -------------------------------------------------
-    BOOL IsWaiting() const { return m_pScene && m_bWaiting; }
-    BOOL GetWaitingFlag() const { return m_bWaiting; }
-    int GetRequestSerial() const { return m_nRequestSerial; }
-    const CCommandTimer& GetTimer() const { return m_timer; }
-    void OnReply(int serial, BOOL refresh);
-    void ClearPending();
-    int ClearRequest(BOOL clearTargets);
-
+    BOOL IsWaiting() const override { return m_pScene && m_bWaiting; }
+    BOOL GetWaitingFlag() const override { return m_bWaiting; }
+    int GetRequestSerial() const override { return m_nRequestSerial; }
+    const CCommandTimer& GetTimer() const override { return m_timer; }
+    void OnReply(int serial, BOOL refresh) override;
+    void ClearPending() override;
+    int ClearRequest(BOOL clearTargets) override;
     // ---- Commands ------------------------------------------------------------
-    int BeginCommand(const SCommandTarget& target, int commandCode, int titleImage, int titleText);
-    int BeginOwnCommand(int titleImage, int titleText);
-    int EndCommand();
-    int CancelCommand() { return EndCommand(); }
-    int CloseCommand();
-    int Reset();
-    BOOL IsCommandActive() const { return m_bCommandActive; }
-    int GetCommandCode() const { return m_nCommandCode; }
-
+    int BeginCommand(const SCommandTarget& target, int commandCode, int titleImage, int titleText) override;
+    int BeginOwnCommand(int titleImage, int titleText) override;
+    int EndCommand() override;
+    int CancelCommand() override { return EndCommand(); }
+    int CloseCommand() override;
+    int Reset() override;
+    BOOL IsCommandActive() const override { return m_bCommandActive; }
+    int GetCommandCode() const override { return m_nCommandCode; }
     // ---- Windows ------------------------------------------------------------
-    // Takes the window; one already under the same id is destroyed first.
-    void RegisterWindow(std::unique_ptr<ICommandWindow> window);
-    ICommandWindow* FindWindow(int windowId) const;
-    BOOL HasOpenWindows() const { return !m_windows.empty(); }
-    void CloseCommandWindows();
-    // The open GM report window (30119) takes the system report's result
-    // (1 finished, 0 failed); 1 when it was open, else 0.
-    int NotifyGmReport(int result);
-
+    void RegisterWindow(std::unique_ptr<ICommandWindow> window) override;
+    ICommandWindow* FindWindow(int windowId) const override;
+    BOOL HasOpenWindows() const override { return !m_windows.empty(); }
+    void CloseCommandWindows() override;
+    int NotifyGmReport(int result) override;
     // ---- Command lists from the server ----------------------------------------
-    void SetRequestList(const SCommandListNotice* notice);
-    void SetSubRequestList(const SCommandListNotice* notice);
-    void SetExtraRequestList(const SCommandListNotice* notice);
-    const CCommandRequest& GetRequestList() const { return m_request; }
-    const CCommandRequest& GetExtraRequestList() const { return m_extraRequest; }
-    // Rebuilds the button rows from the lists and state; 1 when attached.
-    int Refresh();
-    DWORD GetStateFlags();
-    DWORD GetStoredStateFlags() const { return m_dwStateFlags; }
-    // How many times the button rows were rebuilt (the rows themselves come
-    // with the command buttons).
-    int GetRefreshCount() const { return m_nRefreshCount; }
-
+    void SetRequestList(const SCommandListNotice* notice) override;
+    void SetSubRequestList(const SCommandListNotice* notice) override;
+    void SetExtraRequestList(const SCommandListNotice* notice) override;
+    const CCommandRequest& GetRequestList() const override { return m_request; }
+    const CCommandRequest& GetExtraRequestList() const override { return m_extraRequest; }
+    int Refresh() override;
+    DWORD GetStateFlags() override;
+    DWORD GetStoredStateFlags() const override { return m_dwStateFlags; }
+    int GetRefreshCount() const override { return m_nRefreshCount; }
     // ---- Target panel and target cycling -------------------------------------------
     static constexpr DWORD kPanelTag = 0x80000000;
     // The panel's primitives rebuilt for the target (sea battle, land battle
@@ -290,12 +202,10 @@ public:
     // The panel's primitives of a draw layer (0 the frame, 1 the rest).
     const std::vector<STargetPanelItem>& GetPanelItems(int layer) const { return m_panel[layer ? 1 : 0]; }
     BOOL IsPanelFrameShown() const { return !m_panel[0].empty(); }
-
     // ---- Frame ------------------------------------------------------------------
     void OnFrame(float elapsedSeconds);
     // Draws the rows, unless the interface is hidden for a screenshot.
     void Draw(BOOL interfaceHidden);
-
     // ---- Buttons and menus -------------------------------------------------------
     int BuildMenuButtons();
     int BuildRequestButtons();
@@ -355,228 +265,185 @@ public:
     // The item set of own menu 1 to 6.
     void FillOwnMenuItems(int menuId, CMenuItemExList& items);
     int ExecuteShortcut(int commandId, BOOL withSound);
-
     // ---- Pending invitations ------------------------------------------------------
-    // A new element from an invitation notice (types above 4 become 5).
-    void AddReplyElement(const CReplyNotifyObj& notice);
-    // Removes the elements of the type whose id matches (type 4: the
-    // invitation value, else the character target); 1 when any went.
-    int RemoveReplyElements(DWORD id, DWORD type);
-    void ClearReplyElements() { m_replyElements.RemoveAll(); }
-    int ShowReplies();
-    int ShowReplyMenu();
-    void AskReplyAnswer(const CReplyElement& element);
-    const CReplyElementList& GetReplyElements() const { return m_replyElements; }
-    BOOL IsReplyAnswerAsked() const { return m_bReplyAnswer; }
-
+    void AddReplyElement(const CReplyNotifyObj& notice) override;
+    int RemoveReplyElements(DWORD id, DWORD type) override;
+    void ClearReplyElements() override { m_replyElements.RemoveAll(); }
+    int ShowReplies() override;
+    int ShowReplyMenu() override;
+    void AskReplyAnswer(const CReplyElement& element) override;
+    const CReplyElementList& GetReplyElements() const override { return m_replyElements; }
+    BOOL IsReplyAnswerAsked() const override { return m_bReplyAnswer; }
     // ---- Command execution ---------------------------------------------------------
-    void OnCommandButton(int commandId);
-    int ExecuteCommand(int commandId);
+    void OnCommandButton(int commandId) override;
+    int ExecuteCommand(int commandId) override;
     void AskYesNo(const CString& text, int yesCode, int noCode, DWORD targetId, DWORD value,
-                  YesNoCallback callback = nullptr);
-    int OnYesNoAnswer(BOOL yes);
-    BOOL IsYesNoOpen() const { return m_bYesNoOpen; }
-    const SYesNoQuestion& GetYesNoQuestion() const { return m_yesNo; }
-    int AskSkillRequest(int skillId);
-    int SendSkillPanelRequest();
-    int SendSelfRequest49();
-    int SendSelfRequest73();
-    void UseSkill(int skillId, BOOL waitForAnswer);
-    int UseItem(WORD value);
-    int PostExitCommand();
-
+                  YesNoCallback callback = nullptr) override;
+    int OnYesNoAnswer(BOOL yes) override;
+    BOOL IsYesNoOpen() const override { return m_bYesNoOpen; }
+    const SYesNoQuestion& GetYesNoQuestion() const override { return m_yesNo; }
+    int AskSkillRequest(int skillId) override;
+    int SendSkillPanelRequest() override;
+    int SendSelfRequest49() override;
+    int SendSelfRequest73() override;
+    void UseSkill(int skillId, BOOL waitForAnswer) override;
+    int UseItem(WORD value) override;
+    int PostExitCommand() override;
     // ---- Command window openers ---------------------------------------------------------
     // Each starts its command (a target opener on the answer's target with
     // the answer's code, an own opener on the player character), creates
     // its window with the record and values, registers and shows it: 1.
     // Refused start: 0, nothing opened. A window that cannot be created
     // ends the command again: 0.
-    using WindowValues = std::vector<LONG>;
 #define OPEN_TARGET(name, cls, image, text, id, preset) \
-    int name(const SCommandTarget& target, int code, std::any record = {}, WindowValues values = {});
-#define OPEN_OWN(name, cls, image, text, id, preset, code) int name(std::any record = {}, WindowValues values = {});
+    int name(const SCommandTarget& target, int code, std::any record = {}, WindowValues values = {}) override;
+#define OPEN_OWN(name, cls, image, text, id, preset, code) \
+    int name(std::any record = {}, WindowValues values = {}) override;
 #define OPEN_OWN_CODE(name, cls, image, text, id, preset) \
-    int name(int code, std::any record = {}, WindowValues values = {});
-#define OPEN_SELF(name, cls, image, text, id, preset, code) int name(std::any record = {}, WindowValues values = {});
+    int name(int code, std::any record = {}, WindowValues values = {}) override;
+#define OPEN_SELF(name, cls, image, text, id, preset, code) \
+    int name(std::any record = {}, WindowValues values = {}) override;
 #include "game/commands/commandopeners.inc"
 #undef OPEN_TARGET
 #undef OPEN_OWN
 #undef OPEN_OWN_CODE
 #undef OPEN_SELF
-    // The title by the item kind of the first part (kinds 6 to 11); none
-    // opens nothing.
     int OpenSelectShipPartBuyWindow(const SCommandTarget& target, int code, LONG firstItemId, std::any record = {},
-                                    WindowValues values = {});
-    // Title text 4107 with the record's flag set, else 4108.
-    int OpenDrinkOrderWindow(const SCommandTarget& target, int code, BOOL flag, std::any record = {});
-    // Title text 2908 when the record's first value is the player
-    // character's id, else 3405.
-    int OpenAssistantInfoWindow(const SCommandTarget& target, int code, DWORD firstValue, std::any record = {});
-    // With the company window open, the record goes to it and the code
-    // becomes 53 instead.
-    int OpenHongShopBuyWindow(const SCommandTarget& target, int code, std::any record = {});
-    // Title text 2903 for the player's own character, else 3402.
-    int OpenCharaInfoWindow(DWORD characterId, std::any record = {});
-    // Title text 3002 for the player's own character, else 3404.
-    int OpenShipInfoWindow(DWORD characterId, std::any record = {});
-    // Map information without a town shows message 3114 and starts nothing.
-    int OpenMapInfoWindow(BOOL hasTown, std::any record = {});
-    // A refused start declines the trade.
-    int OpenTradeWindow(std::any record = {}, WindowValues values = {});
-    // The target is saved first; an empty item list pushes affair 271 for
-    // the player character and submits no item.
-    int OpenUseItemWindow(int itemCount, std::any record = {});
-
+                                    WindowValues values = {}) override;
+    int OpenDrinkOrderWindow(const SCommandTarget& target, int code, BOOL flag, std::any record = {}) override;
+    int OpenAssistantInfoWindow(const SCommandTarget& target, int code, DWORD firstValue,
+                                std::any record = {}) override;
+    int OpenHongShopBuyWindow(const SCommandTarget& target, int code, std::any record = {}) override;
+    int OpenCharaInfoWindow(DWORD characterId, std::any record = {}) override;
+    int OpenShipInfoWindow(DWORD characterId, std::any record = {}) override;
+    int OpenMapInfoWindow(BOOL hasTown, std::any record = {}) override;
+    int OpenTradeWindow(std::any record = {}, WindowValues values = {}) override;
+    int OpenUseItemWindow(int itemCount, std::any record = {}) override;
     // ---- Deliveries to open command windows -------------------------------------------------
     // Each finds its window by id and class (none: 0), hands it the answer
     // and, where the delivery says so, ends the command when the window
     // rejects it; 1.
-#define DELIVER(name, id, cls, end) int name(SCommandWindowAnswer answer = {});
+#define DELIVER(name, id, cls, end) int name(SCommandWindowAnswer answer = {}) override;
 #include "game/commands/commanddeliveries.inc"
 #undef DELIVER
-    // The sell ship window, else the current ship window; with neither the
-    // command ends.
-    int DeliverShipListValues(SCommandWindowAnswer answer);
-    // The company window (kept open), else the company shop buy window.
-    int DeliverCompanyShop(SCommandWindowAnswer answer);
-    // The GM report window, else the GM environment window; never ends.
-    int DeliverGMValue(SCommandWindowAnswer answer);
-    // The request row becomes 133 and 126 when withButtons; the wait for
-    // serial ends; an open company shop buy window ends the command.
-    int DeliverHongShopBuy(int serial, BOOL withButtons);
-    // The wait for serial ends; the command ends when the window is open.
-    int DeliverAssistantSerial(int serial);
-    int DeliverAssistantSerial2(int serial) { return DeliverAssistantSerial(serial); }
-    int DeliverAssistantEquipSerial(int serial);
-    // The command ends when the window is open.
-    int EndRecipe();
-    int EndAssistantInfo();
-    // The trade window's flag is cleared, then the command is cancelled.
-    int EndTrade();
-    // An open quest information window: flow notice 869, then cancel.
-    int EndQuestInfo();
-    int EndBazaarInfoAnswer();
-    // Shows a format message as a system line of a display kind.
-    void PostSystemMessage(int messageId, int displayKind) { Host().PostSystemMessage(messageId, displayKind); }
-    // The player character's id (0 without one).
-    DWORD GetOwnId() const { return OwnId(); }
-
+    int DeliverShipListValues(SCommandWindowAnswer answer) override;
+    int DeliverCompanyShop(SCommandWindowAnswer answer) override;
+    int DeliverGMValue(SCommandWindowAnswer answer) override;
+    int DeliverHongShopBuy(int serial, BOOL withButtons) override;
+    int DeliverAssistantSerial(int serial) override;
+    int DeliverAssistantSerial2(int serial) override { return DeliverAssistantSerial(serial); }
+    int DeliverAssistantEquipSerial(int serial) override;
+    int EndRecipe() override;
+    int EndAssistantInfo() override;
+    int EndTrade() override;
+    int EndQuestInfo() override;
+    int EndBazaarInfoAnswer() override;
+    void PostSystemMessage(int messageId, int displayKind) override
+    {
+        Host().PostSystemMessage(messageId, displayKind);
+    }
+    DWORD GetOwnId() const override { return OwnId(); }
     // ---- Submissions that end the command ----------------------------------------------
-    int SubmitDrink(int a, int b);
-    int CloseMarket() { return EndCommand(); }
-    int SubmitTradeGoodsSell(const std::vector<STradeGoodsSellChoice>& goods);
-    int SubmitSupply(const WORD (&values)[4]);
-    int DepositGold(LONG amount);
-    int WithdrawGold(LONG amount);
-    int SubmitInsurance(int value);
-    int SubmitEmploySailor(const WORD* record);
-    int SubmitFireSailor(int value);
-    int SubmitPresent(const CItemID* item);
-    int SubmitQuest(int value);
-    int SubmitSkill(int code, int value);
-    int SubmitJob(int value);
-    int SubmitQuestGiveItem();
-    int SubmitShipRepair(BOOL first, BOOL second, BOOL third);
-    int SubmitShipPaint(DWORD value, const BYTE (&bytes)[2]);
-    int SubmitSailDesign(int first, int second, int third, DWORD fourth);
-    int SubmitTailor(const CItemID& key, DWORD first, DWORD second);
-    int SubmitHairColor(DWORD first, DWORD second);
-    int SubmitSDBox(int value, const std::vector<SCountedKey>& items);
-    int SubmitShipRace(DWORD first, DWORD second);
-    int SubmitAutoCruising(DWORD value);
-    int SubmitAssistantRecruit(DWORD first, DWORD second);
-    int SubmitAssistantEquip(DWORD value, BYTE slotFlags, const CItemID (&keys)[5]);
-    int SubmitHairType(DWORD first, int second);
-    int SubmitBuyShip(int value);
-    int SubmitSellShip(DWORD value);
-    int SubmitCurrentShip(DWORD value);
-    int SubmitEquipBuy(const std::vector<DWORD>& values, const std::vector<WORD>& counts);
-    int SubmitEquipSell(const std::vector<CItemID>& keys, const std::vector<WORD>& counts);
-    int SubmitInvestment(DWORD value);
-    int SubmitAdvice(int value);
-    int SubmitAdviceUnion(int value);
-    int SubmitPeruse(int value);
-    int SubmitFortune(BOOL flag);
-    int SubmitDrinkOrder();
-    int SubmitNewShip(int byteValue, int value, int wordValue, const CString& name);
-    int SubmitShipRemodel(int first, int second, int third);
-    int SubmitPartyLeader(DWORD value);
-    int SubmitPartyLayoff(DWORD value);
-    int SubmitPartyJoin();
-    int SubmitShipPartBuy(const std::vector<DWORD>& itemIds);
-    int SubmitShipPartSell(const std::vector<CItemID>& keys);
-    int SubmitUseItem(const CItemID* item);
-    int SubmitQuickSlot(const DWORD* values, const BYTE* bytes, int count);
-    int AnswerTrade(BOOL accept);
-    int CloseCompany() { return EndCommand(); }
-    int SubmitCompanyCare(int value);
-    int CloseCompanyMember() { return EndCommand(); }
-    int CloseAndRequestCompany();
-    int SubmitBuyHong(DWORD record);
-    int SubmitHongShopExhibit(const std::vector<SPricedKey>& items);
-    int CloseGNBInfo() { return EndCommand(); }
-    int CloseInvestmentRank() { return EndCommand(); }
-    int CloseAssistantInfo() { return EndCommand(); }
-    int CloseAssistantChangePosition() { return EndCommand(); }
-    int CloseEnvironment() { return EndCommand(); }
-    int CloseShortcut() { return EndCommand(); }
-    int SubmitTradeGoodsBuy(const std::vector<STradeShipChoice>& ships);
-    int SubmitQuestGiveItems(int value, const std::vector<CItemID>& keys);
-    int SubmitDeparture(BOOL flag);
-    int SubmitChangeEquip(const CItemID (&keys)[6]);
-    int SubmitShipEquip(const std::vector<CItemID>& keys);
-    int SubmitQuestInfo();
-    int SubmitDump(const std::vector<SCountedKey>& items, const std::vector<BYTE>& bytes);
+    int SubmitDrink(int a, int b) override;
+    int CloseMarket() override { return EndCommand(); }
+    int SubmitTradeGoodsSell(const std::vector<STradeGoodsSellChoice>& goods) override;
+    int SubmitSupply(const WORD (&values)[4]) override;
+    int DepositGold(LONG amount) override;
+    int WithdrawGold(LONG amount) override;
+    int SubmitInsurance(int value) override;
+    int SubmitEmploySailor(const WORD* record) override;
+    int SubmitFireSailor(int value) override;
+    int SubmitPresent(const CItemID* item) override;
+    int SubmitQuest(int value) override;
+    int SubmitSkill(int code, int value) override;
+    int SubmitJob(int value) override;
+    int SubmitQuestGiveItem() override;
+    int SubmitShipRepair(BOOL first, BOOL second, BOOL third) override;
+    int SubmitShipPaint(DWORD value, const BYTE (&bytes)[2]) override;
+    int SubmitSailDesign(int first, int second, int third, DWORD fourth) override;
+    int SubmitTailor(const CItemID& key, DWORD first, DWORD second) override;
+    int SubmitHairColor(DWORD first, DWORD second) override;
+    int SubmitSDBox(int value, const std::vector<SCountedKey>& items) override;
+    int SubmitShipRace(DWORD first, DWORD second) override;
+    int SubmitAutoCruising(DWORD value) override;
+    int SubmitAssistantRecruit(DWORD first, DWORD second) override;
+    int SubmitAssistantEquip(DWORD value, BYTE slotFlags, const CItemID (&keys)[5]) override;
+    int SubmitHairType(DWORD first, int second) override;
+    int SubmitBuyShip(int value) override;
+    int SubmitSellShip(DWORD value) override;
+    int SubmitCurrentShip(DWORD value) override;
+    int SubmitEquipBuy(const std::vector<DWORD>& values, const std::vector<WORD>& counts) override;
+    int SubmitEquipSell(const std::vector<CItemID>& keys, const std::vector<WORD>& counts) override;
+    int SubmitInvestment(DWORD value) override;
+    int SubmitAdvice(int value) override;
+    int SubmitAdviceUnion(int value) override;
+    int SubmitPeruse(int value) override;
+    int SubmitFortune(BOOL flag) override;
+    int SubmitDrinkOrder() override;
+    int SubmitNewShip(int byteValue, int value, int wordValue, const CString& name) override;
+    int SubmitShipRemodel(int first, int second, int third) override;
+    int SubmitPartyLeader(DWORD value) override;
+    int SubmitPartyLayoff(DWORD value) override;
+    int SubmitPartyJoin() override;
+    int SubmitShipPartBuy(const std::vector<DWORD>& itemIds) override;
+    int SubmitShipPartSell(const std::vector<CItemID>& keys) override;
+    int SubmitUseItem(const CItemID* item) override;
+    int SubmitQuickSlot(const DWORD* values, const BYTE* bytes, int count) override;
+    int AnswerTrade(BOOL accept) override;
+    int CloseCompany() override { return EndCommand(); }
+    int SubmitCompanyCare(int value) override;
+    int CloseCompanyMember() override { return EndCommand(); }
+    int CloseAndRequestCompany() override;
+    int SubmitBuyHong(DWORD record) override;
+    int SubmitHongShopExhibit(const std::vector<SPricedKey>& items) override;
+    int CloseGNBInfo() override { return EndCommand(); }
+    int CloseInvestmentRank() override { return EndCommand(); }
+    int CloseAssistantInfo() override { return EndCommand(); }
+    int CloseAssistantChangePosition() override { return EndCommand(); }
+    int CloseEnvironment() override { return EndCommand(); }
+    int CloseShortcut() override { return EndCommand(); }
+    int SubmitTradeGoodsBuy(const std::vector<STradeShipChoice>& ships) override;
+    int SubmitQuestGiveItems(int value, const std::vector<CItemID>& keys) override;
+    int SubmitDeparture(BOOL flag) override;
+    int SubmitChangeEquip(const CItemID (&keys)[6]) override;
+    int SubmitShipEquip(const std::vector<CItemID>& keys) override;
+    int SubmitQuestInfo() override;
+    int SubmitDump(const std::vector<SCountedKey>& items, const std::vector<BYTE>& bytes) override;
     int SubmitBagBinder(const std::vector<DWORD>& itemIds, const std::vector<WORD>& counts,
-                        const std::vector<CItemID>& keys);
-    int SubmitStatusSetting(int value1, int value2, const CString& text);
-    int SubmitBazaarWatch(DWORD value, const std::vector<SPricedKey>& items);
-    int SubmitBazaarSetting(int flag, const std::vector<SPricedKey>& items, const CString& text);
-    int SubmitCompanyCreate(const CString& name, const CString& text);
-    int SubmitPartyRecruit(const SPartyRecruitRecord* record);
-
+                        const std::vector<CItemID>& keys) override;
+    int SubmitStatusSetting(int value1, int value2, const CString& text) override;
+    int SubmitBazaarWatch(DWORD value, const std::vector<SPricedKey>& items) override;
+    int SubmitBazaarSetting(int flag, const std::vector<SPricedKey>& items, const CString& text) override;
+    int SubmitCompanyCreate(const CString& name, const CString& text) override;
+    int SubmitPartyRecruit(const SPartyRecruitRecord* record) override;
     // ---- Sends for windows that stay open ------------------------------------------------
-    int SendItemList(const DWORD* values, int count);
-    int SendCommandData(const void* data, int length);
-    int SendCommandItems(const SUICommandItems& lists);
-    int SendItemKeys(const CItemID* keys, int count);
-    void SendReportValue(int value);
-    void SendDiscoveryTalkValue(int value);
-    void SubmitHongShopBuy(int value, const std::vector<SPricedKey>& items);
-    int SendGoodsBuyQuery();
-    int SendGoodsSellQuery();
-    int RequestDiscoveryList(int value);
-    int RequestDiscoveryInfo(const WORD* ids, int count);
-    int SendCompanyValue(int value);
+    int SendItemList(const DWORD* values, int count) override;
+    int SendCommandData(const void* data, int length) override;
+    int SendCommandItems(const SUICommandItems& lists) override;
+    int SendItemKeys(const CItemID* keys, int count) override;
+    void SendReportValue(int value) override;
+    void SendDiscoveryTalkValue(int value) override;
+    void SubmitHongShopBuy(int value, const std::vector<SPricedKey>& items) override;
+    int SendGoodsBuyQuery() override;
+    int SendGoodsSellQuery() override;
+    int RequestDiscoveryList(int value) override;
+    int RequestDiscoveryInfo(const WORD* ids, int count) override;
+    int SendCompanyValue(int value) override;
     int SendTradeItems(const DWORD* keys, int keyCount, const DWORD* secondKeys, int secondCount, const DWORD* values,
-                       int valueCount);
-    void SendChatRoomText(const CString& text);
-    // 17/5 code 64: the text of a quest's step; the serial, or -1.
-    int SendQuestStepText(DWORD questId, DWORD stepId);
-    int SendShipPartsValue(DWORD value);
-    // The ship cargo window's changes for the player's character: goods
-    // turned into supplies (code 72), and supplies and goods thrown
-    // overboard (code 73, the supplies' quantities in their id order). The
-    // serial, or 0 or -1 when not sent.
-    int SendDivertCargo(const std::vector<SCountedKey>& goods);
-    int SendDestroyCargo(const WORD (&supplies)[4], const std::vector<SCountedKey>& goods);
-    // The new name of the player's current ship (code 61); the serial, or 0
-    // or -1 when not sent (a name of more than 127 UTF-8 bytes is not).
-    int SendShipName(const CString& name);
-    // The hired assistant's requests for the player's character (codes 91,
-    // 93, 94, 95 and 97): each answers the serial, -1 when not sent and 0
-    // when the fields did not pack. The assistant id goes out as given.
-    int SendAssistantPositions(const std::vector<std::pair<DWORD, BYTE>>& moves);
-    int SendDismissAssistant(DWORD assistantId);
-    int SendAssistantName(DWORD assistantId, const CString& name);
-    int SendAssistantPoints(DWORD assistantId, const BYTE (&added)[6]);
-    int SendAutoSail(WORD destination, BYTE route);
-    // The equipment of one of the player's assistants and the pieces it
-    // could wear (17/3 code 92); the serial, -1 when not sent.
-    int RequestAssistantEquipment(DWORD assistantId);
-    // Null is the root window: the command ends. Another window is told
-    // (control 30080, code 1) and the command code becomes code.
-    void NotifyHongShopWindow(ICommandWindow* window, int code);
+                       int valueCount) override;
+    void SendChatRoomText(const CString& text) override;
+    int SendQuestStepText(DWORD questId, DWORD stepId) override;
+    int SendShipPartsValue(DWORD value) override;
+    int SendDivertCargo(const std::vector<SCountedKey>& goods) override;
+    int SendDestroyCargo(const WORD (&supplies)[4], const std::vector<SCountedKey>& goods) override;
+    int SendShipName(const CString& name) override;
+    int SendAssistantPositions(const std::vector<std::pair<DWORD, BYTE>>& moves) override;
+    int SendDismissAssistant(DWORD assistantId) override;
+    int SendAssistantName(DWORD assistantId, const CString& name) override;
+    int SendAssistantPoints(DWORD assistantId, const BYTE (&added)[6]) override;
+    int SendAutoSail(WORD destination, BYTE route) override;
+    int RequestAssistantEquipment(DWORD assistantId) override;
+    void NotifyHongShopWindow(ICommandWindow* window, int code) override;
 
 private:
     // Makes a character or field object the target (same target: nothing).

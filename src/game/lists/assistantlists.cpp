@@ -11,7 +11,8 @@
 #include "common/utf8.h"
 #include "data/gamecore.h"
 #include "game/lists/datalistdispatch.h"
-#include "game/commands/commandcontroller.h"
+#include "game/commands/commanddeliveries.h"
+#include "game/commands/commandopeners.h"
 #include "game/model/supplydata.h"
 #include "game/model/tavern.h"
 #include "net/protocol/notify_base.h"
@@ -36,7 +37,7 @@ int BuildLicenceRecord(CDataListDispatch& d, const CUINotifyObj& n)
     if (!record) return 0;
     CAutoCruiseInfo licence;
     licence.Set(record->m_by1, LONG(record->m_dw2[0]), LONG(record->m_dw2[1]));
-    return d.Controller().OpenAutoCruisingLisenceInfoWindow(CDataListDispatch::TargetOf(n), n.GetRecordType(), licence);
+    return d.Openers().OpenAutoCruisingLisenceInfoWindow(CDataListDispatch::TargetOf(n), n.GetRecordType(), licence);
 }
 
 int BuildRecruitRecord(CDataListDispatch& d, const CUINotifyObj& n)
@@ -53,8 +54,8 @@ int BuildRecruitRecord(CDataListDispatch& d, const CUINotifyObj& n)
         for (int i = 0; i < record->m_nCount && i < ASSISTANT_ROOM; ++i)
             FillFromWire(recruits.m_entry[recruits.m_dwCount++], record->m_entry4[i]);
     }
-    return d.Controller().OpenAssistantRecruitWindow(CDataListDispatch::TargetOf(n), n.GetRecordType(),
-                                                     std::move(recruits));
+    return d.Openers().OpenAssistantRecruitWindow(CDataListDispatch::TargetOf(n), n.GetRecordType(),
+                                                  std::move(recruits));
 }
 
 // An update keeps every part in the record; a part whose flag bit was
@@ -93,8 +94,8 @@ int BuildInfoRecord(CDataListDispatch& d, const CUINotifyObj& n)
         FillDetail(*info.PlaceDetail(i), record->m_list2.m_items[i]);
         ++info.m_dwCount;
     }
-    return d.Controller().OpenAssistantInfoWindow(CDataListDispatch::TargetOf(n), n.GetRecordType(), record->m_dw1,
-                                                  std::move(info));
+    return d.Openers().OpenAssistantInfoWindow(CDataListDispatch::TargetOf(n), n.GetRecordType(), record->m_dw1,
+                                               std::move(info));
 }
 
 int BuildPositionRecord(CDataListDispatch& d, const CUINotifyObj& n)
@@ -120,8 +121,8 @@ int BuildPositionRecord(CDataListDispatch& d, const CUINotifyObj& n)
         }
         std::memcpy(out.m_byTail, entry.m_by6, sizeof out.m_byTail);
     }
-    return d.Controller().OpenAssistantChangePositionWindow(CDataListDispatch::TargetOf(n), n.GetRecordType(),
-                                                            std::move(positions));
+    return d.Openers().OpenAssistantChangePositionWindow(CDataListDispatch::TargetOf(n), n.GetRecordType(),
+                                                         std::move(positions));
 }
 
 // A route's points as the notification carries them.
@@ -167,8 +168,8 @@ int BuildAutosailRecord(CDataListDispatch& d, const CUINotifyObj& n)
     ship.SetSailors(record->m_by8);
     for (int i = 0; i < record->m_list9.m_byCount && i < CAssistantAutosailData::ROUTES; ++i)
         FillAutosailRoute(*data, record->m_list9.m_items[i]);
-    return d.Controller().OpenAssistantAutosailWindow(CDataListDispatch::TargetOf(n), n.GetRecordType(),
-                                                      std::any(std::in_place_type<CAssistantAutosailData>, *data));
+    return d.Openers().OpenAssistantAutosailWindow(CDataListDispatch::TargetOf(n), n.GetRecordType(),
+                                                   std::any(std::in_place_type<CAssistantAutosailData>, *data));
 }
 
 // ---- Answers --------------------------------------------------------------------------------
@@ -184,13 +185,13 @@ void KeepMenuFlag(CDataListDispatch& d, const CUIRecvObj& a)
 int BuildHireAnswer(CDataListDispatch& d, const CUIRecvObj& a)
 {
     KeepMenuFlag(d, a);
-    return d.Controller().DeliverAssistantSerial(a.GetSerial());
+    return d.Deliveries().DeliverAssistantSerial(a.GetSerial());
 }
 
 int BuildDismissAnswer(CDataListDispatch& d, const CUIRecvObj& a)
 {
     KeepMenuFlag(d, a);
-    d.Controller().EndAssistantInfo();
+    d.Deliveries().EndAssistantInfo();
     return 1;
 }
 
@@ -205,7 +206,7 @@ int BuildNameAnswer(CDataListDispatch& d, const CUIRecvObj& a)
     SCommandWindowAnswer delivery = CDataListDispatch::ReplyOf(a);
     delivery.values = {answer->m_n2, LONG(answer->m_dw1)};
     delivery.records = {&name};
-    return d.Controller().DeliverAssistantInfo(std::move(delivery));
+    return d.Deliveries().DeliverAssistantInfo(std::move(delivery));
 }
 
 // The values answer: the value, the byte, the six bytes and the fifteen
@@ -221,7 +222,7 @@ int BuildValuesAnswer(CDataListDispatch& d, const CUIRecvObj& a)
     SCommandWindowAnswer delivery = CDataListDispatch::ReplyOf(a);
     delivery.values = {LONG(answer->m_dw1), LONG(answer->m_by2)};
     delivery.records = {&bytes, &pairs};
-    return d.Controller().DeliverAssistantValues(std::move(delivery));
+    return d.Deliveries().DeliverAssistantValues(std::move(delivery));
 }
 
 }  // namespace
@@ -235,10 +236,10 @@ void RegisterAssistantBuilders(CDataListDispatch& dispatch)
     dispatch.SetRecordBuilder(89, BuildAutosailRecord);
     dispatch.SetValueAnswerBuilder(90, BuildHireAnswer);
     dispatch.SetValueAnswerBuilder(91, [](CDataListDispatch& d, const CUIRecvObj& a) {
-        return d.Controller().DeliverAssistantSerial2(a.GetSerial());
+        return d.Deliveries().DeliverAssistantSerial2(a.GetSerial());
     });
     dispatch.SetValueAnswerBuilder(92, [](CDataListDispatch& d, const CUIRecvObj& a) {
-        return d.Controller().DeliverAssistantEquipSerial(a.GetSerial());
+        return d.Deliveries().DeliverAssistantEquipSerial(a.GetSerial());
     });
     dispatch.SetValueAnswerBuilder(93, BuildDismissAnswer);
     dispatch.SetValueAnswerBuilder(94, BuildNameAnswer);

@@ -8,7 +8,10 @@
 #include "data/gamecore.h"
 #include "game/lists/datalistdispatch.h"
 #include "game/model/charainfo.h"
-#include "game/commands/commandcontroller.h"
+#include "game/commands/commanddeliveries.h"
+#include "game/commands/commandopeners.h"
+#include "game/commands/commandrun.h"
+#include "game/commands/commandtargets.h"
 #include "game/model/mirroredlists.h"
 #include "net/protocol/notify_base.h"
 #include "net/protocol/notify_datalist.h"
@@ -57,7 +60,7 @@ int BuildCompanyShopRecord(CDataListDispatch& d, const CUINotifyObj& n)
     shop->tipValue1 = record->m_by7;
     shop->tipValue2 = record->m_dw8;
     // The code is 46 whatever the current command.
-    return d.Controller().OpenCompanyBuyHongWindow(CDataListDispatch::TargetOf(n), 46, std::move(record46));
+    return d.Openers().OpenCompanyBuyHongWindow(CDataListDispatch::TargetOf(n), 46, std::move(record46));
 }
 
 int BuildHairColorRecord(CDataListDispatch& d, const CUINotifyObj& n)
@@ -74,7 +77,7 @@ int BuildHairColorRecord(CDataListDispatch& d, const CUINotifyObj& n)
         colour.colour = CCommandCharaHair::MakeColor(entry.m_by2[0], entry.m_by2[1], entry.m_by2[2]);
         hair->GetColorArray().Add(colour);
     }
-    return d.Controller().OpenHairColorWindow(n.GetRecordType(), std::move(colours), {LONG(record->m_dw1)});
+    return d.Openers().OpenHairColorWindow(n.GetRecordType(), std::move(colours), {LONG(record->m_dw1)});
 }
 
 int BuildHairTypeRecord(CDataListDispatch& d, const CUINotifyObj& n)
@@ -90,10 +93,8 @@ int BuildHairTypeRecord(CDataListDispatch& d, const CUINotifyObj& n)
     PackLookWords(*record, data.m_dwLook);
     data.m_dwValue = record->m_by6;
     data.SetTypes(record->m_list7.m_nCount, record->m_list7.m_items);
-    return d.Controller().OpenSelectHairTypeWindow(std::move(data), {});
+    return d.Openers().OpenSelectHairTypeWindow(std::move(data), {});
 }
-
-using Controller = CCommandController;
 
 CString Decoded(const char* utf8)
 {
@@ -114,7 +115,7 @@ int BuildCompanyRecord(CDataListDispatch& d, const CUINotifyObj& n)
     detail.SetValue(1, SHORT(record->m_w2));
     detail.SetValue(2, static_cast<signed char>(record->m_by1[1]));
     detail.SetText(1, Decoded(record->m_text3.m_szText).GetString());
-    return d.Controller().OpenCompanyWindow(CDataListDispatch::TargetOf(n), n.GetRecordType(), std::move(detail));
+    return d.Openers().OpenCompanyWindow(CDataListDispatch::TargetOf(n), n.GetRecordType(), std::move(detail));
 }
 
 // The creation window gets the fee, widened to 64 bits; the first value is
@@ -124,14 +125,14 @@ int BuildCompanyCreateRecord(CDataListDispatch& d, const CUINotifyObj& n)
     const auto* record = static_cast<const SDataList43*>(n.GetRecord());
     if (!record) return 0;
     d.SetOwnMoney(LONG(record->m_dw1[0]));
-    return d.Controller().OpenCompanyCreateWindow(CDataListDispatch::TargetOf(n), n.GetRecordType(),
-                                                  LONGLONG(LONG(record->m_dw1[1])));
+    return d.Openers().OpenCompanyCreateWindow(CDataListDispatch::TargetOf(n), n.GetRecordType(),
+                                               LONGLONG(LONG(record->m_dw1[1])));
 }
 
 // No record: the member window opens for the target alone.
 int BuildCompanyMemberRecord(CDataListDispatch& d, const CUINotifyObj& n)
 {
-    return d.Controller().OpenCompanyMemberWindow(CDataListDispatch::TargetOf(n), n.GetRecordType());
+    return d.Openers().OpenCompanyMemberWindow(CDataListDispatch::TargetOf(n), n.GetRecordType());
 }
 
 int BuildCompanyCareRecord(CDataListDispatch& d, const CUINotifyObj& n)
@@ -150,7 +151,7 @@ int BuildCompanyCareRecord(CDataListDispatch& d, const CUINotifyObj& n)
     care.SetValue(6, LONG(record->m_dw9));
     care.SetValue(7, record->m_by10);
     care.SetValue(8, LONG(record->m_dw11));
-    return d.Controller().OpenCompanyCareWindow(CDataListDispatch::TargetOf(n), n.GetRecordType(), std::move(care));
+    return d.Openers().OpenCompanyCareWindow(CDataListDispatch::TargetOf(n), n.GetRecordType(), std::move(care));
 }
 
 // The character information: the character of the first value takes its
@@ -197,7 +198,7 @@ int BuildCharaInfoRecord(CDataListDispatch& d, const CUINotifyObj& n)
         entry->second = record->m_list8.m_items[i].m_by1[1];
     }
     info.SetEntryCount(DWORD(entries));
-    return d.Controller().OpenCharaInfoWindow(record->m_dw1, std::move(info));
+    return d.Openers().OpenCharaInfoWindow(record->m_dw1, std::move(info));
 }
 
 // ---- Answers --------------------------------------------------------------------------------
@@ -205,11 +206,10 @@ int BuildCharaInfoRecord(CDataListDispatch& d, const CUINotifyObj& n)
 // The company care window decides on the answer (result, serial, and for
 // the change window the change record); the window of the code opens only
 // when it takes it.
-template <int (Controller::*Open)(const SCommandTarget&, int, std::any, Controller::WindowValues)>
+template <int (ICommandOpeners::*Open)(const SCommandTarget&, int, std::any, ICommandOpeners::WindowValues)>
 int OpenAfterCompanyCare(CDataListDispatch& d, const CUIRecvObj& a)
 {
-    Controller& c = d.Controller();
-    if (!c.DeliverCompanyCareAnswer(CDataListDispatch::ReplyOf(a))) return 1;
+    if (!d.Deliveries().DeliverCompanyCareAnswer(CDataListDispatch::ReplyOf(a))) return 1;
     std::any record;
     if (a.GetValue() == 47 && a.GetResult() == 1 && a.GetData()) {
         const auto* answer = reinterpret_cast<const SUIQuery47*>(a.GetData());
@@ -219,7 +219,7 @@ int OpenAfterCompanyCare(CDataListDispatch& d, const CUIRecvObj& a)
         change.SetText(1, Decoded(answer->m_text3.m_szText).GetString());
         record = std::move(change);
     }
-    return (c.*Open)(c.GetTarget(), int(a.GetValue()), std::move(record), {});
+    return (d.Openers().*Open)(d.Targets().GetTarget(), int(a.GetValue()), std::move(record), {});
 }
 
 int DeliverCompanyCareText(CDataListDispatch& d, const CUIRecvObj& a)
@@ -227,7 +227,7 @@ int DeliverCompanyCareText(CDataListDispatch& d, const CUIRecvObj& a)
     const auto* text = reinterpret_cast<const CString*>(a.GetData());
     SCommandWindowAnswer answer = CDataListDispatch::ReplyOf(a);
     answer.records.emplace_back(text ? *text : CString());
-    d.Controller().DeliverCompanyCareText(std::move(answer));
+    d.Deliveries().DeliverCompanyCareText(std::move(answer));
     return 1;
 }
 
@@ -235,7 +235,7 @@ int DeliverCompanyCareText(CDataListDispatch& d, const CUIRecvObj& a)
 int ResetCompanyMembers(CDataListDispatch& d, const CUIRecvObj& a)
 {
     if (CCompanyMemberData* members = d.CompanyMembers()) members->Reset();
-    d.Controller().OnReply(a.GetSerial(), TRUE);
+    d.Run().OnReply(a.GetSerial(), TRUE);
     return 1;
 }
 
@@ -248,10 +248,10 @@ void RegisterCompanyBuilders(CDataListDispatch& dispatch)
     dispatch.SetRecordBuilder(44, BuildCompanyMemberRecord);
     dispatch.SetRecordBuilder(45, BuildCompanyCareRecord);
     dispatch.SetRecordBuilder(65, BuildCharaInfoRecord);
-    dispatch.SetRecordAnswerBuilder(47, OpenAfterCompanyCare<&Controller::OpenCompanyChangeWindow>);
-    dispatch.SetRecordAnswerBuilder(48, OpenAfterCompanyCare<&Controller::OpenCompanyApplyWindow>);
-    dispatch.SetRecordAnswerBuilder(49, OpenAfterCompanyCare<&Controller::OpenCompanyLayoffWindow>);
-    dispatch.SetRecordAnswerBuilder(50, OpenAfterCompanyCare<&Controller::OpenCompanyLeaderWindow>);
+    dispatch.SetRecordAnswerBuilder(47, OpenAfterCompanyCare<&ICommandOpeners::OpenCompanyChangeWindow>);
+    dispatch.SetRecordAnswerBuilder(48, OpenAfterCompanyCare<&ICommandOpeners::OpenCompanyApplyWindow>);
+    dispatch.SetRecordAnswerBuilder(49, OpenAfterCompanyCare<&ICommandOpeners::OpenCompanyLayoffWindow>);
+    dispatch.SetRecordAnswerBuilder(50, OpenAfterCompanyCare<&ICommandOpeners::OpenCompanyLeaderWindow>);
     dispatch.SetRecordAnswerBuilder(52, DeliverCompanyCareText);
     dispatch.SetValueAnswerBuilder(51, ResetCompanyMembers);
     dispatch.SetRecordBuilder(46, BuildCompanyShopRecord);

@@ -57,6 +57,18 @@ CDataListDispatch::CDataListDispatch(CCommandController& controller, CGameCore* 
     RegisterAssistantBuilders(*this);
 }
 
+ICommandOpeners& CDataListDispatch::Openers() const { return m_controller; }
+ICommandDeliveries& CDataListDispatch::Deliveries() const { return m_controller; }
+ICommandRun& CDataListDispatch::Run() const { return m_controller; }
+ICommandExecution& CDataListDispatch::Execution() const { return m_controller; }
+ICommandTargets& CDataListDispatch::Targets() const { return m_controller; }
+ICommandInvitations& CDataListDispatch::Invitations() const { return m_controller; }
+ICommandLists& CDataListDispatch::Lists() const { return m_controller; }
+ICommandWindows& CDataListDispatch::Windows() const { return m_controller; }
+ICommandTalks& CDataListDispatch::Talks() const { return m_controller; }
+ICommandSubmissions& CDataListDispatch::Submissions() const { return m_controller; }
+ICommandSends& CDataListDispatch::Sends() const { return m_controller; }
+
 void CDataListDispatch::SetRecordBuilder(int recordType, RecordBuilder builder)
 {
     m_records[recordType] = std::move(builder);

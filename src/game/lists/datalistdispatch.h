@@ -20,6 +20,17 @@
 #include "win32/windef.h"
 
 class CCommandController;
+class ICommandDeliveries;
+class ICommandExecution;
+class ICommandInvitations;
+class ICommandLists;
+class ICommandOpeners;
+class ICommandRun;
+class ICommandSends;
+class ICommandSubmissions;
+class ICommandTalks;
+class ICommandTargets;
+class ICommandWindows;
 class CCompanyMemberData;
 class CGameCore;
 class CRyParty;
@@ -66,7 +77,18 @@ public:
     static int RecipeErrorMessage(int result);
 
     // ---- What the builders use ------------------------------------------------
-    CCommandController& Controller() { return m_controller; }
+    // The controller, by the parts the builders call.
+    ICommandOpeners& Openers() const;
+    ICommandDeliveries& Deliveries() const;
+    ICommandRun& Run() const;
+    ICommandExecution& Execution() const;
+    ICommandTargets& Targets() const;
+    ICommandInvitations& Invitations() const;
+    ICommandLists& Lists() const;
+    ICommandWindows& Windows() const;
+    ICommandTalks& Talks() const;
+    ICommandSubmissions& Submissions() const;
+    ICommandSends& Sends() const;
     // The player's party the party member lists read (none: no members).
     void SetParty(const CRyParty* party) { m_pParty = party; }
     const CRyParty* Party() const { return m_pParty; }
@@ -99,7 +121,7 @@ public:
     {
         SCommandWindowAnswer delivery = ReplyOf(answer);
         delivery.records = {&records...};
-        (Controller().*deliver)(std::move(delivery));
+        (Deliveries().*deliver)(std::move(delivery));
         return 1;
     }
 

@@ -6,13 +6,13 @@
 
 #include "data/gamecore.h"
 #include "game/lists/datalistdispatch.h"
-#include "game/commands/commandcontroller.h"
+#include "game/commands/commanddeliveries.h"
+#include "game/commands/commandexecution.h"
+#include "game/commands/commandopeners.h"
 #include "net/protocol/notify_base.h"
 #include "net/protocol/notify_datalist.h"
 
 namespace {
-
-using Controller = CCommandController;
 
 // A copy of the decoded record's bytes (none for a record type without a
 // record).
@@ -24,22 +24,22 @@ std::any RecordBytes(const CUINotifyObj& notice)
     return std::vector<BYTE>(bytes, bytes + size);
 }
 
-template <int (Controller::*Open)(const SCommandTarget&, int, std::any, Controller::WindowValues)>
+template <int (ICommandOpeners::*Open)(const SCommandTarget&, int, std::any, ICommandOpeners::WindowValues)>
 int OpenForTarget(CDataListDispatch& d, const CUINotifyObj& n)
 {
-    return (d.Controller().*Open)(CDataListDispatch::TargetOf(n), n.GetRecordType(), RecordBytes(n), {});
+    return (d.Openers().*Open)(CDataListDispatch::TargetOf(n), n.GetRecordType(), RecordBytes(n), {});
 }
 
-template <int (Controller::*Open)(std::any, Controller::WindowValues)>
+template <int (ICommandOpeners::*Open)(std::any, ICommandOpeners::WindowValues)>
 int OpenOwn(CDataListDispatch& d, const CUINotifyObj& n)
 {
-    return (d.Controller().*Open)(RecordBytes(n), {});
+    return (d.Openers().*Open)(RecordBytes(n), {});
 }
 
-template <int (Controller::*Open)(int, std::any, Controller::WindowValues)>
+template <int (ICommandOpeners::*Open)(int, std::any, ICommandOpeners::WindowValues)>
 int OpenOwnWithCode(CDataListDispatch& d, const CUINotifyObj& n)
 {
-    return (d.Controller().*Open)(n.GetRecordType(), RecordBytes(n), {});
+    return (d.Openers().*Open)(n.GetRecordType(), RecordBytes(n), {});
 }
 
 // The decoded answer as it came: its serial, result and entry count, and
@@ -54,10 +54,10 @@ SCommandWindowAnswer AsAnswer(const CUIRecvObj& answer)
     return delivery;
 }
 
-template <int (Controller::*Deliver)(SCommandWindowAnswer)>
+template <int (ICommandDeliveries::*Deliver)(SCommandWindowAnswer)>
 int DeliverAnswer(CDataListDispatch& d, const CUIRecvObj& a)
 {
-    (d.Controller().*Deliver)(AsAnswer(a));
+    (d.Deliveries().*Deliver)(AsAnswer(a));
     return 1;
 }
 
@@ -75,119 +75,119 @@ struct SRecordEntry {
 void RegisterLeastBuilders(CDataListDispatch& dispatch)
 {
     const SRecordEntry records[] = {
-        {1, OpenForTarget<&Controller::OpenSelectDrinkWindow>},
+        {1, OpenForTarget<&ICommandOpeners::OpenSelectDrinkWindow>},
         {2,
          [](CDataListDispatch& d, const CUINotifyObj& n) {
-             return d.Controller().OpenDrinkOrderWindow(CDataListDispatch::TargetOf(n), n.GetRecordType(), FALSE,
-                                                        RecordBytes(n));
+             return d.Openers().OpenDrinkOrderWindow(CDataListDispatch::TargetOf(n), n.GetRecordType(), FALSE,
+                                                     RecordBytes(n));
          }},
-        {3, OpenForTarget<&Controller::OpenSelectPresentWindow>},
-        {4, OpenForTarget<&Controller::OpenSelectDiscoveryTalkGenreWindow>},
-        {5, OpenForTarget<&Controller::OpenNewShipWindow>},
-        {6, OpenForTarget<&Controller::OpenBuyShipWindow>},
-        {7, OpenForTarget<&Controller::OpenSellShipWindow>},
+        {3, OpenForTarget<&ICommandOpeners::OpenSelectPresentWindow>},
+        {4, OpenForTarget<&ICommandOpeners::OpenSelectDiscoveryTalkGenreWindow>},
+        {5, OpenForTarget<&ICommandOpeners::OpenNewShipWindow>},
+        {6, OpenForTarget<&ICommandOpeners::OpenBuyShipWindow>},
+        {7, OpenForTarget<&ICommandOpeners::OpenSellShipWindow>},
         {8,
          [](CDataListDispatch& d, const CUINotifyObj& n) {
              const auto* record = static_cast<const SDataList8*>(n.GetRecord());
              if (!record || record->m_array3.m_dwCount == 0)
                  return CDataListDispatch::DropRecord("no ship part", n.GetRecordType());
-             return d.Controller().OpenSelectShipPartBuyWindow(CDataListDispatch::TargetOf(n), n.GetRecordType(),
-                                                               LONG(record->m_array3.m_dwValue[0]), RecordBytes(n));
+             return d.Openers().OpenSelectShipPartBuyWindow(CDataListDispatch::TargetOf(n), n.GetRecordType(),
+                                                            LONG(record->m_array3.m_dwValue[0]), RecordBytes(n));
          }},
-        {9, OpenForTarget<&Controller::OpenSelectShipPartSellWindow>},
-        {11, OpenForTarget<&Controller::OpenShipRepairWindow>},
-        {12, OpenForTarget<&Controller::OpenShipRemodelWindow>},
-        {13, OpenForTarget<&Controller::OpenDepartureWindow>},
-        {14, OpenForTarget<&Controller::OpenSelectSupplyWindow>},
-        {15, OpenForTarget<&Controller::OpenSelectCurrentShipWindow>},
-        {16, OpenForTarget<&Controller::OpenSelectTradeGoodsBuyWindow>},
-        {17, OpenForTarget<&Controller::OpenSelectTradeGoodsSellWindow>},
-        {18, OpenForTarget<&Controller::OpenMarketWindow>},
-        {21, OpenForTarget<&Controller::OpenSelectQuestWindow>},
-        {22, OpenForTarget<&Controller::OpenSelectSkillLearnWindow>},
-        {23, OpenForTarget<&Controller::OpenSelectSkillForgetWindow>},
-        {24, OpenForTarget<&Controller::OpenSelectFortuneWindow>},
-        {25, OpenForTarget<&Controller::OpenSelectJobWindow>},
-        {26, OpenForTarget<&Controller::OpenQuestMessageWindow>},
-        {27, OpenForTarget<&Controller::OpenQuestGiveItemWindow>},
-        {28, OpenForTarget<&Controller::OpenSelectEmploySailorWindow>},
-        {29, OpenForTarget<&Controller::OpenSelectFireSailorWindow>},
-        {30, OpenForTarget<&Controller::OpenSelectInvestmentWindow>},
-        {31, OpenForTarget<&Controller::OpenSelectInvestmentRankWindow>},
-        {32, OpenForTarget<&Controller::OpenSelectReportGenreWindow>},
-        {33, OpenForTarget<&Controller::OpenSelectAdviceWindow>},
-        {34, OpenForTarget<&Controller::OpenSelectAdviceUnionWindow>},
-        {36, OpenForTarget<&Controller::OpenSelectDepositGoldWindow>},
-        {37, OpenForTarget<&Controller::OpenSelectWithdrawGoldWindow>},
-        {38, OpenForTarget<&Controller::OpenSelectInsuranceWindow>},
-        {39, OpenForTarget<&Controller::OpenSDBoxWindow>},
-        {40, OpenForTarget<&Controller::OpenSelectPeruseWindow>},
-        {46, OpenForTarget<&Controller::OpenCompanyBuyHongWindow>},
+        {9, OpenForTarget<&ICommandOpeners::OpenSelectShipPartSellWindow>},
+        {11, OpenForTarget<&ICommandOpeners::OpenShipRepairWindow>},
+        {12, OpenForTarget<&ICommandOpeners::OpenShipRemodelWindow>},
+        {13, OpenForTarget<&ICommandOpeners::OpenDepartureWindow>},
+        {14, OpenForTarget<&ICommandOpeners::OpenSelectSupplyWindow>},
+        {15, OpenForTarget<&ICommandOpeners::OpenSelectCurrentShipWindow>},
+        {16, OpenForTarget<&ICommandOpeners::OpenSelectTradeGoodsBuyWindow>},
+        {17, OpenForTarget<&ICommandOpeners::OpenSelectTradeGoodsSellWindow>},
+        {18, OpenForTarget<&ICommandOpeners::OpenMarketWindow>},
+        {21, OpenForTarget<&ICommandOpeners::OpenSelectQuestWindow>},
+        {22, OpenForTarget<&ICommandOpeners::OpenSelectSkillLearnWindow>},
+        {23, OpenForTarget<&ICommandOpeners::OpenSelectSkillForgetWindow>},
+        {24, OpenForTarget<&ICommandOpeners::OpenSelectFortuneWindow>},
+        {25, OpenForTarget<&ICommandOpeners::OpenSelectJobWindow>},
+        {26, OpenForTarget<&ICommandOpeners::OpenQuestMessageWindow>},
+        {27, OpenForTarget<&ICommandOpeners::OpenQuestGiveItemWindow>},
+        {28, OpenForTarget<&ICommandOpeners::OpenSelectEmploySailorWindow>},
+        {29, OpenForTarget<&ICommandOpeners::OpenSelectFireSailorWindow>},
+        {30, OpenForTarget<&ICommandOpeners::OpenSelectInvestmentWindow>},
+        {31, OpenForTarget<&ICommandOpeners::OpenSelectInvestmentRankWindow>},
+        {32, OpenForTarget<&ICommandOpeners::OpenSelectReportGenreWindow>},
+        {33, OpenForTarget<&ICommandOpeners::OpenSelectAdviceWindow>},
+        {34, OpenForTarget<&ICommandOpeners::OpenSelectAdviceUnionWindow>},
+        {36, OpenForTarget<&ICommandOpeners::OpenSelectDepositGoldWindow>},
+        {37, OpenForTarget<&ICommandOpeners::OpenSelectWithdrawGoldWindow>},
+        {38, OpenForTarget<&ICommandOpeners::OpenSelectInsuranceWindow>},
+        {39, OpenForTarget<&ICommandOpeners::OpenSDBoxWindow>},
+        {40, OpenForTarget<&ICommandOpeners::OpenSelectPeruseWindow>},
+        {46, OpenForTarget<&ICommandOpeners::OpenCompanyBuyHongWindow>},
         {53,
          [](CDataListDispatch& d, const CUINotifyObj& n) {
-             return d.Controller().OpenHongShopBuyWindow(CDataListDispatch::TargetOf(n), n.GetRecordType(),
-                                                         RecordBytes(n));
+             return d.Openers().OpenHongShopBuyWindow(CDataListDispatch::TargetOf(n), n.GetRecordType(),
+                                                      RecordBytes(n));
          }},
-        {54, OpenForTarget<&Controller::OpenHongShopExhibitWindow>},
-        {57, OpenOwn<&Controller::OpenSelectLeaderWindow>},
-        {58, OpenOwn<&Controller::OpenSelectLayoffWindow>},
-        {59, OpenForTarget<&Controller::OpenPartyJoinWindow>},
-        {60, OpenForTarget<&Controller::OpenShipRaceInfoWindow>},
-        {62, OpenOwn<&Controller::OpenDiscoveryGenreWindow>},
-        {64, OpenOwn<&Controller::OpenQuestInfoWindow>},
-        {66, OpenOwn<&Controller::OpenSkillInfoWindow>},
-        {68, OpenOwn<&Controller::OpenBelongingsWindow>},
+        {54, OpenForTarget<&ICommandOpeners::OpenHongShopExhibitWindow>},
+        {57, OpenOwn<&ICommandOpeners::OpenSelectLeaderWindow>},
+        {58, OpenOwn<&ICommandOpeners::OpenSelectLayoffWindow>},
+        {59, OpenForTarget<&ICommandOpeners::OpenPartyJoinWindow>},
+        {60, OpenForTarget<&ICommandOpeners::OpenShipRaceInfoWindow>},
+        {62, OpenOwn<&ICommandOpeners::OpenDiscoveryGenreWindow>},
+        {64, OpenOwn<&ICommandOpeners::OpenQuestInfoWindow>},
+        {66, OpenOwn<&ICommandOpeners::OpenSkillInfoWindow>},
+        {68, OpenOwn<&ICommandOpeners::OpenBelongingsWindow>},
         {69, [](CDataListDispatch& d,
-                const CUINotifyObj& n) { return d.Controller().OpenMapInfoWindow(TRUE, RecordBytes(n)); }},
+                const CUINotifyObj& n) { return d.Openers().OpenMapInfoWindow(TRUE, RecordBytes(n)); }},
         {70,
          [](CDataListDispatch& d, const CUINotifyObj& n) {
-             return d.Controller().OpenShipInfoWindow(DWORD(n.GetValueB()), RecordBytes(n));
+             return d.Openers().OpenShipInfoWindow(DWORD(n.GetValueB()), RecordBytes(n));
          }},
-        {71, OpenOwn<&Controller::OpenShipEquipWindow>},
-        {72, OpenOwn<&Controller::OpenShipCargoWindow>},
+        {71, OpenOwn<&ICommandOpeners::OpenShipEquipWindow>},
+        {72, OpenOwn<&ICommandOpeners::OpenShipCargoWindow>},
         {74,
          [](CDataListDispatch& d, const CUINotifyObj& n) {
              SCommandWindowAnswer answer;
              answer.records.push_back(RecordBytes(n));
-             return d.Controller().DeliverShipListValues(std::move(answer));
+             return d.Deliveries().DeliverShipListValues(std::move(answer));
          }},
-        {75, OpenOwn<&Controller::OpenBazaarInfoWindow>},
-        {76, OpenOwn<&Controller::OpenBazaarWatchWindow>},
-        {77, OpenOwn<&Controller::OpenSelectRecipeWindow>},
-        {79, OpenOwnWithCode<&Controller::OpenSailDesignWindow>},
-        {80, OpenOwnWithCode<&Controller::OpenShipPaintWindow>},
-        {81, OpenOwnWithCode<&Controller::OpenHairColorWindow>},
-        {98, OpenOwn<&Controller::OpenSelectHairTypeWindow>},
+        {75, OpenOwn<&ICommandOpeners::OpenBazaarInfoWindow>},
+        {76, OpenOwn<&ICommandOpeners::OpenBazaarWatchWindow>},
+        {77, OpenOwn<&ICommandOpeners::OpenSelectRecipeWindow>},
+        {79, OpenOwnWithCode<&ICommandOpeners::OpenSailDesignWindow>},
+        {80, OpenOwnWithCode<&ICommandOpeners::OpenShipPaintWindow>},
+        {81, OpenOwnWithCode<&ICommandOpeners::OpenHairColorWindow>},
+        {98, OpenOwn<&ICommandOpeners::OpenSelectHairTypeWindow>},
     };
     for (const SRecordEntry& entry : records) dispatch.SetRecordBuilder(entry.type, entry.builder);
 
     const std::pair<int, CDataListDispatch::AnswerBuilder> lists[] = {
-        {3, DeliverAnswer<&Controller::DeliverPresent>},
+        {3, DeliverAnswer<&ICommandDeliveries::DeliverPresent>},
         {4, KeepInGameCore},
-        {5, DeliverAnswer<&Controller::DeliverNewShip>},
-        {6, DeliverAnswer<&Controller::DeliverBuyShip>},
-        {7, DeliverAnswer<&Controller::DeliverSellShip>},
-        {8, DeliverAnswer<&Controller::DeliverShipPartBuy>},
-        {9, DeliverAnswer<&Controller::DeliverShipPartSell>},
-        {15, DeliverAnswer<&Controller::DeliverCurrentShip>},
-        {16, DeliverAnswer<&Controller::DeliverTradeGoodsBuy>},
-        {17, DeliverAnswer<&Controller::DeliverTradeGoodsSell>},
-        {21, DeliverAnswer<&Controller::DeliverQuest>},
-        {27, DeliverAnswer<&Controller::DeliverQuestGiveItem>},
+        {5, DeliverAnswer<&ICommandDeliveries::DeliverNewShip>},
+        {6, DeliverAnswer<&ICommandDeliveries::DeliverBuyShip>},
+        {7, DeliverAnswer<&ICommandDeliveries::DeliverSellShip>},
+        {8, DeliverAnswer<&ICommandDeliveries::DeliverShipPartBuy>},
+        {9, DeliverAnswer<&ICommandDeliveries::DeliverShipPartSell>},
+        {15, DeliverAnswer<&ICommandDeliveries::DeliverCurrentShip>},
+        {16, DeliverAnswer<&ICommandDeliveries::DeliverTradeGoodsBuy>},
+        {17, DeliverAnswer<&ICommandDeliveries::DeliverTradeGoodsSell>},
+        {21, DeliverAnswer<&ICommandDeliveries::DeliverQuest>},
+        {27, DeliverAnswer<&ICommandDeliveries::DeliverQuestGiveItem>},
         {32, KeepInGameCore},
-        {39, DeliverAnswer<&Controller::DeliverSDBox>},
-        {53, DeliverAnswer<&Controller::DeliverCompanyShop>},
-        {54, DeliverAnswer<&Controller::DeliverHongShopExhibit>},
+        {39, DeliverAnswer<&ICommandDeliveries::DeliverSDBox>},
+        {53, DeliverAnswer<&ICommandDeliveries::DeliverCompanyShop>},
+        {54, DeliverAnswer<&ICommandDeliveries::DeliverHongShopExhibit>},
         {62, KeepInGameCore},
-        {63, DeliverAnswer<&Controller::DeliverDiscoveryCards>},
+        {63, DeliverAnswer<&ICommandDeliveries::DeliverDiscoveryCards>},
         {64, KeepInGameCore},
-        {66, DeliverAnswer<&Controller::DeliverSkillInfo>},
-        {68, DeliverAnswer<&Controller::DeliverBelongings>},
-        {71, DeliverAnswer<&Controller::DeliverShipEquip>},
-        {72, DeliverAnswer<&Controller::DeliverShipCargo>},
-        {75, DeliverAnswer<&Controller::DeliverBazaarInfo>},
-        {76, DeliverAnswer<&Controller::DeliverBazaarWatch>},
-        {77, DeliverAnswer<&Controller::DeliverRecipeList>},
+        {66, DeliverAnswer<&ICommandDeliveries::DeliverSkillInfo>},
+        {68, DeliverAnswer<&ICommandDeliveries::DeliverBelongings>},
+        {71, DeliverAnswer<&ICommandDeliveries::DeliverShipEquip>},
+        {72, DeliverAnswer<&ICommandDeliveries::DeliverShipCargo>},
+        {75, DeliverAnswer<&ICommandDeliveries::DeliverBazaarInfo>},
+        {76, DeliverAnswer<&ICommandDeliveries::DeliverBazaarWatch>},
+        {77, DeliverAnswer<&ICommandDeliveries::DeliverRecipeList>},
     };
     for (const auto& [kind, builder] : lists) dispatch.SetListBuilder(kind, builder);
 
@@ -195,8 +195,8 @@ void RegisterLeastBuilders(CDataListDispatch& dispatch)
         {4, KeepInGameCore},
         {32, KeepInGameCore},
         {62, KeepInGameCore},
-        {63, DeliverAnswer<&Controller::DeliverDiscoveryCards>},
-        {77, DeliverAnswer<&Controller::DeliverRecipe>},
+        {63, DeliverAnswer<&ICommandDeliveries::DeliverDiscoveryCards>},
+        {77, DeliverAnswer<&ICommandDeliveries::DeliverRecipe>},
     };
     for (const auto& [code, builder] : answers) dispatch.SetRecordAnswerBuilder(code, builder);
 }
@@ -204,22 +204,22 @@ void RegisterLeastBuilders(CDataListDispatch& dispatch)
 void RegisterValueReactions(CDataListDispatch& dispatch)
 {
     const std::pair<int, CDataListDispatch::AnswerBuilder> reactions[] = {
-        {4, DeliverAnswer<&Controller::DeliverDiscoveryTalk>},
-        {32, DeliverAnswer<&Controller::DeliverReportGenre>},
+        {4, DeliverAnswer<&ICommandDeliveries::DeliverDiscoveryTalk>},
+        {32, DeliverAnswer<&ICommandDeliveries::DeliverReportGenre>},
         {55,
          [](CDataListDispatch& d, const CUIRecvObj& a) {
              const BYTE* value = a.GetData();
-             return d.Controller().DeliverHongShopBuy(a.GetSerial(), value ? *value : 0);
+             return d.Deliveries().DeliverHongShopBuy(a.GetSerial(), value ? *value : 0);
          }},
-        {61, DeliverAnswer<&Controller::DeliverShipInfo>},
-        {72, DeliverAnswer<&Controller::DeliverShipCargoValues>},
-        {77, DeliverAnswer<&Controller::DeliverRecipeValues>},
+        {61, DeliverAnswer<&ICommandDeliveries::DeliverShipInfo>},
+        {72, DeliverAnswer<&ICommandDeliveries::DeliverShipCargoValues>},
+        {77, DeliverAnswer<&ICommandDeliveries::DeliverRecipeValues>},
         {96,
          [](CDataListDispatch& d, const CUIRecvObj&) {
-             d.Controller().EndRecipe();
+             d.Deliveries().EndRecipe();
              return 1;
          }},
-        {97, [](CDataListDispatch& d, const CUIRecvObj&) { return d.Controller().PostExitCommand(); }},
+        {97, [](CDataListDispatch& d, const CUIRecvObj&) { return d.Execution().PostExitCommand(); }},
     };
     for (const auto& [code, builder] : reactions) dispatch.SetValueAnswerBuilder(code, builder);
 }

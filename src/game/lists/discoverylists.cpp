@@ -4,7 +4,8 @@
 
 #include "data/gamecore.h"
 #include "game/lists/datalistdispatch.h"
-#include "game/commands/commandcontroller.h"
+#include "game/commands/commanddeliveries.h"
+#include "game/commands/commandopeners.h"
 #include "game/commands/discoverydata.h"
 #include "net/protocol/notify_base.h"
 
@@ -116,8 +117,6 @@ void BuildMapInfo(const SDataList69& record, CMapInfo& info)
 
 namespace {
 
-using Controller = CCommandController;
-
 SCommandWindowAnswer Answer(const CUIRecvObj& answer)
 {
     SCommandWindowAnswer delivery;
@@ -151,7 +150,7 @@ int BuildCardList(CDataListDispatch& d, const CUIRecvObj& a)
     CDiscoveryData::Current().OnCardFlags(cards);
     SCommandWindowAnswer delivery = Answer(a);
     delivery.records = {&cards};
-    d.Controller().DeliverDiscoveryCards(std::move(delivery));
+    d.Deliveries().DeliverDiscoveryCards(std::move(delivery));
     return 1;
 }
 
@@ -163,16 +162,16 @@ int BuildCardIdsAnswer(CDataListDispatch& d, const CUIRecvObj& a)
     BuildDiscoveryCardIds(*record, ids);
     SCommandWindowAnswer delivery = Answer(a);
     delivery.records = {&ids};
-    d.Controller().DeliverDiscoveryCard(std::move(delivery));
+    d.Deliveries().DeliverDiscoveryCard(std::move(delivery));
     return 1;
 }
 
-template <int (Controller::*Deliver)(SCommandWindowAnswer)>
+template <int (ICommandDeliveries::*Deliver)(SCommandWindowAnswer)>
 int DeliverOne(CDataListDispatch& d, const CUIRecvObj& a)
 {
     SCommandWindowAnswer delivery = Answer(a);
     delivery.values = {1};
-    (d.Controller().*Deliver)(std::move(delivery));
+    (d.Deliveries().*Deliver)(std::move(delivery));
     return 1;
 }
 
@@ -183,7 +182,7 @@ int BuildGenreRecord(CDataListDispatch& d, const CUINotifyObj& n)
     const int type = n.GetRecordType();
     CDiscoveryGenreDataArray genres;
     BuildDiscoveryGenres(*record, type, &CDiscoveryData::Current(), genres);
-    Controller& c = d.Controller();
+    ICommandOpeners& c = d.Openers();
     switch (type) {
     case 4: return c.OpenSelectDiscoveryTalkGenreWindow(CDataListDispatch::TargetOf(n), type, std::move(genres));
     case 32: return c.OpenSelectReportGenreWindow(CDataListDispatch::TargetOf(n), type, std::move(genres));
@@ -199,7 +198,7 @@ int BuildPeruseRecord(CDataListDispatch& d, const CUINotifyObj& n)
     LONG money = 0;
     BuildPeruseData(*record, data, money);
     d.SetOwnMoney(money);
-    return d.Controller().OpenSelectPeruseWindow(CDataListDispatch::TargetOf(n), n.GetRecordType(), std::move(data));
+    return d.Openers().OpenSelectPeruseWindow(CDataListDispatch::TargetOf(n), n.GetRecordType(), std::move(data));
 }
 
 int BuildMapInfoRecord(CDataListDispatch& d, const CUINotifyObj& n)
@@ -210,7 +209,7 @@ int BuildMapInfoRecord(CDataListDispatch& d, const CUINotifyObj& n)
     BuildMapInfo(*record, info);
     // Nothing to show without a known area.
     const BOOL hasArea = info.m_areas.IsEmpty() ? FALSE : TRUE;
-    return d.Controller().OpenMapInfoWindow(hasArea, std::move(info));
+    return d.Openers().OpenMapInfoWindow(hasArea, std::move(info));
 }
 
 }  // namespace
@@ -224,8 +223,8 @@ void RegisterDiscoveryBuilders(CDataListDispatch& dispatch)
     }
     dispatch.SetListBuilder(63, BuildCardList);
     dispatch.SetRecordAnswerBuilder(63, BuildCardIdsAnswer);
-    dispatch.SetValueAnswerBuilder(4, DeliverOne<&Controller::DeliverDiscoveryTalk>);
-    dispatch.SetValueAnswerBuilder(32, DeliverOne<&Controller::DeliverReportGenre>);
+    dispatch.SetValueAnswerBuilder(4, DeliverOne<&ICommandDeliveries::DeliverDiscoveryTalk>);
+    dispatch.SetValueAnswerBuilder(32, DeliverOne<&ICommandDeliveries::DeliverReportGenre>);
     dispatch.SetRecordBuilder(40, BuildPeruseRecord);
     dispatch.SetRecordBuilder(69, BuildMapInfoRecord);
 }

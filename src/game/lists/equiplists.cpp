@@ -5,7 +5,8 @@
 
 #include "data/gamecore.h"
 #include "game/lists/datalistdispatch.h"
-#include "game/commands/commandcontroller.h"
+#include "game/commands/commanddeliveries.h"
+#include "game/commands/commandopeners.h"
 #include "game/model/equipshopdata.h"
 #include "game/model/itemrecords.h"
 #include "game/model/tavern.h"
@@ -51,8 +52,8 @@ int BuildEquipBuyRecord(CDataListDispatch& d, const CUINotifyObj& n)
         data.m_list2.Add(item);
     }
     const LONG flag = (record->m_by8 || record->m_by9) ? 1 : 0;
-    return d.Controller().OpenSelectEquipItemBuyWindow(CDataListDispatch::TargetOf(n), n.GetRecordType(),
-                                                       std::move(data), {flag});
+    return d.Openers().OpenSelectEquipItemBuyWindow(CDataListDispatch::TargetOf(n), n.GetRecordType(), std::move(data),
+                                                    {flag});
 }
 
 int BuildEquipSellRecord(CDataListDispatch& d, const CUINotifyObj& n)
@@ -67,8 +68,8 @@ int BuildEquipSellRecord(CDataListDispatch& d, const CUINotifyObj& n)
     }
     data.m_nValue = record->m_by2;
     const LONG flag = record->m_by4 ? 1 : 0;
-    return d.Controller().OpenSelectEquipItemSellWindow(CDataListDispatch::TargetOf(n), n.GetRecordType(),
-                                                        std::move(data), {flag});
+    return d.Openers().OpenSelectEquipItemSellWindow(CDataListDispatch::TargetOf(n), n.GetRecordType(), std::move(data),
+                                                     {flag});
 }
 
 int BuildChangeEquipRecord(CDataListDispatch& d, const CUINotifyObj& n)
@@ -88,7 +89,7 @@ int BuildChangeEquipRecord(CDataListDispatch& d, const CUINotifyObj& n)
         item.SetValue3(i < record->m_by4 ? 1 : 0);
         set.m_items.AddTail(item);
     }
-    return d.Controller().OpenChangeEquipWindow(std::move(set), {LONG(record->m_dw1)});
+    return d.Openers().OpenChangeEquipWindow(std::move(set), {LONG(record->m_dw1)});
 }
 
 int BuildTailorRecord(CDataListDispatch& d, const CUINotifyObj& n)
@@ -104,8 +105,7 @@ int BuildTailorRecord(CDataListDispatch& d, const CUINotifyObj& n)
         CEquipData item = KeyOnly(record->m_key[i]);
         list.Add(item);
     }
-    return d.Controller().OpenTailorWindow(n.GetRecordType(), std::move(list),
-                                           {LONG(record->m_by4), LONG(record->m_dw1)});
+    return d.Openers().OpenTailorWindow(n.GetRecordType(), std::move(list), {LONG(record->m_by4), LONG(record->m_dw1)});
 }
 
 // ---- List answers --------------------------------------------------------------------------
@@ -131,7 +131,7 @@ int BuildEquipBuyList(CDataListDispatch& d, const CUIRecvObj& a)
         FillStandardEquip(item, lists->m_list2[i].m_item);
         player.Add(item);
     }
-    return d.DeliverRecords(&CCommandController::DeliverEquipBuy, a, shop, player);
+    return d.DeliverRecords(&ICommandDeliveries::DeliverEquipBuy, a, shop, player);
 }
 
 int BuildEquipSellList(CDataListDispatch& d, const CUIRecvObj& a)
@@ -143,7 +143,7 @@ int BuildEquipSellList(CDataListDispatch& d, const CUIRecvObj& a)
         FillStandardEquip(item, entries[i].m_item);
         list.Add(item);
     }
-    return d.DeliverRecords(&CCommandController::DeliverEquipSell, a, list);
+    return d.DeliverRecords(&ICommandDeliveries::DeliverEquipSell, a, list);
 }
 
 // Kinds 78 and 88: keyed pieces with their worn flag and slot, no price.
@@ -166,7 +166,7 @@ CEquipDataArray WornList(const CUIRecvObj& a)
 }
 
 // Kind 78 goes to the tailor, kind 88 to the assistant.
-template <int (CCommandController::*Deliver)(SCommandWindowAnswer)>
+template <int (ICommandDeliveries::*Deliver)(SCommandWindowAnswer)>
 int BuildWornList(CDataListDispatch& d, const CUIRecvObj& a)
 {
     CEquipDataArray list = WornList(a);
@@ -189,7 +189,7 @@ int BuildChangeEquipList(CDataListDispatch& d, const CUIRecvObj& a)
         item.SetValue2(r.m_byAvailable);
         items.push_back(item);
     }
-    return d.DeliverRecords(&CCommandController::DeliverChangeEquip, a, items);
+    return d.DeliverRecords(&ICommandDeliveries::DeliverChangeEquip, a, items);
 }
 
 // ---- Record answers ------------------------------------------------------------------------
@@ -216,7 +216,7 @@ int BuildTailorAnswer(CDataListDispatch& d, const CUIRecvObj& a)
     SCommandWindowAnswer delivery = CDataListDispatch::ReplyOf(a);
     delivery.values = {header[0], header[1], header[2]};
     delivery.records = {&list};
-    d.Controller().DeliverTailor(std::move(delivery));
+    d.Deliveries().DeliverTailor(std::move(delivery));
     return 1;
 }
 
@@ -239,7 +239,7 @@ int BuildAssistantEquipAnswer(CDataListDispatch& d, const CUIRecvObj& a)
     SCommandWindowAnswer delivery = CDataListDispatch::ReplyOf(a);
     delivery.values = {record->m_by6[1] ? 1 : 0};
     delivery.records = {&data};
-    d.Controller().DeliverAssistantEquipData(std::move(delivery));
+    d.Deliveries().DeliverAssistantEquipData(std::move(delivery));
     return 1;
 }
 
@@ -254,8 +254,8 @@ void RegisterEquipmentBuilders(CDataListDispatch& dispatch)
     dispatch.SetListBuilder(19, BuildEquipBuyList);
     dispatch.SetListBuilder(20, BuildEquipSellList);
     dispatch.SetListBuilder(67, BuildChangeEquipList);
-    dispatch.SetListBuilder(78, BuildWornList<&CCommandController::DeliverTailorEquip>);
-    dispatch.SetListBuilder(88, BuildWornList<&CCommandController::DeliverAssistantCheck>);
+    dispatch.SetListBuilder(78, BuildWornList<&ICommandDeliveries::DeliverTailorEquip>);
+    dispatch.SetListBuilder(88, BuildWornList<&ICommandDeliveries::DeliverAssistantCheck>);
     dispatch.SetRecordAnswerBuilder(78, BuildTailorAnswer);
     dispatch.SetRecordAnswerBuilder(88, BuildAssistantEquipAnswer);
 }

@@ -5,7 +5,8 @@
 #include <utility>
 
 #include "game/lists/marketbuilders.h"
-#include "game/commands/commandcontroller.h"
+#include "game/commands/commanddeliveries.h"
+#include "game/commands/commandopeners.h"
 #include "net/protocol/notify_datalist.h"
 #include "net/protocol/notify_ui.h"
 #include "net/tern/tern_log.h"
@@ -35,8 +36,8 @@ int BuildBuyOfferRecord(CDataListDispatch& d, const CUINotifyObj& n)
     CTradeGoodsBuyData data;
     BuildTradeGoodsBuyOffer(*record, data);
     FillOfferHeader(d, *record, data);
-    return d.Controller().OpenSelectTradeGoodsBuyWindow(CDataListDispatch::TargetOf(n), n.GetRecordType(),
-                                                        std::move(data), {});
+    return d.Openers().OpenSelectTradeGoodsBuyWindow(CDataListDispatch::TargetOf(n), n.GetRecordType(), std::move(data),
+                                                     {});
 }
 
 int BuildSellOfferRecord(CDataListDispatch& d, const CUINotifyObj& n)
@@ -46,8 +47,8 @@ int BuildSellOfferRecord(CDataListDispatch& d, const CUINotifyObj& n)
     CTradeGoodsSellData data;
     BuildTradeGoodsSellOffer(*record, data);
     FillOfferHeader(d, *record, data);
-    return d.Controller().OpenSelectTradeGoodsSellWindow(CDataListDispatch::TargetOf(n), n.GetRecordType(),
-                                                         std::move(data), {});
+    return d.Openers().OpenSelectTradeGoodsSellWindow(CDataListDispatch::TargetOf(n), n.GetRecordType(),
+                                                      std::move(data), {});
 }
 
 int BuildMarketRecord(CDataListDispatch& d, const CUINotifyObj& n)
@@ -56,7 +57,7 @@ int BuildMarketRecord(CDataListDispatch& d, const CUINotifyObj& n)
     if (!record) return 0;
     SMarketDataLists data;
     BuildMarketPrices(*record, data);
-    return d.Controller().OpenMarketWindow(CDataListDispatch::TargetOf(n), n.GetRecordType(), std::move(data), {});
+    return d.Openers().OpenMarketWindow(CDataListDispatch::TargetOf(n), n.GetRecordType(), std::move(data), {});
 }
 
 int BuildBuyList(CDataListDispatch& d, const CUIRecvObj& a)
@@ -68,7 +69,7 @@ int BuildBuyList(CDataListDispatch& d, const CUIRecvObj& a)
     BuildTradeGoodsBuyLists(*list, shop, ship, d.GameCore());
     SCommandWindowAnswer delivery = Answer(a);
     delivery.records = {&shop, &ship};
-    d.Controller().DeliverTradeGoodsBuy(std::move(delivery));
+    d.Deliveries().DeliverTradeGoodsBuy(std::move(delivery));
     return 1;
 }
 
@@ -79,7 +80,7 @@ int BuildSellList(CDataListDispatch& d, const CUIRecvObj& a)
     BuildTradeGoodsSellList(entries, entries ? int(a.GetCount()) : 0, goods);
     SCommandWindowAnswer delivery = Answer(a);
     delivery.records = {&goods};
-    d.Controller().DeliverTradeGoodsSell(std::move(delivery));
+    d.Deliveries().DeliverTradeGoodsSell(std::move(delivery));
     return 1;
 }
 

@@ -8,7 +8,7 @@
 #include "data/gamecore.h"
 
 #include "game/lists/datalistdispatch.h"
-#include "game/commands/commandcontroller.h"
+#include "game/commands/commandopeners.h"
 #include "game/model/party.h"
 #include "net/protocol/notify_base.h"
 #include "net/protocol/notify_datalist.h"
@@ -32,12 +32,12 @@ CPartyMemberItemArray MembersOf(const SDataList57& record, const CRyParty* party
     return members;
 }
 
-template <int (CCommandController::*Open)(std::any, CCommandController::WindowValues)>
+template <int (ICommandOpeners::*Open)(std::any, ICommandOpeners::WindowValues)>
 int BuildPartyMembers(CDataListDispatch& d, const CUINotifyObj& n)
 {
     const auto* record = static_cast<const SDataList57*>(n.GetRecord());
     if (!record || record->m_list1.m_byCount == 0) return 0;
-    return (d.Controller().*Open)(MembersOf(*record, d.Party()), {});
+    return (d.Openers().*Open)(MembersOf(*record, d.Party()), {});
 }
 
 int BuildPartyJoinRecord(CDataListDispatch& d, const CUINotifyObj& n)
@@ -67,7 +67,7 @@ int BuildPartyJoinRecord(CDataListDispatch& d, const CUINotifyObj& n)
         item.SetValues(entry.m_by2[1], entry.m_by2[2], entry.m_by2[3]);
         data.members.Add(item);
     }
-    return d.Controller().OpenPartyJoinWindow(CDataListDispatch::TargetOf(n), n.GetRecordType(), std::move(data));
+    return d.Openers().OpenPartyJoinWindow(CDataListDispatch::TargetOf(n), n.GetRecordType(), std::move(data));
 }
 
 }  // namespace
@@ -75,6 +75,6 @@ int BuildPartyJoinRecord(CDataListDispatch& d, const CUINotifyObj& n)
 void RegisterPartyBuilders(CDataListDispatch& dispatch)
 {
     dispatch.SetRecordBuilder(59, BuildPartyJoinRecord);
-    dispatch.SetRecordBuilder(57, BuildPartyMembers<&CCommandController::OpenSelectLeaderWindow>);
-    dispatch.SetRecordBuilder(58, BuildPartyMembers<&CCommandController::OpenSelectLayoffWindow>);
+    dispatch.SetRecordBuilder(57, BuildPartyMembers<&ICommandOpeners::OpenSelectLeaderWindow>);
+    dispatch.SetRecordBuilder(58, BuildPartyMembers<&ICommandOpeners::OpenSelectLayoffWindow>);
 }

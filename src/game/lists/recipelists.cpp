@@ -9,7 +9,8 @@
 #include "data/gamecore.h"
 #include "data/rulehelpers.h"
 #include "game/lists/marketbuilders.h"
-#include "game/commands/commandcontroller.h"
+#include "game/commands/commanddeliveries.h"
+#include "game/commands/commandopeners.h"
 #include "game/model/itemrecords.h"
 #include "net/protocol/notify_base.h"
 #include "net/protocol/notify_datalist.h"
@@ -138,7 +139,7 @@ void RegisterRecipeBuilders(CDataListDispatch& dispatch, CRecipeManager& recipes
         const auto* record = static_cast<const SDataList77*>(n.GetRecord());
         if (!record) return 0;
         recipes.Store(record->m_dw1, BuildRecipeArray(*record));
-        return d.Controller().OpenSelectRecipeWindow({}, {LONG(record->m_dw1)});
+        return d.Openers().OpenSelectRecipeWindow({}, {LONG(record->m_dw1)});
     });
     // The recipe book's values (answer code 77, subtype 3).
     dispatch.SetRecordAnswerBuilder(77, [&recipes](CDataListDispatch& d, const CUIRecvObj& a) {
@@ -150,7 +151,7 @@ void RegisterRecipeBuilders(CDataListDispatch& dispatch, CRecipeManager& recipes
         SCommandWindowAnswer delivery = Answer(a);
         delivery.values = {LONG(record->m_w1), LONG(record->m_by7[2])};
         delivery.records = {&data};
-        d.Controller().DeliverRecipeValues(std::move(delivery));
+        d.Deliveries().DeliverRecipeValues(std::move(delivery));
         return 1;
     });
     // The result of a production (answer code 77, subtype 4).
@@ -162,7 +163,7 @@ void RegisterRecipeBuilders(CDataListDispatch& dispatch, CRecipeManager& recipes
         SCommandWindowAnswer delivery;
         delivery.serial = a.GetSerial();
         delivery.records = {&result};
-        d.Controller().DeliverRecipeList(std::move(delivery));
+        d.Deliveries().DeliverRecipeList(std::move(delivery));
         return 1;
     });
     // The held items that may serve as materials (list kind 77).
@@ -173,7 +174,7 @@ void RegisterRecipeBuilders(CDataListDispatch& dispatch, CRecipeManager& recipes
         BuildRecipeMaterials(*list, items);
         SCommandWindowAnswer delivery = Answer(a);
         delivery.records = {&items};
-        d.Controller().DeliverRecipe(std::move(delivery));
+        d.Deliveries().DeliverRecipe(std::move(delivery));
         return 1;
     });
 }

@@ -14,7 +14,8 @@
 #include "data/gamecore.h"
 #include "data/rulehelpers.h"
 #include "game/lists/datalistdispatch.h"
-#include "game/commands/commandcontroller.h"
+#include "game/commands/commandopeners.h"
+#include "game/commands/commanddeliveries.h"
 #include "game/model/itemrecords.h"
 #include "game/model/newship.h"
 #include "game/model/saildesign.h"
@@ -45,8 +46,6 @@ CString KindName(const CGameCore* core, LONG kind) { return core ? core->GetShip
 
 // The supply item id of a supply index; 0 above 3.
 LONG SupplyId(int index) { return index >= 0 && index < 4 ? SHIP_SUPPLY_IDS[index] : 0; }
-
-using Controller = CCommandController;
 
 template <class E>
 const E* Entries(const CUIRecvObj& answer)
@@ -93,7 +92,7 @@ void SetIdAndCannon(CShipPartsData& part, const SItemRecord& r)
 
 // ---- Ship list answers ----------------------------------------------------------------------
 
-template <int (Controller::*Deliver)(SCommandWindowAnswer)>
+template <int (ICommandDeliveries::*Deliver)(SCommandWindowAnswer)>
 int BuildShipListAnswer(CDataListDispatch& d, const CUIRecvObj& a)
 {
     CRyShipDataArray ships;
@@ -126,7 +125,7 @@ int BuildPartBuyLists(CDataListDispatch& d, const CUIRecvObj& a)
             player.Add(part);
         }
     }
-    return d.DeliverRecords(&Controller::DeliverShipPartBuy, a, shop, player);
+    return d.DeliverRecords(&ICommandDeliveries::DeliverShipPartBuy, a, shop, player);
 }
 
 // The player's parts of a list answer: key, fitted ship id (the value),
@@ -156,13 +155,13 @@ CShipPartsArray PlayersParts(const CUIRecvObj& a, BOOL keepReceived)
 int BuildPartSellList(CDataListDispatch& d, const CUIRecvObj& a)
 {
     CShipPartsArray parts = PlayersParts<SKeyedPricedItem>(a, FALSE);
-    return d.DeliverRecords(&Controller::DeliverShipPartSell, a, parts);
+    return d.DeliverRecords(&ICommandDeliveries::DeliverShipPartSell, a, parts);
 }
 
 int BuildShipEquipList(CDataListDispatch& d, const CUIRecvObj& a)
 {
     CShipPartsArray parts = PlayersParts<SKeyedItem>(a, TRUE);
-    return d.DeliverRecords(&Controller::DeliverShipEquip, a, parts);
+    return d.DeliverRecords(&ICommandDeliveries::DeliverShipEquip, a, parts);
 }
 
 int BuildCargoList(CDataListDispatch& d, const CUIRecvObj& a)
@@ -177,7 +176,7 @@ int BuildCargoList(CDataListDispatch& d, const CUIRecvObj& a)
         entry.SetQuantity(r.m_nQuantity);
         cargo.Add(entry);
     }
-    return d.DeliverRecords(&Controller::DeliverShipCargo, a, cargo);
+    return d.DeliverRecords(&ICommandDeliveries::DeliverShipCargo, a, cargo);
 }
 
 // The cargo after a change: the goods by item id and the four supplies.
@@ -199,7 +198,7 @@ int BuildCargoValues(CDataListDispatch& d, const CUIRecvObj& a)
             supplies.Add(entry);
         }
     }
-    return d.DeliverRecords(&Controller::DeliverShipCargoValues, a, supplies, goods);
+    return d.DeliverRecords(&ICommandDeliveries::DeliverShipCargoValues, a, supplies, goods);
 }
 
 // The name the server keeps for the ship (the decoder hands it on as text).
@@ -207,7 +206,7 @@ int BuildShipNameAnswer(CDataListDispatch& d, const CUIRecvObj& a)
 {
     CString name;
     if (const auto* text = reinterpret_cast<const CString*>(a.GetData())) name = *text;
-    return d.DeliverRecords(&Controller::DeliverShipInfo, a, name);
+    return d.DeliverRecords(&ICommandDeliveries::DeliverShipInfo, a, name);
 }
 
 // ---- Shipyard records -------------------------------------------------------------------------
@@ -241,7 +240,7 @@ int BuildNewShipRecord(CDataListDispatch& d, const CUINotifyObj& n)
         material.SetPriceRate(e.m_w4);
         data.GetMaterials().Add(material);
     }
-    return d.Controller().OpenNewShipWindow(CDataListDispatch::TargetOf(n), n.GetRecordType(), std::move(data));
+    return d.Openers().OpenNewShipWindow(CDataListDispatch::TargetOf(n), n.GetRecordType(), std::move(data));
 }
 
 int BuildBuyShipRecord(CDataListDispatch& d, const CUINotifyObj& n)
@@ -258,8 +257,8 @@ int BuildBuyShipRecord(CDataListDispatch& d, const CUINotifyObj& n)
         ship.SetName(KindName(d.GameCore(), ship.GetShipType()).GetString());
         ships.Add(ship);
     }
-    return d.Controller().OpenBuyShipWindow(CDataListDispatch::TargetOf(n), n.GetRecordType(), std::move(ships),
-                                            {LONG(record->m_by2[0]), record->m_by4 ? 1 : 0});
+    return d.Openers().OpenBuyShipWindow(CDataListDispatch::TargetOf(n), n.GetRecordType(), std::move(ships),
+                                         {LONG(record->m_by2[0]), record->m_by4 ? 1 : 0});
 }
 
 // Ships with only their ids.
@@ -281,8 +280,8 @@ int BuildSellShipRecord(CDataListDispatch& d, const CUINotifyObj& n)
     StoreMoney(d, record->m_dw1);
     StoreLevels(d, record->m_by2);
     if (record->m_list3.m_byCount == 0) return CDataListDispatch::DropRecord("no ship", n.GetRecordType());
-    return d.Controller().OpenSellShipWindow(CDataListDispatch::TargetOf(n), n.GetRecordType(),
-                                             ShipsById(record->m_list3), {record->m_by4 ? 1 : 0});
+    return d.Openers().OpenSellShipWindow(CDataListDispatch::TargetOf(n), n.GetRecordType(), ShipsById(record->m_list3),
+                                          {record->m_by4 ? 1 : 0});
 }
 
 int BuildCurrentShipRecord(CDataListDispatch& d, const CUINotifyObj& n)
@@ -292,8 +291,8 @@ int BuildCurrentShipRecord(CDataListDispatch& d, const CUINotifyObj& n)
     StoreLevels(d, record->m_by1);
     if (CCoreCharacter* own = d.OwnCharacter()) own->m_values.wShipRecord[1] = record->m_w2;
     if (record->m_list3.m_byCount == 0) return CDataListDispatch::DropRecord("no ship", n.GetRecordType());
-    return d.Controller().OpenSelectCurrentShipWindow(CDataListDispatch::TargetOf(n), n.GetRecordType(),
-                                                      ShipsById(record->m_list3), {LONG(record->m_by4)});
+    return d.Openers().OpenSelectCurrentShipWindow(CDataListDispatch::TargetOf(n), n.GetRecordType(),
+                                                   ShipsById(record->m_list3), {LONG(record->m_by4)});
 }
 
 int BuildRepairRecord(CDataListDispatch& d, const CUINotifyObj& n)
@@ -307,7 +306,7 @@ int BuildRepairRecord(CDataListDispatch& d, const CUINotifyObj& n)
     }
     CShipRepairCost costs;
     for (unsigned i = 0; i < 3; ++i) costs.SetCost(i, LONG(record->m_dw1[i + 1]));
-    return d.Controller().OpenShipRepairWindow(CDataListDispatch::TargetOf(n), n.GetRecordType(), costs);
+    return d.Openers().OpenShipRepairWindow(CDataListDispatch::TargetOf(n), n.GetRecordType(), costs);
 }
 
 // The record's ten trailing values in member order: sailors, load, hold
@@ -357,7 +356,7 @@ int BuildRemodelRecord(CDataListDispatch& d, const CUINotifyObj& n)
         ship.SetPerformance2Base(option.GetPerformance2Base());
         ship.SetPerformance2Extra(option.GetPerformance2Extra());
     }
-    return d.Controller().OpenShipRemodelWindow(CDataListDispatch::TargetOf(n), n.GetRecordType(), std::move(data));
+    return d.Openers().OpenShipRemodelWindow(CDataListDispatch::TargetOf(n), n.GetRecordType(), std::move(data));
 }
 
 int BuildDepartureRecord(CDataListDispatch& d, const CUINotifyObj& n)
@@ -390,8 +389,8 @@ int BuildDepartureRecord(CDataListDispatch& d, const CUINotifyObj& n)
         values.dwShipRecord[1] = u[0];
     }
     for (int i = 1; i < 5; ++i) data.values.Add(u[i]);
-    return d.Controller().OpenDepartureWindow(CDataListDispatch::TargetOf(n), n.GetRecordType(), std::move(data),
-                                              {LONG(record->m_by5)});
+    return d.Openers().OpenDepartureWindow(CDataListDispatch::TargetOf(n), n.GetRecordType(), std::move(data),
+                                           {LONG(record->m_by5)});
 }
 
 int BuildSupplyRecord(CDataListDispatch& d, const CUINotifyObj& n)
@@ -412,7 +411,7 @@ int BuildSupplyRecord(CDataListDispatch& d, const CUINotifyObj& n)
         goods.m_llUnitPrice = SHORT(record->m_pair6[i].m_w2);
         data.m_goods.Add(goods);
     }
-    return d.Controller().OpenSelectSupplyWindow(CDataListDispatch::TargetOf(n), n.GetRecordType(), std::move(data));
+    return d.Openers().OpenSelectSupplyWindow(CDataListDispatch::TargetOf(n), n.GetRecordType(), std::move(data));
 }
 
 int BuildPartBuyRecord(CDataListDispatch& d, const CUINotifyObj& n)
@@ -438,8 +437,8 @@ int BuildPartBuyRecord(CDataListDispatch& d, const CUINotifyObj& n)
         data.m_playerParts.Add(part);
     }
     const LONG flag = (record->m_by8 || record->m_by9) ? 1 : 0;
-    return d.Controller().OpenSelectShipPartBuyWindow(CDataListDispatch::TargetOf(n), n.GetRecordType(),
-                                                      LONG(record->m_array3.m_dwValue[0]), std::move(data), {flag});
+    return d.Openers().OpenSelectShipPartBuyWindow(CDataListDispatch::TargetOf(n), n.GetRecordType(),
+                                                   LONG(record->m_array3.m_dwValue[0]), std::move(data), {flag});
 }
 
 int BuildPartSellRecord(CDataListDispatch& d, const CUINotifyObj& n)
@@ -456,8 +455,8 @@ int BuildPartSellRecord(CDataListDispatch& d, const CUINotifyObj& n)
         CShipPartsData part = KeyedPart(record->m_list4.m_items[i]);
         data.m_playerParts.Add(part);
     }
-    return d.Controller().OpenSelectShipPartSellWindow(CDataListDispatch::TargetOf(n), n.GetRecordType(),
-                                                       std::move(data), {record->m_by5 ? 1 : 0});
+    return d.Openers().OpenSelectShipPartSellWindow(CDataListDispatch::TargetOf(n), n.GetRecordType(), std::move(data),
+                                                    {record->m_by5 ? 1 : 0});
 }
 
 int BuildRaceInfoRecord(CDataListDispatch& d, const CUINotifyObj& n)
@@ -481,7 +480,7 @@ int BuildRaceInfoRecord(CDataListDispatch& d, const CUINotifyObj& n)
     }
     data.SetValue6(record->m_by5[0]);
     for (int i = 0; i < 4; ++i) data.SetLaterValue(i, record->m_by5[i + 1]);
-    return d.Controller().OpenShipRaceInfoWindow(CDataListDispatch::TargetOf(n), n.GetRecordType(), std::move(data));
+    return d.Openers().OpenShipRaceInfoWindow(CDataListDispatch::TargetOf(n), n.GetRecordType(), std::move(data));
 }
 
 // ---- A character's ship ------------------------------------------------------------------------
@@ -523,7 +522,7 @@ int BuildShipInfoRecord(CDataListDispatch& d, const CUINotifyObj& n)
     character->m_values.wShipSailors = w[2];
     character->m_values.wShipDurability = w[0];
     character->m_values.wShipMirror = w[10];
-    return d.Controller().OpenShipInfoWindow(record->m_dw1, std::move(data));
+    return d.Openers().OpenShipInfoWindow(record->m_dw1, std::move(data));
 }
 
 int BuildShipEquipRecord(CDataListDispatch& d, const CUINotifyObj& n)
@@ -545,7 +544,7 @@ int BuildShipEquipRecord(CDataListDispatch& d, const CUINotifyObj& n)
         data.equip.GetStore().Add(part);
     }
     data.equip.SetValue(record->m_by5);
-    return d.Controller().OpenShipEquipWindow(std::move(data), {LONG(record->m_dw1[0]), record->m_by7 ? 1 : 0});
+    return d.Openers().OpenShipEquipWindow(std::move(data), {LONG(record->m_dw1[0]), record->m_by7 ? 1 : 0});
 }
 
 int BuildShipCargoRecord(CDataListDispatch& d, const CUINotifyObj& n)
@@ -565,7 +564,7 @@ int BuildShipCargoRecord(CDataListDispatch& d, const CUINotifyObj& n)
         const SDataList72::SEntry& e = record->m_list5.m_items[i];
         data.GetDivertMap()[int(e.m_dw1)] = CDivertData{SupplyId(e.m_by2[0]), e.m_by2[1]};
     }
-    return d.Controller().OpenShipCargoWindow(std::move(data), {LONG(record->m_dw1), record->m_by4 ? 1 : 0});
+    return d.Openers().OpenShipCargoWindow(std::move(data), {LONG(record->m_dw1), record->m_by4 ? 1 : 0});
 }
 
 // The ship selected in the sell or current-ship window: its slots, rig,
@@ -605,7 +604,7 @@ int BuildShipSelection(CDataListDispatch& d, const CUINotifyObj& n)
     data.look.m_dwValues[0] = record->m_dw2;
     SCommandWindowAnswer delivery;
     delivery.records = {&data.ship, &data.look};
-    return d.Controller().DeliverShipListValues(std::move(delivery));
+    return d.Deliveries().DeliverShipListValues(std::move(delivery));
 }
 
 int BuildSailDesignRecord(CDataListDispatch& d, const CUINotifyObj& n)
@@ -621,14 +620,14 @@ int BuildSailDesignRecord(CDataListDispatch& d, const CUINotifyObj& n)
         pairs[i][1] = record->m_list3.m_items[i].m_by1[1];
     }
     data.SetDesigns(pairs, count);
-    return d.Controller().OpenSailDesignWindow(n.GetRecordType(), std::move(data), {LONG(record->m_dw1[0])});
+    return d.Openers().OpenSailDesignWindow(n.GetRecordType(), std::move(data), {LONG(record->m_dw1[0])});
 }
 
 int BuildShipPaintRecord(CDataListDispatch& d, const CUINotifyObj& n)
 {
     const auto* record = static_cast<const SDataList80*>(n.GetRecord());
     if (!record) return 0;
-    return d.Controller().OpenShipPaintWindow(n.GetRecordType(), {}, {LONG(record->m_dw1[0])});
+    return d.Openers().OpenShipPaintWindow(n.GetRecordType(), {}, {LONG(record->m_dw1[0])});
 }
 
 }  // namespace
@@ -705,10 +704,10 @@ void RegisterShipBuilders(CDataListDispatch& dispatch)
     dispatch.SetRecordBuilder(74, BuildShipSelection);
     dispatch.SetRecordBuilder(79, BuildSailDesignRecord);
     dispatch.SetRecordBuilder(80, BuildShipPaintRecord);
-    dispatch.SetListBuilder(5, BuildShipListAnswer<&CCommandController::DeliverNewShip>);
-    dispatch.SetListBuilder(6, BuildShipListAnswer<&CCommandController::DeliverBuyShip>);
-    dispatch.SetListBuilder(7, BuildShipListAnswer<&CCommandController::DeliverSellShip>);
-    dispatch.SetListBuilder(15, BuildShipListAnswer<&CCommandController::DeliverCurrentShip>);
+    dispatch.SetListBuilder(5, BuildShipListAnswer<&ICommandDeliveries::DeliverNewShip>);
+    dispatch.SetListBuilder(6, BuildShipListAnswer<&ICommandDeliveries::DeliverBuyShip>);
+    dispatch.SetListBuilder(7, BuildShipListAnswer<&ICommandDeliveries::DeliverSellShip>);
+    dispatch.SetListBuilder(15, BuildShipListAnswer<&ICommandDeliveries::DeliverCurrentShip>);
     dispatch.SetListBuilder(8, BuildPartBuyLists);
     dispatch.SetListBuilder(9, BuildPartSellList);
     dispatch.SetListBuilder(71, BuildShipEquipList);

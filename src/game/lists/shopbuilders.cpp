@@ -6,14 +6,13 @@
 
 #include "data/gamecore.h"
 #include "game/lists/datalistdispatch.h"
-#include "game/commands/commandcontroller.h"
+#include "game/commands/commandopeners.h"
+#include "game/commands/commanddeliveries.h"
 #include "game/lists/shoplists.h"
 #include "net/protocol/notify_base.h"
 #include "net/protocol/notify_datalist.h"
 
 namespace {
-
-using Controller = CCommandController;
 
 template <class R>
 const R* Record(const CUINotifyObj& n)
@@ -45,7 +44,7 @@ int BuildPresentRecord(CDataListDispatch& d, const CUINotifyObj& n)
     if (!record) return 0;
     CIndexPackArray keys;
     BuildPresentKeyList(*record, keys);
-    return d.Controller().OpenSelectPresentWindow(CDataListDispatch::TargetOf(n), n.GetRecordType(), std::move(keys));
+    return d.Openers().OpenSelectPresentWindow(CDataListDispatch::TargetOf(n), n.GetRecordType(), std::move(keys));
 }
 
 int BuildQuestGiveRecord(CDataListDispatch& d, const CUINotifyObj& n)
@@ -54,8 +53,8 @@ int BuildQuestGiveRecord(CDataListDispatch& d, const CUINotifyObj& n)
     if (!record) return 0;
     CQuestGiveItemData data;
     const BOOL flag = BuildQuestGiveItemData(*record, data);
-    return d.Controller().OpenQuestGiveItemWindow(CDataListDispatch::TargetOf(n), n.GetRecordType(), std::move(data),
-                                                  {flag ? 1 : 0});
+    return d.Openers().OpenQuestGiveItemWindow(CDataListDispatch::TargetOf(n), n.GetRecordType(), std::move(data),
+                                               {flag ? 1 : 0});
 }
 
 int BuildSDBoxRecord(CDataListDispatch& d, const CUINotifyObj& n)
@@ -66,8 +65,8 @@ int BuildSDBoxRecord(CDataListDispatch& d, const CUINotifyObj& n)
     LONG money = 0;
     const int value = BuildSDBoxData(*record, data, money);
     StoreMoney(d, money);
-    return d.Controller().OpenSDBoxWindow(CDataListDispatch::TargetOf(n), n.GetRecordType(), std::move(data),
-                                          {LONG(value)});
+    return d.Openers().OpenSDBoxWindow(CDataListDispatch::TargetOf(n), n.GetRecordType(), std::move(data),
+                                       {LONG(value)});
 }
 
 // The data of a record that carries the player's money; the money is
@@ -86,16 +85,16 @@ int BuildHongShopBuyRecord(CDataListDispatch& d, const CUINotifyObj& n)
 {
     const auto* record = Record<SDataList53>(n);
     if (!record) return 0;
-    return d.Controller().OpenHongShopBuyWindow(CDataListDispatch::TargetOf(n), n.GetRecordType(),
-                                                BuildWithMoney(d, *record, BuildHongShopBuyData));
+    return d.Openers().OpenHongShopBuyWindow(CDataListDispatch::TargetOf(n), n.GetRecordType(),
+                                             BuildWithMoney(d, *record, BuildHongShopBuyData));
 }
 
 int BuildHongShopExhibitRecord(CDataListDispatch& d, const CUINotifyObj& n)
 {
     const auto* record = Record<SDataList54>(n);
     if (!record) return 0;
-    return d.Controller().OpenHongShopExhibitWindow(CDataListDispatch::TargetOf(n), n.GetRecordType(),
-                                                    BuildWithMoney(d, *record, BuildHongShopExhibitData));
+    return d.Openers().OpenHongShopExhibitWindow(CDataListDispatch::TargetOf(n), n.GetRecordType(),
+                                                 BuildWithMoney(d, *record, BuildHongShopExhibitData));
 }
 
 int BuildBelongingsRecord(CDataListDispatch& d, const CUINotifyObj& n)
@@ -104,19 +103,19 @@ int BuildBelongingsRecord(CDataListDispatch& d, const CUINotifyObj& n)
     if (!record) return 0;
     CBelongingsData data;
     BuildBelongingsData(*record, data);
-    return d.Controller().OpenBelongingsWindow(std::move(data));
+    return d.Openers().OpenBelongingsWindow(std::move(data));
 }
 
 int BuildBazaarInfoRecord(CDataListDispatch& d, const CUINotifyObj& n)
 {
     const auto* record = Record<SDataList75>(n);
-    return record ? d.Controller().OpenBazaarInfoWindow(BuildWithMoney(d, *record, BuildBazaarInfoData)) : 0;
+    return record ? d.Openers().OpenBazaarInfoWindow(BuildWithMoney(d, *record, BuildBazaarInfoData)) : 0;
 }
 
 int BuildBazaarWatchRecord(CDataListDispatch& d, const CUINotifyObj& n)
 {
     const auto* record = Record<SDataList76>(n);
-    return record ? d.Controller().OpenBazaarWatchWindow(BuildWithMoney(d, *record, BuildBazaarWatchData)) : 0;
+    return record ? d.Openers().OpenBazaarWatchWindow(BuildWithMoney(d, *record, BuildBazaarWatchData)) : 0;
 }
 
 // ---- List answers --------------------------------------------------------------------------
@@ -127,7 +126,7 @@ int BuildPresentAnswer(CDataListDispatch& d, const CUIRecvObj& a)
     const SKeyedItem* items = KeyedItems(a, count);
     CPresentList list;
     BuildPresentList(items, count, list);
-    return d.DeliverRecords(&Controller::DeliverPresent, a, list);
+    return d.DeliverRecords(&ICommandDeliveries::DeliverPresent, a, list);
 }
 
 int BuildQuestGiveAnswer(CDataListDispatch& d, const CUIRecvObj& a)
@@ -136,7 +135,7 @@ int BuildQuestGiveAnswer(CDataListDispatch& d, const CUIRecvObj& a)
     const SKeyedItem* items = KeyedItems(a, count);
     CQuestGiveItemArray array;
     BuildQuestGiveItems(items, count, array);
-    return d.DeliverRecords(&Controller::DeliverQuestGiveItem, a, array);
+    return d.DeliverRecords(&ICommandDeliveries::DeliverQuestGiveItem, a, array);
 }
 
 int BuildSDBoxAnswer(CDataListDispatch& d, const CUIRecvObj& a)
@@ -144,14 +143,14 @@ int BuildSDBoxAnswer(CDataListDispatch& d, const CUIRecvObj& a)
     CSDBoxItemArray box;
     CSDBoxItemArray held;
     if (const auto* lists = ListRecord<SUIList39>(a)) BuildSDBoxLists(*lists, box, held);
-    return d.DeliverRecords(&Controller::DeliverSDBox, a, box, held);
+    return d.DeliverRecords(&ICommandDeliveries::DeliverSDBox, a, box, held);
 }
 
 int BuildCompanyShopAnswer(CDataListDispatch& d, const CUIRecvObj& a)
 {
     CHongShopItemList items;
     if (const auto* list = ListRecord<SUIList53>(a)) BuildHongShopList(*list, items);
-    return d.DeliverRecords(&Controller::DeliverCompanyShop, a, items);
+    return d.DeliverRecords(&ICommandDeliveries::DeliverCompanyShop, a, items);
 }
 
 int BuildHongShopExhibitAnswer(CDataListDispatch& d, const CUIRecvObj& a)
@@ -159,7 +158,7 @@ int BuildHongShopExhibitAnswer(CDataListDispatch& d, const CUIRecvObj& a)
     CHongShopItemList first;
     CHongShopItemList second;
     if (const auto* lists = ListRecord<SUIList54>(a)) BuildHongShopLists(*lists, first, second);
-    return d.DeliverRecords(&Controller::DeliverHongShopExhibit, a, first, second);
+    return d.DeliverRecords(&ICommandDeliveries::DeliverHongShopExhibit, a, first, second);
 }
 
 int BuildBelongingsAnswer(CDataListDispatch& d, const CUIRecvObj& a)
@@ -167,14 +166,14 @@ int BuildBelongingsAnswer(CDataListDispatch& d, const CUIRecvObj& a)
     CHaveItemList items;
     CHaveItemList claims;
     if (const auto* lists = ListRecord<SUIList68>(a)) BuildHaveItemLists(*lists, items, claims);
-    return d.DeliverRecords(&Controller::DeliverBelongings, a, items, claims);
+    return d.DeliverRecords(&ICommandDeliveries::DeliverBelongings, a, items, claims);
 }
 
 int BuildBazaarInfoAnswer(CDataListDispatch& d, const CUIRecvObj& a)
 {
     CBazaarItemList lists[3];
     if (const auto* record = ListRecord<SUIList75>(a)) BuildBazaarLists(*record, lists);
-    return d.DeliverRecords(&Controller::DeliverBazaarInfo, a, lists[0], lists[1], lists[2]);
+    return d.DeliverRecords(&ICommandDeliveries::DeliverBazaarInfo, a, lists[0], lists[1], lists[2]);
 }
 
 // An empty list delivers nothing: the wait ends by the window or the
@@ -184,7 +183,7 @@ int BuildBazaarWatchAnswer(CDataListDispatch& d, const CUIRecvObj& a)
     CBazaarItemList items;
     const auto* list = ListRecord<SUIList76>(a);
     if (!list || !BuildBazaarList(*list, items)) return 1;
-    return d.DeliverRecords(&Controller::DeliverBazaarWatch, a, items);
+    return d.DeliverRecords(&ICommandDeliveries::DeliverBazaarWatch, a, items);
 }
 
 }  // namespace

@@ -8,7 +8,8 @@
 
 #include "common/utf8.h"
 #include "game/lists/marketbuilders.h"
-#include "game/commands/commandcontroller.h"
+#include "game/commands/commanddeliveries.h"
+#include "game/commands/commandopeners.h"
 #include "game/model/questgive.h"
 #include "game/model/tavern.h"
 #include "net/protocol/notify_datalist.h"
@@ -34,9 +35,8 @@ int BuildSkillLearnRecord(CDataListDispatch& d, const CUINotifyObj& n)
     SetOwnMoney(d, record->m_dw1);
     if (CCoreCharacter* own = d.OwnCharacter())
         for (int i = 0; i < 3; ++i) own->m_values.nLevel[i] = record->m_by3[i];
-    return d.Controller().OpenSelectSkillLearnWindow(CDataListDispatch::TargetOf(n), n.GetRecordType(),
-                                                     std::move(skills),
-                                                     {LONG(record->m_by2[0]), LONG(record->m_by2[1])});
+    return d.Openers().OpenSelectSkillLearnWindow(CDataListDispatch::TargetOf(n), n.GetRecordType(), std::move(skills),
+                                                  {LONG(record->m_by2[0]), LONG(record->m_by2[1])});
 }
 
 int BuildSkillForgetRecord(CDataListDispatch& d, const CUINotifyObj& n)
@@ -60,9 +60,8 @@ int BuildSkillForgetRecord(CDataListDispatch& d, const CUINotifyObj& n)
         skill.m_dwEnabled = 1;
         skills.Add(skill);
     }
-    return d.Controller().OpenSelectSkillForgetWindow(CDataListDispatch::TargetOf(n), n.GetRecordType(),
-                                                      std::move(skills),
-                                                      {LONG(record->m_by1[0]), LONG(record->m_by1[1])});
+    return d.Openers().OpenSelectSkillForgetWindow(CDataListDispatch::TargetOf(n), n.GetRecordType(), std::move(skills),
+                                                   {LONG(record->m_by1[0]), LONG(record->m_by1[1])});
 }
 
 int BuildJobRecord(CDataListDispatch& d, const CUINotifyObj& n)
@@ -87,7 +86,7 @@ int BuildJobRecord(CDataListDispatch& d, const CUINotifyObj& n)
         jobs.AddTail(job);
     }
     SetOwnMoney(d, record->m_dw1);
-    return d.Controller().OpenSelectJobWindow(
+    return d.Openers().OpenSelectJobWindow(
         CDataListDispatch::TargetOf(n), n.GetRecordType(), std::move(jobs),
         {LONG(record->m_by2[0]), LONG(record->m_by2[1]), LONG(record->m_by2[2]), LONG(record->m_w3)});
 }
@@ -105,7 +104,7 @@ int BuildQuestListRecord(CDataListDispatch& d, const CUINotifyObj& n)
         quest.SetId(record->m_array1.m_wValue[i]);
         data.m_quests.Add(quest);
     }
-    return d.Controller().OpenSelectQuestWindow(CDataListDispatch::TargetOf(n), n.GetRecordType(), std::move(data), {});
+    return d.Openers().OpenSelectQuestWindow(CDataListDispatch::TargetOf(n), n.GetRecordType(), std::move(data), {});
 }
 
 int BuildQuestMessageRecord(CDataListDispatch& d, const CUINotifyObj& n)
@@ -119,8 +118,7 @@ int BuildQuestMessageRecord(CDataListDispatch& d, const CUINotifyObj& n)
     data.m_nValue2 = LONG(record->m_dw3);
     // The last byte is signed.
     data.m_nValue3 = record->m_by5 < 0x80 ? LONG(record->m_by5) : LONG(record->m_by5) - 0x100;
-    return d.Controller().OpenQuestMessageWindow(CDataListDispatch::TargetOf(n), n.GetRecordType(), std::move(data),
-                                                 {});
+    return d.Openers().OpenQuestMessageWindow(CDataListDispatch::TargetOf(n), n.GetRecordType(), std::move(data), {});
 }
 
 int BuildSkillInfoRecord(CDataListDispatch& d, const CUINotifyObj& n)
@@ -130,7 +128,7 @@ int BuildSkillInfoRecord(CDataListDispatch& d, const CUINotifyObj& n)
     CSkillInfoItemArray items;
     BuildSkillInfoItems(*record, items);
     if (CCoreCharacter* own = d.OwnCharacter()) own->m_values.wSkillValue = record->m_by2;
-    return d.Controller().OpenSkillInfoWindow(std::move(items), {});
+    return d.Openers().OpenSkillInfoWindow(std::move(items), {});
 }
 
 int BuildSkillInfoList(CDataListDispatch& d, const CUIRecvObj& a)
@@ -161,7 +159,7 @@ int BuildSkillInfoList(CDataListDispatch& d, const CUIRecvObj& a)
     }
     SCommandWindowAnswer delivery = Answer(a);
     delivery.records = {&items};
-    d.Controller().DeliverSkillInfo(std::move(delivery));
+    d.Deliveries().DeliverSkillInfo(std::move(delivery));
     return 1;
 }
 
@@ -172,7 +170,7 @@ int BuildQuestList(CDataListDispatch& d, const CUIRecvObj& a)
     BuildQuestItems(entries, entries ? int(a.GetCount()) : 0, quests);
     SCommandWindowAnswer delivery = Answer(a);
     delivery.records = {&quests};
-    d.Controller().DeliverQuest(std::move(delivery));
+    d.Deliveries().DeliverQuest(std::move(delivery));
     return 1;
 }
 
@@ -382,7 +380,7 @@ int BuildQuestInfoRecord(CDataListDispatch& d, const CUINotifyObj& n, CQuestReco
     // The window copies what it keeps; the entries go with the last owner.
     auto infos = std::make_shared<CQuestPartyInfoList>();
     BuildQuestPartyInfos(*record, *infos);
-    return d.Controller().OpenQuestInfoWindow(std::shared_ptr<const CQuestPartyInfoList>(std::move(infos)), {});
+    return d.Openers().OpenQuestInfoWindow(std::shared_ptr<const CQuestPartyInfoList>(std::move(infos)), {});
 }
 
 // List kind 64: only the first element; its text goes to the quest entry of

@@ -7,7 +7,7 @@
 
 #include "common/utf8.h"
 #include "game/lists/marketbuilders.h"
-#include "game/commands/commandcontroller.h"
+#include "game/commands/commandopeners.h"
 #include "net/protocol/notify_datalist.h"
 #include "net/tern/tern_log.h"
 
@@ -27,12 +27,12 @@ void FillInfluences(const SDataListOf<SDataListByteByteDword, DATALIST_ANY>& lis
 }
 
 template <class Data>
-using Opener = int (CCommandController::*)(const SCommandTarget&, int, std::any, CCommandController::WindowValues);
+using Opener = int (ICommandOpeners::*)(const SCommandTarget&, int, std::any, ICommandOpeners::WindowValues);
 
 template <class Data, Opener<Data> Open>
 int OpenWith(CDataListDispatch& d, const CUINotifyObj& n, Data&& data)
 {
-    return (d.Controller().*Open)(CDataListDispatch::TargetOf(n), n.GetRecordType(), std::forward<Data>(data), {});
+    return (d.Openers().*Open)(CDataListDispatch::TargetOf(n), n.GetRecordType(), std::forward<Data>(data), {});
 }
 
 int BuildDrinkMenuRecord(CDataListDispatch& d, const CUINotifyObj& n)
@@ -43,7 +43,7 @@ int BuildDrinkMenuRecord(CDataListDispatch& d, const CUINotifyObj& n)
     BuildDrinkMenu(*record, menu, d.GameCore());
     SetOwnMoney(d, record->m_dw1);
     SetOwnStatus(d, record->m_w2, record->m_w3);
-    return OpenWith<CDrinkMenuData, &CCommandController::OpenSelectDrinkWindow>(d, n, std::move(menu));
+    return OpenWith<CDrinkMenuData, &ICommandOpeners::OpenSelectDrinkWindow>(d, n, std::move(menu));
 }
 
 int BuildDrinkOrderRecord(CDataListDispatch& d, const CUINotifyObj& n)
@@ -62,8 +62,7 @@ int BuildDrinkOrderRecord(CDataListDispatch& d, const CUINotifyObj& n)
     SetOwnMoney(d, record->m_dw9);
     // Without a sailor capacity the window shows no crew and its other title.
     const BOOL flag = data.m_wValue[1] ? TRUE : FALSE;
-    return d.Controller().OpenDrinkOrderWindow(CDataListDispatch::TargetOf(n), n.GetRecordType(), flag,
-                                               std::move(data));
+    return d.Openers().OpenDrinkOrderWindow(CDataListDispatch::TargetOf(n), n.GetRecordType(), flag, std::move(data));
 }
 
 int BuildFortuneRecord(CDataListDispatch& d, const CUINotifyObj& n)
@@ -77,7 +76,7 @@ int BuildFortuneRecord(CDataListDispatch& d, const CUINotifyObj& n)
         data.m_cards.AddTail(tarot);
     }
     SetOwnMoney(d, record->m_dw1[0]);
-    return OpenWith<CFortuneData, &CCommandController::OpenSelectFortuneWindow>(d, n, std::move(data));
+    return OpenWith<CFortuneData, &ICommandOpeners::OpenSelectFortuneWindow>(d, n, std::move(data));
 }
 
 int BuildEmploySailorRecord(CDataListDispatch& d, const CUINotifyObj& n)
@@ -87,7 +86,7 @@ int BuildEmploySailorRecord(CDataListDispatch& d, const CUINotifyObj& n)
     CSelectEmploySailorData data;
     BuildEmploySailors(*record, data);
     SetOwnMoney(d, record->m_dw1);
-    return OpenWith<CSelectEmploySailorData, &CCommandController::OpenSelectEmploySailorWindow>(d, n, std::move(data));
+    return OpenWith<CSelectEmploySailorData, &ICommandOpeners::OpenSelectEmploySailorWindow>(d, n, std::move(data));
 }
 
 int BuildFireSailorRecord(CDataListDispatch& d, const CUINotifyObj& n)
@@ -96,7 +95,7 @@ int BuildFireSailorRecord(CDataListDispatch& d, const CUINotifyObj& n)
     if (!record) return 0;
     CSelectFireSailorData data;
     for (int i = 0; i < 3; ++i) data.m_dwValue[i] = record->m_w1[i];
-    return OpenWith<CSelectFireSailorData, &CCommandController::OpenSelectFireSailorWindow>(d, n, std::move(data));
+    return OpenWith<CSelectFireSailorData, &ICommandOpeners::OpenSelectFireSailorWindow>(d, n, std::move(data));
 }
 
 int BuildInvestmentRecord(CDataListDispatch& d, const CUINotifyObj& n)
@@ -111,7 +110,7 @@ int BuildInvestmentRecord(CDataListDispatch& d, const CUINotifyObj& n)
     // The windows write the town's two nations into the current area.
     data.m_area = {record->m_by2[1], record->m_by2[2]};
     SetOwnMoney(d, record->m_dw1);
-    return OpenWith<CSelectInvestmentData, &CCommandController::OpenSelectInvestmentWindow>(d, n, std::move(data));
+    return OpenWith<CSelectInvestmentData, &ICommandOpeners::OpenSelectInvestmentWindow>(d, n, std::move(data));
 }
 
 int BuildInvestmentRankRecord(CDataListDispatch& d, const CUINotifyObj& n)
@@ -130,8 +129,7 @@ int BuildInvestmentRankRecord(CDataListDispatch& d, const CUINotifyObj& n)
         data.m_investors.Add(investor);
     }
     data.m_area = {record->m_by3[1], record->m_by3[2]};
-    return OpenWith<CSelectInvestmentRankData, &CCommandController::OpenSelectInvestmentRankWindow>(d, n,
-                                                                                                    std::move(data));
+    return OpenWith<CSelectInvestmentRankData, &ICommandOpeners::OpenSelectInvestmentRankWindow>(d, n, std::move(data));
 }
 
 int BuildAdviceRecord(CDataListDispatch& d, const CUINotifyObj& n)
@@ -140,7 +138,7 @@ int BuildAdviceRecord(CDataListDispatch& d, const CUINotifyObj& n)
     if (!record) return 0;
     CAdviceTownArray data;
     BuildAdviceTowns(*record, data);
-    return OpenWith<CAdviceTownArray, &CCommandController::OpenSelectAdviceWindow>(d, n, std::move(data));
+    return OpenWith<CAdviceTownArray, &ICommandOpeners::OpenSelectAdviceWindow>(d, n, std::move(data));
 }
 
 int BuildAdviceUnionRecord(CDataListDispatch& d, const CUINotifyObj& n)
@@ -149,7 +147,7 @@ int BuildAdviceUnionRecord(CDataListDispatch& d, const CUINotifyObj& n)
     if (!record) return 0;
     CAdviceUnionNationArray data;
     BuildAdviceUnion(*record, data);
-    return OpenWith<CAdviceUnionNationArray, &CCommandController::OpenSelectAdviceUnionWindow>(d, n, std::move(data));
+    return OpenWith<CAdviceUnionNationArray, &ICommandOpeners::OpenSelectAdviceUnionWindow>(d, n, std::move(data));
 }
 
 template <class Data, class Record, int N, Opener<Data> Open>
@@ -171,7 +169,7 @@ int BuildInsuranceRecord(CDataListDispatch& d, const CUINotifyObj& n)
     if (!record) return 0;
     CSelectInsuranceData data;
     data.Fill(DWORD(LONG(static_cast<signed char>(record->m_by2))), record->m_dw3);
-    return OpenWith<CSelectInsuranceData, &CCommandController::OpenSelectInsuranceWindow>(d, n, std::move(data));
+    return OpenWith<CSelectInsuranceData, &ICommandOpeners::OpenSelectInsuranceWindow>(d, n, std::move(data));
 }
 
 }  // namespace
@@ -262,9 +260,8 @@ void RegisterTavernBuilders(CDataListDispatch& dispatch)
     dispatch.SetRecordBuilder(33, BuildAdviceRecord);
     dispatch.SetRecordBuilder(34, BuildAdviceUnionRecord);
     dispatch.SetRecordBuilder(
-        36, BuildGoldRecord<CSelectDepositGoldData, SDataList36, 3, &CCommandController::OpenSelectDepositGoldWindow>);
+        36, BuildGoldRecord<CSelectDepositGoldData, SDataList36, 3, &ICommandOpeners::OpenSelectDepositGoldWindow>);
     dispatch.SetRecordBuilder(
-        37,
-        BuildGoldRecord<CSelectWithdrawGoldData, SDataList37, 4, &CCommandController::OpenSelectWithdrawGoldWindow>);
+        37, BuildGoldRecord<CSelectWithdrawGoldData, SDataList37, 4, &ICommandOpeners::OpenSelectWithdrawGoldWindow>);
     dispatch.SetRecordBuilder(38, BuildInsuranceRecord);
 }

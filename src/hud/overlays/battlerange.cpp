@@ -4,7 +4,8 @@
 
 #include "data/gamecore.h"
 #include "engine3d/device/device.h"
-#include "game/commands/commandcontroller.h"
+#include "game/commands/commandrun.h"
+#include "game/commands/commandtargets.h"
 #include "game/commands/commandwindow.h"
 #include "hud/overlays/accessorymanager.h"
 #include "hud/overlays/shootrange.h"
@@ -36,9 +37,10 @@ void CBattleRange::Detach(IAccessoryScene* scene)
 
 DWORD CBattleRange::GetRangeCommandTarget()
 {
-    CCommandController* controller = CCommandController::Find();
-    if (!controller || !controller->IsAttached()) return 0;
-    const SCommandTarget& target = controller->GetTarget();
+    ICommandRun* controller = FindCommandRun();
+    ICommandTargets* targets = FindCommandTargets();
+    if (!controller || !targets || !controller->IsAttached()) return 0;
+    const SCommandTarget& target = targets->GetTarget();
     if (target.kind != SCommandTarget::KIND_CHARACTER || !FindAccessoryCharacter(target.id)) return 0;
     const int command = controller->GetCommandCode();
     return command == 42 || command == 43 ? target.id : 0;

@@ -11,7 +11,8 @@
 #include "engine3d/models/modeldata.h"
 #include "engine3d/resources/resources.h"
 #include "engine3d/resources/resourceregistration.h"
-#include "game/commands/commandcontroller.h"
+#include "game/commands/commandrun.h"
+#include "game/commands/commandtargets.h"
 #include "game/commands/commandwindow.h"
 #include "game/model/battlestate.h"
 #include "hud/overlays/accessorymanager.h"
@@ -378,10 +379,11 @@ void CScopeTarget::Update(float)
 {
     m_nShown = 0;
     m_world = Identity();
-    const CCommandController* controller = CCommandController::Find();
+    const ICommandRun* controller = FindCommandRun();
+    const ICommandTargets* targets = FindCommandTargets();
     CGameCore* core = GetAccessoryGameCore();
-    if (!m_pModel || !controller || !controller->IsAttached() || !core) return;
-    const SCommandTarget& target = controller->GetTarget();
+    if (!m_pModel || !controller || !targets || !controller->IsAttached() || !core) return;
+    const SCommandTarget& target = targets->GetTarget();
     CRyCharacter* character =
         target.kind == SCommandTarget::KIND_CHARACTER ? FindAccessoryCharacter(target.id) : nullptr;
     const CCoreFieldObject* object =

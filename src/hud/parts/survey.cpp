@@ -6,7 +6,8 @@
 #include "data/gamecore.h"
 #include "draw2d/graphicset.h"
 #include "game/affairs/affairstack.h"
-#include "game/commands/commandcontroller.h"
+#include "game/commands/commandrun.h"
+#include "game/commands/commandtargets.h"
 #include "game/commands/commandwindow.h"
 #include "hud/hudmanagers.h"
 #include "hud/parts/kompasmap.h"
@@ -88,9 +89,10 @@ BOOL CSurvey::IsAvailable() const
 {
     const CRyCharacter* own = OwnShip();
     if (!own || !own->FindFlagSlot(kSurveySkill)) return FALSE;
-    const CCommandController* controller = CCommandController::Find();
-    if (controller && controller->IsAttached()) {
-        const SCommandTarget& target = controller->GetTarget();
+    const ICommandRun* controller = FindCommandRun();
+    const ICommandTargets* targets = FindCommandTargets();
+    if (controller && targets && controller->IsAttached()) {
+        const SCommandTarget& target = targets->GetTarget();
         if ((target.kind == SCommandTarget::KIND_CHARACTER || target.kind == SCommandTarget::KIND_OBJECT) &&
             target.id != 0)
             return FALSE;

@@ -7,7 +7,8 @@
 #include "data/gamecore.h"
 #include "draw2d/rows.h"
 #include "draw2d/uitables.h"
-#include "game/commands/commandcontroller.h"
+#include "game/commands/commandrun.h"
+#include "game/commands/commandsends.h"
 #include "game/commands/discoverydata.h"
 #include "hud/tips/detailinfo.h"
 #include "hud/tips/texttips.h"
@@ -280,8 +281,7 @@ void CDiscoveryListWindow::Choose()
 {
     const CDiscoveryElement* e = GetSelectedElement();
     if (m_family.book || !e || LONG(e->id) == m_nExcluded || IsChoicePending()) return;
-    CCommandController* controller = GetCommandController();
-    if (!controller) return;
+    ICommandSends* controller = &CommandSends();
     m_dwChosen = e->id;
     if (m_family.commandCode == 32)
         controller->SendReportValue(int(e->id));
@@ -482,7 +482,7 @@ void CDiscoveryGenreWindowBase::ReturnFromDiscovery()
 int CDiscoveryGenreWindowBase::Close(int withSound)
 {
     if (withSound) PlaySoundEffect(1537, 0);
-    if (CCommandController* controller = GetCommandController()) controller->CancelCommand();
+    if (ICommandRun* controller = &CommandRun()) controller->CancelCommand();
     return 1;
 }
 

@@ -4,7 +4,8 @@
 #include "data/formatmsg.h"
 #include "data/gamecore.h"
 #include "draw2d/rows.h"
-#include "game/commands/commandcontroller.h"
+#include "game/commands/commandrun.h"
+#include "game/commands/commandsubmissions.h"
 #include "game/model/itemicon.h"
 #include "game/model/itemname.h"
 #include "settings/options.h"
@@ -62,7 +63,7 @@ void CAutoCruisingLisenceInfoWindow::Draw()
 int CAutoCruisingLisenceInfoWindow::Close(int withSound)
 {
     if (withSound) PlaySoundEffect(1537, 0);
-    GetCommandController()->CancelCommand();
+    CommandRun().CancelCommand();
     return 1;
 }
 
@@ -71,9 +72,9 @@ void CAutoCruisingLisenceInfoWindow::OnCommand(int id, int code, int /*value*/)
     if (code != 0) return;
     // Either ends the command, which destroys this window.
     if (id == ID_BUY)
-        GetCommandController()->SubmitAutoCruising(SellerId());
+        CommandSubmissions().SubmitAutoCruising(SellerId());
     else if (id == ID_CANCEL)
-        GetCommandController()->CancelCommand();
+        CommandRun().CancelCommand();
 }
 
 DWORD CAutoCruisingLisenceInfoWindow::HelpTextAt(POINT client) const

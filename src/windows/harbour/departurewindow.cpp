@@ -9,7 +9,7 @@
 #include "draw2d/fontmanager.h"
 #include "draw2d/rows.h"
 #include "draw2d/sprite.h"
-#include "game/commands/commandcontroller.h"
+#include "game/commands/commandsubmissions.h"
 #include "game/model/itemid.h"
 #include "hud/tips/detailinfo.h"
 #include "hud/tips/itemtips.h"
@@ -135,7 +135,7 @@ LONG CDepartureWindow::TipDays(DWORD amount, int sailorTotal)
 void CDepartureWindow::OnCommand(int id, int code, int value)
 {
     if (id == ID_SAIL) {
-        if (code == 0) CCommandController::Instance().SubmitDeparture(1);
+        if (code == 0) CommandSubmissions().SubmitDeparture(1);
         return;
     }
     CCommandBaseWindow::OnCommand(id, code, value);
@@ -144,7 +144,7 @@ void CDepartureWindow::OnCommand(int id, int code, int value)
 int CDepartureWindow::Close(int withSound)
 {
     if (withSound) PlaySoundEffect(1537, 0);
-    CCommandController::Instance().SubmitDeparture(0);
+    CommandSubmissions().SubmitDeparture(0);
     return 1;
 }
 

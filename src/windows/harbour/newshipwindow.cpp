@@ -8,7 +8,9 @@
 #include "data/gamecore.h"
 #include "data/rulehelpers.h"
 #include "draw2d/sprite.h"
-#include "game/commands/commandcontroller.h"
+#include "game/commands/commandrun.h"
+#include "game/commands/commandsends.h"
+#include "game/commands/commandsubmissions.h"
 #include "hud/tips/detailinfo.h"
 #include "hud/tips/skilltips.h"
 #include "settings/sound/soundsystem.h"
@@ -599,8 +601,7 @@ int CNewShipWindow::RequestShipDetails()
     for (INT_PTR i = 0; i < candidates.GetSize() && int(types.size()) < MAX_DETAIL_TYPES; ++i)
         if (candidates[i].GetMaxDurability() == 0) types.push_back(candidates[i].GetShipType());
     if (types.empty()) return 1;
-    if (!BeginDetailsRequest(*this, CCommandController::Instance().SendItemList(types.data(), int(types.size()))))
-        return 0;
+    if (!BeginDetailsRequest(*this, CommandSends().SendItemList(types.data(), int(types.size())))) return 0;
     m_bDetailsPending = TRUE;
     return 1;
 }
@@ -814,14 +815,14 @@ void CNewShipWindow::OrderShip()
         return;
     }
     const CRyShipData& ship = m_data.GetShip();
-    CCommandController::Instance().SubmitNewShip(ship.GetShipType(), m_data.GetShipInfo().m_byBytes[0],
-                                                 ship.GetTotalCapacity(), name);
+    CommandSubmissions().SubmitNewShip(ship.GetShipType(), m_data.GetShipInfo().m_byBytes[0], ship.GetTotalCapacity(),
+                                       name);
 }
 
 int CNewShipWindow::Close(int withSound)
 {
     if (withSound) PlaySoundEffect(1537, 0);
-    CCommandController::Instance().CancelCommand();
+    CommandRun().CancelCommand();
     return 1;
 }
 

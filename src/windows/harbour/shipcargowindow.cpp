@@ -6,7 +6,8 @@
 #include "data/formatmsg.h"
 #include "data/gamecore.h"
 #include "draw2d/rows.h"
-#include "game/commands/commandcontroller.h"
+#include "game/commands/commandrun.h"
+#include "game/commands/commandsends.h"
 #include "net/tern/tern_log.h"
 #include "settings/options.h"
 #include "ui/titlewindow.h"
@@ -100,7 +101,7 @@ int CShipCargoWindow::RequestGoodsDetails(const std::vector<int>& batch)
     std::vector<CItemID> keys;
     keys.reserve(batch.size());
     for (int i : batch) keys.push_back(*m_cargo.GetGoods().GetData()[i].GetItemKey());
-    return GetCommandController()->SendItemKeys(keys.data(), int(keys.size()));
+    return CommandSends().SendItemKeys(keys.data(), int(keys.size()));
 }
 
 void CShipCargoWindow::OnTimer(DWORD ms)
@@ -259,7 +260,7 @@ void CShipCargoWindow::SendDivert()
     std::vector<SCountedKey> goods;
     for (INT_PTR i = 0; i < chosen.GetSize(); ++i)
         goods.push_back(SCountedKey{*chosen.GetData()[i].GetItemKey(), WORD(chosen.GetData()[i].GetQuantity())});
-    const int serial = GetCommandController()->SendDivertCargo(goods);
+    const int serial = CommandSends().SendDivertCargo(goods);
     if (serial == -1 || serial == 0) return;
     BeginRequest(serial);
     EnableWindow(0);
@@ -280,7 +281,7 @@ void CShipCargoWindow::SendDestroy()
         else
             goods.push_back(SCountedKey{*entry.GetItemKey(), WORD(entry.GetQuantity())});
     }
-    GetCommandController()->SendDestroyCargo(supplies, goods);
+    CommandSends().SendDestroyCargo(supplies, goods);
 }
 
 void CShipCargoWindow::ReturnHere()
@@ -293,7 +294,7 @@ void CShipCargoWindow::ReturnHere()
 int CShipCargoWindow::Close(int withSound)
 {
     if (withSound) PlaySoundEffect(1537, 0);
-    GetCommandController()->CancelCommand();
+    CommandRun().CancelCommand();
     return 1;
 }
 

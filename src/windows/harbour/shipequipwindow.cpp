@@ -7,7 +7,9 @@
 #include "data/formatmsg.h"
 #include "data/gamecore.h"
 #include "data/rulehelpers.h"
-#include "game/commands/commandcontroller.h"
+#include "game/commands/commandrun.h"
+#include "game/commands/commandsends.h"
+#include "game/commands/commandsubmissions.h"
 #include "settings/options.h"
 #include "windows/common/hoverhelp.h"
 #include "windows/harbour/shiplook.h"
@@ -124,7 +126,7 @@ int CShipEquipWindow::RequestPartDetails(const std::vector<int>& batch)
     std::vector<CItemID> keys;
     keys.reserve(batch.size());
     for (int i : batch) keys.push_back(*m_equip.GetStore().GetData()[i].GetItemKey());
-    return GetCommandController()->SendItemKeys(keys.data(), int(keys.size()));
+    return CommandSends().SendItemKeys(keys.data(), int(keys.size()));
 }
 
 void CShipEquipWindow::OnTimer(DWORD /*ms*/)
@@ -395,7 +397,7 @@ BOOL CShipEquipWindow::CanSubmit() const
 int CShipEquipWindow::Close(int withSound)
 {
     if (withSound) PlaySoundEffect(1537, 0);
-    GetCommandController()->CancelCommand();
+    CommandRun().CancelCommand();
     return 1;
 }
 
@@ -413,7 +415,7 @@ void CShipEquipWindow::OnCommand(int id, int code, int value)
         if (code == 0 && CanSubmit()) {
             std::vector<CItemID> keys;
             for (int s = 0; s < SHIP_PART_SLOT_POSITIONS; ++s) keys.push_back(*m_equip.GetEditedPart(s).GetItemKey());
-            GetCommandController()->SubmitShipEquip(keys);
+            CommandSubmissions().SubmitShipEquip(keys);
         }
         return;
     default: CCommandBaseWindow::OnCommand(id, code, value);

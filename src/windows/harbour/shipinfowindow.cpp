@@ -5,7 +5,8 @@
 #include "data/datacontext.h"
 #include "data/formatmsg.h"
 #include "data/gamecore.h"
-#include "game/commands/commandcontroller.h"
+#include "game/commands/commandrun.h"
+#include "game/commands/commandsends.h"
 #include "settings/options.h"
 #include "windows/common/hoverhelp.h"
 #include "windows/harbour/shiprows.h"
@@ -119,7 +120,7 @@ void CShipInfoWindow::OnTimer(DWORD ms)
 {
     CCoreCharacter* owner = Owner();
     if (!owner) {
-        GetCommandController()->CancelCommand();
+        CommandRun().CancelCommand();
         return;
     }
     const CGameCore* core = CDataContext::Current().GetGameCore();
@@ -243,7 +244,7 @@ int CShipInfoWindow::ApplyShipName(int serial, const CString& name)
 void CShipInfoWindow::Rename(const CString& name)
 {
     if (name.IsEmpty() || name == CString(m_ship.GetName())) return;
-    const int serial = GetCommandController()->SendShipName(name);
+    const int serial = CommandSends().SendShipName(name);
     if (serial == 0 || serial == -1) {
         ShowError(FormatGameMessage(1139));
         return;
@@ -255,7 +256,7 @@ void CShipInfoWindow::Rename(const CString& name)
 int CShipInfoWindow::Close(int withSound)
 {
     if (withSound) PlaySoundEffect(1537, 0);
-    GetCommandController()->CancelCommand();
+    CommandRun().CancelCommand();
     return 1;
 }
 

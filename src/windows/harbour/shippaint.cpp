@@ -3,7 +3,8 @@
 #include <algorithm>
 
 #include "data/formatmsg.h"
-#include "game/commands/commandcontroller.h"
+#include "game/commands/commandrun.h"
+#include "game/commands/commandsubmissions.h"
 #include "settings/sound/soundsystem.h"
 
 using namespace shiplook;
@@ -187,13 +188,13 @@ void CShipPaintWindow::UpdatePaint()
 void CShipPaintWindow::Submit()
 {
     const BYTE colours[2] = {Colour1(m_look), Colour2(m_look)};
-    CCommandController::Instance().SubmitShipPaint(m_dwOfferValue, colours);
+    CommandSubmissions().SubmitShipPaint(m_dwOfferValue, colours);
 }
 
 int CShipPaintWindow::Close(int withSound)
 {
     if (withSound) PlaySoundEffect(kCloseSound, 0);
-    CCommandController::Instance().CancelCommand();
+    CommandRun().CancelCommand();
     return 1;
 }
 
@@ -207,7 +208,7 @@ void CShipPaintWindow::OnCommand(int id, int code, int value)
         UpdatePaint();
         return;
     case ID_PAINT: Submit(); return;
-    case ID_CLOSE: CCommandController::Instance().CancelCommand(); return;
+    case ID_CLOSE: CommandRun().CancelCommand(); return;
     default: CCommandBaseWindow::OnCommand(id, code, value);
     }
 }
@@ -375,13 +376,13 @@ void CSailDesignWindow::UpdateSail()
 
 void CSailDesignWindow::Submit()
 {
-    CCommandController::Instance().SubmitSailDesign(Style(m_look), Design(m_look), Variant(m_look), m_dwOfferValue);
+    CommandSubmissions().SubmitSailDesign(Style(m_look), Design(m_look), Variant(m_look), m_dwOfferValue);
 }
 
 int CSailDesignWindow::Close(int withSound)
 {
     if (withSound) PlaySoundEffect(kCloseSound, 0);
-    CCommandController::Instance().CancelCommand();
+    CommandRun().CancelCommand();
     return 1;
 }
 
@@ -415,7 +416,7 @@ void CSailDesignWindow::OnCommand(int id, int code, int value)
         if (code == 0) Submit();
         return;
     case ID_CLOSE:
-        if (code == 0) CCommandController::Instance().CancelCommand();
+        if (code == 0) CommandRun().CancelCommand();
         return;
     default: CCommandBaseWindow::OnCommand(id, code, value);
     }

@@ -10,7 +10,9 @@
 #include "data/rulehelpers.h"
 #include "draw2d/rows.h"
 #include "draw2d/stillcache.h"
-#include "game/commands/commandcontroller.h"
+#include "game/commands/commandexecution.h"
+#include "game/commands/commandsends.h"
+#include "game/commands/commandsubmissions.h"
 #include "hud/tips/detailinfo.h"
 #include "net/protocol/uifields.h"
 #include "settings/sound/soundsystem.h"
@@ -372,7 +374,7 @@ int CSelectShipPartBuyWindow::SendDetails(const std::vector<int>& batch)
         else
             keys.push_back(*m_info.m_playerParts[i - shop].GetItemKey());
     }
-    return CCommandController::Instance().SendCommandItems(SUICommandItems::IdsAndKeys(ids, keys));
+    return CommandSends().SendCommandItems(SUICommandItems::IdsAndKeys(ids, keys));
 }
 
 BOOL CSelectShipPartBuyWindow::OnWindowAnswer(const SCommandWindowAnswer& answer)
@@ -537,9 +539,8 @@ void CSelectShipPartBuyWindow::Submit(BOOL equip)
 {
     std::vector<DWORD> ids;
     for (int i = 0; i < m_chosen.GetCount(); ++i) ids.push_back(DWORD(m_chosen.GetAt(i)->GetItemId()));
-    CCommandController& controller = CCommandController::Instance();
-    controller.SubmitShipPartBuy(ids);
-    if (equip) controller.ExecuteCommand(EQUIP_COMMAND);
+    CommandSubmissions().SubmitShipPartBuy(ids);
+    if (equip) CommandExecution().ExecuteCommand(EQUIP_COMMAND);
 }
 
 DWORD CSelectShipPartBuyWindow::TipMessage(DWORD user) const
@@ -554,7 +555,7 @@ DWORD CSelectShipPartBuyWindow::TipMessage(DWORD user) const
 int CSelectShipPartBuyWindow::Close(int withSound)
 {
     if (withSound) PlaySoundEffect(1537, 0);
-    CCommandController::Instance().SubmitShipPartBuy({});
+    CommandSubmissions().SubmitShipPartBuy({});
     return 1;
 }
 
@@ -616,7 +617,7 @@ int CSelectShipPartSellWindow::SendDetails(const std::vector<int>& batch)
 {
     std::vector<CItemID> keys;
     for (int i : batch) keys.push_back(*m_info.m_playerParts[i].GetItemKey());
-    return CCommandController::Instance().SendItemKeys(keys.data(), int(keys.size()));
+    return CommandSends().SendItemKeys(keys.data(), int(keys.size()));
 }
 
 BOOL CSelectShipPartSellWindow::OnWindowAnswer(const SCommandWindowAnswer& answer)
@@ -724,13 +725,13 @@ void CSelectShipPartSellWindow::Submit()
 {
     std::vector<CItemID> keys;
     for (int i = 0; i < m_chosen.GetCount(); ++i) keys.push_back(*m_chosen.GetAt(i)->GetItemKey());
-    CCommandController::Instance().SubmitShipPartSell(keys);
+    CommandSubmissions().SubmitShipPartSell(keys);
 }
 
 int CSelectShipPartSellWindow::Close(int withSound)
 {
     if (withSound) PlaySoundEffect(1537, 0);
-    CCommandController::Instance().SubmitShipPartSell({});
+    CommandSubmissions().SubmitShipPartSell({});
     return 1;
 }
 

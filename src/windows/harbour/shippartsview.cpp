@@ -3,7 +3,7 @@
 #include "data/formatmsg.h"
 #include "data/rulehelpers.h"
 #include "draw2d/stillcache.h"
-#include "game/commands/commandcontroller.h"
+#include "game/commands/commandsends.h"
 #include "hud/tips/detailinfo.h"
 #include "settings/options.h"
 #include "ui/screenoverlays.h"
@@ -277,8 +277,7 @@ void CShipPartsPopupWindow::OnTimer(DWORD ms)
     if (m_pShip->GetSailSlots() == 0) {
         // The part information is missing: asked for once.
         if (!m_bRequested) {
-            if (CCommandController* controller = GetCommandController())
-                controller->SendShipPartsValue(m_pShip->GetShipId());
+            if (ICommandSends* controller = &CommandSends()) controller->SendShipPartsValue(m_pShip->GetShipId());
             m_bRequested = TRUE;
         }
         return;

@@ -7,7 +7,8 @@
 #include "data/gamecore.h"
 #include "draw2d/rows.h"
 #include "draw2d/sprite.h"
-#include "game/commands/commandcontroller.h"
+#include "game/commands/commandrun.h"
+#include "game/commands/commandsubmissions.h"
 #include "settings/sound/soundsystem.h"
 #include "ui/itemparts.h"
 #include "ui/screenoverlays.h"
@@ -170,7 +171,7 @@ void CShipRaceInfoWindow::DrawContents()
 
 void CShipRaceInfoWindow::SendAnswer()
 {
-    CCommandController::Instance().SubmitShipRace(RaceId(m_data), AnswersOnClose(m_data) ? 1 : 0);
+    CommandSubmissions().SubmitShipRace(RaceId(m_data), AnswersOnClose(m_data) ? 1 : 0);
 }
 
 void CShipRaceInfoWindow::Cancel()
@@ -178,7 +179,7 @@ void CShipRaceInfoWindow::Cancel()
     if (AnswersOnClose(m_data))
         SendAnswer();
     else
-        CCommandController::Instance().CancelCommand();
+        CommandRun().CancelCommand();
 }
 
 void CShipRaceInfoWindow::OnCommand(int id, int code, int /*value*/)

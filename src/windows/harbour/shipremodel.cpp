@@ -7,7 +7,8 @@
 #include "data/gamecore.h"
 #include "draw2d/rows.h"
 #include "draw2d/uitables.h"
-#include "game/commands/commandcontroller.h"
+#include "game/commands/commandrun.h"
+#include "game/commands/commandsubmissions.h"
 #include "settings/sound/soundsystem.h"
 #include "windows/common/hoverhelp.h"
 #include "windows/common/primitivetags.h"
@@ -269,13 +270,13 @@ void CShipRemodelWindow::Submit()
     const int position = m_offer.FindOption(m_ship.GetRigId());
     // A rig that has no option in use keeps the index the yard gave.
     const int rigIndex = position >= 0 ? position : int(m_ship.GetRigIndex());
-    CCommandController::Instance().SubmitShipRemodel(rigIndex, m_ship.GetMaxSailors(), m_ship.GetLoadCapacity());
+    CommandSubmissions().SubmitShipRemodel(rigIndex, m_ship.GetMaxSailors(), m_ship.GetLoadCapacity());
 }
 
 int CShipRemodelWindow::Close(int withSound)
 {
     if (withSound) PlaySoundEffect(kCloseSound, 0);
-    CCommandController::Instance().CancelCommand();
+    CommandRun().CancelCommand();
     return 1;
 }
 
@@ -515,7 +516,7 @@ void CShipRepairWindow::UpdateRepairButton()
 int CShipRepairWindow::Close(int withSound)
 {
     if (withSound) PlaySoundEffect(kCloseSound, 0);
-    CCommandController::Instance().CancelCommand();
+    CommandRun().CancelCommand();
     return 1;
 }
 
@@ -525,10 +526,10 @@ void CShipRepairWindow::OnCommand(int id, int code, int value)
     switch (id) {
     case ID_LIST: ToggleEntry(DWORD(value)); return;
     case ID_REPAIR:
-        CCommandController::Instance().SubmitShipRepair(m_offer.GetSelected(0) != 0, m_offer.GetSelected(1) != 0,
-                                                        m_offer.GetSelected(2) != 0);
+        CommandSubmissions().SubmitShipRepair(m_offer.GetSelected(0) != 0, m_offer.GetSelected(1) != 0,
+                                              m_offer.GetSelected(2) != 0);
         return;
-    case ID_CLOSE: CCommandController::Instance().CancelCommand(); return;
+    case ID_CLOSE: CommandRun().CancelCommand(); return;
     default: CCommandBaseWindow::OnCommand(id, code, value);
     }
 }

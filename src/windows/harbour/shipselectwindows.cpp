@@ -6,7 +6,8 @@
 #include "data/datacontext.h"
 #include "data/formatmsg.h"
 #include "data/gamecore.h"
-#include "game/commands/commandcontroller.h"
+#include "game/commands/commandsends.h"
+#include "game/commands/commandsubmissions.h"
 #include "windows/common/detailfetch.h"
 #include "windows/common/hoverhelp.h"
 #include "windows/harbour/shipoutline.h"
@@ -107,12 +108,12 @@ int CSelectShipBaseWindow::SendDetailsRequest(const std::vector<DWORD>& keys)
 {
     std::vector<BYTE> ids;
     for (DWORD key : keys) ids.push_back(BYTE(key & 0xFF));
-    return CCommandController::Instance().SendCommandData(ids.data(), int(ids.size()));
+    return CommandSends().SendCommandData(ids.data(), int(ids.size()));
 }
 
 int CBuyShipWindow::SendDetailsRequest(const std::vector<DWORD>& keys)
 {
-    return CCommandController::Instance().SendItemList(keys.data(), int(keys.size()));
+    return CommandSends().SendItemList(keys.data(), int(keys.size()));
 }
 
 int CSelectShipBaseWindow::RequestShipDetails()
@@ -405,7 +406,7 @@ void CBuyShipWindow::AskBuy()
     Ask(FormatGameMessage(ship->MeetsRequirements(levels) ? 852 : 3719));
 }
 
-void CBuyShipWindow::SubmitKey(DWORD key) { CCommandController::Instance().SubmitBuyShip(int(key)); }
+void CBuyShipWindow::SubmitKey(DWORD key) { CommandSubmissions().SubmitBuyShip(int(key)); }
 
 // ---- The fleet windows ----------------------------------------------------------------------
 
@@ -457,7 +458,7 @@ void CSellShipWindow::AskSell()
     Ask(FormatGameMessage(3723, &name));
 }
 
-void CSellShipWindow::SubmitKey(DWORD key) { CCommandController::Instance().SubmitSellShip(key); }
+void CSellShipWindow::SubmitKey(DWORD key) { CommandSubmissions().SubmitSellShip(key); }
 
 // ---- Current ship ---------------------------------------------------------------------------
 
@@ -512,4 +513,4 @@ void CSelectCurrentShipWindow::OnCommand(int id, int code, int value)
     CFleetShipWindow::OnCommand(id, code, value);
 }
 
-void CSelectCurrentShipWindow::SubmitKey(DWORD key) { CCommandController::Instance().SubmitCurrentShip(key); }
+void CSelectCurrentShipWindow::SubmitKey(DWORD key) { CommandSubmissions().SubmitCurrentShip(key); }

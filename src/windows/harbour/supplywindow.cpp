@@ -10,7 +10,7 @@
 #include "data/gamecore.h"
 #include "data/rulehelpers.h"
 #include "draw2d/rows.h"
-#include "game/commands/commandcontroller.h"
+#include "game/commands/commandsubmissions.h"
 #include "hud/tips/detailinfo.h"
 #include "hud/tips/itemtips.h"
 #include "settings/sound/soundsystem.h"
@@ -391,14 +391,14 @@ void CSelectSupplyWindow::Buy()
     WORD amounts[4] = {0, 0, 0, 0};
     for (int i = 0; i < 4; ++i)
         if (const CSupplyAfterData* after = m_after.Find(kSupplyIds[i])) amounts[i] = WORD(after->m_nAdded);
-    CCommandController::Instance().SubmitSupply(amounts);
+    CommandSubmissions().SubmitSupply(amounts);
 }
 
 int CSelectSupplyWindow::Close(int withSound)
 {
     if (withSound) PlaySoundEffect(1537, 0);
     const WORD none[4] = {0, 0, 0, 0};
-    CCommandController::Instance().SubmitSupply(none);
+    CommandSubmissions().SubmitSupply(none);
     return 1;
 }
 

@@ -7,7 +7,7 @@
 #include "data/rulehelpers.h"
 #include "draw2d/stillcache.h"
 #include "draw2d/rows.h"
-#include "game/commands/commandcontroller.h"
+#include "game/commands/commandsubmissions.h"
 #include "hud/tips/detailinfo.h"
 #include "hud/tips/itemtips.h"
 #include "settings/keystate.h"
@@ -305,7 +305,7 @@ void CBagBinderWindow::Submit()
     for (INT_PTR i = 0; i < m_data.binderDocuments.GetSize(); ++i)
         keys.push_back(m_data.binderDocuments.GetAt(i).GetItemKey());
     // Ending the command destroys this window.
-    GetCommandController()->SubmitBagBinder(ids, counts, keys);
+    CommandSubmissions().SubmitBagBinder(ids, counts, keys);
 }
 
 void CBagBinderWindow::OpenCalculator(const COtherItem& item, DWORD index, LONG maximum, int id)

@@ -9,7 +9,8 @@
 #include "draw2d/stillcache.h"
 #include "draw2d/rows.h"
 #include "draw2d/uitables.h"
-#include "game/commands/commandcontroller.h"
+#include "game/commands/commandrun.h"
+#include "game/commands/commandsends.h"
 #include "net/protocol/uifields.h"
 #include "settings/options.h"
 #include "ui/screenoverlays.h"
@@ -118,7 +119,7 @@ int CBelongingsWindow::RequestItemDetails(const std::vector<int>& batch)
     lists.nKeys[0] = int(keys.size());
     lists.pBytes = claims.data();
     lists.nBytes = int(claims.size());
-    return GetCommandController()->SendCommandItems(lists);
+    return CommandSends().SendCommandItems(lists);
 }
 
 void CBelongingsWindow::OnTimer(DWORD /*ms*/)
@@ -335,7 +336,7 @@ void CBelongingsWindow::ReturnHere()
 int CBelongingsWindow::Close(int withSound)
 {
     if (withSound) PlaySoundEffect(1537, 0);
-    GetCommandController()->CancelCommand();
+    CommandRun().CancelCommand();
     return 1;
 }
 

@@ -11,7 +11,9 @@
 #include "draw2d/rows.h"
 #include "draw2d/stillcache.h"
 #include "draw2d/uitables.h"
-#include "game/commands/commandcontroller.h"
+#include "game/commands/commandrun.h"
+#include "game/commands/commandsends.h"
+#include "game/commands/commandsubmissions.h"
 #include "hud/tips/detailinfo.h"
 #include "hud/tips/equiptips.h"
 #include "settings/options.h"
@@ -250,14 +252,14 @@ int CChangeEquipWindow::RequestItemDetails(const std::vector<int>& batch)
 {
     std::vector<CItemID> keys;
     for (int i : batch) keys.push_back(m_working[std::size_t(i)].m_key);
-    return GetCommandController()->SendItemKeys(keys.data(), int(keys.size()));
+    return CommandSends().SendItemKeys(keys.data(), int(keys.size()));
 }
 
 void CChangeEquipWindow::OnTimer(DWORD ms)
 {
     CCoreCharacter* chara = Character();
     if (!chara) {
-        GetCommandController()->CancelCommand();
+        CommandRun().CancelCommand();
         return;
     }
     if (!m_bBuilt && !IsErrorShown()) {
@@ -426,13 +428,13 @@ void CChangeEquipWindow::Apply()
 {
     CItemID keys[changeequip::SLOTS];
     for (int slot = 0; slot < changeequip::SLOTS; ++slot) keys[slot] = m_slots[slot].m_key;
-    GetCommandController()->SubmitChangeEquip(keys);
+    CommandSubmissions().SubmitChangeEquip(keys);
 }
 
 int CChangeEquipWindow::Close(int withSound)
 {
     if (withSound) PlaySoundEffect(1537, 0);
-    GetCommandController()->CancelCommand();
+    CommandRun().CancelCommand();
     return 1;
 }
 

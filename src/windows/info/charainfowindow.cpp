@@ -10,7 +10,7 @@
 #include "data/gamecore.h"
 #include "draw2d/rows.h"
 #include "draw2d/uitables.h"
-#include "game/commands/commandcontroller.h"
+#include "game/commands/commandrun.h"
 #include "hud/tips/detailinfo.h"
 #include "hud/tips/texttips.h"
 #include "hud/tips/worldtips.h"
@@ -410,7 +410,7 @@ void CCharaInfoWindow::OnTimer(DWORD ms)
 {
     CCoreCharacter* chara = Character();
     if (!chara) {
-        GetCommandController()->CancelCommand();
+        CommandRun().CancelCommand();
         return;
     }
     if (!chara->HasDetail(m_pCore ? m_pCore->GetDetailRequester() : nullptr, LOOK_DETAIL)) {
@@ -430,6 +430,6 @@ void CCharaInfoWindow::OnTimer(DWORD ms)
 int CCharaInfoWindow::Close(int withSound)
 {
     if (withSound) PlaySoundEffect(1537, 0);
-    GetCommandController()->CancelCommand();
+    CommandRun().CancelCommand();
     return 1;
 }

@@ -6,7 +6,7 @@
 #include "data/formatmsg.h"
 #include "data/gamecore.h"
 #include "draw2d/rydrawlink.h"
-#include "game/commands/commandcontroller.h"
+#include "game/commands/commandrun.h"
 #include "net/protocol/rysocket.h"
 #include "settings/options.h"
 
@@ -212,7 +212,7 @@ void CDiaryWindow::BuildChapterText()
 int CDiaryWindow::Close(int withSound)
 {
     if (withSound) PlaySoundEffect(1537, 0);
-    if (CCommandController* controller = GetCommandController()) controller->CancelCommand();
+    if (ICommandRun* controller = &CommandRun()) controller->CancelCommand();
     return 1;
 }
 

@@ -3,7 +3,7 @@
 #include "data/formatmsg.h"
 #include "data/rulehelpers.h"
 #include "draw2d/rows.h"
-#include "game/commands/commandcontroller.h"
+#include "game/commands/commandsubmissions.h"
 #include "settings/keystate.h"
 #include "settings/options.h"
 #include "ui/titlewindow.h"
@@ -144,7 +144,7 @@ void CDumpWindow::Submit()
         items.push_back(SCountedKey{item.GetItemKey(), WORD(item.GetCount())});
     }
     // Ending the command destroys this window.
-    GetCommandController()->SubmitDump(items, claims);
+    CommandSubmissions().SubmitDump(items, claims);
 }
 
 void CDumpWindow::OpenCalculator(CItemBaseData* item, DWORD index)

@@ -5,7 +5,7 @@
 #include "data/clientflags.h"
 #include "data/formatmsg.h"
 #include "engine3d/device/device.h"
-#include "game/commands/commandcontroller.h"
+#include "game/commands/commandrun.h"
 #include "hud/tips/texttips.h"
 #include "net/tern/tern_log.h"
 #include "scenes/mainscene.h"
@@ -653,7 +653,7 @@ int CRyEnvironmentDlg::Close(int withSound)
     ClosePage();
     ShowWindow(SHOW_HIDE);
     // Ending the command closes (and may delete) this window: nothing after.
-    CCommandController::Instance().EndCommand();
+    CommandRun().EndCommand();
     return 1;
 }
 
@@ -665,7 +665,7 @@ void CRyEnvironmentDlg::OnCommand(int id, int code, int value)
         ShowWindow(SHOW_HIDE);
         Apply();
         // Ending the command closes (and may delete) this window: nothing after.
-        CCommandController::Instance().EndCommand();
+        CommandRun().EndCommand();
         return;
     case ID_APPLY:
         if (code == 0) Apply();

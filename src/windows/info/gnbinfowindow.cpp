@@ -11,7 +11,7 @@
 #include "draw2d/gauges.h"
 #include "draw2d/sprite.h"
 #include "draw2d/uitables.h"
-#include "game/commands/commandcontroller.h"
+#include "game/commands/commandsubmissions.h"
 #include "hud/tips/detailinfo.h"
 #include "hud/tips/worldtips.h"
 #include "settings/options.h"
@@ -385,6 +385,6 @@ void CGNBInfoWindow::OnTimer(DWORD ms)
 int CGNBInfoWindow::Close(int withSound)
 {
     if (withSound) PlaySoundEffect(1537, 0);
-    GetCommandController()->CloseGNBInfo();
+    CommandSubmissions().CloseGNBInfo();
     return 1;
 }

@@ -7,7 +7,7 @@
 #include "draw2d/buttonfaces.h"
 #include "draw2d/rydrawlink.h"
 #include "draw2d/uitables.h"
-#include "game/commands/commandcontroller.h"
+#include "game/commands/commandrun.h"
 #include "hud/tips/detailinfo.h"
 #include "hud/tips/worldtips.h"
 #include "settings/options.h"
@@ -337,7 +337,7 @@ void CMapInfoWindow::OpenAreaList()
 int CMapInfoWindow::Close(int withSound)
 {
     if (withSound) PlaySoundEffect(1537, 0);
-    if (CCommandController* controller = GetCommandController()) controller->CancelCommand();
+    if (ICommandRun* controller = &CommandRun()) controller->CancelCommand();
     return 1;
 }
 

@@ -10,7 +10,9 @@
 #include "draw2d/rows.h"
 #include "draw2d/sprite.h"
 #include "draw2d/uitables.h"
-#include "game/commands/commandcontroller.h"
+#include "game/commands/commandrun.h"
+#include "game/commands/commandsubmissions.h"
+#include "game/commands/commandtargets.h"
 #include "game/model/questitems.h"
 #include "game/model/party.h"
 #include "net/tern/tern_log.h"
@@ -132,10 +134,10 @@ void CQuestInfoWindow::BuildPane()
         SQuestPaneSources sources;
         sources.core = m_pCore;
         sources.quest = m_pQuest;
-        sources.entry = FindPartyInfo(GetCommandController()->GetOwnId());
+        sources.entry = FindPartyInfo(CommandTargets().GetOwnId());
         sources.party = m_pParty;
         sources.socket = m_pSocket;
-        sources.ownId = GetCommandController()->GetOwnId();
+        sources.ownId = CommandTargets().GetOwnId();
         // Without the own entry the view has nothing to give up.
         canGiveUp = sources.entry && !sources.entry->m_dwFlag && !sources.entry->m_strName.IsEmpty();
         if (GetProgressKind() == KIND_WAR)
@@ -147,7 +149,7 @@ void CQuestInfoWindow::BuildPane()
         else
             m_pPane.reset();
     } else {
-        m_pMembers = std::make_unique<CMemberQuestInfoChild>(m_list, m_pParty, GetCommandController()->GetOwnId());
+        m_pMembers = std::make_unique<CMemberQuestInfoChild>(m_list, m_pParty, CommandTargets().GetOwnId());
         if (m_pMembers->CreatePane(POINT{kPaneX, 0}, this))
             m_pMembers->ShowWindow(SHOW_NOACTIVATE);
         else
@@ -176,7 +178,7 @@ int CQuestInfoWindow::GetStepPlaces() const
 void CQuestInfoWindow::AskGiveUp()
 {
     if (m_bOwnView) {
-        const CQuestPartyInfo* entry = FindPartyInfo(GetCommandController()->GetOwnId());
+        const CQuestPartyInfo* entry = FindPartyInfo(CommandTargets().GetOwnId());
         if (!entry || entry->m_dwFlag) return;
     }
     const DWORD text = GetProgressKind() == KIND_ITEMS && GetItemsHeld() > 0 ? 3110 : 3108;
@@ -186,7 +188,7 @@ void CQuestInfoWindow::AskGiveUp()
 int CQuestInfoWindow::Close(int withSound)
 {
     if (withSound) PlaySoundEffect(1537, 0);
-    GetCommandController()->CancelCommand();
+    CommandRun().CancelCommand();
     return 1;
 }
 
@@ -206,7 +208,7 @@ void CQuestInfoWindow::OnCommand(int id, int code, int value)
         if (code == 0) {
             m_question.CloseOver(this);
             // Ending the command closes (and may delete) this window.
-            GetCommandController()->SubmitQuestInfo();
+            CommandSubmissions().SubmitQuestInfo();
         } else if (code == 1) {
             m_question.CloseOver(this);
             m_bQuestion = FALSE;

@@ -12,7 +12,7 @@
 #include "draw2d/rows.h"
 #include "draw2d/sprite.h"
 #include "draw2d/uitables.h"
-#include "game/commands/commandcontroller.h"
+#include "game/commands/commandsends.h"
 #include "draw2d/stillcache.h"
 #include "game/model/party.h"
 #include "hud/tips/detailinfo.h"
@@ -272,7 +272,7 @@ void CQuestInfoProgressInfoChild::ShowStep(int index)
     }
     // A reached step whose text has not come yet: ask for it.
     if (m_text.HasParentOrChild()) m_text.ClearText();
-    if (GetCommandController()->SendQuestStepText(m_src.quest->GetProgress().m_dwValue1, step->m_dwId) > 0) {
+    if (CommandSends().SendQuestStepText(m_src.quest->GetProgress().m_dwValue1, step->m_dwId) > 0) {
         m_bWaiting = TRUE;
         m_dwWaitingFor = step->m_dwId;
     }

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "draw2d/stillcache.h"
-#include "game/commands/commandcontroller.h"
+#include "game/commands/commandsubmissions.h"
 #include "hud/tips/detailinfo.h"
 #include "hud/tips/itemtips.h"
 #include "hud/tips/skilltips.h"
@@ -275,13 +275,13 @@ void CMakeQuickSlotWindow::Submit()
         kinds.push_back(BYTE(slot.dwKind));
     }
     // Ending the command destroys this window.
-    GetCommandController()->SubmitQuickSlot(ids.data(), kinds.data(), int(ids.size()));
+    CommandSubmissions().SubmitQuickSlot(ids.data(), kinds.data(), int(ids.size()));
 }
 
 int CMakeQuickSlotWindow::Close(int withSound)
 {
     if (withSound) PlaySoundEffect(1537, 0);
-    GetCommandController()->SubmitQuickSlot(nullptr, nullptr, 0);
+    CommandSubmissions().SubmitQuickSlot(nullptr, nullptr, 0);
     return 1;
 }
 

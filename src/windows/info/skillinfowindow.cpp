@@ -9,7 +9,8 @@
 #include "draw2d/fontmanager.h"
 #include "draw2d/rows.h"
 #include "draw2d/stillsprite.h"
-#include "game/commands/commandcontroller.h"
+#include "game/commands/commandrun.h"
+#include "game/commands/commandsends.h"
 #include "net/tern/tern_log.h"
 #include "settings/options.h"
 #include "ui/dxbutton.h"
@@ -109,7 +110,7 @@ int CSkillInfoWindow::RequestDetails(const std::vector<int>& batch)
 {
     std::vector<BYTE> ids;
     for (int i : batch) ids.push_back(BYTE(m_data.GetAt(i).m_dwSkillId & 0xFF));
-    return GetCommandController()->SendCommandData(ids.data(), int(ids.size()));
+    return CommandSends().SendCommandData(ids.data(), int(ids.size()));
 }
 
 void CSkillInfoWindow::OnTimer(DWORD /*ms*/)
@@ -357,7 +358,7 @@ CString CSkillInfoWindow::HelpText(DWORD user) const
 int CSkillInfoWindow::Close(int withSound)
 {
     if (withSound) PlaySoundEffect(1537, 0);
-    GetCommandController()->CancelCommand();
+    CommandRun().CancelCommand();
     return 1;
 }
 

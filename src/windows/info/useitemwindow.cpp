@@ -4,7 +4,7 @@
 
 #include "data/rulehelpers.h"
 #include "draw2d/stillcache.h"
-#include "game/commands/commandcontroller.h"
+#include "game/commands/commandsubmissions.h"
 #include "hud/tips/detailinfo.h"
 #include "hud/tips/itemtips.h"
 #include "settings/options.h"
@@ -153,13 +153,13 @@ void CUseItemWindow::UseSelected()
     const SUseItem* item = m_grid.GetSelectedUseItem();
     if (!item) return;
     const CItemID key = useitem::Key(*item);
-    GetCommandController()->SubmitUseItem(&key);
+    CommandSubmissions().SubmitUseItem(&key);
 }
 
 int CUseItemWindow::Close(int withSound)
 {
     if (withSound) PlaySoundEffect(1537, 0);
-    GetCommandController()->SubmitUseItem(nullptr);
+    CommandSubmissions().SubmitUseItem(nullptr);
     return 1;
 }
 

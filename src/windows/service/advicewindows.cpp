@@ -7,7 +7,7 @@
 #include "data/gamecore.h"
 #include "draw2d/sprite.h"
 #include "draw2d/uitables.h"
-#include "game/commands/commandcontroller.h"
+#include "game/commands/commandsubmissions.h"
 #include "settings/options.h"
 #include "ui/itemparts.h"
 
@@ -305,7 +305,7 @@ void CSelectAdviceWindow::ShowTown()
     m_influences.Fill(TownInfluences(choice));
 }
 
-void CSelectAdviceWindow::SubmitChoice(int key) { GetCommandController()->SubmitAdvice(key); }
+void CSelectAdviceWindow::SubmitChoice(int key) { CommandSubmissions().SubmitAdvice(key); }
 
 // ---- Union advice --------------------------------------------------------------------------------
 
@@ -384,4 +384,4 @@ void CSelectAdviceUnionWindow::OnCreate()
     m_list.SetFocus();
 }
 
-void CSelectAdviceUnionWindow::SubmitChoice(int key) { GetCommandController()->SubmitAdviceUnion(key); }
+void CSelectAdviceUnionWindow::SubmitChoice(int key) { CommandSubmissions().SubmitAdviceUnion(key); }

@@ -7,7 +7,8 @@
 #include "draw2d/drawmanagers.h"
 #include "draw2d/rows.h"
 #include "draw2d/uitables.h"
-#include "game/commands/commandcontroller.h"
+#include "game/commands/commandrun.h"
+#include "game/commands/commandsends.h"
 #include "game/model/itemname.h"
 #include "hud/tips/detailinfo.h"
 #include "hud/tips/texttips.h"
@@ -280,7 +281,7 @@ void CAssistantAutosailWindow::OpenDestinationList()
 int CAssistantAutosailWindow::Close(int withSound)
 {
     if (withSound) PlaySoundEffect(1537, 0);
-    GetCommandController()->CancelCommand();
+    CommandRun().CancelCommand();
     return 1;
 }
 
@@ -292,7 +293,7 @@ CString CAssistantAutosailWindow::RouteHelp(DWORD user)
 void CAssistantAutosailWindow::OnTimer(DWORD ms)
 {
     if (!Own(m_pCore)) {
-        GetCommandController()->CancelCommand();
+        CommandRun().CancelCommand();
         return;
     }
     if (!m_bReady) {
@@ -334,7 +335,7 @@ void CAssistantAutosailWindow::OnCommand(int id, int code, int value)
         if (code == 0) {
             m_question.Destroy();
             if (const CAssistantRoute* destination = SelectedDestination()) {
-                const int serial = GetCommandController()->SendAutoSail(WORD(destination->m_nValue), BYTE(m_nRoute));
+                const int serial = CommandSends().SendAutoSail(WORD(destination->m_nValue), BYTE(m_nRoute));
                 if (serial != -1) {
                     BeginRequest(serial);
                     break;

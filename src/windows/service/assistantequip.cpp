@@ -6,7 +6,9 @@
 #include "data/formatmsg.h"
 #include "data/rulehelpers.h"
 #include "draw2d/stillcache.h"
-#include "game/commands/commandcontroller.h"
+#include "game/commands/commandrun.h"
+#include "game/commands/commandsends.h"
+#include "game/commands/commandsubmissions.h"
 #include "hud/tips/detailinfo.h"
 #include "hud/tips/equiptips.h"
 #include "settings/options.h"
@@ -136,7 +138,7 @@ POINT CChangeAssistantEquipWindow::SlotAt(int slot)
 BOOL CChangeAssistantEquipWindow::Create(CDxWindow* parent, LONG assistantId)
 {
     // The answer comes as the window's data; its serial is not kept.
-    GetCommandController()->RequestAssistantEquipment(DWORD(assistantId));
+    CommandSends().RequestAssistantEquipment(DWORD(assistantId));
     m_bReady = FALSE;
     m_bChanged = FALSE;
     m_data = CChangeAssistantEquipData();
@@ -186,7 +188,7 @@ int CChangeAssistantEquipWindow::RequestDetails(const std::vector<int>& batch)
 {
     std::vector<CItemID> keys;
     for (int i : batch) keys.push_back(m_data.m_equip[i].m_key);
-    return GetCommandController()->SendItemKeys(keys.data(), int(keys.size()));
+    return CommandSends().SendItemKeys(keys.data(), int(keys.size()));
 }
 
 int CChangeAssistantEquipWindow::OnEquipItemsAnswer(const CEquipDataArray& items, int serial, int result)
@@ -360,7 +362,7 @@ void CChangeAssistantEquipWindow::Submit()
     CItemID keys[SLOTS];
     std::copy(m_keys, m_keys + SLOTS, keys);
     // Sending ends the command, and this window with it.
-    GetCommandController()->SubmitAssistantEquip(DWORD(m_data.m_entry.m_nId), flags, keys);
+    CommandSubmissions().SubmitAssistantEquip(DWORD(m_data.m_entry.m_nId), flags, keys);
 }
 
 int CChangeAssistantEquipWindow::Close(int withSound)
@@ -411,7 +413,7 @@ void CChangeAssistantEquipWindow::OnCommand(int id, int code, int value)
         return;
     case ID_ERROR_BOX:
         // A detail request that could not go out ends the command.
-        if (code == 0) GetCommandController()->CancelCommand();
+        if (code == 0) CommandRun().CancelCommand();
         return;
     default: CCommandBaseWindow::OnCommand(id, code, value);
     }

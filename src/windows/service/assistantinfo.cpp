@@ -10,7 +10,8 @@
 #include "draw2d/buttonfaces.h"
 #include "draw2d/rows.h"
 #include "draw2d/uitables.h"
-#include "game/commands/commandcontroller.h"
+#include "game/commands/commandrun.h"
+#include "game/commands/commandsends.h"
 #include "hud/tips/detailinfo.h"
 #include "settings/options.h"
 #include "ui/dxbutton.h"
@@ -596,7 +597,7 @@ void CAssistantInfoWindow::Reopen()
 int CAssistantInfoWindow::Close(int withSound)
 {
     if (withSound) PlaySoundEffect(1537, 0);
-    GetCommandController()->CancelCommand();
+    CommandRun().CancelCommand();
     return 1;
 }
 
@@ -612,7 +613,7 @@ void CAssistantInfoWindow::RenameAnswered()
         ShowInfoError(1139);
         return;
     }
-    const int serial = GetCommandController()->SendAssistantName(wire, name);
+    const int serial = CommandSends().SendAssistantName(wire, name);
     if (serial == -1) return;
     BeginRequest(serial);
     EnableWindow(0);
@@ -632,7 +633,7 @@ void CAssistantInfoWindow::PointsAnswered()
         ShowInfoError(1139);
         return;
     }
-    const int serial = GetCommandController()->SendAssistantPoints(wire, added);
+    const int serial = CommandSends().SendAssistantPoints(wire, added);
     if (serial == -1) return;
     BeginRequest(serial);
     EnableWindow(0);
@@ -655,7 +656,7 @@ void CAssistantInfoWindow::OnCommand(int id, int code, int value)
     const CAssistantDetail* record = Selected();
     switch (id) {
     case ID_CLOSE:
-        if (code == 0) GetCommandController()->CloseCommand();
+        if (code == 0) CommandRun().CloseCommand();
         return;
     case ID_TAB:
     case ID_TAB + 1:
@@ -716,8 +717,7 @@ void CAssistantInfoWindow::OnCommand(int id, int code, int value)
         if (record) {
             DWORD wire = 0;
             // A refused or failed send gives the window back with its error.
-            const int serial =
-                WireId(record->m_entry.m_nId, &wire) ? GetCommandController()->SendDismissAssistant(wire) : -1;
+            const int serial = WireId(record->m_entry.m_nId, &wire) ? CommandSends().SendDismissAssistant(wire) : -1;
             if (serial != -1) {
                 BeginRequest(serial);
                 return;

@@ -7,7 +7,9 @@
 #include "data/gamecore.h"
 #include "draw2d/rows.h"
 #include "draw2d/uitables.h"
-#include "game/commands/commandcontroller.h"
+#include "game/commands/commandrun.h"
+#include "game/commands/commandsends.h"
+#include "game/commands/commandsubmissions.h"
 #include "hud/tips/detailinfo.h"
 #include "settings/options.h"
 #include "ui/dxbutton.h"
@@ -254,20 +256,20 @@ void CAssistantChangePositionWindow::Submit()
             moves.emplace_back(DWORD(record->m_nId), BYTE(m_nChosen[slot]));
     }
     if (!moves.empty()) {
-        const int serial = GetCommandController()->SendAssistantPositions(moves);
+        const int serial = CommandSends().SendAssistantPositions(moves);
         if (serial != -1) {
             BeginRequest(serial);
             EnableWindow(0);
         }
     }
     // Ending the command destroys this window.
-    GetCommandController()->CloseAssistantChangePosition();
+    CommandSubmissions().CloseAssistantChangePosition();
 }
 
 int CAssistantChangePositionWindow::Close(int withSound)
 {
     if (withSound) PlaySoundEffect(1537, 0);
-    GetCommandController()->CancelCommand();
+    CommandRun().CancelCommand();
     return 1;
 }
 

@@ -6,7 +6,8 @@
 #include "data/gamecore.h"
 #include "draw2d/rows.h"
 #include "draw2d/uitables.h"
-#include "game/commands/commandcontroller.h"
+#include "game/commands/commandrun.h"
+#include "game/commands/commandsubmissions.h"
 #include "settings/options.h"
 #include "windows/common/hoverhelp.h"
 #include "windows/common/primitivetags.h"
@@ -188,7 +189,7 @@ void CAssistantRecruitWindow::Ask()
 int CAssistantRecruitWindow::Close(int withSound)
 {
     if (withSound) PlaySoundEffect(1537, 0);
-    GetCommandController()->CancelCommand();
+    CommandRun().CancelCommand();
     return 1;
 }
 
@@ -212,7 +213,7 @@ void CAssistantRecruitWindow::OnCommand(int id, int code, int value)
         if (code == 0) {
             if (m_nSelected >= 0 && m_nSelected < int(m_rows.size()))
                 // Ending the command destroys this window.
-                GetCommandController()->SubmitAssistantRecruit(HireTarget(), m_rows[std::size_t(m_nSelected)].id);
+                CommandSubmissions().SubmitAssistantRecruit(HireTarget(), m_rows[std::size_t(m_nSelected)].id);
         } else if (code == 1) {
             m_question.CloseOver(this);
         }

@@ -6,7 +6,7 @@
 #include "data/gamecore.h"
 #include "data/rulehelpers.h"
 #include "draw2d/rows.h"
-#include "game/commands/commandcontroller.h"
+#include "game/commands/commandsubmissions.h"
 #include "settings/options.h"
 #include "ui/itemparts.h"
 #include "ui/screenoverlays.h"
@@ -148,13 +148,13 @@ BOOL CSelectDepositGoldWindow::CanSubmit(DWORD value) const
 void CSelectDepositGoldWindow::Submit()
 {
     // Ending the command closes (and may delete) this window: nothing after.
-    GetCommandController()->DepositGold(LONG(LONGLONG(GetValue()) * 1000));
+    CommandSubmissions().DepositGold(LONG(LONGLONG(GetValue()) * 1000));
 }
 
 int CSelectDepositGoldWindow::Close(int withSound)
 {
     if (withSound) PlaySoundEffect(1537, 0);
-    GetCommandController()->DepositGold(0);
+    CommandSubmissions().DepositGold(0);
     return 1;
 }
 
@@ -218,7 +218,7 @@ BOOL CSelectWithdrawGoldWindow::CanSubmit(DWORD value) const
 void CSelectWithdrawGoldWindow::Submit()
 {
     // Ending the command closes (and may delete) this window: nothing after.
-    GetCommandController()->WithdrawGold(LONG(LONGLONG(GetValue()) * 1000));
+    CommandSubmissions().WithdrawGold(LONG(LONGLONG(GetValue()) * 1000));
 }
 
 void CSelectWithdrawGoldWindow::AskCredit() { m_question.AskOver(ID_QUESTION, this, FormatGameMessage(4006)); }
@@ -228,7 +228,7 @@ void CSelectWithdrawGoldWindow::CloseCredit() { m_question.CloseOver(this); }
 int CSelectWithdrawGoldWindow::Close(int withSound)
 {
     if (withSound) PlaySoundEffect(1537, 0);
-    GetCommandController()->WithdrawGold(0);
+    CommandSubmissions().WithdrawGold(0);
     return 1;
 }
 

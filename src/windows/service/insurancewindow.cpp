@@ -6,7 +6,7 @@
 #include "data/gamecore.h"
 #include "data/rulehelpers.h"
 #include "draw2d/rows.h"
-#include "game/commands/commandcontroller.h"
+#include "game/commands/commandsubmissions.h"
 #include "settings/options.h"
 #include "ui/itemparts.h"
 #include "ui/screenoverlays.h"
@@ -163,7 +163,7 @@ void CSelectInsuranceWindow::Choose()
         return;
     }
     // Ending the command closes (and may delete) this window.
-    GetCommandController()->SubmitInsurance(plan->GetPlan());
+    CommandSubmissions().SubmitInsurance(plan->GetPlan());
 }
 
 void CSelectInsuranceWindow::AskCancel() { m_question.AskOver(ID_QUESTION, this, FormatGameMessage(4005)); }
@@ -173,7 +173,7 @@ void CSelectInsuranceWindow::CloseQuestion() { m_question.CloseOver(this); }
 int CSelectInsuranceWindow::Close(int withSound)
 {
     if (withSound) PlaySoundEffect(1537, 0);
-    GetCommandController()->SubmitInsurance(-1);
+    CommandSubmissions().SubmitInsurance(-1);
     return 1;
 }
 
@@ -191,7 +191,7 @@ void CSelectInsuranceWindow::OnCommand(int id, int code, int value)
         return;
     case ID_QUESTION:
         if (code == 0) {
-            if (const CInsuranceData* plan = SelectedPlan()) GetCommandController()->SubmitInsurance(plan->GetPlan());
+            if (const CInsuranceData* plan = SelectedPlan()) CommandSubmissions().SubmitInsurance(plan->GetPlan());
         } else if (code == 1) {
             CloseQuestion();
         }

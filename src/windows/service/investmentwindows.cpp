@@ -9,7 +9,7 @@
 #include "draw2d/rows.h"
 #include "draw2d/sprite.h"
 #include "draw2d/uitables.h"
-#include "game/commands/commandcontroller.h"
+#include "game/commands/commandsubmissions.h"
 #include "settings/options.h"
 #include "ui/itemparts.h"
 #include "ui/screenoverlays.h"
@@ -202,13 +202,13 @@ void CSelectInvestmentWindow::Submit()
     // Only a cost the purse covers is sent: it fits the request's unsigned
     // 32 bits, whole even above the signed range.
     if (!IsAffordable(m_nSelected)) return;
-    GetCommandController()->SubmitInvestment(DWORD(CostOf(m_nSelected)));
+    CommandSubmissions().SubmitInvestment(DWORD(CostOf(m_nSelected)));
 }
 
 int CSelectInvestmentWindow::Close(int withSound)
 {
     if (withSound) PlaySoundEffect(1537, 0);
-    GetCommandController()->SubmitInvestment(0);
+    CommandSubmissions().SubmitInvestment(0);
     return 1;
 }
 
@@ -315,6 +315,6 @@ void CSelectInvestmentRankWindow::OnCreate()
 int CSelectInvestmentRankWindow::Close(int withSound)
 {
     if (withSound) PlaySoundEffect(1537, 0);
-    GetCommandController()->CloseInvestmentRank();
+    CommandSubmissions().CloseInvestmentRank();
     return 1;
 }

@@ -11,7 +11,7 @@
 #include "data/rulehelpers.h"
 #include "draw2d/fontmanager.h"
 #include "draw2d/rows.h"
-#include "game/commands/commandcontroller.h"
+#include "game/commands/commandsubmissions.h"
 #include "hud/tips/detailinfo.h"
 #include "hud/tips/skilltips.h"
 #include "settings/options.h"
@@ -240,7 +240,7 @@ void CSelectJobWindow::CloseConfirm() { m_question.CloseOver(this); }
 int CSelectJobWindow::Close(int withSound)
 {
     if (withSound) PlaySoundEffect(1537, 0);
-    GetCommandController()->SubmitJob(0);
+    CommandSubmissions().SubmitJob(0);
     return 1;
 }
 
@@ -262,7 +262,7 @@ void CSelectJobWindow::OnCommand(int id, int code, int value)
             CloseConfirm();
             const CJobItem* job = m_list.SelectedJob();
             // Ending the command destroys this window.
-            GetCommandController()->SubmitJob(job && CanTake() ? int(job->GetJobNumber()) : 0);
+            CommandSubmissions().SubmitJob(job && CanTake() ? int(job->GetJobNumber()) : 0);
         } else if (code == 1) {
             CloseConfirm();
         }

@@ -5,7 +5,7 @@
 #include "data/gamecore.h"
 #include "data/rulehelpers.h"
 #include "draw2d/rows.h"
-#include "game/commands/commandcontroller.h"
+#include "game/commands/commandsubmissions.h"
 #include "hud/tips/detailinfo.h"
 #include "hud/tips/itemtips.h"
 #include "settings/options.h"
@@ -145,7 +145,7 @@ void CSelectPeruseWindow::Submit()
 {
     const CBookData* book = m_grid.GetBook(m_grid.GetCurSel());
     // Ending the command destroys this window.
-    GetCommandController()->SubmitPeruse(book ? int(WORD(book->nBook)) : 0);
+    CommandSubmissions().SubmitPeruse(book ? int(WORD(book->nBook)) : 0);
 }
 
 void CSelectPeruseWindow::OnTimer(DWORD ms)
@@ -159,7 +159,7 @@ void CSelectPeruseWindow::OnTimer(DWORD ms)
 int CSelectPeruseWindow::Close(int withSound)
 {
     if (withSound) PlaySoundEffect(1537, 0);
-    GetCommandController()->SubmitPeruse(0);
+    CommandSubmissions().SubmitPeruse(0);
     return 1;
 }
 

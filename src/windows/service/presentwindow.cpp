@@ -1,7 +1,8 @@
 #include "windows/service/presentwindow.h"
 
 #include "data/rulehelpers.h"
-#include "game/commands/commandcontroller.h"
+#include "game/commands/commandsends.h"
+#include "game/commands/commandsubmissions.h"
 #include "hud/tips/equiptips.h"
 #include "settings/options.h"
 #include "ui/itemparts.h"
@@ -113,7 +114,7 @@ int CSelectPresentWindow::RequestItems(const std::vector<int>& batch)
 {
     std::vector<CItemID> keys;
     for (int i : batch) keys.push_back(m_packs.GetAt(i).m_key);
-    return GetCommandController()->SendItemKeys(keys.data(), int(keys.size()));
+    return CommandSends().SendItemKeys(keys.data(), int(keys.size()));
 }
 
 void CSelectPresentWindow::OnTimer(DWORD /*ms*/)
@@ -202,13 +203,13 @@ void CSelectPresentWindow::Present()
     if (!item || !item->GetAvailable()) return;
     const CItemID key = item->GetItemKey();
     // Ending the command closes (and may delete) this window.
-    GetCommandController()->SubmitPresent(&key);
+    CommandSubmissions().SubmitPresent(&key);
 }
 
 int CSelectPresentWindow::Close(int withSound)
 {
     if (withSound) PlaySoundEffect(1537, 0);
-    GetCommandController()->SubmitPresent(nullptr);
+    CommandSubmissions().SubmitPresent(nullptr);
     return 1;
 }
 

@@ -7,7 +7,9 @@
 #include "data/rulehelpers.h"
 #include "draw2d/fontmanager.h"
 #include "draw2d/stillcache.h"
-#include "game/commands/commandcontroller.h"
+#include "game/commands/commandrun.h"
+#include "game/commands/commandsends.h"
+#include "game/commands/commandsubmissions.h"
 #include "hud/tips/equiptips.h"
 #include "hud/tips/itemtips.h"
 #include "settings/options.h"
@@ -158,7 +160,7 @@ int CQuestGiveItemWindow::RequestDetails(const std::vector<int>& batch)
 {
     std::vector<CItemID> keys;
     for (int i : batch) keys.push_back(m_candidates.GetAt(i).GetKey());
-    return GetCommandController()->SendItemKeys(keys.data(), int(keys.size()));
+    return CommandSends().SendItemKeys(keys.data(), int(keys.size()));
 }
 
 void CQuestGiveItemWindow::OnTimer(DWORD /*ms*/)
@@ -272,13 +274,13 @@ void CQuestGiveItemWindow::Give()
     std::vector<CItemID> keys;
     for (INT_PTR i = 0; i < m_chosen.GetSize(); ++i) keys.push_back(m_chosen.GetAt(i).GetKey());
     // Ending the command closes (and may delete) this window.
-    GetCommandController()->SubmitQuestGiveItems(int(m_nGiveId), keys);
+    CommandSubmissions().SubmitQuestGiveItems(int(m_nGiveId), keys);
 }
 
 int CQuestGiveItemWindow::Close(int withSound)
 {
     if (withSound) PlaySoundEffect(1537, 0);
-    GetCommandController()->SubmitQuestGiveItem();
+    CommandSubmissions().SubmitQuestGiveItem();
     return 1;
 }
 
@@ -355,7 +357,7 @@ void CQuestMessageWindow::OnCreate()
 int CQuestMessageWindow::Close(int withSound)
 {
     if (withSound) PlaySoundEffect(1537, 0);
-    GetCommandController()->CancelCommand();
+    CommandRun().CancelCommand();
     return 1;
 }
 

@@ -10,7 +10,8 @@
 #include "draw2d/rows.h"
 #include "draw2d/sprite.h"
 #include "draw2d/uitables.h"
-#include "game/commands/commandcontroller.h"
+#include "game/commands/commandsends.h"
+#include "game/commands/commandsubmissions.h"
 #include "settings/options.h"
 #include "ui/itemparts.h"
 #include "ui/screenoverlays.h"
@@ -107,7 +108,7 @@ int CSelectQuestWindow::RequestDetails(const std::vector<int>& batch)
 {
     std::vector<DWORD> ids;
     for (int i : batch) ids.push_back(DWORD(m_quests.GetAt(i).GetId()));
-    return GetCommandController()->SendItemList(ids.data(), int(ids.size()));
+    return CommandSends().SendItemList(ids.data(), int(ids.size()));
 }
 
 void CSelectQuestWindow::OnTimer(DWORD /*ms*/)
@@ -281,7 +282,7 @@ void CSelectQuestWindow::Accept()
     }
     if (held) {
         // Ending the command closes (and may delete) this window.
-        GetCommandController()->SubmitQuest(m_nChosen);
+        CommandSubmissions().SubmitQuest(m_nChosen);
         return;
     }
     m_question.AskOver(ID_QUESTION, this, FormatGameMessage(3507));
@@ -290,7 +291,7 @@ void CSelectQuestWindow::Accept()
 int CSelectQuestWindow::Close(int withSound)
 {
     if (withSound) PlaySoundEffect(1537, 0);
-    GetCommandController()->SubmitQuest(-1);
+    CommandSubmissions().SubmitQuest(-1);
     return 1;
 }
 
@@ -308,7 +309,7 @@ void CSelectQuestWindow::OnCommand(int id, int code, int value)
         return;
     case ID_QUESTION:
         if (code == 0)
-            GetCommandController()->SubmitQuest(m_nChosen);
+            CommandSubmissions().SubmitQuest(m_nChosen);
         else if (code == 1)
             m_question.CloseOver(this);
         return;

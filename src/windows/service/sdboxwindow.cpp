@@ -10,7 +10,9 @@
 #include "data/rulehelpers.h"
 #include "draw2d/rows.h"
 #include "draw2d/stillcache.h"
-#include "game/commands/commandcontroller.h"
+#include "game/commands/commandrun.h"
+#include "game/commands/commandsends.h"
+#include "game/commands/commandsubmissions.h"
 #include "hud/tips/detailinfo.h"
 #include "hud/tips/equiptips.h"
 #include "hud/tips/itemtips.h"
@@ -192,7 +194,7 @@ int CSDBoxWindow::RequestDetails(const std::vector<int>& batch)
     lists.nKeys[0] = int(boxKeys.size());
     lists.pKeys[1] = haveKeys.data();
     lists.nKeys[1] = int(haveKeys.size());
-    return GetCommandController()->SendCommandItems(lists);
+    return CommandSends().SendCommandItems(lists);
 }
 
 void CSDBoxWindow::OnTimer(DWORD ms)
@@ -435,13 +437,13 @@ void CSDBoxWindow::Commit()
         items.push_back(SCountedKey{key, entry.GetCount()});
     }
     // Ending the command destroys this window.
-    GetCommandController()->SubmitSDBox(m_nFeeRate, items);
+    CommandSubmissions().SubmitSDBox(m_nFeeRate, items);
 }
 
 int CSDBoxWindow::Close(int withSound)
 {
     if (withSound) PlaySoundEffect(1537, 0);
-    GetCommandController()->CancelCommand();
+    CommandRun().CancelCommand();
     return 1;
 }
 
@@ -467,7 +469,7 @@ void CSDBoxWindow::OnCommand(int id, int code, int value)
         if (code == 0 && CanCommit()) Commit();
         return;
     case ID_CANCEL:
-        if (code == 0) GetCommandController()->CancelCommand();
+        if (code == 0) CommandRun().CancelCommand();
         return;
     default: CCommandBaseWindow::OnCommand(id, code, value);
     }

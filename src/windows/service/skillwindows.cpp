@@ -8,7 +8,7 @@
 #include "data/gamecore.h"
 #include "data/rulehelpers.h"
 #include "draw2d/rows.h"
-#include "game/commands/commandcontroller.h"
+#include "game/commands/commandsubmissions.h"
 #include "settings/options.h"
 #include "windows/common/hoverhelp.h"
 #include "windows/common/primitivetags.h"
@@ -136,13 +136,13 @@ void CSelectSkillWindowBase::Submit(const CSkillData& skill)
         return;
     }
     // Ending the command destroys this window.
-    GetCommandController()->SubmitSkill(CommandCode(), int(skill.m_dwSkillId));
+    CommandSubmissions().SubmitSkill(CommandCode(), int(skill.m_dwSkillId));
 }
 
 int CSelectSkillWindowBase::Close(int withSound)
 {
     if (withSound) PlaySoundEffect(1537, 0);
-    GetCommandController()->SubmitSkill(CommandCode(), 0);
+    CommandSubmissions().SubmitSkill(CommandCode(), 0);
     return 1;
 }
 

@@ -9,7 +9,8 @@
 #include "data/wordcheck.h"
 #include "draw2d/drawmanagers.h"
 #include "draw2d/rows.h"
-#include "game/commands/commandcontroller.h"
+#include "game/commands/commandsends.h"
+#include "game/commands/commandsubmissions.h"
 #include "net/protocol/uifields.h"
 #include "settings/sound/soundsystem.h"
 #include "ui/screenoverlays.h"
@@ -121,7 +122,7 @@ int CBazaarInfoWindow::RequestNextDetails(const std::vector<int>& batch)
         lists.pKeys[l] = keys[l].data();
         lists.nKeys[l] = int(keys[l].size());
     }
-    const int serial = CCommandController::Instance().SendCommandItems(lists);
+    const int serial = CommandSends().SendCommandItems(lists);
     if (serial > 0)
         for (int i : batch) KeyAt(i).m_dwState = CDetailFetch::STATE_ASKED;
     return serial;
@@ -401,7 +402,7 @@ void CBazaarInfoWindow::SendStall()
         entries.push_back(key);
     }
     // The submit ends the command, which destroys this window.
-    CCommandController::Instance().SubmitBazaarSetting(m_nOpen, entries, CommentText());
+    CommandSubmissions().SubmitBazaarSetting(m_nOpen, entries, CommentText());
 }
 
 void CBazaarInfoWindow::OnCommand(int id, int code, int value)

@@ -9,7 +9,10 @@
 #include "data/gamecore.h"
 #include "data/rulehelpers.h"
 #include "draw2d/stillcache.h"
-#include "game/commands/commandcontroller.h"
+#include "game/commands/commandrun.h"
+#include "game/commands/commandsends.h"
+#include "game/commands/commandsubmissions.h"
+#include "game/commands/commandtargets.h"
 #include "hud/tips/detailinfo.h"
 #include "hud/tips/equiptips.h"
 #include "net/protocol/rysocket.h"
@@ -181,7 +184,7 @@ void CTailorWindow::OnCreate()
 int CTailorWindow::Close(int withSound)
 {
     if (withSound) PlaySoundEffect(kCloseSound, 0);
-    CCommandController::Instance().CancelCommand();
+    CommandRun().CancelCommand();
     return 1;
 }
 
@@ -198,7 +201,7 @@ void CTailorWindow::RequestNextDetails()
     for (INT_PTR i = 0; i < m_equip.GetSize() && keys.size() < MAX_DETAILS; ++i)
         if (m_equip[i].m_nItemId == 0) keys.push_back(m_equip[i].m_key);
     if (keys.empty()) return;
-    const int serial = CCommandController::Instance().SendItemKeys(keys.data(), int(keys.size()));
+    const int serial = CommandSends().SendItemKeys(keys.data(), int(keys.size()));
     // A request that did not go out would be waited for in vain.
     if (serial == 0 || serial == -1) {
         ShowError(FormatGameMessage(MESSAGE_SEND_FAILED));
@@ -371,7 +374,7 @@ void CTailorWindow::SelectPiece(int index)
     const CItemID key = piece->m_key;
     const CTailorCandidacy* cached = m_cache.Find(key);
     if (!cached) {
-        const DWORD own = CCommandController::Instance().GetOwnId();
+        const DWORD own = CommandTargets().GetOwnId();
         const int serial =
             m_pSocket ? m_pSocket->SendUIQuery(COMMAND_CODE, 0, own, CUIFields().Key(key).Dword(m_dwOrder)) : -1;
         if (serial == 0 || serial == -1) {
@@ -430,7 +433,7 @@ void CTailorWindow::SendOrder()
 {
     const CEquipData* chosen = GetChosen();
     if (!chosen) return;
-    CCommandController::Instance().SubmitTailor(m_key, DWORD(chosen->m_nItemId), m_dwOrder);
+    CommandSubmissions().SubmitTailor(m_key, DWORD(chosen->m_nItemId), m_dwOrder);
 }
 
 void CTailorWindow::OnCommand(int id, int code, int value)
@@ -440,7 +443,7 @@ void CTailorWindow::OnCommand(int id, int code, int value)
         if (code == 0) SendOrder();
         return;
     case ID_CLOSE:
-        if (code == 0) CCommandController::Instance().CancelCommand();
+        if (code == 0) CommandRun().CancelCommand();
         return;
     case ID_PIECES:
         if (code == CSelectGridChild::CODE_SELECT) SelectPiece(value);
@@ -535,16 +538,16 @@ void CHairColorWindow::SendOrder()
     const DWORD chosen = GetChosenColour();
     for (const CCommandCharaHair::SColor& colour : m_colours)
         if (colour.colour == chosen) {
-            CCommandController::Instance().SubmitHairColor(colour.value, m_dwOrder);
+            CommandSubmissions().SubmitHairColor(colour.value, m_dwOrder);
             return;
         }
-    CCommandController::Instance().CancelCommand();
+    CommandRun().CancelCommand();
 }
 
 int CHairColorWindow::Close(int withSound)
 {
     if (withSound) PlaySoundEffect(kCloseSound, 0);
-    CCommandController::Instance().CancelCommand();
+    CommandRun().CancelCommand();
     return 1;
 }
 
@@ -556,7 +559,7 @@ void CHairColorWindow::OnCommand(int id, int code, int value)
     }
     switch (id) {
     case ID_ORDER: SendOrder(); return;
-    case ID_CLOSE: CCommandController::Instance().CancelCommand(); return;
+    case ID_CLOSE: CommandRun().CancelCommand(); return;
     case ID_COLOURS:
         ApplyColor(value & 0xFFFF, (value >> 16) & 0xFFFF);
         Refresh();
@@ -647,13 +650,13 @@ void CSelectHairTypeWindow::SendOrder()
 {
     const int type = m_data.GetType(m_nSelected);
     if (type < 0) return;
-    CCommandController::Instance().SubmitHairType(m_data.m_dwValues[0], type);
+    CommandSubmissions().SubmitHairType(m_data.m_dwValues[0], type);
 }
 
 int CSelectHairTypeWindow::Close(int withSound)
 {
     if (withSound) PlaySoundEffect(kCloseSound, 0);
-    CCommandController::Instance().CancelCommand();
+    CommandRun().CancelCommand();
     return 1;
 }
 

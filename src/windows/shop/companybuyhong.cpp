@@ -8,7 +8,8 @@
 #include "data/rulehelpers.h"
 #include "draw2d/drawmanagers.h"
 #include "draw2d/rows.h"
-#include "game/commands/commandcontroller.h"
+#include "game/commands/commandrun.h"
+#include "game/commands/commandsubmissions.h"
 #include "settings/sound/soundsystem.h"
 #include "ui/screenoverlays.h"
 #include "windows/common/primitivetags.h"
@@ -267,9 +268,9 @@ void CCompanyBuyHongWindow::OnCommand(int id, int code, int value)
             const CHongData* hong = m_list.Selected();
             // Ending the command destroys this window: nothing after.
             if (hong) {
-                CCommandController::Instance().SubmitBuyHong(hong->m_dwHouseId);
+                CommandSubmissions().SubmitBuyHong(hong->m_dwHouseId);
             } else {
-                CCommandController::Instance().CancelCommand();
+                CommandRun().CancelCommand();
             }
         } else if (code == 1) {
             m_question.Destroy();
@@ -313,6 +314,6 @@ int CCompanyBuyHongWindow::Close(int withSound)
 {
     if (withSound) PlaySoundEffect(kSoundClose, 0);
     // Without a hong the purchase only ends the command (and this window).
-    CCommandController::Instance().CancelCommand();
+    CommandRun().CancelCommand();
     return 1;
 }

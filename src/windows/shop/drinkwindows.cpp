@@ -8,7 +8,8 @@
 #include "data/rulehelpers.h"
 #include "draw2d/gauges.h"
 #include "draw2d/rows.h"
-#include "game/commands/commandcontroller.h"
+#include "game/commands/commandrun.h"
+#include "game/commands/commandsubmissions.h"
 #include "hud/tips/skilltips.h"
 #include "settings/options.h"
 #include "ui/screenoverlays.h"
@@ -246,13 +247,13 @@ void CSelectDrinkWindow::Submit()
         m_pWords->dwWord[1] = DWORD(second);
     }
     // Ending the command closes (and may delete) this window: nothing after.
-    GetCommandController()->SubmitDrink(first, second);
+    CommandSubmissions().SubmitDrink(first, second);
 }
 
 int CSelectDrinkWindow::Close(int withSound)
 {
     if (withSound) PlaySoundEffect(1537, 0);
-    GetCommandController()->SubmitDrink(0, 0);
+    CommandSubmissions().SubmitDrink(0, 0);
     return 1;
 }
 
@@ -350,7 +351,7 @@ void CDrinkOrderWindow::OnCreate()
 int CDrinkOrderWindow::Close(int withSound)
 {
     if (withSound) PlaySoundEffect(1537, 0);
-    GetCommandController()->CancelCommand();
+    CommandRun().CancelCommand();
     return 1;
 }
 
@@ -358,11 +359,11 @@ void CDrinkOrderWindow::OnCommand(int id, int code, int value)
 {
     if (id == ID_OK && code == 0) {
         // Ending the command closes (and may delete) this window.
-        GetCommandController()->SubmitDrinkOrder();
+        CommandSubmissions().SubmitDrinkOrder();
         return;
     }
     if (id == ID_CANCEL && code == 0) {
-        GetCommandController()->CancelCommand();
+        CommandRun().CancelCommand();
         return;
     }
     CCommandBaseWindow::OnCommand(id, code, value);

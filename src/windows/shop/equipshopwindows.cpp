@@ -13,7 +13,9 @@
 #include "data/rulehelpers.h"
 #include "draw2d/drawmanagers.h"
 #include "draw2d/rows.h"
-#include "game/commands/commandcontroller.h"
+#include "game/commands/commandexecution.h"
+#include "game/commands/commandsends.h"
+#include "game/commands/commandsubmissions.h"
 #include "net/protocol/uifields.h"
 #include "settings/keystate.h"
 #include "settings/sound/soundsystem.h"
@@ -248,7 +250,7 @@ void CSelectEquipItemBuyWindow::OnCommand(int id, int code, int value)
     case ID_BUY_AND_COMMAND:
         if (code != 0) return;
         SubmitCart();
-        CCommandController::Instance().ExecuteCommand(NEXT_COMMAND);
+        CommandExecution().ExecuteCommand(NEXT_COMMAND);
         return;
     case ID_TRY:
         if (code == 0) OpenTryOn();
@@ -315,7 +317,7 @@ int CSelectEquipItemBuyWindow::SendDetailsRequest()
         if (m_data.m_list1[i].m_llUnitPrice == 0) ids.push_back(DWORD(m_data.m_list1[i].m_nItemId));
     for (INT_PTR i = 0; i < m_data.m_list2.GetSize() && ids.size() + keys.size() < MAX_DETAILS; ++i)
         if (m_data.m_list2[i].m_nItemId == 0) keys.push_back(m_data.m_list2[i].m_key);
-    return CCommandController::Instance().SendCommandItems(SUICommandItems::IdsAndKeys(ids, keys));
+    return CommandSends().SendCommandItems(SUICommandItems::IdsAndKeys(ids, keys));
 }
 
 int CSelectEquipItemBuyWindow::OnItemDetails(const CEquipDataArray& shop, const CEquipDataArray& held, int serial,
@@ -461,10 +463,10 @@ void CSelectEquipItemBuyWindow::SubmitCart()
         ids.push_back(DWORD(m_cart.GetAt(i)->m_nItemId));
         counts.push_back(WORD(m_cart.GetAt(i)->GetCount()));
     }
-    CCommandController::Instance().SubmitEquipBuy(ids, counts);
+    CommandSubmissions().SubmitEquipBuy(ids, counts);
 }
 
-void CSelectEquipItemBuyWindow::SubmitNothing() { CCommandController::Instance().SubmitEquipBuy({}, {}); }
+void CSelectEquipItemBuyWindow::SubmitNothing() { CommandSubmissions().SubmitEquipBuy({}, {}); }
 
 // ---- The sell window ------------------------------------------------------------------------
 
@@ -558,7 +560,7 @@ int CSelectEquipItemSellWindow::SendDetailsRequest()
     std::vector<CItemID> keys;
     for (INT_PTR i = 0; i < m_data.m_list.GetSize() && keys.size() < MAX_DETAILS; ++i)
         if (m_data.m_list[i].m_nItemId == 0) keys.push_back(m_data.m_list[i].m_key);
-    return CCommandController::Instance().SendItemKeys(keys.data(), int(keys.size()));
+    return CommandSends().SendItemKeys(keys.data(), int(keys.size()));
 }
 
 int CSelectEquipItemSellWindow::OnItemDetails(const CEquipDataArray& held, int serial, int result)
@@ -645,7 +647,7 @@ void CSelectEquipItemSellWindow::SubmitSale()
         keys.push_back(m_sale.GetAt(i)->m_key);
         counts.push_back(WORD(m_sale.GetAt(i)->GetCount()));
     }
-    CCommandController::Instance().SubmitEquipSell(keys, counts);
+    CommandSubmissions().SubmitEquipSell(keys, counts);
 }
 
-void CSelectEquipItemSellWindow::SubmitNothing() { CCommandController::Instance().SubmitEquipSell({}, {}); }
+void CSelectEquipItemSellWindow::SubmitNothing() { CommandSubmissions().SubmitEquipSell({}, {}); }

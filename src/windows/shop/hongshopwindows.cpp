@@ -11,7 +11,8 @@
 #include "draw2d/buttonfaces.h"
 #include "draw2d/drawmanagers.h"
 #include "draw2d/rows.h"
-#include "game/commands/commandcontroller.h"
+#include "game/commands/commandsends.h"
+#include "game/commands/commandsubmissions.h"
 #include "net/protocol/uifields.h"
 #include "settings/keystate.h"
 #include "settings/sound/soundsystem.h"
@@ -440,7 +441,7 @@ BOOL CHongShopBuyWindow::IsHosted() const
 void CHongShopBuyWindow::Leave()
 {
     ICommandWindow* host = IsHosted() ? dynamic_cast<ICommandWindow*>(GetParent()) : nullptr;
-    CCommandController::Instance().NotifyHongShopWindow(host, m_nStoredCode);
+    CommandSends().NotifyHongShopWindow(host, m_nStoredCode);
 }
 
 int CHongShopBuyWindow::Close(int withSound)
@@ -457,7 +458,7 @@ int CHongShopBuyWindow::SendDetails(const std::vector<CItemID>& keys)
     lists.wValue = WORD(m_data.GetValue1());
     lists.pKeys[1] = keys.data();
     lists.nKeys[1] = int(keys.size());
-    return CCommandController::Instance().SendCommandItems(lists);
+    return CommandSends().SendCommandItems(lists);
 }
 
 BOOL CHongShopBuyWindow::OnWindowAnswer(const SCommandWindowAnswer& answer)
@@ -507,7 +508,7 @@ int CHongShopBuyWindow::CountGoodsKindsAfter() const
 
 void CHongShopBuyWindow::Submit(const std::vector<SPricedKey>& entries)
 {
-    CCommandController::Instance().SubmitHongShopBuy(int(m_data.GetValue1()), entries);
+    CommandSends().SubmitHongShopBuy(int(m_data.GetValue1()), entries);
     if (IsHosted()) Leave();
     if (CDxWindow* buy = GetDlgItem(ID_BUY)) buy->EnableWindow(FALSE);
 }
@@ -538,7 +539,7 @@ int CBazaarWatchWindow::Close(int withSound) { return shopparts::HideAndEndComma
 
 int CBazaarWatchWindow::SendDetails(const std::vector<CItemID>& keys)
 {
-    return CCommandController::Instance().SendItemKeys(keys.data(), int(keys.size()));
+    return CommandSends().SendItemKeys(keys.data(), int(keys.size()));
 }
 
 BOOL CBazaarWatchWindow::OnWindowAnswer(const SCommandWindowAnswer& answer)
@@ -587,7 +588,7 @@ int CBazaarWatchWindow::CountGoodsKindsAfter() const
 void CBazaarWatchWindow::Submit(const std::vector<SPricedKey>& entries)
 {
     // The submit ends the command, which destroys this window.
-    CCommandController::Instance().SubmitBazaarWatch(DWORD(m_data.GetValue1()), entries);
+    CommandSubmissions().SubmitBazaarWatch(DWORD(m_data.GetValue1()), entries);
 }
 
 // ---- The setting pad ---------------------------------------------------------------------------
@@ -798,7 +799,7 @@ int CHongShopExhibitWindow::RequestNextDetails(const std::vector<int>& batch)
         lists.pKeys[l] = keys[l].data();
         lists.nKeys[l] = int(keys[l].size());
     }
-    const int serial = CCommandController::Instance().SendCommandItems(lists);
+    const int serial = CommandSends().SendCommandItems(lists);
     m_nLastBatch = batch.size();
     if (serial > 0)
         for (int i : batch) KeyAt(i).m_dwState = CDetailFetch::STATE_ASKED;
@@ -1108,7 +1109,7 @@ void CHongShopExhibitWindow::Submit()
         entries.push_back(entry);
     }
     // The submit ends the command, which destroys this window.
-    CCommandController::Instance().SubmitHongShopExhibit(entries);
+    CommandSubmissions().SubmitHongShopExhibit(entries);
 }
 
 void CHongShopExhibitWindow::OnCommand(int id, int code, int value)

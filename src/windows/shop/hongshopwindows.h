@@ -11,8 +11,7 @@
 
 #include <vector>
 
-#include "game/commands/commandcontroller.h"
-
+#include "game/commands/commandrecords.h"
 #include "game/model/shopdata.h"
 #include "ui/calcwindow.h"
 #include "ui/commandwindow.h"

@@ -6,7 +6,7 @@
 #include "data/formatmsg.h"
 #include "data/rulehelpers.h"
 #include "draw2d/uitables.h"
-#include "game/commands/commandcontroller.h"
+#include "game/commands/commandrun.h"
 #include "hud/tips/tradetips.h"
 #include "settings/sound/soundsystem.h"
 #include "windows/common/primitivetags.h"
@@ -133,6 +133,6 @@ int CMarketWindow::Close(int withSound)
     if (withSound) PlaySoundEffect(1537, 0);
     ShowWindow(SHOW_HIDE);
     // Ending the command destroys this window: nothing after.
-    CCommandController::Instance().EndCommand();
+    CommandRun().EndCommand();
     return 1;
 }

@@ -15,7 +15,7 @@
 #include "draw2d/stillcache.h"
 #include "game/affairs/affairblock.h"
 #include "game/affairs/affairstack.h"
-#include "game/commands/commandcontroller.h"
+#include "game/commands/commandsends.h"
 #include "game/model/item.h"
 #include "hud/tips/detailinfo.h"
 #include "hud/tips/equiptips.h"
@@ -254,7 +254,7 @@ void CProduceWindow::RequestItemDetails()
         request.pKeys[l] = keys[l].data();
         request.nKeys[l] = int(keys[l].size());
     }
-    const int serial = GetCommandController()->SendCommandItems(request);
+    const int serial = CommandSends().SendCommandItems(request);
     if (serial == -1 || serial == 0) {
         // Nothing is marked as asked: the error box's OK ends the command.
         HideNetWait();

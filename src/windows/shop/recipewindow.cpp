@@ -4,7 +4,7 @@
 
 #include "data/gamecore.h"
 #include "draw2d/stillcache.h"
-#include "game/commands/commandcontroller.h"
+#include "game/commands/commandrun.h"
 #include "hud/tips/detailinfo.h"
 #include "hud/tips/skilltips.h"
 #include "net/protocol/rysocket.h"
@@ -167,7 +167,7 @@ void CSelectRecipeWindow::BackToList()
 int CSelectRecipeWindow::Close(int withSound)
 {
     if (withSound) PlaySoundEffect(1537, 0);
-    GetCommandController()->CancelCommand();
+    CommandRun().CancelCommand();
     return 1;
 }
 
@@ -181,11 +181,11 @@ void CSelectRecipeWindow::OnCommand(int id, int code, int value)
         if (code == 0) ProduceSelected();
         return;
     case ID_CANCEL:
-        if (code == 0) GetCommandController()->CancelCommand();
+        if (code == 0) CommandRun().CancelCommand();
         return;
     case CProduceWindow::WINDOW_ID:
         if (code == CProduceWindow::CODE_BACK) BackToList();
-        if (code == CProduceWindow::CODE_END) GetCommandController()->CancelCommand();
+        if (code == CProduceWindow::CODE_END) CommandRun().CancelCommand();
         return;
     default: CCommandBaseWindow::OnCommand(id, code, value);
     }

@@ -3,7 +3,7 @@
 #include "data/datacontext.h"
 #include "data/gamecore.h"
 #include "draw2d/drawmanagers.h"
-#include "game/commands/commandcontroller.h"
+#include "game/commands/commandrun.h"
 #include "settings/sound/soundsystem.h"
 #include "windows/shop/hongshopgrids.h"
 
@@ -14,7 +14,7 @@ int HideAndEndCommand(CRyBaseWindow& window, int withSound)
     constexpr int kSoundClose = 1537;
     if (withSound) PlaySoundEffect(kSoundClose, 0);
     window.ShowWindow(CDxWindow::SHOW_HIDE);
-    CCommandController::Instance().CancelCommand();
+    CommandRun().CancelCommand();
     return 1;
 }
 

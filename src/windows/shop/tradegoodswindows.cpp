@@ -14,7 +14,8 @@
 #include "draw2d/drawmanagers.h"
 #include "draw2d/fontmanager.h"
 #include "draw2d/rows.h"
-#include "game/commands/commandcontroller.h"
+#include "game/commands/commandsends.h"
+#include "game/commands/commandsubmissions.h"
 #include "net/protocol/uifields.h"
 #include "settings/keystate.h"
 #include "settings/sound/soundsystem.h"
@@ -197,7 +198,7 @@ void CTradeGoodsWindowBase::OnCommand(int id, int code, int value)
 
 int CTradeGoodsWindowBase::RequestPriceFactor()
 {
-    if (!SendPriceFactorRequest(CCommandController::Instance())) return 0;
+    if (!SendPriceFactorRequest(CommandSends())) return 0;
     m_bPriceWait = TRUE;
     EnableWindow(0);
     return 1;
@@ -445,8 +446,7 @@ int CSelectTradeGoodsBuyWindow::RequestDetails()
             keys.emplace_back(k[0], k[1], k[2]);
         });
     if (indexes.empty() && keys.empty()) return 1;
-    if (TakeRequestSerial(CCommandController::Instance().SendCommandItems(SUICommandItems::IdsAndKeys(indexes, keys))))
-        return 1;
+    if (TakeRequestSerial(CommandSends().SendCommandItems(SUICommandItems::IdsAndKeys(indexes, keys)))) return 1;
     UnmarkAsked(m_shopGoods, &CTradeGoodsBuyData::CShopGoods::m_dwValue, askedShop);
     UnmarkAsked(m_shipGoods, &CTradeGoodsBuyData::CShipGoods::m_dwDetail, askedShip);
     return 0;
@@ -659,7 +659,7 @@ void CSelectTradeGoodsBuyWindow::CancelAll()
 
 void CSelectTradeGoodsBuyWindow::Submit()
 {
-    CCommandController& controller = CCommandController::Instance();
+    ICommandSubmissions& controller = CommandSubmissions();
     if (m_cargo.GetPackageUnitsTotal() == 0) {
         controller.SubmitTradeGoodsBuy({});
         return;
@@ -677,9 +677,9 @@ void CSelectTradeGoodsBuyWindow::Submit()
     controller.SubmitTradeGoodsBuy(plan);
 }
 
-void CSelectTradeGoodsBuyWindow::SubmitNothing() { CCommandController::Instance().SubmitTradeGoodsBuy({}); }
+void CSelectTradeGoodsBuyWindow::SubmitNothing() { CommandSubmissions().SubmitTradeGoodsBuy({}); }
 
-int CSelectTradeGoodsBuyWindow::SendPriceFactorRequest(CCommandController& controller)
+int CSelectTradeGoodsBuyWindow::SendPriceFactorRequest(ICommandSends& controller)
 {
     return controller.SendGoodsBuyQuery();
 }
@@ -844,7 +844,7 @@ int CSelectTradeGoodsSellWindow::RequestDetails()
         m_entries, &CTradeGoodsSellData::CShipGoods::m_dwValue, [&] { return keys.size() < MAX_KEYS; },
         [&](const CTradeGoodsSellData::CShipGoods& goods) { keys.push_back(goods.m_key); });
     if (keys.empty()) return 1;
-    if (TakeRequestSerial(CCommandController::Instance().SendItemKeys(keys.data(), int(keys.size())))) return 1;
+    if (TakeRequestSerial(CommandSends().SendItemKeys(keys.data(), int(keys.size())))) return 1;
     UnmarkAsked(m_entries, &CTradeGoodsSellData::CShipGoods::m_dwValue, asked);
     return 0;
 }
@@ -996,12 +996,12 @@ void CSelectTradeGoodsSellWindow::Submit()
     std::vector<STradeGoodsSellChoice> sale;
     for (CTradeSellShipData* entry : Pointers(m_sale))
         sale.push_back({entry->m_key, entry->m_wCount, entry->m_llPrice});
-    CCommandController::Instance().SubmitTradeGoodsSell(sale);
+    CommandSubmissions().SubmitTradeGoodsSell(sale);
 }
 
-void CSelectTradeGoodsSellWindow::SubmitNothing() { CCommandController::Instance().SubmitTradeGoodsSell({}); }
+void CSelectTradeGoodsSellWindow::SubmitNothing() { CommandSubmissions().SubmitTradeGoodsSell({}); }
 
-int CSelectTradeGoodsSellWindow::SendPriceFactorRequest(CCommandController& controller)
+int CSelectTradeGoodsSellWindow::SendPriceFactorRequest(ICommandSends& controller)
 {
     return controller.SendGoodsSellQuery();
 }

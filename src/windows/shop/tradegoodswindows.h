@@ -13,7 +13,7 @@
 #include "ui/commandwindow.h"
 #include "windows/shop/tradegrids.h"
 
-class CCommandController;
+class ICommandSends;
 
 // What both windows share: the opening record's hold and price-factor
 // values, the details road, the hold row, the action gauge and its
@@ -70,7 +70,7 @@ public:
 protected:
     // Submits with no list: the command ends without a request.
     virtual void SubmitNothing() = 0;
-    virtual int SendPriceFactorRequest(CCommandController& controller) = 0;
+    virtual int SendPriceFactorRequest(ICommandSends& controller) = 0;
     virtual void ApplyPriceFactor(int factor) = 0;
     virtual void OnBuilt() = 0;
     // The load the hold row shows.
@@ -146,7 +146,7 @@ public:
 
 protected:
     void SubmitNothing() override;
-    int SendPriceFactorRequest(CCommandController& controller) override;
+    int SendPriceFactorRequest(ICommandSends& controller) override;
     void ApplyPriceFactor(int factor) override;
     void OnBuilt() override;
     DWORD GetShownLoad() const override { return m_dwTotalLoad; }
@@ -231,7 +231,7 @@ public:
 
 protected:
     void SubmitNothing() override;
-    int SendPriceFactorRequest(CCommandController& controller) override;
+    int SendPriceFactorRequest(ICommandSends& controller) override;
     void ApplyPriceFactor(int factor) override;
     void OnBuilt() override { Refresh(); }
     DWORD GetShownLoad() const override { return m_dwLoadAfterSale; }

@@ -13,7 +13,9 @@
 #include "draw2d/rows.h"
 #include "draw2d/sprite.h"
 #include "game/affairs/affairstack.h"
-#include "game/commands/commandcontroller.h"
+#include "game/commands/commandrun.h"
+#include "game/commands/commandsends.h"
+#include "game/commands/commandsubmissions.h"
 #include "hud/tips/detailinfo.h"
 #include "hud/tips/worldtips.h"
 #include "net/protocol/rysocket.h"
@@ -199,7 +201,7 @@ BOOL CChatRoomWindow::Create(CDxWindow* parent)
 int CChatRoomWindow::Close(int withSound)
 {
     if (withSound) PlaySoundEffect(0x601, 0);
-    GetCommandController()->CancelCommand();
+    CommandRun().CancelCommand();
     return 1;
 }
 
@@ -413,7 +415,7 @@ void CChatRoomWindow::CreateRoom()
     CDxWindow* button = GetDlgItem(ID_CREATE);
     if (!button || !button->IsWindowVisible() || !button->IsWindowEnabled()) return;
     button->EnableWindow(0);
-    GetCommandController()->SendChatRoomText(OwnCharacterName(m_services.core));
+    CommandSends().SendChatRoomText(OwnCharacterName(m_services.core));
 }
 
 void CChatRoomWindow::HandOver()
@@ -696,7 +698,7 @@ BOOL CFriendListWindow::Create(CDxWindow* parent)
 int CFriendListWindow::Close(int withSound)
 {
     if (withSound) PlaySoundEffect(kSoundClose, 0);
-    GetCommandController()->CancelCommand();
+    CommandRun().CancelCommand();
     return 1;
 }
 
@@ -856,7 +858,7 @@ void CFriendListWindow::OpenMailWindow()
     SCommandWindowInit init;
     init.windowClass = "CMailEditWindow";
     init.windowId = ID_MAIL_WINDOW;
-    init.commandCode = GetCommandController()->GetCommandCode();
+    init.commandCode = CommandRun().GetCommandCode();
     init.owner = this;
     init.values = {452, 374};
     m_mail = m_services.factory->Create(init);
@@ -1049,7 +1051,7 @@ BOOL CStatusSettingWindow::Create(CDxWindow* parent)
 int CStatusSettingWindow::Close(int withSound)
 {
     if (withSound) PlaySoundEffect(kSoundClose, 0);
-    GetCommandController()->CancelCommand();
+    CommandRun().CancelCommand();
     return 1;
 }
 
@@ -1284,7 +1286,7 @@ void CStatusSettingWindow::Ok()
         Close(0);
         return;
     }
-    GetCommandController()->SubmitStatusSetting(flagsB, flagsA, comment);
+    CommandSubmissions().SubmitStatusSetting(flagsB, flagsA, comment);
 }
 
 void CStatusSettingWindow::AskRemoveIgnore()

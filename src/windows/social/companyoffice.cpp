@@ -7,7 +7,9 @@
 #include "data/rulehelpers.h"
 #include "data/wordcheck.h"
 #include "draw2d/rows.h"
-#include "game/commands/commandcontroller.h"
+#include "game/commands/commandrun.h"
+#include "game/commands/commandsubmissions.h"
+#include "game/commands/commandtargets.h"
 #include "net/protocol/notify_company.h"
 #include "net/protocol/rysocket.h"
 #include "net/protocol/uifields.h"
@@ -124,7 +126,7 @@ void CCompanyCreateWindow::Refuse(DWORD text) { RefuseIn(*this, m_error, ID_ERRO
 int CCompanyCreateWindow::Close(int withSound)
 {
     if (withSound) PlaySoundEffect(kSoundClose, 0);
-    GetCommandController()->SubmitCompanyCreate(CString(), CString());
+    CommandSubmissions().SubmitCompanyCreate(CString(), CString());
     return 1;
 }
 
@@ -151,7 +153,7 @@ void CCompanyCreateWindow::OnCommand(int id, int code, int value)
             if (m_question.HasParentOrChild()) m_question.Destroy();
             const SCompanyFounding stored = m_services.founding ? *m_services.founding : SCompanyFounding();
             // Ending the command destroys this window: nothing after.
-            GetCommandController()->SubmitCompanyCreate(stored.name, stored.description);
+            CommandSubmissions().SubmitCompanyCreate(stored.name, stored.description);
         } else {
             m_question.CloseOver(this);
         }
@@ -233,7 +235,7 @@ void CCompanyChangeWindow::Send()
         return;
     }
     if (!m_services.socket) return;
-    const DWORD target = GetCommandController()->GetTarget().id;
+    const DWORD target = CommandTargets().GetTarget().id;
     const int serial = m_services.socket->SendCompanyChange(target, IsChecked() ? 0 : 1, text.GetString());
     if (serial == -1) return;
     BeginRequest(serial);
@@ -381,7 +383,7 @@ void CCompanyApplyWindow::UpdateButtons()
 void CCompanyApplyWindow::SendPermit(BYTE flag)
 {
     const CCompanyApplyElement* s = Selected();
-    const SCommandTarget& target = GetCommandController()->GetTarget();
+    const SCommandTarget& target = CommandTargets().GetTarget();
     if (!s || !m_services.socket || target.kind != SCommandTarget::KIND_CHARACTER || !target.id) return;
     const int serial = m_services.socket->SendCompanyPermit(target.id, s->id, flag);
     if (serial == -1) return;
@@ -619,7 +621,7 @@ void CCompanyCareWindow::OnTimer(DWORD ms)
 void CCompanyCareWindow::SendCommand(int code)
 {
     if (!m_services.socket) return;
-    const SCommandTarget& target = GetCommandController()->GetTarget();
+    const SCommandTarget& target = CommandTargets().GetTarget();
     const int serial = m_services.socket->SendUIQuery(code, target.kind, target.id, CUIFields());
     if (serial == -1) return;
     BeginRequest(serial);
@@ -636,9 +638,9 @@ void CCompanyCareWindow::AskLeave()
 
 void CCompanyCareWindow::SendNotice(const CString& text)
 {
-    const int serial = m_services.socket ? m_services.socket->SendCompanyNotice(GetCommandController()->GetTarget().id,
-                                                                                text.GetString())
-                                         : -1;
+    const int serial = m_services.socket
+                           ? m_services.socket->SendCompanyNotice(CommandTargets().GetTarget().id, text.GetString())
+                           : -1;
     if (serial != -1) {
         BeginRequest(serial);
         return;
@@ -686,7 +688,7 @@ int CCompanyCareWindow::OnRequestAnswer(int /*result*/, int serial)
     EndRequest(1);
     EnableWindow(1);
     // The window the answer opens keeps the desk's target.
-    CCommandController* controller = GetCommandController();
+    ICommandTargets* controller = &CommandTargets();
     const SCommandTarget target = controller->GetTarget();
     Close(0);
     controller->SetTarget(target);
@@ -713,7 +715,7 @@ BOOL CCompanyCareWindow::OnWindowAnswer(const SCommandWindowAnswer& answer)
 int CCompanyCareWindow::Close(int withSound)
 {
     if (withSound) PlaySoundEffect(kSoundClose, 0);
-    GetCommandController()->EndCommand();
+    CommandRun().EndCommand();
     return 1;
 }
 
@@ -735,7 +737,7 @@ void CCompanyCareWindow::OnCommand(int id, int code, int value)
     case ID_QUESTION:
         m_question.CloseOver(this);
         // Leaving ends the command, which destroys this window: nothing after.
-        if (code == 0) GetCommandController()->SubmitCompanyCare(51);
+        if (code == 0) CommandSubmissions().SubmitCompanyCare(51);
         return;
     case CCompanyNoticeWindow::WINDOW_ID:
         if (code == 0 && m_noticeWindow.HasParentOrChild()) SendNotice(m_noticeWindow.GetText());

@@ -12,7 +12,10 @@
 #include "draw2d/fontmanager.h"
 #include "draw2d/rows.h"
 #include "draw2d/uitables.h"
-#include "game/commands/commandcontroller.h"
+#include "game/commands/commandrun.h"
+#include "game/commands/commandsends.h"
+#include "game/commands/commandsubmissions.h"
+#include "game/commands/commandtargets.h"
 #include "game/model/charainfo.h"
 #include "hud/tips/detailinfo.h"
 #include "hud/tips/texttips.h"
@@ -75,7 +78,7 @@ BOOL Is(const SCommandWindowAnswer& answer, const char* operation)
 // The controller's target id while it is a character, else 0.
 DWORD CharacterTargetId()
 {
-    const SCommandTarget& target = GetCommandController()->GetTarget();
+    const SCommandTarget& target = CommandTargets().GetTarget();
     return target.kind == SCommandTarget::KIND_CHARACTER ? target.id : 0;
 }
 
@@ -319,7 +322,7 @@ void WaitOnCompanyRequest(CCommandBaseWindow& window)
 int CloseStaffWindow(int withSound)
 {
     if (withSound) PlaySoundEffect(kSoundClose, 0);
-    GetCommandController()->CloseAndRequestCompany();
+    CommandSubmissions().CloseAndRequestCompany();
     return 1;
 }
 
@@ -572,7 +575,7 @@ void CCompanyWindow::OnDestroy()
 int CCompanyWindow::Close(int withSound)
 {
     if (withSound) PlaySoundEffect(kSoundClose, 0);
-    GetCommandController()->EndCommand();
+    CommandRun().EndCommand();
     return 1;
 }
 
@@ -711,7 +714,7 @@ void CCompanyWindow::RequestShop()
 {
     const CCompanyElement* e = Selected();
     if (!e) return;
-    const int serial = GetCommandController()->SendCompanyValue(int(e->id));
+    const int serial = CommandSends().SendCompanyValue(int(e->id));
     if (serial == -1) return;
     BeginRequest(serial);
     EnableWindow(0);
@@ -739,7 +742,7 @@ void CCompanyWindow::OpenShopInside(const SCommandWindowAnswer& answer)
     init.titleImage = 87;
     init.titleText = 4210;
     init.commandCode = answer.values.empty() ? 0 : int(answer.values[0]);
-    init.target = GetCommandController()->GetTarget();
+    init.target = CommandTargets().GetTarget();
     if (!answer.records.empty()) init.record = answer.records.front();
     init.owner = this;
     m_shop = m_services.factory->Create(init);
@@ -949,9 +952,9 @@ int CCompanyMemberWindow::Close(int withSound)
 {
     if (withSound) PlaySoundEffect(kSoundClose, 0);
     if (m_bFromMenu)
-        GetCommandController()->CancelCommand();
+        CommandRun().CancelCommand();
     else
-        GetCommandController()->EndCommand();
+        CommandRun().EndCommand();
     return 1;
 }
 
@@ -962,7 +965,7 @@ void CCompanyMemberWindow::OpenMailWindow(int windowId, const char* windowClass,
     SCommandWindowInit init;
     init.windowClass = windowClass;
     init.windowId = windowId;
-    init.commandCode = GetCommandController()->GetCommandCode();
+    init.commandCode = CommandRun().GetCommandCode();
     init.owner = this;
     init.values = {width, 374};
     mail = m_services.factory->Create(init);
@@ -984,7 +987,7 @@ BOOL CCompanyMemberWindow::SendMemberRequest(int (CRySocket::*send)(DWORD, DWORD
 {
     const CCompanyMemberElement* s = Selected();
     if (!s || !m_services.socket) return FALSE;
-    const SCommandTarget& target = GetCommandController()->GetTarget();
+    const SCommandTarget& target = CommandTargets().GetTarget();
     if (needCharacterTarget && (target.kind != SCommandTarget::KIND_CHARACTER || !target.id)) return FALSE;
     const int serial = (m_services.socket->*send)(CharacterTargetId(), s->id);
     if (serial == -1) return FALSE;

@@ -8,7 +8,7 @@
 #include "data/rulehelpers.h"
 #include "draw2d/rows.h"
 #include "draw2d/stillcache.h"
-#include "game/commands/commandcontroller.h"
+#include "game/commands/commandsubmissions.h"
 #include "hud/tips/worldtips.h"
 #include "settings/options.h"
 #include "windows/common/primitivetags.h"
@@ -289,13 +289,13 @@ void CSelectEmploySailorWindow::Submit()
     WORD counts[3] = {0, 0, 0};
     for (BYTE kind = 0; kind < 3; ++kind) counts[kind] = WORD(m_hired.SumCountByKind(kind));
     // Ending the command closes (and may delete) this window: nothing after.
-    GetCommandController()->SubmitEmploySailor(counts);
+    CommandSubmissions().SubmitEmploySailor(counts);
 }
 
 int CSelectEmploySailorWindow::Close(int withSound)
 {
     if (withSound) PlaySoundEffect(1537, 0);
-    GetCommandController()->SubmitEmploySailor(nullptr);
+    CommandSubmissions().SubmitEmploySailor(nullptr);
     return 1;
 }
 
@@ -414,13 +414,13 @@ void CSelectFireSailorWindow::Fire()
         return;
     }
     // Ending the command closes (and may delete) this window: nothing after.
-    GetCommandController()->SubmitFireSailor(int(m_calc.GetValue()));
+    CommandSubmissions().SubmitFireSailor(int(m_calc.GetValue()));
 }
 
 int CSelectFireSailorWindow::Close(int withSound)
 {
     if (withSound) PlaySoundEffect(1537, 0);
-    GetCommandController()->SubmitFireSailor(-1);
+    CommandSubmissions().SubmitFireSailor(-1);
     return 1;
 }
 
@@ -436,7 +436,7 @@ void CSelectFireSailorWindow::OnCommand(int id, int code, int value)
         return;
     case ID_QUESTION:
         if (code == 0 && CanFire())
-            GetCommandController()->SubmitFireSailor(int(m_calc.GetValue()));
+            CommandSubmissions().SubmitFireSailor(int(m_calc.GetValue()));
         else if (code == 1)
             m_question.CloseOver(this);
         return;
@@ -540,7 +540,7 @@ void CSelectFortuneWindow::UpdateOk()
 int CSelectFortuneWindow::Close(int withSound)
 {
     if (withSound) PlaySoundEffect(1537, 0);
-    GetCommandController()->SubmitFortune(FALSE);
+    CommandSubmissions().SubmitFortune(FALSE);
     return 1;
 }
 
@@ -548,11 +548,11 @@ void CSelectFortuneWindow::OnCommand(int id, int code, int value)
 {
     switch (id) {
     case ID_OK:
-        if (code == 0 && CanAsk()) GetCommandController()->SubmitFortune(TRUE);
+        if (code == 0 && CanAsk()) CommandSubmissions().SubmitFortune(TRUE);
         return;
     case ID_CARDS:
         if (code == CSelectGridChild::CODE_SELECT) UpdateOk();
-        if (code == CSelectGridChild::CODE_DOUBLE_CLICK && CanAsk()) GetCommandController()->SubmitFortune(TRUE);
+        if (code == CSelectGridChild::CODE_DOUBLE_CLICK && CanAsk()) CommandSubmissions().SubmitFortune(TRUE);
         return;
     default: CCommandBaseWindow::OnCommand(id, code, value);
     }

@@ -7,7 +7,8 @@
 
 #include "data/formatmsg.h"
 #include "draw2d/rydrawlink.h"
-#include "game/commands/commandcontroller.h"
+#include "game/commands/commandopeners.h"
+#include "game/commands/commandrun.h"
 #include "net/protocol/rysocket.h"
 #include "settings/sound/soundsystem.h"
 #include "ui/itemparts.h"
@@ -43,7 +44,7 @@ CString WaitingText(LONG number)
 }
 
 // The openers of the next window; each begins a command of its own.
-int OpenReport(CCommandController* controller, int kind, const CString& text)
+int OpenReport(ICommandOpeners* controller, int kind, const CString& text)
 {
     switch (kind) {
     case 0: return controller->OpenGMReportWindow(text);
@@ -53,7 +54,7 @@ int OpenReport(CCommandController* controller, int kind, const CString& text)
     }
 }
 
-int OpenReception(CCommandController* controller, int kind, const CString& text)
+int OpenReception(ICommandOpeners* controller, int kind, const CString& text)
 {
     return kind == 0 ? controller->OpenGMReceptionWindow(text) : controller->OpenGMReceptionWindow1(text);
 }
@@ -96,10 +97,9 @@ BOOL FinishSend(int success, CMessageWindow& sending, CConfirmWindow& error, int
     }
     CString text = host ? host->GetGmReceptionText() : CString();
     if (text.IsEmpty()) text = Message(3328);
-    CCommandController* controller = GetCommandController();
     // Ending the command deletes the window: nothing of it after this.
-    controller->CancelCommand();
-    OpenReception(controller, 0, text);
+    CommandRun().CancelCommand();
+    OpenReception(&CommandOpeners(), 0, text);
     return TRUE;
 }
 
@@ -231,16 +231,16 @@ void CGMCallWindow::Ask(int id, DWORD message)
 void CGMCallWindow::RunOption(int option)
 {
     const BOOL waiting = IsWaiting();
-    CCommandController* controller = GetCommandController();
+    ICommandOpeners* controller = &CommandOpeners();
     switch (option) {
     case 0:
     case 1:
-        controller->CancelCommand();
+        CommandRun().CancelCommand();
         OpenReport(controller, option, CString());
         return;
     case 2: {
         const CString text = Message(3329);
-        controller->CancelCommand();
+        CommandRun().CancelCommand();
         OpenReception(controller, 1, text);
         return;
     }
@@ -250,7 +250,7 @@ void CGMCallWindow::RunOption(int option)
             Ask(option == 3 ? ID_ASK_CHAT : ID_ASK_BUG, 3315);
             return;
         }
-        controller->CancelCommand();
+        CommandRun().CancelCommand();
         OpenReport(controller, option == 3 ? 2 : 3, CString());
         return;
     case 5:
@@ -283,8 +283,8 @@ void CGMCallWindow::OnCommand(int id, int code, int value)
         if (code == 0) {
             // Withdraw the waiting call, then go on with the chosen report.
             if (m_services.socket) m_services.socket->SendGMCallCommand();
-            CCommandController* controller = GetCommandController();
-            controller->CancelCommand();
+            ICommandOpeners* controller = &CommandOpeners();
+            CommandRun().CancelCommand();
             if (id == ID_ASK_CHAT) OpenReport(controller, 2, CString());
             if (id == ID_ASK_BUG) OpenReport(controller, 3, CString());
         } else if (code == 1) {
@@ -300,7 +300,7 @@ void CGMCallWindow::OnCommand(int id, int code, int value)
 int CGMCallWindow::Close(int withSound)
 {
     if (withSound) PlaySoundEffect(1537, 0);
-    GetCommandController()->CancelCommand();
+    CommandRun().CancelCommand();
     return 1;
 }
 
@@ -379,8 +379,8 @@ void CGMReportWindow::OnSystemInfoDone(int success)
     SGmEnvironmentTexts texts;
     if (m_services.host) texts.systemInfo = JoinSystemInfoLines(m_services.host->GetSystemInfoLines());
     texts.report = m_strText;
-    CCommandController* controller = GetCommandController();
-    controller->CancelCommand();
+    ICommandOpeners* controller = &CommandOpeners();
+    CommandRun().CancelCommand();
     controller->OpenGMEnvironmentWindow(texts);
 }
 
@@ -425,8 +425,8 @@ void CGMReportWindow::OnCommand(int id, int code, int value)
 int CGMReportWindow::Close(int withSound)
 {
     if (withSound) PlaySoundEffect(1537, 0);
-    CCommandController* controller = GetCommandController();
-    controller->CancelCommand();
+    ICommandOpeners* controller = &CommandOpeners();
+    CommandRun().CancelCommand();
     controller->OpenGMCallWindow();
     return 1;
 }
@@ -487,8 +487,8 @@ int CGMEnvironmentWindow::Close(int withSound)
 {
     if (withSound) PlaySoundEffect(1537, 0);
     const CString report = m_strReport;
-    CCommandController* controller = GetCommandController();
-    controller->CancelCommand();
+    ICommandOpeners* controller = &CommandOpeners();
+    CommandRun().CancelCommand();
     OpenReport(controller, 0, report);
     return 1;
 }
@@ -520,8 +520,8 @@ int CGMReceptionWindow::Close(int withSound)
 {
     if (withSound) PlaySoundEffect(1537, 0);
     const int kind = m_nKind;
-    CCommandController* controller = GetCommandController();
-    controller->CancelCommand();
+    ICommandOpeners* controller = &CommandOpeners();
+    CommandRun().CancelCommand();
     if (kind == 1) controller->OpenGMCallWindow();
     return 1;
 }

@@ -8,7 +8,7 @@
 #include "draw2d/drawmanagers.h"
 #include "draw2d/rydrawlink.h"
 #include "events/flowmanager.h"
-#include "game/commands/commandcontroller.h"
+#include "game/commands/commandrun.h"
 #include "net/tern/tern_log.h"
 #include "settings/sound/soundsystem.h"
 #include "ui/itemparts.h"
@@ -882,7 +882,7 @@ int CMailWindow::Close(int withSound)
 {
     if (withSound) PlaySoundEffect(kSoundClose, 0);
     ClearAllMarks();
-    GetCommandController()->CancelCommand();
+    CommandRun().CancelCommand();
     return 1;
 }
 

@@ -10,7 +10,8 @@
 #include "draw2d/sprite.h"
 #include "draw2d/stillcache.h"
 #include "draw2d/uitables.h"
-#include "game/commands/commandcontroller.h"
+#include "game/commands/commandrun.h"
+#include "game/commands/commandsubmissions.h"
 #include "settings/options.h"
 #include "ui/screenoverlays.h"
 #include "windows/common/primitivetags.h"
@@ -150,7 +151,7 @@ void CSelectLeaderWindow::OnCreate()
 int CSelectLeaderWindow::Close(int withSound)
 {
     if (withSound) PlaySoundEffect(1537, 0);
-    GetCommandController()->SubmitPartyLeader(0);
+    CommandSubmissions().SubmitPartyLeader(0);
     return 1;
 }
 
@@ -160,7 +161,7 @@ void CSelectLeaderWindow::OnCommand(int id, int code, int value)
         (id == ID_LIST && (code == CListBaseChild::CODE_DOUBLE_CLICK || code == CListBaseChild::CODE_ENTER))) {
         const CPartyMemberItem* member = m_list.SelectedMember();
         if (member && IsMemberSelectable(*member) && IsOkEnabled())
-            GetCommandController()->SubmitPartyLeader(DWORD(member->GetCharacterId()));
+            CommandSubmissions().SubmitPartyLeader(DWORD(member->GetCharacterId()));
         return;
     }
     if (id == ID_LIST && code == CListBaseChild::CODE_SELECT) {
@@ -176,7 +177,7 @@ CSelectLayoffWindow::~CSelectLayoffWindow() { EndFromDestructor(); }
 int CSelectLayoffWindow::Close(int withSound)
 {
     if (withSound) PlaySoundEffect(1537, 0);
-    GetCommandController()->SubmitPartyLayoff(0);
+    CommandSubmissions().SubmitPartyLayoff(0);
     return 1;
 }
 
@@ -193,7 +194,7 @@ void CSelectLayoffWindow::OnCommand(int id, int code, int value)
     if (id == ID_QUESTION) {
         const CPartyMemberItem* member = m_list.SelectedMember();
         if (code == 0 && member)
-            GetCommandController()->SubmitPartyLayoff(DWORD(member->GetCharacterId()));
+            CommandSubmissions().SubmitPartyLayoff(DWORD(member->GetCharacterId()));
         else if (code == 1)
             m_question.CloseOver(this);
         return;
@@ -308,14 +309,14 @@ void CPartyJoinWindow::OnCreate()
 int CPartyJoinWindow::Close(int withSound)
 {
     if (withSound) PlaySoundEffect(1537, 0);
-    GetCommandController()->CancelCommand();
+    CommandRun().CancelCommand();
     return 1;
 }
 
 void CPartyJoinWindow::OnCommand(int id, int code, int value)
 {
     if (id == ID_OK && code == 0) {
-        if (PlayerMeetsConditions()) GetCommandController()->SubmitPartyJoin();
+        if (PlayerMeetsConditions()) CommandSubmissions().SubmitPartyJoin();
         return;
     }
     CCommandBaseWindow::OnCommand(id, code, value);
@@ -502,7 +503,7 @@ void CPartyRecruitWindow::Post()
     m_notice.SetComment(comment);
     const SPartyRecruitRecord record = MakeRecruitRecord(m_notice);
     // Ending the command closes (and may delete) this window: nothing after.
-    GetCommandController()->SubmitPartyRecruit(&record);
+    CommandSubmissions().SubmitPartyRecruit(&record);
 }
 
 void CPartyRecruitWindow::OpenCalc(int button)
@@ -519,7 +520,7 @@ void CPartyRecruitWindow::OpenCalc(int button)
 int CPartyRecruitWindow::Close(int withSound)
 {
     if (withSound) PlaySoundEffect(1537, 0);
-    GetCommandController()->CancelCommand();
+    CommandRun().CancelCommand();
     return 1;
 }
 
@@ -550,7 +551,7 @@ void CPartyRecruitWindow::OnCommand(int id, int code, int value)
         SetActiveWindow();
         return;
     case ID_WITHDRAW:
-        if (code == 0) GetCommandController()->SubmitPartyRecruit(nullptr);
+        if (code == 0) CommandSubmissions().SubmitPartyRecruit(nullptr);
         return;
     case ID_MINIMUM:
     case ID_MAXIMUM:

@@ -9,7 +9,7 @@
 #include "draw2d/sprite.h"
 #include "draw2d/stillcache.h"
 #include "draw2d/uitables.h"
-#include "game/commands/commandcontroller.h"
+#include "game/commands/commandrun.h"
 #include "hud/tips/detailinfo.h"
 #include "hud/tips/worldtips.h"
 #include "net/protocol/notify_friend.h"
@@ -564,7 +564,7 @@ void CPlayerSearchResultWindow::OnCommand(int id, int code, int value)
         }
         return;
     case ID_CLOSE:
-        if (code == 0) GetCommandController()->CancelCommand();
+        if (code == 0) CommandRun().CancelCommand();
         return;
     case ID_CHAT:
         if (code == 0) {
@@ -798,7 +798,7 @@ void CPlayerSearchWindow::OnCommand(int id, int code, int value)
 int CPlayerSearchWindow::Close(int withSound)
 {
     if (withSound) PlaySoundEffect(1537, 0);
-    GetCommandController()->CancelCommand();
+    CommandRun().CancelCommand();
     return 1;
 }
 

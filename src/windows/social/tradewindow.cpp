@@ -11,7 +11,9 @@
 #include "draw2d/drawmanagers.h"
 #include "draw2d/rows.h"
 #include "draw2d/stillcache.h"
-#include "game/commands/commandcontroller.h"
+#include "game/commands/commandrun.h"
+#include "game/commands/commandsends.h"
+#include "game/commands/commandsubmissions.h"
 #include "hud/tips/detailinfo.h"
 #include "hud/tips/equiptips.h"
 #include "hud/tips/itemtips.h"
@@ -761,7 +763,7 @@ void CTradeWindow::LeaveTrade()
     // The leave goes out through the controller, which waits for its answer
     // and ends the command: this window is gone after.
     m_bLeave = FALSE;
-    CCommandController::Instance().AnswerTrade(FALSE);
+    CommandSubmissions().AnswerTrade(FALSE);
 }
 
 void CTradeWindow::BuildStateButtons()
@@ -839,8 +841,8 @@ void CTradeWindow::RequestNextDetails()
             keys[l].push_back(key.m_dwKey[2]);
         }
     std::vector<DWORD> values(ids.begin(), ids.end());
-    const int serial = CCommandController::Instance().SendTradeItems(
-        keys[0].data(), int(taken[0].size()), keys[1].data(), int(taken[1].size()), values.data(), int(values.size()));
+    const int serial = CommandSends().SendTradeItems(keys[0].data(), int(taken[0].size()), keys[1].data(),
+                                                     int(taken[1].size()), values.data(), int(values.size()));
     if (serial == 0 || serial == -1) {
         // Nothing went out: the ids stay pending and the error ends the
         // trade when it is dismissed.
@@ -981,7 +983,7 @@ int CTradeWindow::Close(int withSound)
     if (withSound) PlaySoundEffect(kSoundClose, 0);
     if (m_nState == 0) {
         // The window goes with the command and sends the leave then.
-        CCommandController::Instance().CancelCommand();
+        CommandRun().CancelCommand();
         return 1;
     }
     SendAction(7);

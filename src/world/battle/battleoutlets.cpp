@@ -1,7 +1,8 @@
 #include "world/battle/battleoutlets.h"
 
+#include "common/overloaded.h"
 #include "data/gamecore.h"
-#include "game/commands/commandcontroller.h"
+#include "game/commands/commandlists.h"
 #include "game/model/party.h"
 #include "net/protocol/notify_seabattle.h"
 #include "world/battle/battlelog.h"
@@ -42,40 +43,45 @@ void CWorldBattleOutlets::AddBattleLine(DWORD, const CString& text, BOOL systemC
 
 void CWorldBattleOutlets::Cue(const SBattleCue& cue)
 {
-    switch (cue.kind) {
-    // A party member in the battle takes the gauge (current, maximum) and
-    // the first and third battle values as its two values.
-    case EBattleCue::PartyValues:
-        if (CRyPartyMember* member = m_party.FindMember(DWORD(cue.id))) {
-            member->m_wValue[0] = WORD(cue.c);
-            member->m_wValue[1] = WORD(cue.d);
-            member->m_wValue[2] = WORD(cue.a);
-            member->m_wValue[3] = WORD(cue.b);
-        }
-        return;
-    case EBattleCue::ShipEffect:
-    case EBattleCue::ShipSound:
-    case EBattleCue::ShipHit: ShipCue(cue); return;
-    case EBattleCue::ButtonsRebuild:
-        if (CCommandController* controller = GetCommandController()) controller->Refresh();
-        break;
-    default: break;
-    }
-    if (m_pCues) m_pCues->Cue(cue);
-}
-
-void CWorldBattleOutlets::ShipCue(const SBattleCue& cue) const
-{
-    CRyShipModel* ship = ShipOf(FindCharacter(cue.id));
-    if (!ship) return;
-    switch (cue.kind) {
-    case EBattleCue::ShipEffect: ship->PlayShotEffect(int(cue.a)); break;
-    case EBattleCue::ShipSound: ship->PlaySoundAtShip(int(cue.a)); break;
-    case EBattleCue::ShipHit:
-        ship->AddHitEffect(int(cue.a), kNoticeHitEffect, kNoShipEffect, kNoShipEffect, kNoticeHitCount, 0, 0, 0);
-        break;
-    default: break;
-    }
+    using namespace battlecue;
+    const BOOL taken = std::visit(SOverloaded{
+                                      // A party member in the battle takes the gauge (current,
+                                      // maximum) and the first and third battle values as its two
+                                      // values.
+                                      [this](const SPartyValues& values) {
+                                          if (CRyPartyMember* member = m_party.FindMember(DWORD(values.id))) {
+                                              member->m_wValue[0] = WORD(values.value1);
+                                              member->m_wValue[1] = WORD(values.value3);
+                                              member->m_wValue[2] = WORD(values.current);
+                                              member->m_wValue[3] = WORD(values.maximum);
+                                          }
+                                          return TRUE;
+                                      },
+                                      [this](const SShipEffect& effect) {
+                                          if (CRyShipModel* ship = ShipOf(FindCharacter(effect.id)))
+                                              ship->PlayShotEffect(effect.effect);
+                                          return TRUE;
+                                      },
+                                      [this](const SShipSound& sound) {
+                                          if (CRyShipModel* ship = ShipOf(FindCharacter(sound.id)))
+                                              ship->PlaySoundAtShip(sound.sound);
+                                          return TRUE;
+                                      },
+                                      [this](const SShipHit& hit) {
+                                          if (CRyShipModel* ship = ShipOf(FindCharacter(hit.id)))
+                                              ship->AddHitEffect(hit.kind, kNoticeHitEffect, kNoShipEffect,
+                                                                 kNoShipEffect, kNoticeHitCount, 0, 0, 0);
+                                          return TRUE;
+                                      },
+                                      // The buttons are rebuilt here and the cue goes on as well.
+                                      [](const SButtonsRebuild&) {
+                                          if (ICommandLists* controller = &CommandLists()) controller->Refresh();
+                                          return FALSE;
+                                      },
+                                      [](const auto&) { return FALSE; },
+                                  },
+                                  cue);
+    if (!taken && m_pCues) m_pCues->Cue(cue);
 }
 
 // The attack record: A shoots at B with C shells, D and E of them hit

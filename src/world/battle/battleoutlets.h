@@ -29,8 +29,6 @@ public:
 
 private:
     CRyCharacter* FindCharacter(LONG id) const;
-    // The ship cues on the ship model of the character.
-    void ShipCue(const SBattleCue& cue) const;
 
     CGameCore* m_pCore;
     CRyParty& m_party;

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "game/commands/commandcontroller.h"
+#include "game/commands/commandtargets.h"
 #include "game/model/battlestate.h"
 #include "world/battle/battleships.h"
 #include "world/characters/charaworld.h"
@@ -51,7 +51,7 @@ float Distance(const D3DXVECTOR4& a, const float b[4])
 // The command controller's target when it is a character, else 0.
 LONG CommandTargetCharacter()
 {
-    const SCommandTarget& target = GetCommandController()->GetTarget();
+    const SCommandTarget& target = CommandTargets().GetTarget();
     return target.kind == SCommandTarget::KIND_CHARACTER ? LONG(target.id) : 0;
 }
 

@@ -81,31 +81,29 @@ BOOL CLandBattleActions::TurnTo(CRyCharacter& character, const CRyCharacter& oth
 
 void CLandBattleActions::ShowDamagePop(LONG id, LONG value)
 {
-    if (value > 0 && FindReady(id))
-        m_outlets.Cue({EBattleCue::PopNumber, id, -value, LONG(kNumberColour), 0, 0, kPlateSeconds});
+    if (value > 0 && FindReady(id)) m_outlets.Cue(battlecue::SPopNumber{id, -value, kNumberColour, kPlateSeconds});
 }
 
 void CLandBattleActions::ShowHealPop(LONG id, LONG value)
 {
-    if (value > 0 && FindReady(id))
-        m_outlets.Cue({EBattleCue::PopNumber, id, value, LONG(kNumberColour), 0, 0, kPlateSeconds});
+    if (value > 0 && FindReady(id)) m_outlets.Cue(battlecue::SPopNumber{id, value, kNumberColour, kPlateSeconds});
 }
 
 void CLandBattleActions::ShowPlate(LONG id, LONG plate)
 {
-    if (FindReady(id)) m_outlets.Cue({EBattleCue::PopImage, id, plate, 0, 0, 0, kPlateSeconds});
+    if (FindReady(id)) m_outlets.Cue(battlecue::SPopImage{.id = id, .image = int(plate), .seconds = kPlateSeconds});
 }
 
 void CLandBattleActions::ShowRefusal(LONG id)
 {
     if (!FindReady(id)) return;
-    m_outlets.Cue({EBattleCue::PopImage, id, kRefusalPlate, 0, 0, 0, kPlateSeconds});
-    m_outlets.Cue({EBattleCue::Sound, 0, kRefusalSound});
+    m_outlets.Cue(battlecue::SPopImage{.id = id, .image = int(kRefusalPlate), .seconds = kPlateSeconds});
+    m_outlets.Cue(battlecue::SSound{kRefusalSound});
 }
 
 void CLandBattleActions::PlayRefusalSound(DWORD code)
 {
-    if ((code & 0xFFFFu) != 0xFFFFu) m_outlets.Cue({EBattleCue::Sound, 0, kRefusalSound});
+    if ((code & 0xFFFFu) != 0xFFFFu) m_outlets.Cue(battlecue::SSound{kRefusalSound});
 }
 
 // ---- Characters ------------------------------------------------------------------
@@ -115,7 +113,7 @@ void CLandBattleActions::SetLifeAndRefresh(LONG id, LONG current, LONG maximum)
     m_members.SetMemberLife(id, maximum, std::min(current, maximum));
     const CRyCharacter* character = Find(id);
     if (character && character->IsActive() && (IsOwn(id) || CLandBattleTargets(m_members).GetSelectedTarget() == id))
-        m_outlets.Cue({EBattleCue::LandPanel, 0, kPanelLife});
+        m_outlets.Cue(battlecue::SLandPanel{kPanelLife});
 }
 
 void CLandBattleActions::SetOwnGaugeValues(LONG id, LONG a, LONG b)
@@ -128,7 +126,7 @@ void CLandBattleActions::SetOwnGaugeValues(LONG id, LONG a, LONG b)
 
 void CLandBattleActions::NotifyOwnValueC(LONG id)
 {
-    if (IsOwn(id)) m_outlets.Cue({EBattleCue::LandPanel, 0, kPanelValueC});
+    if (IsOwn(id)) m_outlets.Cue(battlecue::SLandPanel{kPanelValueC});
 }
 
 void CLandBattleActions::SetDownMark(LONG id, LONG state)

@@ -7,7 +7,7 @@
 
 #include "data/datacontext.h"
 #include "data/rulehelpers.h"
-#include "game/commands/commandcontroller.h"
+#include "game/commands/commandtargets.h"
 #include "net/protocol/rysocket.h"
 #include "world/characters/charaground.h"
 #include "world/characters/characore.h"
@@ -623,7 +623,7 @@ void CRyCharacter::UpdateAutoFace()
     const BOOL onGrid = IsSpecialKind() && m_values.place.nValue != 0;
     if (!IsOwnCharacter() && IsNpc() && !atSea && kind != 9 && kind != 10 && !onGrid && IsDrawable() && own &&
         own->IsDrawable() && !world->IsEventRunning()) {
-        const CCommandController& commands = *GetCommandController();
+        const ICommandTargets& commands = CommandTargets();
         if (!commands.IsTargetCharacter(DWORD(GetId())))
             decision = m_nFaceMode != 0 ? 1 : 0;
         else
@@ -684,7 +684,7 @@ BOOL CRyCharacter::GetLookTarget(float point[4]) const
         return FALSE;
     };
     if (IsOwnCharacter()) {
-        const SCommandTarget& target = GetCommandController()->GetTarget();
+        const SCommandTarget& target = CommandTargets().GetTarget();
         CRyCharacter* talk =
             target.kind == SCommandTarget::KIND_CHARACTER ? FindWorldCharacter(int(target.id)) : nullptr;
         return talk && headOf(talk);

@@ -145,17 +145,15 @@ TEST_F(FieldLifeTest, BattleCuesAndThePartyPopReachTheParts)
             return std::make_unique<CProbePart>(scene);
         });
     IBattleOutlets& outlets = app->GetBattles().outlets;
-    SBattleCue open{EBattleCue::HudPartMask, 0, 32, 1};
-    outlets.Cue(open);
+    outlets.Cue(battlecue::SHudPartMask{.mask = 32, .open = TRUE});
     // The town's own map (6) stays open beside them.
     EXPECT_EQ(OpenKinds(hud), (std::vector<int>{0, 1, 2, PARTS_LAND_BATTLE, PARTS_TOWN_MAP}));
-    SBattleCue close{EBattleCue::HudPartMask, 0, 32, 0};
-    outlets.Cue(close);
+    outlets.Cue(battlecue::SHudPartMask{.mask = 32, .open = FALSE});
     EXPECT_EQ(OpenKinds(hud), (std::vector<int>{0, 1, 2, PARTS_TOWN_MAP}));
     // The sea-battle panel's mode is its command 0.
     hud.OpenParts(1u << PARTS_BATTLE);
     CProbePart::s_commands.clear();
-    outlets.Cue(SBattleCue{EBattleCue::FleetPanelMode, 0, 2});
+    outlets.Cue(battlecue::SFleetPanelMode{2});
     EXPECT_EQ(CProbePart::s_commands, (std::vector<std::pair<unsigned, LONG_PTR>>{{0u, 2}}));
     hud.ClosePart(1u << PARTS_BATTLE);
     // The party pop of a member.

@@ -126,15 +126,17 @@ TEST_F(BattleTest, DamageShowsHitsAndNumbers)
     EXPECT_TRUE(out.cues.empty());
     notices.NotifyDamage(kFoe, 2, 0, 0);
     ASSERT_EQ(out.cues.size(), 1u);
-    EXPECT_EQ(out.cues[0].kind, EBattleCue::PopImage);
-    EXPECT_EQ(out.cues[0].b, 2);
+    ASSERT_EQ(out.Of<battlecue::SPopImage>().size(), 1u);
+    EXPECT_EQ(out.Of<battlecue::SPopImage>()[0].count, 2);
     out.cues.clear();
     notices.NotifyDamage(kOwn, 1, 30, 4);
-    ASSERT_EQ(out.Of(EBattleCue::PopNumber).size(), 2u);
-    EXPECT_EQ(out.Of(EBattleCue::PopNumber)[0].a, -30);
-    EXPECT_EQ(out.Of(EBattleCue::PopNumber)[1].a, -4);
-    ASSERT_EQ(out.Of(EBattleCue::BattlePanel).size(), 1u);
-    EXPECT_EQ(out.Of(EBattleCue::BattlePanel)[0].a, 1);
+    const auto numbers = out.Of<battlecue::SPopNumber>();
+    ASSERT_EQ(numbers.size(), 2u);
+    EXPECT_EQ(numbers[0].number, -30);
+    EXPECT_EQ(numbers[1].number, -4);
+    EXPECT_NE(numbers[0].colour, numbers[1].colour);
+    ASSERT_EQ(out.Of<battlecue::SBattlePanel>().size(), 1u);
+    EXPECT_EQ(out.Of<battlecue::SBattlePanel>()[0].command, 1);
 }
 
 TEST_F(BattleTest, MagicTargetLinesAndEffectsByLevel)
@@ -150,8 +152,11 @@ TEST_F(BattleTest, MagicTargetLinesAndEffectsByLevel)
         notices.NotifyMagicTarget(kOwn, 300, c.level, 7, 8);
         EXPECT_EQ(out.LineIds(), std::vector<DWORD>{c.line}) << c.level;
         ASSERT_EQ(out.cues.size(), 1u);
-        EXPECT_EQ(out.cues[0].a, c.effect) << c.level;
-        EXPECT_EQ(out.cues[0].c, 7);
+        const auto magic = out.Of<battlecue::SMagic>();
+        ASSERT_EQ(magic.size(), 1u);
+        EXPECT_EQ(magic[0].effect, c.effect) << c.level;
+        EXPECT_EQ(magic[0].value1, 7u);
+        EXPECT_EQ(magic[0].value2, 8u);
     }
     // Another character's magic: the effect, no line; an unknown type
     // starts nothing.
@@ -159,7 +164,7 @@ TEST_F(BattleTest, MagicTargetLinesAndEffectsByLevel)
     out.cues.clear();
     notices.NotifyMagicTarget(kFoe, 301, 0, 0, 0);
     EXPECT_TRUE(out.lines.empty());
-    EXPECT_EQ(out.cues.at(0).a, 119);
+    EXPECT_EQ(out.Of<battlecue::SMagic>().at(0).effect, 119);
     out.cues.clear();
     notices.NotifyMagicTarget(kFoe, 999, 0, 0, 0);
     EXPECT_TRUE(out.cues.empty());
@@ -171,7 +176,7 @@ TEST_F(BattleTest, MagicTargetLinesAndEffectsByLevel)
     notices.NotifyMagicTargetPlain(kFoe, 412, 0);
     EXPECT_EQ(out.LineIds(), (std::vector<DWORD>{21024, 21040}));
     ASSERT_EQ(out.cues.size(), 3u);
-    EXPECT_EQ(out.cues[0].a, 175);
+    EXPECT_EQ(out.Of<battlecue::SMagic>().at(0).effect, 175);
     EXPECT_EQ(GetActionMagic(415), 138);
     EXPECT_EQ(GetActionMagic(416), kNoMagic);
 }
@@ -418,7 +423,7 @@ TEST_F(BattleTest, LandStartWithoutTheOwnCharacterOnlySelects)
     EXPECT_EQ(CLandBattleTargets(land).GetSelectedTarget(), 0);
     ASSERT_EQ(out.LandOf("camera point").size(), 1u);
     EXPECT_EQ(out.LandOf("camera point")[0].b, 30);
-    EXPECT_EQ(out.Of(EBattleCue::FleetRefresh).size(), 1u);
+    EXPECT_EQ(out.Of<battlecue::SFleetRefresh>().size(), 1u);
 
     start.m_ally[1].m_nCharaID = kOwn;
     Land(1, start);

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/overloaded.h"
 #include "game/battle/battlenotices.h"
 #include "game/model/landbattlefighters.h"
 #include "net/protocol/notify_seabattle.h"
@@ -35,12 +36,19 @@ public:
     std::vector<SShipCall> ships;
     void Cue(const SBattleCue& cue) override
     {
-        switch (cue.kind) {
-        case EBattleCue::ShipEffect: ships.push_back({Ship::Effect, cue.id, int(cue.a)}); return;
-        case EBattleCue::ShipSound: ships.push_back({Ship::Sound, cue.id, int(cue.a)}); return;
-        case EBattleCue::ShipHit: ships.push_back({Ship::Hit, cue.id, int(cue.a)}); return;
-        default: cues.push_back(cue); return;
-        }
+        std::visit(SOverloaded{
+                       [this](const battlecue::SShipEffect& c) {
+                           ships.push_back({Ship::Effect, c.id, c.effect});
+                       },
+                       [this](const battlecue::SShipSound& c) {
+                           ships.push_back({Ship::Sound, c.id, c.sound});
+                       },
+                       [this](const battlecue::SShipHit& c) {
+                           ships.push_back({Ship::Hit, c.id, c.kind});
+                       },
+                       [this, &cue](const auto&) { cues.push_back(cue); },
+                   },
+                   cue);
     }
     // The battle effects and the mines, as the world would keep them.
     std::vector<LONG> broadsides;
@@ -90,11 +98,13 @@ public:
         for (const SLine& l : lines) out.push_back(l.id);
         return out;
     }
-    std::vector<SBattleCue> Of(EBattleCue kind) const
+    // The cues of one kind, in order.
+    template <class Kind>
+    std::vector<Kind> Of() const
     {
-        std::vector<SBattleCue> out;
+        std::vector<Kind> out;
         for (const SBattleCue& c : cues)
-            if (c.kind == kind) out.push_back(c);
+            if (const Kind* cue = std::get_if<Kind>(&c)) out.push_back(*cue);
         return out;
     }
 

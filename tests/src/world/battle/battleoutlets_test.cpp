@@ -35,24 +35,26 @@ TEST(WorldBattleOutlets, APartyMemberTakesItsBattleValuesAndTheOtherCuesGoOnInOr
 
     // Gauge 300 of 500, first value 7, third value 9: the member shows the
     // two values first and the gauge after them.
-    outlets.Cue({EBattleCue::PartyValues, 88, 300, 500, 7, 9});
+    outlets.Cue(battlecue::SPartyValues{.id = 88, .current = 300, .maximum = 500, .value1 = 7, .value3 = 9});
     const CRyPartyMember* member = party.FindMember(88);
     ASSERT_NE(member, nullptr);
     EXPECT_EQ(std::vector<WORD>(member->m_wValue, member->m_wValue + 4), (std::vector<WORD>{7, 9, 300, 500}));
     // Someone outside the party changes nothing.
-    outlets.Cue({EBattleCue::PartyValues, 89, 1, 2, 3, 4});
+    outlets.Cue(battlecue::SPartyValues{89, 1, 2, 3, 4});
     EXPECT_EQ(party.GetCount(), 1);
     EXPECT_TRUE(cues.cues.empty());
 
     // The ship cues are the world's own: without a ship they do nothing and
     // do not go on.
-    for (EBattleCue kind : {EBattleCue::ShipEffect, EBattleCue::ShipSound, EBattleCue::ShipHit})
-        outlets.Cue({kind, 5, 7});
+    for (const SBattleCue& cue : {SBattleCue{battlecue::SShipEffect{5, 7}}, SBattleCue{battlecue::SShipSound{5, 7}},
+                                  SBattleCue{battlecue::SShipHit{5, 7}}})
+        outlets.Cue(cue);
     EXPECT_TRUE(cues.cues.empty());
 
-    const EBattleCue passed[] = {EBattleCue::Sound, EBattleCue::HudPartMask, EBattleCue::Magic,
-                                 EBattleCue::ButtonsRebuild, EBattleCue::LandPanel};
-    for (EBattleCue kind : passed) outlets.Cue({kind, 5});
+    const SBattleCue passed[] = {battlecue::SSound{5}, battlecue::SHudPartMask{5, TRUE}, battlecue::SMagic{5, 6},
+                                 battlecue::SButtonsRebuild{}, battlecue::SLandPanel{5}};
+    for (const SBattleCue& cue : passed) outlets.Cue(cue);
     ASSERT_EQ(cues.cues.size(), std::size(passed));
-    for (size_t i = 0; i < std::size(passed); ++i) EXPECT_EQ(cues.cues[i].kind, passed[i]) << i;
+    for (size_t i = 0; i < std::size(passed); ++i) EXPECT_EQ(cues.cues[i].index(), passed[i].index()) << i;
+    EXPECT_EQ(std::get<battlecue::SMagic>(cues.cues[2]).effect, 6);
 }

@@ -12,6 +12,7 @@
 
 #include "../characters/chara_server.h"
 #include "../characters/charafakes.h"
+#include "common/overloaded.h"
 #include "data/charalist.h"
 #include "data/clientflags.h"
 #include "data/gamecore.h"
@@ -61,21 +62,23 @@ public:
     explicit RecordingCues(std::vector<std::string>& calls) : m_calls(calls) {}
     void Cue(const SBattleCue& cue) override
     {
-        const std::string id = std::to_string(cue.id), a = std::to_string(cue.a), b = std::to_string(cue.b);
-        switch (cue.kind) {
-        case EBattleCue::PopImage:
-            m_calls.push_back("plate " + id + " " + a + " " + RecordingStage::Seconds(cue.f));
-            return;
-        case EBattleCue::PopNumber: {
-            char hex[16];
-            std::snprintf(hex, sizeof(hex), "%08X", unsigned(cue.b));
-            m_calls.push_back("number " + id + " " + a + " " + hex + " " + RecordingStage::Seconds(cue.f));
-            return;
-        }
-        case EBattleCue::LandPanel: m_calls.push_back("panel " + a + " " + b); return;
-        case EBattleCue::Sound: m_calls.push_back("sound " + a); return;
-        default: m_calls.push_back("other cue"); return;
-        }
+        std::visit(
+            SOverloaded{
+                [this](const battlecue::SPopImage& c) {
+                    m_calls.push_back("plate " + std::to_string(c.id) + " " + std::to_string(c.image) + " " +
+                                      RecordingStage::Seconds(c.seconds));
+                },
+                [this](const battlecue::SPopNumber& c) {
+                    char hex[16];
+                    std::snprintf(hex, sizeof(hex), "%08X", unsigned(c.colour));
+                    m_calls.push_back("number " + std::to_string(c.id) + " " + std::to_string(c.number) + " " + hex +
+                                      " " + RecordingStage::Seconds(c.seconds));
+                },
+                [this](const battlecue::SLandPanel& c) { m_calls.push_back("panel " + std::to_string(c.command)); },
+                [this](const battlecue::SSound& c) { m_calls.push_back("sound " + std::to_string(c.sound)); },
+                [this](const auto&) { m_calls.push_back("other cue"); },
+            },
+            cue);
     }
 
 private:
@@ -160,7 +163,7 @@ TEST_F(LandActionsTest, NumbersAndPlatesShowOnlyWhatTheySay)
          {"plate 16777218 131198 5000ms", "sound 1539"}},
         {"refusal sound", [](CLandBattleActions& a) { a.PlayRefusalSound(7); }, {"sound 1539"}},
         {"no refusal sound", [](CLandBattleActions& a) { a.PlayRefusalSound(0x3FFFF); }, {}},
-        {"own value", [](CLandBattleActions& a) { a.NotifyOwnValueC(kActionsOwn); }, {"panel 2 0"}},
+        {"own value", [](CLandBattleActions& a) { a.NotifyOwnValueC(kActionsOwn); }, {"panel 2"}},
         {"other value", [](CLandBattleActions& a) { a.NotifyOwnValueC(kActionsFoe); }, {}},
     };
     for (const Case& c : cases) {
@@ -179,7 +182,7 @@ TEST_F(LandActionsTest, LifeIsHeldToTheMaximumAndThePanelToldForTheOwnAndTheTarg
     CLandBattleTargets(members_).SelectTarget(kActionsFoe);
     actions_.SetLifeAndRefresh(kActionsFoe, 100, 300);
     actions_.SetLifeAndRefresh(kActionsOwn, 80, 90);
-    EXPECT_EQ(stage_.calls, (std::vector<std::string>{"panel 0 0", "panel 0 0"}));
+    EXPECT_EQ(stage_.calls, (std::vector<std::string>{"panel 0", "panel 0"}));
     EXPECT_EQ(members_.GetCurrentLife(kActionsOwn), 80);
 
     actions_.SetOwnGaugeValues(kActionsOwn, 1500, 20);
