@@ -41,6 +41,33 @@ using namespace std::chrono_literals;
 using apptest::Client;
 using apptest::LoggedFrameSteps;
 
+// How many pixels of a 24-bit bitmap the script's screenshot step saved are
+// not black, of how many; none of none when it is no such bitmap.
+struct BitmapLight {
+    std::size_t lit = 0;
+    std::size_t total = 0;
+};
+BitmapLight LitPixelsOf(const fs::path& file)
+{
+    const std::string shot = apptest::ReadText(file);
+    BitmapLight light;
+    if (shot.size() < 54 || shot.compare(0, 2, "BM") != 0) return light;
+    std::int32_t width = 0, height = 0;
+    std::memcpy(&width, shot.data() + 18, 4);
+    std::memcpy(&height, shot.data() + 22, 4);
+    if (width <= 0) return light;
+    const std::size_t stride = (std::size_t(width) * 3 + 3) & ~std::size_t(3);
+    const std::size_t rows = std::size_t(std::abs(height));
+    if (shot.size() != 54 + stride * rows) return light;
+    for (std::size_t y = 0; y < rows; ++y)
+        for (std::size_t x = 0; x < std::size_t(width); ++x) {
+            const char* p = shot.data() + 54 + y * stride + x * 3;
+            light.lit += (p[0] | p[1] | p[2]) != 0;
+        }
+    light.total = rows * std::size_t(width);
+    return light;
+}
+
 class ClientProcessTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -162,6 +189,31 @@ TEST_F(ClientProcessTest, AScriptThatExitsEndsTheClientWithItsStepsStatus)
     EXPECT_GT(width, 0);
     EXPECT_NE(height, 0);
     EXPECT_EQ(shot.size(), 54u + std::size_t(((width * 3 + 3) & ~3) * std::abs(height)));
+}
+
+// The title comes out of the dark: a script that waits for the line saying
+// so saves a frame of the title picture, not of the darkness the scene starts
+// in (the tour's last frame, taken as the scene started, was black).
+TEST_F(ClientProcessTest, TheTitleIsShownOnceItsLineIsLogged)
+{
+    dir.Write("title.txt",
+              "wait-scene 2\n"
+              "wait-log scene 2 (COpeningMovieScene) started\n"
+              "wait-frames 5\n"
+              "key Space\n"
+              "wait-scene 3\n"
+              "wait-log title shown\n"
+              "screenshot title.bmp\n"
+              "wait-log frame saved\n"
+              "exit\n");
+    Client client(dir.path(), "title",
+                  {"RYO_INPUT_SCRIPT=" + (dir / "title.txt").string(), "RYO_INPUT_SHOTS=" + dir.path().string()});
+    ASSERT_TRUE(client.Started());
+    EXPECT_EQ(client.WaitExit(240s), 0) << client.Log();
+    // Most of the picture is not black.
+    const BitmapLight light = LitPixelsOf(dir / "title.bmp");
+    ASSERT_GT(light.total, 0u) << client.Log();
+    EXPECT_GT(light.lit, light.total / 2) << light.lit << " of " << light.total << " pixels";
 }
 
 TEST_F(ClientProcessTest, MultiInstanceSettingLetsASecondClientStart)
@@ -809,6 +861,9 @@ TEST_F(ClientProcessTest, TheTourPlaysItsStagesInAWindowAndEndsByItself)
         const std::size_t start = at + std::strlen("\nscreenshot ");
         const std::string name = tour.substr(start, tour.find('\n', start) - start);
         EXPECT_TRUE(fs::is_regular_file(dir / name)) << name;
+        // Every stage shows something: no frame is all black.
+        const BitmapLight light = LitPixelsOf(dir / name);
+        EXPECT_GT(light.lit, 0u) << name << ": " << light.total << " pixels";
         ++shots;
     }
     EXPECT_GE(shots, 3u);
