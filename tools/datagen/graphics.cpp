@@ -448,7 +448,8 @@ std::vector<StillEntry> GeneratedStillEntries(int cache)
              {4u,   7u,   10u,  13u,  16u,  25u,  28u,  31u,  34u,  64u,  67u,  79u,  94u,  100u, 103u,
               124u, 139u, 142u, 145u, 148u, 151u, 172u, 175u, 178u, 181u, 184u, 187u, 190u, 196u, 199u,
               232u, 238u, 241u, 250u, 253u, 256u, 259u, 262u, 265u, 268u, 271u, 286u, 3010u})
-            for (std::uint32_t state = 0; state < 3; ++state) out.push_back({0, face + state, 1, 24, 24});
+            for (std::uint32_t state = 0; state < 3; ++state)
+                out.push_back({0, face + state, face == 199 ? kSetSailFaceKey : 1, 24, 24});
     // The settings dialog's page buttons (game 2018, chat 16, sound 2021,
     // graphic 2024) and the mail window's new (2006) and reply (2009)
     // buttons; three states each.
@@ -520,6 +521,7 @@ std::vector<StillPicture> GeneratedStillPictures(int cache)
         out.push_back({kShipyardStillKey, 32, 32, false, kShipyardStillColour});
     }
     if (cache == 1) out.push_back({kTavernStillKey, 32, 32, false, kTavernStillColour});
+    if (cache == 5) out.push_back({kSetSailFaceKey, 24, 24, true, kSetSailFaceColour});
     AppendCardStillPictures(cache, out);
     if (cache == 7)
         for (std::uint32_t n = 0; n < 172; ++n) {

@@ -132,6 +132,11 @@ constexpr std::uint32_t kSkillStillIds[] = {41, 42, 43, 44, 45, 46, 261, 300};
 constexpr std::int32_t kShipyardStillKey = 14;
 constexpr std::uint32_t kShipyardStillColour = 0xFF008484u;
 constexpr std::uint32_t kSailDesignStills = 12;
+// The departure window's set sail button (cache 5, faces 199 to 201): a
+// picture of its own beside the cancel button's, which shares the common
+// button picture, so that a player tells the two apart.
+constexpr std::int32_t kSetSailFaceKey = 15;
+constexpr std::uint32_t kSetSailFaceColour = 0xFFFF8400u;
 std::uint32_t StartupStillColour(std::uint32_t number);
 std::vector<StillEntry> GeneratedStillEntries(int cache);
 std::vector<StillPicture> GeneratedStillPictures(int cache);

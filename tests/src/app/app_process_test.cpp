@@ -809,6 +809,65 @@ TEST_F(FailureBoxTest, AKilledServerInTheTownShowsTheEndedConnection)
     ExpectBox(client, "The connection to the server was lost (code 2, ", "lost_connection");
 }
 
+// The README's step to sea, as a player takes it, in the test world's town:
+// the Pilot clicked twice where he stands, then his button, the first at the
+// lower right; in the departure window Set sail, the left of the two buttons
+// below it, looks unlike the cancel button beside it and takes the ship to
+// sea.
+TEST_F(ClientProcessTest, TheReadmesStepToSeaSetsSailWithTheButtonAPlayerSees)
+{
+    const fs::path scripts = fs::path(RYO_ROAD_SCRIPT).parent_path();
+    TestServers servers(dir.path(), RoadServerOptions(dir.path(), {"--world", (scripts / "world.txt").string(), "--sea",
+                                                                   (scripts / "sea.txt").string()}));
+    int login = 0;
+    ASSERT_NO_FATAL_FAILURE(NameLoginServer(dir, servers, &login));
+    std::string road = apptest::ReadText(RYO_ROAD_SCRIPT);
+    road.resize(road.find("wait-scene 11\n") + std::string("wait-scene 11\n").size());
+    // Set sail's place: the window of 686 x 334 is centred on the 800 x 600
+    // screen, its buttons stand right to left from 16 pixels inside its
+    // right edge, 24 pixels wide each.
+    constexpr int kSailX = 691, kCancelX = 715, kButtonY = 389, kStripX = 640;
+    dir.Write("sea.txt", road +
+                             "wait-log field scene in play\n"
+                             "wait-frames 30\n"
+                             "click 488 380\nwait-frames 5\nclick 488 380\nwait-frames 10\n"
+                             "click 644 364\n"
+                             "wait-log window CDepartureWindow (30043) opened\n"
+                             "wait-frames 30\n"
+                             "screenshot departure.bmp\n"
+                             "wait-log frame saved\n"
+                             "click " +
+                             std::to_string(kSailX) + " " + std::to_string(kButtonY) +
+                             "\n"
+                             "wait-log scene 12 (CSeaScene) started\n"
+                             "wait-log field scene in play\n"
+                             "exit\n"
+                             "wait-scene 3\n"
+                             "exit\n");
+    Client client(dir.path(), "sea",
+                  {"RYO_INPUT_SCRIPT=" + (dir / "sea.txt").string(), "RYO_INPUT_SHOTS=" + dir.path().string()});
+    ASSERT_TRUE(client.Started());
+    EXPECT_EQ(client.WaitExit(600s), 0) << client.Log() << servers.Log();
+    EXPECT_EQ(client.Log().find("input script failed"), std::string::npos) << client.Log();
+    // The two buttons and the strip under them differ in the saved frame.
+    const std::string shot = apptest::ReadText(dir / "departure.bmp");
+    ASSERT_GT(shot.size(), 54u);
+    std::int32_t width = 0, height = 0;
+    std::memcpy(&width, shot.data() + 18, 4);
+    std::memcpy(&height, shot.data() + 22, 4);
+    ASSERT_EQ(width, 800);
+    ASSERT_EQ(std::abs(height), 600);
+    const std::size_t stride = (std::size_t(width) * 3 + 3) & ~std::size_t(3);
+    const auto pixel = [&](int x, int y) {
+        const std::size_t row = height > 0 ? std::size_t(height - 1 - y) : std::size_t(y);
+        const char* p = shot.data() + 54 + row * stride + std::size_t(x) * 3;
+        return std::string(p, 3);
+    };
+    EXPECT_NE(pixel(kSailX, kButtonY), pixel(kCancelX, kButtonY));
+    EXPECT_NE(pixel(kSailX, kButtonY), pixel(kStripX, kButtonY));
+    EXPECT_NE(pixel(kCancelX, kButtonY), pixel(kStripX, kButtonY));
+}
+
 // The tour as CI runs it: the login road up to its leaving, then the tour's
 // stages (tools/testserver/tour.txt, as ./run-client --tour joins them),
 // played by the real client in a window on an X server of the test's own
