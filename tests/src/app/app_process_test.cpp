@@ -868,6 +868,44 @@ TEST_F(ClientProcessTest, TheReadmesStepToSeaSetsSailWithTheButtonAPlayerSees)
     EXPECT_NE(pixel(kCancelX, kButtonY), pixel(kStripX, kButtonY));
 }
 
+// A termination signal while the start-up failure's box waits for its click:
+// the box goes and the client ends with the failure's status, so that a
+// second start is not refused as another instance.
+TEST_F(FailureBoxTest, ATerminationSignalEndsTheStartUpFailureBox)
+{
+    const fs::path table = dir / "0000/bin/00000004.bin";
+    ASSERT_TRUE(fs::exists(table));
+    fs::rename(table, dir / "kept.bin");
+    dir.Write("RyOnline.ini", "[window]\nselect_device=0,0,800,600,22,1\n");
+    dir.Write("lsan.supp", "leak:libdbus-1.so\nleak:libSDL2-2.0.so\n");
+    const std::vector<std::string> environment = {"DISPLAY=" + server.Display(), "SDL_VIDEODRIVER=x11",
+                                                  "LSAN_OPTIONS=suppressions=" + (dir / "lsan.supp").string()};
+    Client client(dir.path(), "failing", environment);
+    ASSERT_TRUE(client.Started());
+    ASSERT_TRUE(client.WaitFor("start-up failed with code", 240s)) << client.Log();
+    // The box: a window of its own, not the client's main window.
+    unsigned long box = 0;
+    for (int i = 0; i < 600 && !box && !client.HasExited(); ++i) {
+        for (unsigned long w : x.ViewableWindows())
+            if (w != x.WindowOfProcess(client.Pid())) box = w;
+        if (!box) std::this_thread::sleep_for(100ms);
+    }
+    ASSERT_NE(box, 0u) << client.Log();
+    ASSERT_FALSE(client.HasExited()) << client.Log();
+    client.Terminate();
+    EXPECT_EQ(client.WaitExit(60s), 1) << client.Log();
+    EXPECT_NE(client.Log().find("closing on signal 15"), std::string::npos) << client.Log();
+    for (int i = 0; i < 100 && x.Viewable(box); ++i) std::this_thread::sleep_for(100ms);
+    EXPECT_FALSE(x.Viewable(box));
+
+    fs::rename(dir / "kept.bin", table);
+    Client second(dir.path(), "second", environment);
+    ASSERT_TRUE(second.WaitFor("scene 1 (CLogoMovieScene) started", 240s)) << second.Log();
+    EXPECT_EQ(second.Log().find("another instance is running"), std::string::npos) << second.Log();
+    second.Terminate();
+    EXPECT_EQ(second.WaitExit(), 0) << second.Log();
+}
+
 // The tour as CI runs it: the login road up to its leaving, then the tour's
 // stages (tools/testserver/tour.txt, as ./run-client --tour joins them),
 // played by the real client in a window on an X server of the test's own
