@@ -41,30 +41,44 @@ using namespace std::chrono_literals;
 using apptest::Client;
 using apptest::LoggedFrameSteps;
 
-// How many pixels of a 24-bit bitmap the script's screenshot step saved are
-// not black, of how many; none of none when it is no such bitmap.
+// A 24-bit bitmap the script's screenshot step saved: its size and the
+// bytes of a pixel (blue, green, red); no pixels when it is no such bitmap.
+struct SavedFrame {
+    int width = 0;
+    int height = 0;
+    std::string file;
+    explicit SavedFrame(const fs::path& path) : file(apptest::ReadText(path))
+    {
+        if (file.size() < 54 || file.compare(0, 2, "BM") != 0) return;
+        std::int32_t w = 0, h = 0;
+        std::memcpy(&w, file.data() + 18, 4);
+        std::memcpy(&h, file.data() + 22, 4);
+        if (w <= 0 || file.size() != 54 + Stride(w) * std::size_t(std::abs(h))) return;
+        width = w;
+        height = h;
+    }
+    static std::size_t Stride(int w) { return (std::size_t(w) * 3 + 3) & ~std::size_t(3); }
+    int Rows() const { return std::abs(height); }
+    // Rows run bottom up unless the height is negative.
+    std::string At(int x, int y) const
+    {
+        const std::size_t row = height > 0 ? std::size_t(height - 1 - y) : std::size_t(y);
+        return file.substr(54 + row * Stride(width) + std::size_t(x) * 3, 3);
+    }
+};
+
+// How many pixels of a saved frame are not black, of how many.
 struct BitmapLight {
     std::size_t lit = 0;
     std::size_t total = 0;
 };
-BitmapLight LitPixelsOf(const fs::path& file)
+BitmapLight LitPixelsOf(const fs::path& path)
 {
-    const std::string shot = apptest::ReadText(file);
+    const SavedFrame frame(path);
     BitmapLight light;
-    if (shot.size() < 54 || shot.compare(0, 2, "BM") != 0) return light;
-    std::int32_t width = 0, height = 0;
-    std::memcpy(&width, shot.data() + 18, 4);
-    std::memcpy(&height, shot.data() + 22, 4);
-    if (width <= 0) return light;
-    const std::size_t stride = (std::size_t(width) * 3 + 3) & ~std::size_t(3);
-    const std::size_t rows = std::size_t(std::abs(height));
-    if (shot.size() != 54 + stride * rows) return light;
-    for (std::size_t y = 0; y < rows; ++y)
-        for (std::size_t x = 0; x < std::size_t(width); ++x) {
-            const char* p = shot.data() + 54 + y * stride + x * 3;
-            light.lit += (p[0] | p[1] | p[2]) != 0;
-        }
-    light.total = rows * std::size_t(width);
+    for (int y = 0; y < frame.Rows(); ++y)
+        for (int x = 0; x < frame.width; ++x) light.lit += frame.At(x, y) != std::string(3, '\0');
+    light.total = std::size_t(frame.Rows()) * std::size_t(frame.width);
     return light;
 }
 
@@ -850,19 +864,10 @@ TEST_F(ClientProcessTest, TheReadmesStepToSeaSetsSailWithTheButtonAPlayerSees)
     EXPECT_EQ(client.WaitExit(600s), 0) << client.Log() << servers.Log();
     EXPECT_EQ(client.Log().find("input script failed"), std::string::npos) << client.Log();
     // The two buttons and the strip under them differ in the saved frame.
-    const std::string shot = apptest::ReadText(dir / "departure.bmp");
-    ASSERT_GT(shot.size(), 54u);
-    std::int32_t width = 0, height = 0;
-    std::memcpy(&width, shot.data() + 18, 4);
-    std::memcpy(&height, shot.data() + 22, 4);
-    ASSERT_EQ(width, 800);
-    ASSERT_EQ(std::abs(height), 600);
-    const std::size_t stride = (std::size_t(width) * 3 + 3) & ~std::size_t(3);
-    const auto pixel = [&](int x, int y) {
-        const std::size_t row = height > 0 ? std::size_t(height - 1 - y) : std::size_t(y);
-        const char* p = shot.data() + 54 + row * stride + std::size_t(x) * 3;
-        return std::string(p, 3);
-    };
+    const SavedFrame shot(dir / "departure.bmp");
+    ASSERT_EQ(shot.width, 800);
+    ASSERT_EQ(shot.Rows(), 600);
+    const auto pixel = [&](int x, int y) { return shot.At(x, y); };
     EXPECT_NE(pixel(kSailX, kButtonY), pixel(kCancelX, kButtonY));
     EXPECT_NE(pixel(kSailX, kButtonY), pixel(kStripX, kButtonY));
     EXPECT_NE(pixel(kCancelX, kButtonY), pixel(kStripX, kButtonY));
