@@ -873,6 +873,50 @@ TEST_F(ClientProcessTest, TheReadmesStepToSeaSetsSailWithTheButtonAPlayerSees)
     EXPECT_NE(pixel(kCancelX, kButtonY), pixel(kStripX, kButtonY));
 }
 
+// The window closed from the desktop, as a window manager closes it (a
+// WM_DELETE_WINDOW message): at the title the client ends at once; in the
+// town it leaves the game in order (the play report, the exit request, the
+// server's logout and the leave request) and then ends, with status 0 both
+// times, where going back to the title is what the game's own quit does.
+TEST_F(FailureBoxTest, ClosingTheWindowLeavesTheGameInOrderAndEnds)
+{
+    TestServers servers(dir.path(), RoadServerOptions(dir.path(), {}));
+    int login = 0;
+    ASSERT_NO_FATAL_FAILURE(NameLoginServer(dir, servers, &login));
+    struct Case {
+        const char* name;
+        std::string script;  // the last step logs "input script: ready"
+        std::vector<const char*> lines;
+    } const cases[] = {
+        {"at the title",
+         RoadUpTo("wait-scene 3", "log ready\n"),
+         {"the window was asked to close: the client leaves the game and ends"}},
+        {"in the town",
+         RoadUpTo("wait-scene 11", "wait-log field scene in play\nlog ready\n"),
+         {"the window was asked to close: the client leaves the game and ends", "play report sent", "exit request sent",
+          "logged out by the server", "leave request sent", "leave answered: the connection ends",
+          "the game was left; the client ends"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Client client = Start(c.script);
+        ASSERT_TRUE(client.Started());
+        ASSERT_TRUE(client.WaitFor("input script: ready", 400s)) << client.Log();
+        const unsigned long window = x.WindowOfProcess(client.Pid());
+        ASSERT_NE(window, 0u);
+        x.RequestClose(window);
+        EXPECT_EQ(client.WaitExit(300s), 0) << client.Log() << servers.Log();
+        const std::string log = client.Log();
+        std::size_t at = 0;
+        for (const char* line : c.lines) {
+            at = log.find(line, at);
+            EXPECT_NE(at, std::string::npos) << "no line, or out of order: " << line << "\n" << log;
+        }
+        EXPECT_EQ(log.find("scene 3 (CStartScene) started", log.find(c.lines[0])), std::string::npos) << log;
+    }
+    EXPECT_NE(servers.Log().find("game got 10/98"), std::string::npos) << servers.Log();
+}
+
 // A termination signal while the start-up failure's box waits for its click:
 // the box goes and the client ends with the failure's status, so that a
 // second start is not refused as another instance.
