@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <cstdio>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -821,6 +822,66 @@ TEST_F(FailureBoxTest, AKilledServerInTheTownShowsTheEndedConnection)
     keep("own_menu");
     servers.Kill();
     ExpectBox(client, "The connection to the server was lost (code 2, ", "lost_connection");
+}
+
+// The game server dies under a character in the town: the box of the lost
+// connection (OK), the question after it (yes, back to the title), and the
+// same process walks the login road again against servers started anew on
+// the same ports, signs in and reaches the town. The second road is not the
+// first: the information pages show one page less (the first visit's page
+// is not shown again), and the account field holds the id typed before.
+TEST_F(ClientProcessTest, AfterItsServerDiedTheSameClientSignsInAgainAndReachesTheTown)
+{
+    auto servers = std::make_unique<TestServers>(dir.path(), RoadServerOptions(dir.path(), {}));
+    int login = 0;
+    ASSERT_NO_FATAL_FAILURE(NameLoginServer(dir, *servers, &login));
+    const std::vector<std::string> ports = {"--login-port", std::to_string(login),
+                                            "--web-port",   std::to_string(servers->Port("web")),
+                                            "--game-port",  std::to_string(servers->Port("game"))};
+    const std::string road = apptest::ReadText(RYO_ROAD_SCRIPT);
+    const std::size_t town = road.find("wait-scene 11\n") + std::string("wait-scene 11\n").size();
+    // The second road: from the title to the town, with one information page.
+    std::string again = road.substr(road.find("wait-scene 3\n"), town - road.find("wait-scene 3\n"));
+    const std::string pages =
+        "click-id 12000\n# Apart by more than the double-click time.\nwait-frames 40\nclick-id 12000\n";
+    ASSERT_NE(again.find(pages), std::string::npos);
+    again.replace(again.find(pages), pages.size(), "click-id 12000\n");
+    // The sign-in remembers the account id for the run (the password it
+    // forgets): the keyboard opens with it, and OK takes it as it is.
+    const std::string id =
+        "click-caption c\nclick-caption a\nclick-caption p\nclick-caption t\nclick-caption "
+        "a\nclick-caption i\nclick-caption n\nclick-caption OK\n";
+    ASSERT_NE(again.find(id), std::string::npos);
+    again.replace(again.find(id), id.size(), "click-caption OK\n");
+    dir.Write("again.txt", road.substr(0, town) +
+                               "wait-log field scene in play\n"
+                               "log in the town\n"
+                               "click-id-in 10057 12000\n"
+                               "wait-scene 18\n"
+                               "click-id 12001\n" +
+                               again +
+                               "wait-log field scene in play\n"
+                               "log in the town again\n"
+                               "exit\n"
+                               "wait-scene 3\n"
+                               "exit\n");
+    Client client(dir.path(), "again", {"RYO_INPUT_SCRIPT=" + (dir / "again.txt").string()});
+    ASSERT_TRUE(client.Started());
+    ASSERT_TRUE(client.WaitFor("input script: in the town\n", 600s)) << client.Log();
+    servers->Kill();
+    servers.reset();
+    std::vector<std::string> options = RoadServerOptions(dir.path(), ports);
+    servers = std::make_unique<TestServers>(dir.path(), options);
+    ASSERT_TRUE(servers->WaitFor("account captain sail2sea")) << servers->Log();
+    ASSERT_TRUE(client.WaitFor("input script: in the town again", 600s)) << client.Log() << servers->Log();
+    EXPECT_EQ(client.WaitExit(300s), 0) << client.Log();
+    const std::string log = client.Log();
+    EXPECT_EQ(log.find("input script failed"), std::string::npos) << log;
+    // Signed in twice: the second sign-in answered after the loss.
+    const std::size_t lost = log.find("scene 18 (CErrorScene) started");
+    ASSERT_NE(lost, std::string::npos) << log;
+    EXPECT_NE(log.find("sign-in answered (0)", lost), std::string::npos) << log;
+    EXPECT_NE(log.find("character 257 in the game (phase 3)", lost), std::string::npos) << log;
 }
 
 // The README's step to sea, as a player takes it, in the test world's town:
