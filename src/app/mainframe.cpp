@@ -28,6 +28,7 @@
 #include "ui/imemanager.h"
 #include "ui/screenoverlays.h"
 #include "ui/windowmanager.h"
+#include "user/desktopclose.h"
 #include "world/battle/battlelog.h"
 
 IMPLEMENT_DYNCREATE(CMMORPGBaseMainFrame, CGameMainFrame)
@@ -630,8 +631,8 @@ void CMainFrame::OnSysCommand(UINT nID, LPARAM lParam)
     // always offers to close a window: in a window its request leaves the
     // game in order (the server is told) and then ends the client. A second
     // request, while the server has not let the character go, ends it at
-    // once.
-    if ((nID & 0xFFF0) == SC_CLOSE && !IsFullScreenSetting()) {
+    // once. Alt+F4 and the system menu stay as the item says.
+    if ((nID & 0xFFF0) == SC_CLOSE && lParam == kCloseFromDesktop && !IsFullScreenSetting()) {
         if (m_bEndAfterLeaving) {
             StartupLog("the window was asked to close again: the client ends");
             PostMessage(WM_CLOSE);

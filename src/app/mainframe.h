@@ -177,8 +177,8 @@ protected:
     void OnMButtonUp(UINT nFlags, CPoint point) override;
     BOOL OnMouseWheel(UINT nFlags, short zDelta, CPoint pt) override;
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
-    // The close box or Alt+F4 of a window: the game's own quit, after which
-    // the client ends instead of going back to the title.
+    // The desktop's close request for a window: the game's own quit, after
+    // which the client ends instead of going back to the title.
     void OnSysCommand(UINT nID, LPARAM lParam) override;
     // The exit command by connection phase.
     void OnAppExit();
