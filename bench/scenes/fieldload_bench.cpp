@@ -433,8 +433,10 @@ int main(int argc, char** argv)
         "field load / read and inflate alone (CPU)",
         benchreport::Ratio(reporter.Counter("BM_FieldLoad", "cpu_ms"), reporter.CpuMs("BM_ReadAndInflate")),
         benchreport::Goal::AtMost, kGoal);
-    benchreport::PrintRatio("whole entry with its first frame / read and inflate alone (wall, information)",
-                            benchreport::Ratio(reporter.RealMs("BM_FieldLoad"), reporter.RealMs("BM_ReadAndInflate")));
+    // What a player waits for: the whole entry, its first frame shown.
+    benchreport::PrintRatio("whole entry with its first frame / read and inflate alone (wall)",
+                            benchreport::Ratio(reporter.RealMs("BM_FieldLoad"), reporter.RealMs("BM_ReadAndInflate")),
+                            benchreport::Goal::AtMost, kGoal);
     TheLoads().client.reset();
     benchmark::Shutdown();
     return 0;

@@ -15,6 +15,11 @@
 // replayed the simpler way of the device's recorded commands: one trivial
 // program for every draw and stand-in textures of 64 x 64.
 //
+// Each scene's GL frames are measured twice: with small draws of one state
+// joined into one (effect sprites; what the client does) and with each
+// drawn on its own, and the whole frame's cost batched over unbatched is
+// printed (goal at most 0.6) with the draws per frame of both.
+//
 // Heap allocations per frame in our code (asked from code linked into this
 // program, not from the driver) are counted by the benchmarks' allocator
 // hooks after the first 60 frames of each scene: goal 0.
@@ -143,21 +148,26 @@ void FinishGl(benchclient::SceneClient& client)
     if (d3d9sim::MakeBackendContextCurrent(client.Device().GetDevice())) glFinish();
 }
 
-// Frame steps; args: scene, backend.
+// Frame steps; args: scene, backend, batching (1 on, 0 off).
 void BM_SceneFrame(benchmark::State& state)
 {
     const int scene = static_cast<int>(state.range(0));
     const int backend = static_cast<int>(state.range(1));
+    const bool batching = state.range(2) != 0;
     std::string error;
     benchclient::SceneClient* client = ClientFor(scene, backend, error);
     if (!client) {
         state.SkipWithError(error.c_str());
         return;
     }
+    client->SetBatching(batching);
+    // The switch takes effect from the next frame on.
+    client->Frame();
     double update = 0, render = 0;
     const benchheap::Counts before = benchheap::Now();
     benchheap::StartTrace();
-    if (backend == 1) StartGlCount();
+    const bool counting = backend == 1 && batching;
+    if (counting) StartGlCount();
     long long draws = 0;
     d3d9sim::Recorder* recorder = d3d9sim::GetRecorder(client->Device().GetDevice());
     for (auto _ : state) {
@@ -171,8 +181,9 @@ void BM_SceneFrame(benchmark::State& state)
     }
     const benchheap::Counts after = benchheap::Now();
     benchheap::StopTrace();
-    if (backend == 1) StopGlCount(scene, backend, static_cast<double>(draws));
-    g_callers[{scene, backend}] = benchheap::TracedCallers();
+    if (counting) StopGlCount(scene, backend, static_cast<double>(draws));
+    if (batching) g_callers[{scene, backend}] = benchheap::TracedCallers();
+    client->SetBatching(true);
     const double frames = static_cast<double>(state.iterations());
     state.counters["update_ms"] = update / frames;
     state.counters["render_ms"] = render / frames;
@@ -204,6 +215,8 @@ void BM_SceneReplay(benchmark::State& state)
     IDirect3DDevice9* device = client->Device().GetDevice();
     d3d9sim::Recorder* recorder = d3d9sim::GetRecorder(device);
     if (!c.recorded) {
+        client->SetBatching(true);
+        client->Frame();
         // One frame both recorded by the device and captured as the
         // backend sends it.
         auto captured = std::make_unique<d3d9sim::GlCapture>();
@@ -292,19 +305,22 @@ void BM_SceneReplay(benchmark::State& state)
     }
 }
 
-BENCHMARK(BM_SceneFrame)->Args({kTown, 0})->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_SceneFrame)->Args({kTown, 1})->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_SceneFrame)->Args({kTown, 0, 1})->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_SceneFrame)->Args({kTown, 1, 1})->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_SceneFrame)->Args({kTown, 1, 0})->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_SceneReplay)->Args({kTown, 1})->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_SceneReplay)->Args({kTown, 0})->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_SceneFrame)->Args({kSea, 0})->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_SceneFrame)->Args({kSea, 1})->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_SceneFrame)->Args({kSea, 0, 1})->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_SceneFrame)->Args({kSea, 1, 1})->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_SceneFrame)->Args({kSea, 1, 0})->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_SceneReplay)->Args({kSea, 1})->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_SceneReplay)->Args({kSea, 0})->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 void Report(const benchreport::Reporter& reporter, const char* name, int scene)
 {
-    const std::string recording = "BM_SceneFrame/" + std::to_string(scene) + "/0";
-    const std::string gl = "BM_SceneFrame/" + std::to_string(scene) + "/1";
+    const std::string recording = "BM_SceneFrame/" + std::to_string(scene) + "/0/1";
+    const std::string gl = "BM_SceneFrame/" + std::to_string(scene) + "/1/1";
+    const std::string unbatched = "BM_SceneFrame/" + std::to_string(scene) + "/1/0";
     const std::string replay = "BM_SceneReplay/" + std::to_string(scene) + "/1";
     const std::string trivial = "BM_SceneReplay/" + std::to_string(scene) + "/0";
     std::printf("\n%s, %d characters in sight: CPU time per frame\n", name, kOthers);
@@ -317,14 +333,21 @@ void Report(const benchreport::Reporter& reporter, const char* name, int scene)
     benchreport::PrintValue("draw submission (recording device)", submission, "ms");
     benchreport::PrintValue("backend (GL drawing less submission)", backend, "ms");
     benchreport::PrintValue("whole frame on GL", reporter.CpuMs(gl), "ms");
+    benchreport::PrintValue("whole frame on GL, each small draw on its own", reporter.CpuMs(unbatched), "ms");
     benchreport::PrintValue("replay of the same draws straight to GL", reporter.CpuMs(replay), "ms");
     benchreport::PrintValue("replay with one trivial program (information)", reporter.CpuMs(trivial), "ms");
-    benchreport::PrintValue("draws per frame", reporter.Counter(replay, "draws"), "");
+    benchreport::PrintValue("draws per frame", reporter.Counter(gl, "draws"),
+                            scene == kTown ? "(goal <= 1000)" : "(goal <= 1500)");
+    benchreport::PrintValue("draws per frame, each small draw on its own", reporter.Counter(unbatched, "draws"), "");
+    benchreport::PrintValue("draws per frame of the replay", reporter.Counter(replay, "draws"), "");
     benchreport::PrintValue("characters drawn", reporter.Counter(gl, "drawn"), "");
     benchreport::PrintValue("heap allocations per frame, all (GL)", reporter.Counter(gl, "all_allocs"), "");
     benchreport::PrintValue("heap allocations per frame, all (replay)", reporter.Counter(replay, "all_allocs"), "");
     benchreport::PrintRatio((std::string(name) + ": submission and backend / replay (CPU)").c_str(),
                             benchreport::Ratio(drawing, reporter.CpuMs(replay)), benchreport::Goal::AtMost, 1.5);
+    benchreport::PrintRatio((std::string(name) + ": whole frame on GL, batched / unbatched (CPU)").c_str(),
+                            benchreport::Ratio(reporter.CpuMs(gl), reporter.CpuMs(unbatched)),
+                            benchreport::Goal::AtMost, 0.6);
     benchreport::PrintRatio((std::string(name) + ": whole frame / replay (CPU)").c_str(),
                             benchreport::Ratio(reporter.CpuMs(gl), reporter.CpuMs(replay)));
     benchreport::PrintRatio((std::string(name) + ": submission and backend / trivial replay (information)").c_str(),

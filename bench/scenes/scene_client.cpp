@@ -69,6 +69,37 @@ void DressOnLand(CRyCharacter& c)
 
 bool Loaded(CRyCharacterModel* model) { return model && !model->IsLoading(); }
 
+// The GL driver reads its cache folder once, when the process's first
+// context starts, and keeps it for the rest of the process: the folder
+// belongs to the process, not to one client, so it is made with the first
+// client and removed when the program ends (a later client in the same
+// program would otherwise run on a deleted cache).
+class ProcessShaderCache {
+public:
+    ProcessShaderCache()
+        : folder_(std::filesystem::temp_directory_path() /
+                  ("ryo_scene_bench_" + std::to_string(::getpid()) + "_shader-cache"))
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(folder_, ec);
+        std::filesystem::create_directories(folder_, ec);
+        ::setenv("MESA_SHADER_CACHE_DISABLE", "false", 1);
+        ::setenv("MESA_SHADER_CACHE_DIR", folder_.c_str(), 1);
+    }
+    ~ProcessShaderCache()
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(folder_, ec);
+    }
+    ProcessShaderCache(const ProcessShaderCache&) = delete;
+    ProcessShaderCache& operator=(const ProcessShaderCache&) = delete;
+
+private:
+    std::filesystem::path folder_;
+};
+
+void UseProcessShaderCache() { static ProcessShaderCache cache; }
+
 }  // namespace
 
 double ThreadCpuMs()
@@ -106,10 +137,9 @@ SceneClient::SceneClient(const char* backend) : clock_(1000)
     platform::InstallBackend(b);
     ::setenv("RYO_D3D9_BACKEND", backend, 1);
     // As on a player's machine, the GL driver keeps what it compiles on disk
-    // (its default): here in the run's own folder, empty at the start, so
+    // (its default): here in the program's own folder, empty at its start, so
     // that a run never depends on an earlier one.
-    ::setenv("MESA_SHADER_CACHE_DISABLE", "false", 1);
-    ::setenv("MESA_SHADER_CACHE_DIR", (folder_ / "shader-cache").c_str(), 1);
+    UseProcessShaderCache();
     tern_set_log_sink([](void*, const char*, int) {}, nullptr);
     if (!tern_is_initialized() && tern_initialize(nullptr) != 0) {
         error_ = "the middleware did not start";
@@ -329,6 +359,13 @@ CMainScene* SceneClient::EnterSeaWith(int others)
         return nullptr;
     }
     return scene;
+}
+
+void SceneClient::SetBatching(bool on)
+{
+    CMainScene* scene = GetMainFrame() ? GetMainFrame()->GetMainScene() : nullptr;
+    if (!scene) return;
+    for (int i = 0; i < 2; ++i) scene->GetEffectManager(i).GetRenderer().SetBatching(on);
 }
 
 int SceneClient::DrawnCharacters() const

@@ -73,6 +73,10 @@ public:
         return done();
     }
 
+    // Joins small draws of one state into one (the default) or draws each
+    // on its own: the effect sprites of the scene's effect managers.
+    void SetBatching(bool on);
+
     CRyOnlineApp& App() { return *app_; }
     C3DDevice& Device();
     // Figures or ships of the characters in sight that the scene's last

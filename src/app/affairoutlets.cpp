@@ -24,12 +24,12 @@ BOOL CAppAffairOutlets::ShowNotice(const SAffairNotice& notice)
     return GetFlowManager().AddResultNotice(notice) ? TRUE : FALSE;
 }
 
-BOOL CAppAffairOutlets::GetSeaMapCoordinates(float, float, LONG& c1, LONG& c2)
+BOOL CAppAffairOutlets::GetSeaMapCoordinates(float x, float z, LONG& c1, LONG& c2)
 {
     CMainFrame* frame = GetMainFrame();
     CMainScene* scene = frame ? frame->GetMainScene() : nullptr;
     if (!scene || !scene->IsKindOf(RUNTIME_CLASS(CSeaScene))) return FALSE;
-    c1 = c2 = 0;
+    static_cast<CSeaScene*>(scene)->GetMapCoordinates(x, z, c1, c2);
     return TRUE;
 }
 

@@ -289,8 +289,11 @@ BOOL GetCommandTargetName(CGameCore& core, CString& name)
     name.Empty();
     const SCommandTarget& target = GetCommandController()->GetTarget();
     if (target.kind != SCommandTarget::KIND_CHARACTER || !target.id) return FALSE;
-    // Characters keep no names yet: the target's name is empty.
-    return core.FindCharacter(int(target.id)) ? TRUE : FALSE;
+    // The name the base information gave the character (empty before it came).
+    const CCoreCharacter* character = core.FindCharacter(int(target.id));
+    if (!character) return FALSE;
+    name = character->GetName();
+    return TRUE;
 }
 
 void CAppCommandHost::SetFrameCommandMode(BOOL command)

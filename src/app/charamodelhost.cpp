@@ -16,11 +16,21 @@ BOOL CRyOnlineApp::FindEquipWeapon(int itemId, int* sheathKind, int* displayId)
     return TRUE;
 }
 
-// The main scene answers no ground yet: the figures stand upright on the
-// flat ground record they start with.
-BOOL CRyOnlineApp::QueryGroundAt(float, float, SCharaGroundInfo*) { return FALSE; }
+// The current main scene's ground: the figures stand on its floor; a
+// scene without one leaves them on the record they have.
+BOOL CRyOnlineApp::QueryGroundAt(float x, float z, SCharaGroundInfo* info)
+{
+    CMainFrame* frame = GetMainFrame();
+    CMainScene* scene = frame ? frame->GetMainScene() : nullptr;
+    return scene && scene->QueryGroundAt(x, z, info);
+}
 
-BOOL CRyOnlineApp::HasGround() { return FALSE; }
+BOOL CRyOnlineApp::HasGround()
+{
+    CMainFrame* frame = GetMainFrame();
+    CMainScene* scene = frame ? frame->GetMainScene() : nullptr;
+    return scene && scene->GetGround() != nullptr;
+}
 
 // The main scene's character light: the land and building scenes light the
 // figures with their sun at the weight given; the others keep the device's

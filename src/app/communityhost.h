@@ -35,6 +35,8 @@ public:
     void SetChatWindowMode(int mode, const CString& target) override;
     BOOL HasMainFrame() override;
     BOOL IsMainSceneCurrent() override;
+    // No data file the client reads holds the emotion text table: a
+    // received emotion line finds no text.
     BOOL FindEmotionText(DWORD, LONG&) override { return FALSE; }
     // The fleet panel rebuilds at its next update.
     void RefreshFleetPanel() override;

@@ -10,6 +10,7 @@
 #include "app/services/webrequest.h"
 #include "app/services/webservice.h"
 #include "app/worldlist.h"
+#include "common/siteaddress.h"
 #include "mfc/file.h"
 #include "net/tern/loginsite.h"
 #include "win32/codepage.h"
@@ -218,17 +219,21 @@ void CMMORPGBaseApp::GetLoginServer(CStringA& host, int& port)
     if (!CLoginSite::ReadText(text)) return;
     text.Trim();
     if (text.IsEmpty()) return;
-    const int colon = text.Find(':');
-    if (colon <= 0) {
-        host = text;
+    std::string siteHost, why;
+    int sitePort = port;
+    bool hasPort = false;
+    if (!ParseServerAddress(text.GetString(), siteHost, sitePort, hasPort, why)) {
+        // Never a guess: no connection is tried to a port that is not one.
+        StartupLogAt(platform::LogLevel::Error, "the profile's login site [Login] Site \"%s\" is refused: %s",
+                     text.GetString(), why.c_str());
+        const int colon = text.Find(':');
+        host = colon > 0 ? text.Left(colon) : text;
+        host.TrimRight();
+        port = 0;
         return;
     }
-    host = text.Left(colon);
-    host.TrimRight();
-    CStringA rest = text.Mid(colon + 1);
-    const int second = rest.Find(':');
-    if (second >= 0) rest = rest.Left(second);
-    if (!rest.IsEmpty()) port = std::atoi(rest.GetString());
+    host = siteHost.c_str();
+    port = sitePort;
 }
 
 int CMMORPGBaseApp::GetAuthCommandAddress(CStringA& address)
@@ -264,8 +269,9 @@ int CMMORPGBaseApp::GetSwpList(CSwpIpList& list, int& mode)
         if (colon <= 0) continue;
         CSwpIpInfo server;
         server.m_strHost = line.Left(colon);
-        server.m_nPort = std::atoi(line.Mid(colon + 1).GetString());
-        if (!server.m_strHost.IsEmpty() && server.m_nPort != 0) list.AddTail(server);
+        std::string why;
+        if (!ParseServerPort(line.Mid(colon + 1).GetString(), server.m_nPort, why)) continue;
+        if (!server.m_strHost.IsEmpty()) list.AddTail(server);
     }
     return list.IsEmpty() ? 0 : 1;
 }

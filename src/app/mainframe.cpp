@@ -344,11 +344,18 @@ int CMainFrame::StartSubsystems(DWORD* code)
 
 void CMainFrame::ShowStartupError(DWORD code)
 {
-    if (CRyOnlineApp* app = GetApp())
+    // What failed (the file, the font) goes into the box too, on a line of
+    // its own under the code: the log line takes it.
+    CStringA detail;
+    if (CRyOnlineApp* app = GetApp()) {
+        detail = app->GetStartupFailure();
         StartupLogAt(platform::LogLevel::Error, "%s", app->StartupFailureText(code).GetString());
+    }
     if (code == 0) return;
     CStringA text;
-    if (FormatErrorCodeText(text, code, AfxGetResourceHandle())) AfxMessageBox(text.GetString(), MB_ICONHAND);
+    if (!FormatErrorCodeText(text, code, AfxGetResourceHandle())) return;
+    if (!detail.IsEmpty()) text += "\n" + detail;
+    AfxMessageBox(text.GetString(), MB_ICONHAND);
 }
 
 int CMainFrame::OnSceneNotify(CGameScene* scene, int flag, int a, int b)

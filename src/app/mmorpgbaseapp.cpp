@@ -1,5 +1,8 @@
 #include "app/mmorpgbaseapp.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -196,11 +199,45 @@ DWORD CMMORPGBaseApp::CheckStartupServices()
 CStringA CMMORPGBaseApp::DescribeFileFailure(const char* role, const std::string& file)
 {
     const std::string resolved = platform::ResolvePath(file);
-    const bool exists = GetFileAttributesA(file.c_str()) != INVALID_FILE_ATTRIBUTES;
+    const std::string& path = resolved.empty() ? file : resolved;
+    // The system's own reason: a file that is there but cannot be reached
+    // (a folder on its way that cannot be read, a file in place of a folder)
+    // is not a missing one.
+    std::string why;
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) {
+        const int error = errno;
+        why = error == ENOENT ? "is missing" : std::string("cannot be opened: ") + std::strerror(error);
+    } else if (S_ISDIR(info.st_mode)) {
+        why = "is a folder, not a file";
+    } else if (std::FILE* opened = std::fopen(path.c_str(), "rb")) {
+        std::fclose(opened);
+        why = "cannot be read or is damaged";
+    } else {
+        why = std::string("cannot be opened: ") + std::strerror(errno);
+    }
     CStringA text;
-    text.Format("%s %s %s", role, resolved.empty() ? file.c_str() : resolved.c_str(),
-                exists ? "cannot be read or is damaged" : "is missing");
+    text.Format("%s %s %s", role, path.c_str(), why.c_str());
     return text;
+}
+
+CStringA CMMORPGBaseApp::DescribeUnusableFile(const char* role, const std::string& file)
+{
+    const std::string resolved = platform::ResolvePath(file);
+    const std::string& path = resolved.empty() ? file : resolved;
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
+        if (info.st_size == 0) {
+            CStringA text;
+            text.Format("%s %s is empty", role, path.c_str());
+            return text;
+        }
+        if (std::FILE* opened = std::fopen(path.c_str(), "rb")) {
+            std::fclose(opened);
+            return CStringA();
+        }
+    }
+    return DescribeFileFailure(role, file);
 }
 
 CStringA CMMORPGBaseApp::StartupFailureText(DWORD code)

@@ -151,9 +151,17 @@ public:
     // resource's name), set by the step before its failure is reported: the
     // failure's log line names it. Cleared by StartupFailureText.
     void SetStartupFailure(const CStringA& what) { m_strStartupFailure = what; }
-    // "<role> <file> is missing", or "... cannot be read or is damaged" when
-    // it exists; the file (a game path) as the system names it.
+    const CStringA& GetStartupFailure() const { return m_strStartupFailure; }
+    // "<role> <file> is missing" when it is not there; "... cannot be
+    // opened: <the system's reason>" when it cannot be reached (a folder on
+    // its way that cannot be read, a file in place of a folder); "... is a
+    // folder, not a file"; else "... cannot be read or is damaged". The file
+    // (a game path) as the system names it.
     static CStringA DescribeFileFailure(const char* role, const std::string& file);
+    // As DescribeFileFailure for a file that is missing, a folder, empty or
+    // cannot be opened ("... is empty" for an empty one); empty for a file
+    // that opens and holds bytes.
+    static CStringA DescribeUnusableFile(const char* role, const std::string& file);
     // The log line's text of a start-up failure: the code, then what failed.
     CStringA StartupFailureText(DWORD code);
     // Once set, the program ends with a failure status (ExitInstance answers

@@ -6,6 +6,7 @@
 #include "app/ryonlineapp.h"
 #include "net/protocol/gamenotify.h"
 #include "scenes/warningqueue.h"
+#include "startup/startuplog.h"
 
 // ---- the tick ---------------------------------------------------------------
 
@@ -126,6 +127,14 @@ void CMMORPGBaseApp::OnLoginNotify(int, int nCategory, int, int nValue, void* pO
 int CMMORPGBaseApp::OnConnectionError(int value)
 {
     CStartupSession& session = GetSession();
+    // Reasons 0x10004 and 0x30004: the middleware could not decode a record,
+    // or the message switch refused one.
+    if ((value & 0xFFFF) == 4 && ((value >> 16) == 1 || (value >> 16) == 3)) {
+        session.SetAnswerNotUnderstood();
+        StartupLogAt(platform::LogLevel::Warning,
+                     "the server's answer was not understood: the connection was closed (reason 0x%X)",
+                     static_cast<unsigned>(value));
+    }
     if (session.GetConnectionState() == CStartupSession::CONNECTION_CONNECTING ||
         session.GetLoginState() == CStartupSession::LOGIN_STATE_VERSION_CHECK ||
         session.GetLoginState() == CStartupSession::LOGIN_STATE_ACCEPTED) {

@@ -1,7 +1,15 @@
 #include "app/ryonlineapp.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <cstdio>
+#include <string>
 
 #include "app/services/cmdline.h"
 #include "app/services/errortext.h"
@@ -10,6 +18,7 @@
 #include "app/services/screenshot.h"
 #include "app/services/services.h"
 #include "startup/startuplog.h"
+#include "community/chatcommands.h"
 #include "community/chatservices.h"
 #include "data/clientflags.h"
 #include "engine3d/core/light.h"
@@ -21,11 +30,16 @@
 #include "game/lists/recipelists.h"
 #include "game/lists/skilllists.h"
 #include "net/protocol/worldconv.h"
+#include "hud/commandhud.h"
+#include "hud/hudaffaircues.h"
 #include "hud/hudmanagers.h"
 #include "hud/tips/detailinfo.h"
 #include "mfc/resource.h"
 #include "scenes/endscenes.h"
 #include "scenes/fieldscenes.h"
+#include "scenes/scenebattlecues.h"
+#include "scenes/scenecharasurroundings.h"
+#include "scenes/scenecommandworld.h"
 #include "ui/imemanager.h"
 #include "ui/titlewindow.h"
 #include "ui/screenoverlays.h"
@@ -33,8 +47,11 @@
 #include "win32/crt_rand.h"
 #include "common/makerlib.h"
 #include "win32/module.h"
+#include "win32/profile.h"
 #include "win32/timeapi.h"
 #include "world/battle/battlelog.h"
+#include "world/characters/tablechararecords.h"
+#include "world/field/mapkeytexts.h"
 #include "windows/harbour/shipname.h"
 
 IMPLEMENT_DYNAMIC(CRyOnlineApp, CMMORPGBaseApp)
@@ -132,9 +149,19 @@ CRyOnlineApp::CRyOnlineApp()
     ConnectCardGame(*this);
     m_affairStack.SetOutlets(&m_affairOutlets);
     m_affairStack.SetParty(&m_party);
+    // What the affairs show over characters and the map texts they quote.
+    m_affairStack.SetCues(std::make_unique<CHudAffairCues>());
+    m_affairStack.SetMapTexts(std::make_unique<CMapKeyTexts>(m_map));
+    // The command controller's HUD, scene and community parts.
+    m_commandController.SetHud(std::make_unique<CCommandHud>());
+    m_commandController.SetWorld(std::make_unique<CSceneCommandWorld>(m_commandController, m_map, m_party));
+    m_commandController.SetCommunity(std::make_unique<CChatCommands>(m_chatHost, m_cardGameHost));
+    // What characters look up in the tables and ask of the scene around them.
+    m_charaWorldRegistration.SetRecords(std::make_unique<CTableCharaRecords>(m_gameCore));
+    m_charaWorldRegistration.SetSurroundings(std::make_unique<CSceneCharaSurroundings>());
+    m_battles.outlets.SetCues(std::make_unique<CSceneBattleCues>());
     m_operationManager.SetSkillHolders(&m_skillHolders);
     CCharaControlShare::Current().SetOverlay(&m_charaOverlay);
-    RegisterStandIns(*this);
     for (int category : CAppServerHandlers::kCategories) m_notifyHandlers.Register(category, &m_serverHandlers);
     for (int category : CCommandRouting::kCategories) m_notifyHandlers.Register(category, &m_commandRouting);
     RegisterRecipeBuilders(m_commandRouting.GetDispatch(), m_recipeManager);
@@ -296,13 +323,66 @@ BOOL CRyOnlineApp::InitInstance()
     m_hAppCursor = LoadCursor(160);
     if (!m_hAppCursor) ReportStartupError(STARTUP_NO_CURSOR);
     // No screenshot is pending, and none that an earlier run was cut off in
-    // is left half-written (with more instances allowed, one may be
-    // writing its shot now).
+    // is left half-written (with more instances allowed, the parts that a
+    // running one is writing stay: it holds them locked).
     ClearScreenshotRequest();
     CStringA shots;
-    if (!IsMultiInstance() && GetGameOptions().GetUserFolder(CGameOptions::USER_FOLDER_SCREENSHOT, shots, FALSE))
+    if (GetGameOptions().GetUserFolder(CGameOptions::USER_FOLDER_SCREENSHOT, shots, FALSE))
         RemoveStaleScreenshotParts(shots.GetString());
+    WarnOfUnwritableUserFiles();
     return TRUE;
+}
+
+namespace {
+
+// Why nothing can be written into the folder (a game path; a folder not made
+// yet stands for the nearest one above it that is there), empty when a file
+// can be made in it.
+std::string WhyNotWritable(const std::string& gameFolder)
+{
+    std::string folder = platform::ResolvePath(gameFolder);
+    if (folder.empty()) folder = gameFolder;
+    struct stat info {};
+    while (::stat(folder.c_str(), &info) != 0 && errno == ENOENT) {
+        const std::size_t slash = folder.find_last_of('/');
+        if (slash == std::string::npos || slash == 0) break;
+        folder.resize(slash);
+    }
+    const std::string probe = folder + "/.ryo-write-probe-" + std::to_string(::getpid());
+    const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) return folder + ": " + std::strerror(errno);
+    ::close(fd);
+    ::unlink(probe.c_str());
+    return std::string();
+}
+
+}  // namespace
+
+void CRyOnlineApp::WarnOfUnwritableUserFiles()
+{
+    // What the client keeps for the player: the operator hears at the start
+    // which of it cannot be kept, rather than finding it lost later.
+    const auto warn = [](const char* what, const std::string& why) {
+        StartupLogAt(platform::LogLevel::Warning, "%s cannot be saved: %s", what, why.c_str());
+    };
+    const std::string profile = platform::GetProfileFile();
+    const std::size_t slash = profile.find_last_of("/\\");
+    if (slash != std::string::npos) {
+        if (const std::string why = WhyNotWritable(profile.substr(0, slash)); !why.empty())
+            warn("the settings (profile)", why);
+    }
+    static const struct {
+        int folder;
+        const char* what;
+    } kFolders[] = {{CGameOptions::USER_FOLDER_MAIL, "the mail boxes"},
+                    {CGameOptions::USER_FOLDER_SCREENSHOT, "screenshots"}};
+    for (const auto& f : kFolders) {
+        CStringA folder;
+        if (!GetGameOptions().GetUserFolder(f.folder, folder, FALSE))
+            warn(f.what, "there is no documents folder (XDG_DOCUMENTS_DIR or ~/Documents) to keep them in");
+        else if (const std::string why = WhyNotWritable(folder.GetString()); !why.empty())
+            warn(f.what, why);
+    }
 }
 
 void CRyOnlineApp::ReportStartupError(DWORD code)
@@ -426,7 +506,49 @@ int CRyOnlineApp::LoadDataTables(DWORD* code)
         if (code) *code = STARTUP_GAME_TABLES;
         return 0;
     }
+    WarnOfUnusableDataFiles();
     return 1;
+}
+
+void CRyOnlineApp::WarnOfUnusableDataFiles()
+{
+    // The files of the fixed table that start-up did not need: the client
+    // plays on without them, and the operator hears which ones are there but
+    // cannot be used (a folder, empty, not readable). Not every tree has
+    // every file, so a missing one is not named here; its reader says so.
+    // (Numbered families are read by number later, each on its own.)
+    for (unsigned index = 0; index < DATA_FILE_COUNT; ++index) {
+        const char* relative = GetDataFileRelativePath(index);
+        if (!relative || std::strchr(relative, '%')) continue;
+        std::string path;
+        if (!GetDataFilePath(index, path)) continue;
+        const std::string resolved = platform::ResolvePath(path);
+        struct stat info {};
+        if (::lstat(resolved.empty() ? path.c_str() : resolved.c_str(), &info) != 0 && errno == ENOENT) continue;
+        const CStringA problem = DescribeUnusableFile("the data file", path);
+        if (!problem.IsEmpty()) StartupLogAt(platform::LogLevel::Warning, "%s", problem.GetString());
+    }
+    // The packages that the pack indexes name: each one whose entries cannot
+    // all be read leaves the pictures, models or sounds in it out.
+    for (int idClass = 0; idClass < FILE_ID_CLASS_COUNT; ++idClass) {
+        for (const auto& package : GetIndex(idClass).GetPackages()) {
+            const std::string path = MakeProgramPath(package->m_strPath);
+            CStringA problem = DescribeUnusableFile("the data package", path);
+            if (problem.IsEmpty()) {
+                DWORD last = 0;
+                for (const auto& entry : package->m_entries) last = std::max(last, entry.m_dwEntry);
+                CPackageFileManager reader(0);
+                if (!reader.Open(path))
+                    problem.Format("the data package %s is cut short or damaged: its entry table does not fit it",
+                                   platform::ResolvePath(path).c_str());
+                else if (!package->m_entries.empty() && last >= reader.GetEntryCount())
+                    problem.Format("the data package %s is cut short: it holds %u entries, its index names entry %u",
+                                   platform::ResolvePath(path).c_str(), static_cast<unsigned>(reader.GetEntryCount()),
+                                   static_cast<unsigned>(last));
+            }
+            if (!problem.IsEmpty()) StartupLogAt(platform::LogLevel::Warning, "%s", problem.GetString());
+        }
+    }
 }
 
 void CRyOnlineApp::StartSound(HWND frame)
@@ -569,13 +691,23 @@ int CRyOnlineApp::InitGameDevice(HWND window, CDX3DDeviceRequirement* requiremen
         return fail(STARTUP_SHORTCUT_KEYS, "the shortcut key table cannot be built");
     // The font manager, the input method and the word checks.
     if (!OnStartupStep(EStartupStep::FontManager) || !GetFontManager().Create())
-        return fail(STARTUP_FONT_MANAGER, "the fonts cannot be made");
+        return fail(STARTUP_FONT_MANAGER, GetFontManager().GetFailure().IsEmpty()
+                                              ? "the fonts cannot be made"
+                                              : GetFontManager().GetFailure().GetString());
     OnStartupStep(EStartupStep::ImeAndWordChecks);
     CImeManager::GetInstance().Create(window);
-    // The forbidden words, then the forbidden names (a list that does not
-    // load stays empty and says so at its first check).
-    m_dataContext.GetBadWordChecker().Load();
-    m_dataContext.GetBadNameChecker().Load();
+    // The forbidden words, then the forbidden names: a list that does not
+    // load stays empty (every text is allowed), which the operator hears now.
+    const auto warnList = [](const char* list, unsigned offsets, unsigned words) {
+        std::string first, second;
+        GetDataFilePath(offsets, first);
+        GetDataFilePath(words, second);
+        StartupLogAt(platform::LogLevel::Warning,
+                     "the forbidden %s list (%s, %s) cannot be loaded: every text is allowed", list,
+                     platform::ResolvePath(first).c_str(), platform::ResolvePath(second).c_str());
+    };
+    if (!m_dataContext.GetBadWordChecker().Load()) warnList("word", DATA_FILE_WORDS_END, DATA_FILE_WORDS);
+    if (!m_dataContext.GetBadNameChecker().Load()) warnList("name", DATA_FILE_NAMES_END, DATA_FILE_NAMES);
     // The text and name-plate glyph caches.
     CGlyphCaches::Current().SetSampling(options.GetFontSample());
     if (!OnStartupStep(EStartupStep::FontCache) || !CreateFontCachePages(&m_device))

@@ -292,6 +292,13 @@ public:
     // The data loads of the 0x8101 message, in order; 0 with the code of the
     // first failure.
     int LoadDataTables(DWORD* code);
+    // A warning for each file of the fixed data table that is there but a
+    // folder, empty or not readable, and for each package of the pack
+    // indexes that is missing, unusable or cut short.
+    void WarnOfUnusableDataFiles();
+    // A warning for the settings, the mail boxes and screenshots when their
+    // folder cannot be written (or there is no documents folder).
+    void WarnOfUnwritableUserFiles();
     // Sound settings and the sound device (a missing device is no failure).
     void StartSound(HWND frame);
     // A key about to reach the game: with no game window focused or active,
@@ -698,10 +705,6 @@ protected:
     // and no longer once they start to end.
     CCurrentRegistration<CRyOnlineApp> m_currentApp{this};
 };
-
-// Registers the stand-ins of the subsystems not built yet (standins.cpp),
-// one line each: the subsystem that replaces one changes only its line.
-void RegisterStandIns(CRyOnlineApp& app);
 
 // The main scene id of a field kind: 0 sea (12); 6, 7, 8 port (14); 2, 9, 10
 // building (13); any other kind, and no field (hasField false), land (11).

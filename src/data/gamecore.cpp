@@ -17,6 +17,8 @@ namespace {
 
 // The landmark map of the world, a packed data file.
 constexpr unsigned kLandmarkFile = 26;
+// The item data that the host's item table reads.
+constexpr unsigned kItemDataFile = 49;
 // Minus two degrees in radians: one step of the server's direction value.
 constexpr float kDirectionStep = -0.034906585f;
 constexpr DWORD kSkipPriority = 0xFFFFFFFFu;
@@ -225,7 +227,8 @@ BOOL CGameCore::LoadData()
     if (const std::string path = DataPath(kLandmarkFile); !m_landmarks.LoadFile(path)) return failed(path);
 
     if (m_pHost && !m_pHost->LoadMapData()) return failed("map data");
-    if (m_pHost && !m_pHost->LoadItemData()) return failed("item data");
+    // The item data is one file: a failure names it.
+    if (m_pHost && !m_pHost->LoadItemData()) return failed(DataPath(kItemDataFile));
     return TRUE;
 }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 
+#include "common/utf8.h"
 #include "draw2d/textureelement.h"
 #include "mfc/resource.h"
 #include "win32/module.h"
@@ -172,14 +173,23 @@ LONG CFontManager::CellFontHeight(int logPixelsY)
 BOOL CFontManager::Create()
 {
     m_bCreated = TRUE;
+    m_strFailure.Empty();
     const WCHAR* text = nullptr;
     const int length = LoadStringW(AfxGetResourceHandle(), kFaceNameString, reinterpret_cast<LPWSTR>(&text), 0);
-    if (length <= 0 || !text) return FALSE;
+    if (length <= 0 || !text) {
+        m_strFailure.Format("the font face name (resource string %u) is missing", kFaceNameString);
+        return FALSE;
+    }
     WCHAR face[LF_FACESIZE] = {};
     std::copy_n(text, std::min(length, LF_FACESIZE - 1), face);
     // Only the wide functions exist on this platform, so the multibyte
     // fallback is never needed.
-    if (!CreateWideFont(face)) return FALSE;
+    if (!CreateWideFont(face)) {
+        CStringA name;
+        EncodeUtf8(face, name);
+        m_strFailure = "the font \"" + name + "\" cannot be made";
+        return FALSE;
+    }
     m_bWide = TRUE;
     m_nCodePage = 1200;
     return TRUE;

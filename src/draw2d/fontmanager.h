@@ -87,6 +87,10 @@ public:
     // Makes the font named by resource string 150; false when the string is
     // missing or no font can be made (every character then measures 0 x 0).
     BOOL Create();
+    // Why the last Create failed, naming the font: "the font face name
+    // (resource string 150) is missing" or "the font \"<face>\" cannot be
+    // made"; empty after a Create that succeeded.
+    const CStringA& GetFailure() const { return m_strFailure; }
     // Deletes the font (at exit).
     void Destroy();
     SIZE GetCharSize(WCHAR ch) const;
@@ -121,6 +125,7 @@ private:
     BOOL m_bCreated = FALSE;
     BOOL m_bWide = FALSE;
     UINT m_nCodePage = 0;
+    CStringA m_strFailure;
     CFont m_font;
     mutable std::array<std::unique_ptr<SIZE[]>, 256> m_charSizes;
 };

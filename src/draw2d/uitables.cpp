@@ -23,7 +23,13 @@ T Pick(const T (&table)[N], int index, T otherwise)
 
 CStringW MessageText(int id) { return id < 0 ? CStringW() : CStringW(FormatGameMessage(static_cast<DWORD>(id))); }
 
-CGameCore* GetCore() { return CDataContext::Current().GetGameCore(); }
+// Null without a data context or its game core: the lookups then give their
+// defaults.
+CGameCore* GetCore()
+{
+    CDataContext* context = CDataContext::Find();
+    return context ? context->GetGameCore() : nullptr;
+}
 
 BOOL IsSeaField()
 {
@@ -32,13 +38,37 @@ BOOL IsSeaField()
 }
 
 // ---- Game records the lookups read ---------------------------------------------
-// The game core does not hold the item-kind names, the records of items of
-// kinds 7 and 16 or the record type table yet: each answers "no record"
-// here, and the lookups give their defaults.
-bool FindKind7Value(DWORD /*itemId*/, LONG* /*value*/) { return false; }
-bool FindKind16Value(DWORD /*itemId*/, LONG* /*value*/) { return false; }
+// A cannon's class (its record's first value: 1 and 2 have icons of their
+// own) and trade goods' type id, from the game core's tables; false
+// without the game core or the record.
+bool FindKind7Value(DWORD itemId, LONG* value)
+{
+    const CGameCore* core = GetCore();
+    const CDataCannon* cannon = core ? core->m_tables.m_cannons.Find(itemId) : nullptr;
+    if (!cannon) return false;
+    *value = cannon->m_values[0];
+    return true;
+}
+bool FindKind16Value(DWORD itemId, LONG* value)
+{
+    const CGameCore* core = GetCore();
+    const CDataTradeGoods* goods = core ? core->m_tables.m_tradeGoods.Find(itemId) : nullptr;
+    if (!goods) return false;
+    *value = static_cast<LONG>(goods->m_wValue);
+    return true;
+}
+// No table of the data files carries the text and graphic types by record
+// id: every id answers "no record", and the lookups give their defaults.
 bool FindRecordTypes(DWORD /*id*/, int* /*textType*/, int* /*graphicType*/) { return false; }
-bool FindItemKindName(int /*kind*/, CStringW* /*name*/) { return false; }
+// The kind's name from the item-kind table.
+bool FindItemKindName(int kind, CStringW* name)
+{
+    const CGameCore* core = GetCore();
+    const CDataItemSub* record = core && kind >= 0 ? core->m_tables.m_itemSubs.Find(static_cast<DWORD>(kind)) : nullptr;
+    if (!record) return false;
+    *name = record->GetName();
+    return true;
+}
 // The gauge maximum of an item (0 without the game core or the record).
 int GetItemMaximum(DWORD itemId)
 {
@@ -47,11 +77,8 @@ int GetItemMaximum(DWORD itemId)
 }
 
 // ---- What the anchors read of a character ------------------------------------
-// The world code's models (ship model and character model with their
-// bounding boxes, frames and scale) and the placement record of the special
-// kinds do not reach the game core's characters yet: every character is
-// anchored as one without a model, and a special kind's placement is its
-// position with no height.
+// The models come through the registered outlet (ICharaAnchorModels). A
+// special kind's placement is its position with no height.
 SPlacement GetCharacterPlacement(const CCoreCharacter& character)
 {
     const float* p = character.m_vPosition;
@@ -68,6 +95,20 @@ D3DXVECTOR4 Raised(const CCoreCharacter& character, float height)
 {
     const float* p = character.m_vPosition;
     return D3DXVECTOR4(p[0], p[1] + height, p[2], p[3]);
+}
+
+ICharaAnchorModels* AnchorModels() { return CCharaAnchorModelsRegistration::Find(); }
+
+bool GetShipHeights(const CCoreCharacter& character, float* minY, float* maxY)
+{
+    ICharaAnchorModels* models = AnchorModels();
+    return models && models->GetShipHeights(character, minY, maxY);
+}
+
+bool GetFigure(const CCoreCharacter& character, SCharaAnchorFigure* figure)
+{
+    ICharaAnchorModels* models = AnchorModels();
+    return models && models->GetFigure(character, figure);
 }
 
 }  // namespace
@@ -186,8 +227,6 @@ int GetItemUseMessageId(int kind)
 CStringW GetEquipStateText(int state) { return MessageText(state >= 0 && state <= 2 ? 30077 + state : -1); }
 
 CStringW GetRecordTypeText(int type) { return MessageText(type >= 0 && type <= 4 ? 30059 + type : -1); }
-
-CStringW GetQuestTypeText(int type) { return MessageText(type >= 0 && type <= 4 ? 30054 + type : -1); }
 
 CStringW GetBookTypeText(int type)
 {
@@ -332,13 +371,39 @@ D3DXVECTOR4 GetPlacementPopup(const SPlacement& placement)
 D3DXVECTOR4 GetCharacterHeadAnchor(const CCoreCharacter& character)
 {
     if (IsSpecialKind(character)) return GetPlacementTop(GetCharacterPlacement(character));
-    return Raised(character, IsSeaField() ? kNoModelHeadAtSea : kNoModelOnLand);
+    if (IsSeaField()) {
+        float low = 0.0f, high = 0.0f;
+        return GetShipHeights(character, &low, &high) ? Raised(character, high + 100.0f)
+                                                      : Raised(character, kNoModelHeadAtSea);
+    }
+    SCharaAnchorFigure figure;
+    if (!GetFigure(character, &figure)) return Raised(character, kNoModelOnLand);
+    // Figures of type classes 1 to 4 carry the anchor at their frame 9.
+    const int kindClass = character.GetTypeValue();
+    if (kindClass >= 1 && kindClass <= 4 && figure.hasFrames) {
+        D3DXVECTOR4 v = figure.frame9;
+        v.y += 0.18787879f * figure.scale;
+        return v;
+    }
+    return Raised(character, 1.05f * figure.scale);
 }
 
 D3DXVECTOR4 GetCharacterCentreAnchor(const CCoreCharacter& character)
 {
     if (IsSpecialKind(character)) return GetPlacementMiddle(GetCharacterPlacement(character));
-    return Raised(character, IsSeaField() ? kNoModelCentreAtSea : kNoModelOnLand);
+    if (IsSeaField()) {
+        float low = 0.0f, high = 0.0f;
+        return GetShipHeights(character, &low, &high) ? Raised(character, (high - low) * 0.5f)
+                                                      : Raised(character, kNoModelCentreAtSea);
+    }
+    SCharaAnchorFigure figure;
+    if (!GetFigure(character, &figure) || !figure.hasFrames) return Raised(character, kNoModelOnLand);
+    const int kindClass = character.GetTypeValue();
+    const float t = kindClass >= 1 && kindClass <= 3 ? 0.5f : 0.75f;
+    const D3DXVECTOR4& p1 = figure.frame1;
+    const D3DXVECTOR4& p9 = figure.frame9;
+    return D3DXVECTOR4(p1.x + t * (p9.x - p1.x), p1.y + t * (p9.y - p1.y), p1.z + t * (p9.z - p1.z),
+                       character.m_vPosition[3]);
 }
 
 D3DXVECTOR4 GetCharacterPopupAnchor(const CCoreCharacter& character)
@@ -349,27 +414,6 @@ D3DXVECTOR4 GetCharacterPopupAnchor(const CCoreCharacter& character)
 
 // ---------------------------------------------------------------------------
 // Sounds
-
-DWORD GetAffairSoundId(int type)
-{
-    static const DWORD kSounds[] = {0x600, 0x602, 0x603, 0x604, 0x605, 0x617, 0x60E, 0x618};
-    return Pick(kSounds, type, static_cast<DWORD>(type) | 0xFFFFu);
-}
-
-DWORD GetItemFlowSoundId(DWORD itemId)
-{
-    switch (itemId) {
-    case 1600030: return 0xA16;
-    case 1600031: return 0xA17;
-    case 1600032: return 0xA14;
-    case 1600033: return 0xA15;
-    case 1600036:
-    case 1600037: return 0xA18;
-    default: return 0xA19;
-    }
-}
-
-BOOL IsMessageVariantItem(DWORD itemId) { return itemId == 1600032 || itemId == 1600033; }
 
 // ---------------------------------------------------------------------------
 // Other

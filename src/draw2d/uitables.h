@@ -6,6 +6,7 @@
 // an empty text) for an argument outside its table.
 #pragma once
 
+#include "common/currentcontext.h"
 #include "d3d9/d3dx9.h"
 #include "mfc/string.h"
 #include "win32/windef.h"
@@ -46,7 +47,6 @@ int GetKindMessageId(int kind);
 int GetItemUseMessageId(int kind);
 CStringW GetEquipStateText(int state);
 CStringW GetRecordTypeText(int type);
-CStringW GetQuestTypeText(int type);
 CStringW GetBookTypeText(int type);
 CStringW GetEquipFlagText(int flag);
 CStringW GetRecordTypeTextById(DWORD id);
@@ -77,6 +77,32 @@ D3DXVECTOR4 GetPlacementTop(const SPlacement& placement);
 D3DXVECTOR4 GetPlacementMiddle(const SPlacement& placement);
 // 0.825 x height above; on land fields not more than 400.
 D3DXVECTOR4 GetPlacementPopup(const SPlacement& placement);
+// What the anchors read of a character's figure or ship. The layer that
+// owns the models registers its answer while it lives; without one every
+// character is anchored as one without a model.
+struct SCharaAnchorFigure {
+    // The figure's scale value.
+    float scale = 0.0f;
+    // The world translations of skeleton frames 1 and 9; hasFrames is false
+    // while the figure has none.
+    bool hasFrames = false;
+    D3DXVECTOR4 frame1{0.0f, 0.0f, 0.0f, 1.0f};
+    D3DXVECTOR4 frame9{0.0f, 0.0f, 0.0f, 1.0f};
+};
+class ICharaAnchorModels {
+public:
+    // At sea: the lowest and highest y of the bounding box of the
+    // character's ship model (the own character without one: the scene's
+    // own ship); FALSE without a model.
+    virtual BOOL GetShipHeights(const CCoreCharacter& character, float* minY, float* maxY) = 0;
+    // On land: the character's figure (the own character without one: the
+    // scene's own figure); FALSE without a figure.
+    virtual BOOL GetFigure(const CCoreCharacter& character, SCharaAnchorFigure* figure) = 0;
+
+protected:
+    ~ICharaAnchorModels() = default;
+};
+using CCharaAnchorModelsRegistration = CCurrentRegistration<ICharaAnchorModels>;
 D3DXVECTOR4 GetCharacterHeadAnchor(const CCoreCharacter& character);
 D3DXVECTOR4 GetCharacterCentreAnchor(const CCoreCharacter& character);
 D3DXVECTOR4 GetCharacterPopupAnchor(const CCoreCharacter& character);
@@ -85,11 +111,8 @@ inline D3DXVECTOR4 GetObjectCentreAnchor(const SPlacement& placement) { return G
 inline D3DXVECTOR4 GetObjectPopupAnchor(const SPlacement& placement) { return GetPlacementPopup(placement); }
 
 // ---- Sounds --------------------------------------------------------------------
-// The interface sound of an affair type; other types answer the type with
-// its low 16 bits 0xFFFF (none).
-DWORD GetAffairSoundId(int type);
-DWORD GetItemFlowSoundId(DWORD itemId);
-BOOL IsMessageVariantItem(DWORD itemId);
+// GetAffairSoundId, GetItemFlowSoundId and IsMessageVariantItem are the
+// affairs' (game/affairs/affairrecipes.h), which the notices below share.
 
 // ---- Other ---------------------------------------------------------------------
 // Bytes of the text in UTF-8; -1 for null.

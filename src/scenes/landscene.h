@@ -70,7 +70,7 @@ public:
     // The own character's height (its model's world y; 0 without one).
     float GetOwnHeight();
     void ClampToField(D3DXVECTOR4* position) override;
-    CRyGround* GetGround() const { return m_pGround.get(); }
+    CRyGround* GetGround() const override { return m_pGround.get(); }
 
     // ILandCameraScene
     bool HitGround(const D3DXVECTOR4& start, const D3DXVECTOR4& end, D3DXVECTOR4* hit) override;

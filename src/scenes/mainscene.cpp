@@ -29,6 +29,7 @@
 #include "scenes/magicmanager.h"
 #include "win32/runlog.h"
 #include "world/field/rymap.h"
+#include "world/terrain/ground.h"
 #include "scenes/scenecamera.h"
 #include "scenes/fieldobject.h"
 #include "scenes/scenehost.h"
@@ -39,6 +40,7 @@
 #include "ui/blackout.h"
 #include "ui/windowmanager.h"
 #include "world/characters/characontroller.h"
+#include "world/characters/charactermodelhost.h"
 #include "world/characters/rycharacter.h"
 #include "world/battle/landbattledeath.h"
 #include "world/battle/battlelog.h"
@@ -326,17 +328,35 @@ void CMainScene::UpdateWorld(float elapsed)
         m_lifeSounds.Update(elapsed, CPosition3D{own->m_vPosition[0], own->m_vPosition[1], own->m_vPosition[2], 1.0f},
                             *map);
     // The fixed models stand at their objects before the effects on them
-    // advance (those the characters carry update with them). No environment
-    // light reaches the effects yet: they are lit by the manager's default
-    // light.
+    // advance (those the characters carry update with them). The effects
+    // are lit by the scene's light as the ocean environment gives it.
     m_fixModels.ForEach([elapsed](CRyFixModel* model) {
         if (!dynamic_cast<CCharaFixModel*>(model)) model->Update(elapsed);
     });
+    CParallelLight light;
+    GetLight(light);
+    const SEnvironmentLight record = MakeEnvironmentLight(light);
     for (CEffectManager& effects : m_effects) {
-        effects.SetLight(nullptr);
+        effects.SetLight(&record);
         effects.Update(elapsed);
     }
     m_sounds.Update(m_pCamera);
+}
+
+BOOL CMainScene::QueryGroundAt(float x, float z, SCharaGroundInfo* info) const
+{
+    const CRyGround* ground = GetGround();
+    if (!ground || !info) return FALSE;
+    SGroundFloorInfo floor;
+    ground->GetFloorInfo(x, z, &floor);
+    info->x = x;
+    info->z = z;
+    info->height = floor.height;
+    info->normal = floor.normal;
+    info->kind = floor.kind;
+    info->slope = floor.value;
+    info->attribute = floor.cellFlag;
+    return TRUE;
 }
 
 void CMainScene::OnFieldReady()

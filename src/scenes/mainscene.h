@@ -18,6 +18,7 @@
 #include "engine3d/device/screenflash.h"
 #include "hud/overlays/accessory.h"
 #include "scenes/basescene.h"
+#include "scenes/charaanchors.h"
 #include "scenes/envsound.h"
 #include "scenes/lifesound.h"
 #include "scenes/mainrenderer.h"
@@ -27,6 +28,8 @@
 #include "world/ships/seagull.h"
 
 class CCoreCharacter;
+class CRyGround;
+struct SCharaGroundInfo;
 class CRyCharacter;
 class CHitList;
 class CCoreFieldObject;
@@ -165,6 +168,13 @@ public:
     // ocean).
     virtual int RecreateOcean(C3DDevice*) { return 1; }
     virtual void ClampToField(D3DXVECTOR4*) {}
+    // The ground the scene's characters stand on (the land, building or
+    // harbour ground); null where there is none.
+    virtual CRyGround* GetGround() const { return nullptr; }
+    // The ground's floor under (x, z) as the characters keep it: height,
+    // normal, kind, flatness (the floor value) and the cell's attribute;
+    // FALSE without a ground.
+    BOOL QueryGroundAt(float x, float z, SCharaGroundInfo* info) const;
     // The camera's start view, the ambient loops, the seagulls and life
     // sounds of the field, the command buttons, the HUD parts, the chat
     // window.
@@ -324,4 +334,6 @@ private:
     // The hit test's candidates, kept for their room.
     std::vector<CRyCharacter*> m_hitCharacters;
     std::vector<CFieldObject*> m_hitObjects;
+    // The figures and ships the plates, balloons and markers sit on.
+    CSceneCharaAnchors m_anchors{*this};
 };

@@ -49,7 +49,7 @@ public:
     int RecreateOcean(C3DDevice* device) override { return CreateOcean(device); }
 
     CHarbourEnvironment& GetEnvironment() { return m_env; }
-    CRyGround* GetGround() const { return m_pGround.get(); }
+    CRyGround* GetGround() const override { return m_pGround.get(); }
     COcean* GetOcean() const { return m_pOcean.get(); }
 
 private:

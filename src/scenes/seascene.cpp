@@ -325,14 +325,40 @@ float CSeaScene::GetLatitude() const
 
 float CSeaScene::GetCloudCover() const { return m_pClouds ? std::min(m_pClouds->GetDarkening(), 1.0f) : 0.0f; }
 
+namespace {
+
+// A point of the sea's grid on the world map, in hundredths: x wraps round
+// the world.
+struct SMapHundredths {
+    long long x;
+    long long z;
+};
+
+SMapHundredths ToMapHundredths(const CPosition3D& origin, double x, double z)
+{
+    const long long hx = static_cast<long long>((static_cast<double>(origin.x) + x) * 0.01);
+    const long long hz = static_cast<long long>((static_cast<double>(origin.z) + z) * 0.01);
+    return {hx % 1638400, hz};
+}
+
+}  // namespace
+
 D3DXVECTOR4 CSeaScene::GetMapPosition() const
 {
     if (!m_pGrid) return {0.0f, 0.0f, 0.0f, 0.0f};
     const SSeaWeather weather = ReadWeather();
-    const CPosition3D origin = m_pGrid->GetOriginPosition();
-    const long long x = static_cast<long long>((static_cast<double>(origin.x) + weather.position.x) * 0.01);
-    const long long z = static_cast<long long>((static_cast<double>(origin.z) + weather.position.z) * 0.01);
-    return {static_cast<float>(x % 1638400) / 100.0f, static_cast<float>(z) / 100.0f, 0.0f, 0.0f};
+    const SMapHundredths at = ToMapHundredths(m_pGrid->GetOriginPosition(), weather.position.x, weather.position.z);
+    return {static_cast<float>(at.x) / 100.0f, static_cast<float>(at.z) / 100.0f, 0.0f, 0.0f};
+}
+
+BOOL CSeaScene::GetMapCoordinates(float x, float z, LONG& c1, LONG& c2) const
+{
+    c1 = c2 = 0;
+    if (!m_pGrid) return FALSE;
+    const SMapHundredths at = ToMapHundredths(m_pGrid->GetOriginPosition(), x, z);
+    c1 = static_cast<LONG>(at.x / 100);
+    c2 = static_cast<LONG>(at.z / 100);
+    return TRUE;
 }
 
 BOOL CSeaScene::GetHudWorldCells(int n, POINT* out)

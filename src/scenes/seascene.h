@@ -142,6 +142,9 @@ public:
     // How much the clouds cover the sun (0..1).
     float GetCloudCover() const;
     D3DXVECTOR4 GetMapPosition() const;
+    // The world map coordinates of a point of the scene (x and z in
+    // hundredths before the division by 100); FALSE without a grid.
+    BOOL GetMapCoordinates(float x, float z, LONG& c1, LONG& c2) const;
     // The camera's far plane to the sky and the coast.
     void ApplyFarDistance() override;
     // A point a to b away from the camera (uniform over the ring's area

@@ -253,6 +253,7 @@ void CDShowPlayWnd::OnGraphNotify()
         m_pMediaEvent->FreeEventParams(code, a, b);
         if (code == EC_COMPLETE) {
             if (m_bLooping) {
+                ++m_nLoops;
                 LONGLONG start = 0;
                 if (!m_pMediaSeeking || FAILED(m_pMediaSeeking->SetPositions(&start, AM_SEEKING_AbsolutePositioning,
                                                                              nullptr, AM_SEEKING_NoPositioning))) {

@@ -41,6 +41,8 @@ public:
     BOOL IsMuted() const { return m_bMuted; }
     LONG GetVolume() const { return m_nVolume; }
     void SetLooping(BOOL looping) { m_bLooping = looping; }
+    // How often a looping movie reached its end and started again.
+    int GetLoopCount() const { return m_nLoops; }
     SIZE GetVideoSize() const { return SIZE{m_nVideoWidth, m_nVideoHeight}; }
     CTextureRenderer* GetRenderer() const { return m_pRenderer; }
     IMediaControl* GetMediaControl() const { return m_pMediaControl; }
@@ -64,6 +66,7 @@ protected:
     int m_nPlayState = PLAY_STOPPED;
     BOOL m_bMuted = FALSE;
     BOOL m_bLooping = FALSE;
+    int m_nLoops = 0;
     BOOL m_bHideCursor = FALSE;
     LONG m_nVolume = 0;
     LONG m_nVideoWidth = 0;

@@ -260,6 +260,12 @@ BOOL CStartInfoScene::ConnectStep()
 BOOL CStartInfoScene::RequestStep()
 {
     CStartupSession& session = GetStartupSession();
+    // The server answered, but not in a form the client reads: not a failed
+    // connection.
+    if (session.IsAnswerNotUnderstood()) {
+        FailToTitle(FormatGameMessage(1113));
+        return FALSE;
+    }
     switch (session.GetConnectionState()) {
     case 1:
         if (session.IsConnectionFailed())
@@ -282,7 +288,9 @@ BOOL CStartInfoScene::VerdictWaitStep()
     if (!GetStartupServices()) return FALSE;
     const CStartupSession& session = GetStartupSession();
     if (session.GetLoginState() != 1) return TRUE;
-    if (session.IsConnectionFailed())
+    if (session.IsAnswerNotUnderstood())
+        FailToTitle(FormatGameMessage(1113));
+    else if (session.IsConnectionFailed())
         FailToTitle(FormatGameMessage(1106));
     else if (IsStampOlderThanTimeout())
         FailToTitle(FormatGameMessage(1107));

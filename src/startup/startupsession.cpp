@@ -66,6 +66,14 @@ BOOL CStartupSession::ConnectLoginServer(int* error)
     CStringA host;
     int port = 0;
     services->GetLoginServer(host, port);
+    if (port < 1 || port > 0xFFFF) {
+        // The services said why; nothing is tried.
+        if (error) *error = 0;
+        StartupLogAt(platform::LogLevel::Error,
+                     "no connection to the login server %s: port %d is not one from 1 to 65535", host.GetString(),
+                     port);
+        return FALSE;
+    }
     if (m_pSocket->Connect(host.GetString(), port, CVESKOnlineGameBaseSocket::MODE_LOGIN) == 0) {
         StartupLogAt(platform::LogLevel::Notice, "connecting to the login server %s:%d", host.GetString(), port);
         return TRUE;

@@ -73,11 +73,17 @@ public:
     // The connection was lost while connecting or waiting for an answer.
     BOOL IsConnectionFailed() const { return m_bConnectionError ? TRUE : FALSE; }
     void SetConnectionFailed() { m_bConnectionError = 1; }
-    // Connection state 1, failure flag cleared.
+    // The connection ended because what the server sent could not be read
+    // (a record the middleware or the message switch refused): the server
+    // answered, but not in a form the client understands.
+    BOOL IsAnswerNotUnderstood() const { return m_bAnswerNotUnderstood ? TRUE : FALSE; }
+    void SetAnswerNotUnderstood() { m_bAnswerNotUnderstood = 1; }
+    // Connection state 1, failure flags cleared.
     void BeginConnect()
     {
         m_nConnectionState = CONNECTION_CONNECTING;
         m_bConnectionError = 0;
+        m_bAnswerNotUnderstood = 0;
     }
     // The login state: 1 waiting for the version check's verdict, 2 to 7
     // its outcome, 8 accepted, 9 the world list complete.
@@ -223,6 +229,7 @@ private:
 
     int m_nConnectionState = CONNECTION_NONE;
     int m_bConnectionError = 0;
+    int m_bAnswerNotUnderstood = 0;
     int m_nLoginState = LOGIN_STATE_NONE;
     int m_nGamePhase = GAME_PHASE_NONE;
     int m_nGamePhaseValue = 0;

@@ -223,6 +223,15 @@ EsNode StoryEvent()
             EsStep(9, {Call(135, {9}), EsMethod(0, 23, {EsString("Then we stay.")}), Call(131, {3}), Call(128)})});
 }
 
+// Event 7, the empty square: the other players are hidden while its one
+// text is shown, and shown again when the player has read it.
+constexpr std::int32_t kHideOthers = 150;
+constexpr std::int32_t kShowOthers = 149;
+EsNode EmptySquareEvent()
+{
+    return EsEvent(kEmptySquareEventId, {EsStep(0, {Call(kHideOthers), Say("The square empties"), Call(kShowOthers)})});
+}
+
 // The calls of the story when every call waits and is resumed with 7: the
 // choice's answer 7 takes no branch, so step 0 ends the event.
 std::vector<std::int32_t> StoryCalls()
@@ -255,6 +264,8 @@ const SGeneratedFiles& Generated()
         g.files["0004\\00000004.bin"] = quiet;
         const Bytes story = MakeEventScript({StoryEvent()});
         g.files["0004\\00000006.bin"] = story;
+        const Bytes square = MakeEventScript({EmptySquareEvent()});
+        g.files["0004\\00000007.bin"] = square;
         const auto size = [](const Bytes& b) { return static_cast<std::uint32_t>(b.size()); };
         g.scripts = {
             {1, "0004\\00000001.bin", 0, size(empty), {}},
@@ -263,6 +274,7 @@ const SGeneratedFiles& Generated()
             {4, "0004\\00000003.bin", size(harbour), size(quay), {kShowText}},
             {5, "0004\\00000004.bin", 0, size(quiet), {}},
             {6, "0004\\00000006.bin", 0, size(story), StoryCalls()},
+            {kEmptySquareEventId, "0004\\00000007.bin", 0, size(square), {kHideOthers, kShowText, kShowOthers}},
         };
         std::vector<EventIndexRecord> records;
         for (const GeneratedEventScript& s : g.scripts)

@@ -88,7 +88,8 @@ Bytes MakeEventIndex(const std::vector<EventIndexRecord>& records);
 // commands (stage, texts of all eight sources, a choice that selects a
 // branch, music, a looping sound, requests 21/2 and 21/4 with waits, a walk
 // of event character 7 to stop 3, a camera move with wait, the curtain and
-// the end report value of the 21/4 answer).
+// the end report value of the 21/4 answer); 7 hides the other players while
+// its one text shows.
 struct GeneratedEventScript {
     std::int32_t eventId;
     std::string file;  // client path, "0004\...."
@@ -107,6 +108,8 @@ constexpr std::int32_t kStoryEventId = 6;
 constexpr std::int32_t kStoryMessageId = 100;
 constexpr std::int32_t kStoryStopId = 3;
 constexpr std::int32_t kStoryCharacterNumber = 7;
+// The event that hides the other players while its one text shows.
+constexpr std::int32_t kEmptySquareEventId = 7;
 // The index as the tree holds it (ending with a record of id -1).
 constexpr const char* kEventIndexPath = "0004\\00000000.bin";
 // The bytes of one generated file of the folder "0004".

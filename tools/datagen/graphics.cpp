@@ -5,6 +5,7 @@
 #include "circle_data.h"
 #include "trade_data.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
@@ -13,6 +14,8 @@
 
 #include "card_stills.h"
 #include "data/datapath.h"
+#include "interface_art.h"
+#include "picture.h"
 #include "startup_pictures.h"
 
 namespace datagen {
@@ -33,12 +36,40 @@ struct SizeRule {
 };
 // The sizes the interface relies on; every other sprite is 32 x 16.
 constexpr SizeRule kCommonSizes[] = {
-    {81, 81, 8, 4},     {82, 82, 8, 8},     {83, 83, 8, 4},     {84, 84, 2, 8},     {85, 85, 8, 8},
-    {86, 86, 2, 8},     {87, 87, 4, 8},     {88, 88, 8, 8},     {89, 89, 4, 8},     {90, 96, 4, 6},
-    {97, 97, 4, 4},     {318, 337, 8, 16},  {338, 338, 4, 16},  {339, 339, 8, 16},  {340, 340, 8, 16},
-    {341, 342, 16, 16}, {448, 448, 16, 20}, {449, 449, 8, 20},  {450, 450, 16, 20}, {526, 535, 6, 12},
-    {536, 536, 4, 12},  {537, 537, 6, 12},  {598, 598, 32, 16}, {646, 654, 32, 32},
+    {81, 81, 8, 4},
+    {82, 82, 8, 8},
+    {83, 83, 8, 4},
+    {84, 84, 2, 8},
+    {85, 85, 8, 8},
+    {86, 86, 2, 8},
+    {87, 87, 4, 8},
+    {88, 88, 8, 8},
+    {89, 89, 4, 8},
+    {90, 96, 4, 6},
+    {97, 97, 4, 4},
+    {318, 337, 8, 16},
+    {338, 338, 4, 16},
+    {339, 339, 8, 16},
+    {340, 340, 8, 16},
+    {341, 342, 16, 16},
+    {448, 448, 16, 20},
+    {449, 449, 8, 20},
+    {450, 450, 16, 20},
+    {526, 535, 6, 12},
+    {536, 536, 4, 12},
+    {537, 537, 6, 12},
+    {598, 598, 32, 16},
+    {646, 654, 32, 32},
+    // The calculator's keys: the digits and the double zero square, the
+    // wide zero and the OK, cancel, back and maximum keys wider.
+    {542, 544, 32, 24},
+    {545, 571, 24, 24},
+    {572, 583, 32, 24},
+    {584, 586, 24, 24},
 };
+// The title band's graphic fills a texture of its own (the last of the
+// common set), across which the band repeats it.
+constexpr int kTitleBand = 598, kTitleBandTexture = 15;
 
 }  // namespace
 
@@ -94,6 +125,8 @@ void SpriteSize(int set, int sprite, int& width, int& height)
                 width = p.width;
                 height = p.height;
             }
+    // The main set's card digits, 12 pixels apart on the card.
+    if (set == 2 && sprite >= 0x101 && sprite <= 0x10A) width = 12;
     if (set != 0) return;
     for (const SizeRule& r : kCommonSizes)
         if (sprite >= r.first && sprite <= r.last) {
@@ -245,6 +278,10 @@ std::vector<GraphicSprite> GeneratedSprites(int set)
         const int cell = i % kPerTexture;
         const int column = cell % kColumns, row = cell / kColumns;
         const float x = static_cast<float>(column * kCell), y = static_cast<float>(row * kCell);
+        if (set == 0 && i == kTitleBand) {
+            out.push_back({kTitleBandTexture, 0, 0, 1, 1, w, h});
+            continue;
+        }
         out.push_back({i / kPerTexture, x / kTextureWidth, y / kTextureHeight,
                        (x + static_cast<float>(w)) / kTextureWidth, (y + static_cast<float>(h)) / kTextureHeight, w,
                        h});
@@ -261,15 +298,37 @@ std::vector<GraphicBlock> GeneratedBlocks(int set)
         GraphicBlock b{};
         b.kind = static_cast<std::uint32_t>(k % 3);
         const bool used = k * kPerTexture < sprites;
+        if (set == 0 && k == kTitleBandTexture) {
+            int w, h;
+            SpriteSize(set, kTitleBand, w, h);
+            Canvas band(w, h);
+            DesignedSprite(set, kTitleBand, w, h, band);
+            b.width = static_cast<std::int16_t>(w);
+            b.height = static_cast<std::int16_t>(h);
+            b.imageBytes = b.storedBytes = static_cast<std::uint32_t>(w * h * 4);
+            b.pixels.resize(b.imageBytes);
+            std::memcpy(b.pixels.data(), band.Pixels().data(), b.imageBytes);
+            out.push_back(std::move(b));
+            continue;
+        }
         // Textures without sprites stay small.
         b.width = static_cast<std::int16_t>(used ? kTextureWidth : 16);
         b.height = static_cast<std::int16_t>(used ? kTextureHeight : 16);
         b.imageBytes = b.storedBytes = static_cast<std::uint32_t>(b.width * b.height * 4);
         b.pixels.assign(b.imageBytes, 0);
         for (int i = k * kPerTexture; used && i < sprites && i < (k + 1) * kPerTexture; ++i) {
+            if (set == 0 && i == kTitleBand) continue;
             int w, h;
             SpriteSize(set, i, w, h);
             const int cell = i % kPerTexture, x0 = (cell % kColumns) * kCell, y0 = (cell / kColumns) * kCell;
+            const auto put = [&](int x, int y, std::uint32_t c) {
+                std::memcpy(&b.pixels[static_cast<std::size_t>((y0 + y) * b.width + x0 + x) * 4], &c, 4);
+            };
+            if (Canvas picture(w, h); DesignedSprite(set, i, w, h, picture)) {
+                for (int y = 0; y < h; ++y)
+                    for (int x = 0; x < w; ++x) put(x, y, picture.At(x, y));
+                continue;
+            }
             const std::uint32_t colour = IsClearSprite(set, i) ? 0u : SpriteColour(set, i);
             for (int y = 0; y < h; ++y)
                 for (int x = 0; x < w; ++x) {
@@ -278,11 +337,36 @@ std::vector<GraphicBlock> GeneratedBlocks(int set)
                         const int dx = 2 * x + 1 - w, dy = 2 * y + 1 - h;
                         if (dx * dx + dy * dy > h * h) c = 0;
                     }
-                    std::memcpy(&b.pixels[static_cast<std::size_t>((y0 + y) * b.width + x0 + x) * 4], &c, 4);
+                    put(x, y, c);
                 }
         }
         out.push_back(std::move(b));
     }
+    return out;
+}
+
+std::vector<std::uint32_t> GeneratedSpritePixels(int set, int sprite, int& width, int& height)
+{
+    width = height = 0;
+    if (sprite < 0 || sprite >= GeneratedSpriteCount(set)) return {};
+    const GraphicSprite s = GeneratedSprites(set).at(static_cast<std::size_t>(sprite));
+    // The blocks of a set are made once per process.
+    static std::mutex mutex;
+    static std::map<int, std::vector<GraphicBlock>> made;
+    const std::lock_guard<std::mutex> lock(mutex);
+    if (!made.count(set)) made.emplace(set, GeneratedBlocks(set));
+    const GraphicBlock& b = made.at(set).at(static_cast<std::size_t>(s.element));
+    const int x0 = static_cast<int>(s.left * static_cast<float>(b.width) + 0.5f);
+    const int y0 = static_cast<int>(s.top * static_cast<float>(b.height) + 0.5f);
+    std::vector<std::uint32_t> out;
+    for (int y = 0; y < s.height; ++y)
+        for (int x = 0; x < s.width; ++x) {
+            std::uint32_t c;
+            std::memcpy(&c, &b.pixels[static_cast<std::size_t>(((y0 + y) * b.width + x0 + x) * 4)], 4);
+            out.push_back(c);
+        }
+    width = s.width;
+    height = s.height;
     return out;
 }
 
@@ -346,6 +430,60 @@ namespace {
 bool IsStartupStill(std::uint32_t n) { return n < 12 || (n >= 20 && n % 20 < 12); }
 // The two start-up backgrounds among them: 0 to 11 and 20 to 31.
 bool IsStartupBackground(std::uint32_t n) { return n < 12 || (n >= 20 && n < 32); }
+
+}  // namespace
+
+namespace {
+
+// The button faces of still caches 5 and 6 that carry a sign: each number
+// (a face's state) a picture of its own.
+struct FaceStill {
+    std::uint32_t number;
+    int size;
+    ButtonSign sign;
+    int state;
+    const char* text;
+};
+constexpr std::int32_t kFaceStillKey = 10000;
+
+std::vector<FaceStill> FaceStills(int cache)
+{
+    std::vector<FaceStill> out;
+    const auto three = [&out](std::uint32_t face, ButtonSign sign, const char* text, int size) {
+        for (int state = 0; state < 3; ++state)
+            out.push_back({face + static_cast<std::uint32_t>(state), size, sign, state, text});
+    };
+    if (cache == 6) {
+        three(16, ButtonSign::Talk, nullptr, 24);
+        for (const FaceDesign& d : ButtonFaceDesigns())
+            if (d.face >= 2000 && d.face < 3000) three(d.face, d.sign, d.text, 24);
+        // The production window's make button.
+        three(2015, ButtonSign::Repair, nullptr, 32);
+    }
+    if (cache != 5) return out;
+    for (const FaceDesign& d : ButtonFaceDesigns())
+        if (d.face < 2000 || d.face >= 3000) three(d.face, d.sign, d.text, d.face == 1000 ? 32 : 24);
+    // The tabs: two numbers a face, the second for its pushed and lit looks.
+    static const char* const kTabLabels[] = {"1", "2", "3", "4", "5", "6"};
+    for (const auto& [first, last] : {std::pair{304u, 307u}, std::pair{308u, 318u}, std::pair{324u, 332u}})
+        for (std::uint32_t n = first; n <= last; ++n)
+            out.push_back({n, 24, ButtonSign::Label, static_cast<int>(n - first) % 2, kTabLabels[(n - first) / 2 % 6]});
+    // The commands' buttons, once each image.
+    // The company's member and invited player, and the production
+    // window's faces of cache 6 are handled above.
+    out.push_back({1003, 24, ButtonSign::Hire, 0, nullptr});
+    // The trade window's stages of the two sides: waiting, ready, and on.
+    static const char* const kStages[] = {"...", nullptr, "3", "4", "5", "6", "7", "8"};
+    for (std::uint32_t n = 505; n <= 512; ++n)
+        out.push_back({n, 24, n == 506 ? ButtonSign::Ok : ButtonSign::Label, 0, kStages[n - 505]});
+    std::vector<int> done;
+    for (const CommandImage& c : CommandImages()) {
+        if (std::find(done.begin(), done.end(), c.image) != done.end()) continue;
+        done.push_back(c.image);
+        three(3 * static_cast<std::uint32_t>(c.image) + 1, c.sign, c.text, 24);
+    }
+    return out;
+}
 
 }  // namespace
 
@@ -448,8 +586,7 @@ std::vector<StillEntry> GeneratedStillEntries(int cache)
              {4u,   7u,   10u,  13u,  16u,  25u,  28u,  31u,  34u,  64u,  67u,  79u,  94u,  100u, 103u,
               124u, 139u, 142u, 145u, 148u, 151u, 172u, 175u, 178u, 181u, 184u, 187u, 190u, 196u, 199u,
               232u, 238u, 241u, 250u, 253u, 256u, 259u, 262u, 265u, 268u, 271u, 286u, 3010u})
-            for (std::uint32_t state = 0; state < 3; ++state)
-                out.push_back({0, face + state, face == 199 ? kSetSailFaceKey : 1, 24, 24});
+            for (std::uint32_t state = 0; state < 3; ++state) out.push_back({0, face + state, 1, 24, 24});
     // The settings dialog's page buttons (game 2018, chat 16, sound 2021,
     // graphic 2024) and the mail window's new (2006) and reply (2009)
     // buttons; three states each.
@@ -489,6 +626,17 @@ std::vector<StillEntry> GeneratedStillEntries(int cache)
     AppendProductionStills(cache, out);
     AppendCircleStills(cache, out);
     AppendTradeStills(cache, out);
+    // The button faces with a sign take their own pictures; the commands'
+    // faces are added.
+    for (const FaceStill& f : FaceStills(cache)) {
+        const StillEntry entry{0, f.number, kFaceStillKey + static_cast<std::int32_t>(f.number), f.size, f.size};
+        const auto found = std::find_if(out.begin(), out.end(),
+                                        [&f](const StillEntry& e) { return e.group == 0 && e.number == f.number; });
+        if (found != out.end())
+            *found = entry;
+        else
+            out.push_back(entry);
+    }
     return out;
 }
 
@@ -521,8 +669,12 @@ std::vector<StillPicture> GeneratedStillPictures(int cache)
         out.push_back({kShipyardStillKey, 32, 32, false, kShipyardStillColour});
     }
     if (cache == 1) out.push_back({kTavernStillKey, 32, 32, false, kTavernStillColour});
-    if (cache == 5) out.push_back({kSetSailFaceKey, 24, 24, true, kSetSailFaceColour});
     AppendCardStillPictures(cache, out);
+    for (const FaceStill& f : FaceStills(cache)) {
+        const Canvas face = ButtonFace(f.size, f.size, f.sign, f.state, f.text);
+        out.push_back(
+            {kFaceStillKey + static_cast<std::int32_t>(f.number), f.size, f.size, true, face.At(0, 0), face.Pixels()});
+    }
     if (cache == 7)
         for (std::uint32_t n = 0; n < 172; ++n) {
             if (IsStartupBackground(n))
@@ -532,6 +684,23 @@ std::vector<StillPicture> GeneratedStillPictures(int cache)
                 out.push_back({static_cast<std::int32_t>(kStartupStillKey + n), 32, 32, false, StartupStillColour(n)});
         }
     return out;
+}
+
+std::vector<std::uint32_t> GeneratedStillPixels(int cache, std::uint32_t group, std::uint32_t number, int& width,
+                                                int& height)
+{
+    width = height = 0;
+    for (const StillEntry& e : GeneratedStillEntries(cache)) {
+        if (e.group != group || e.number != number) continue;
+        for (const StillPicture& p : GeneratedStillPictures(cache)) {
+            if (p.imageKey != e.imageKey) continue;
+            width = p.width;
+            height = p.height;
+            if (!p.pixels.empty()) return p.pixels;
+            return std::vector<std::uint32_t>(static_cast<std::size_t>(p.width * p.height), p.colour);
+        }
+    }
+    return {};
 }
 
 StillCacheFiles MakeGeneratedStillCache(int cache)

@@ -55,6 +55,9 @@ bool IsClearSprite(int set, int sprite);
 // Texture kind of block k: k mod 3.
 std::vector<GraphicSprite> GeneratedSprites(int set);
 std::vector<GraphicBlock> GeneratedBlocks(int set);
+// The rows (ARGB) of a sprite of the generated set as its texture holds
+// them, with its size; empty beyond the set's count.
+std::vector<std::uint32_t> GeneratedSpritePixels(int set, int sprite, int& width, int& height);
 // The packed file of a generated set.
 Bytes MakeGeneratedGraphicSet(int set);
 
@@ -132,15 +135,14 @@ constexpr std::uint32_t kSkillStillIds[] = {41, 42, 43, 44, 45, 46, 261, 300};
 constexpr std::int32_t kShipyardStillKey = 14;
 constexpr std::uint32_t kShipyardStillColour = 0xFF008484u;
 constexpr std::uint32_t kSailDesignStills = 12;
-// The departure window's set sail button (cache 5, faces 199 to 201): a
-// picture of its own beside the cancel button's, which shares the common
-// button picture, so that a player tells the two apart.
-constexpr std::int32_t kSetSailFaceKey = 15;
-constexpr std::uint32_t kSetSailFaceColour = 0xFFFF8400u;
 std::uint32_t StartupStillColour(std::uint32_t number);
 std::vector<StillEntry> GeneratedStillEntries(int cache);
 std::vector<StillPicture> GeneratedStillPictures(int cache);
 StillCacheFiles MakeGeneratedStillCache(int cache);
+// The rows (ARGB) of the picture that entry (group, number) of the generated
+// cache shows, with its size; empty when the cache has no such entry.
+std::vector<std::uint32_t> GeneratedStillPixels(int cache, std::uint32_t group, std::uint32_t number, int& width,
+                                                int& height);
 
 // The cursor file (data file 1, packed): 10 cursors of 32 x 32 pixels.
 // Cursor k is opaque CursorColour(k) except its bottom-right quarter

@@ -341,14 +341,23 @@ GroundDataDef SampleTownGround()
     // Wound so that their normals point up.
     g.floorModel = {{{{{1200, y, 1200}, {1200, y, 1800}, {1800, y, 1200}}}, 5, 0b101},
                     {{{{1800, y, 1200}, {1200, y, 1800}, {1800, y, 1800}}}, 5, 255}};
+    // The terrace across the street between the road's own character (it
+    // comes in at (1000, 2100) looking along +z) and the quay: a step of
+    // 150 over x 700 to 1300 and z 2900 to 3150, kind 3.
+    const float t = 150.0f;
+    g.floorModel.push_back({{{{700, t, 2900}, {700, t, 3150}, {1300, t, 2900}}}, 3, 255});
+    g.floorModel.push_back({{{{1300, t, 2900}, {700, t, 3150}, {1300, t, 3150}}}, 3, 255});
     // Upright walls along the courtyard's jutting corner.
     g.walls = {{{{{4000, 0, 4000}, {8000, 0, 4000}, {4000, 400, 4000}}}},
                {{{{4000, 0, 4000}, {4000, 0, 8000}, {4000, 400, 4000}}}}};
     g.areas = {{0, {2500, 0, 1500, 1}, {0, 0, 0, 1}},
                {1, {1200, 0, 2500, 1}, {1800, 0, 2500, 1}},
                {2, {2200, 0, 1100, 1}, {2800, 0, 1100, 1}}};
+    // The floor is level everywhere but on the rise, whose vertices are
+    // marked as slope.
     std::vector<std::uint8_t> a(std::size_t(21) * 21, 0);
-    for (std::size_t i = 0; i < a.size(); ++i) a[i] = (i % 3 == 0) ? 1 : 0;
+    for (std::uint32_t j = 16; j <= 20; ++j)
+        for (std::uint32_t i = 16; i <= 20; ++i) a[j * 21 + i] = 1;
     g.gridA = a;
     std::vector<std::uint8_t> b(std::size_t(25) * 25, 0);
     for (std::size_t i = 0; i < b.size(); ++i) b[i] = std::uint8_t(1 + i % 4);

@@ -109,7 +109,10 @@ void AppendGroundData(Bytes& file, const GroundDataDef& ground);
 
 // The town's ground (20 x 20 cells of 500, the courtyard scaled by 40 so
 // that its corner juts in at (4000, 4000), a bridge at height 300 over x and
-// z 1200 to 1800, walls along the corner, a seat at (2500, 1500), a bench
+// z 1200 to 1800, a terrace of 150 over x 700 to 1300 and z 2900 to 3150, a
+// rise of 100 a vertex beyond x and z 8000 whose floor is marked as slope
+// (level elsewhere), walls along the corner, a seat at
+// (2500, 1500), a bench
 // along z 2500 and a railing along z 1100) and the building's (a 1000 x 1000
 // floor in 20-unit squares).
 GroundDataDef SampleTownGround();

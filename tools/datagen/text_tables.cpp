@@ -5,6 +5,7 @@
 #include "assistant_data.h"
 #include "data/datakeys.h"
 #include "data/datapath.h"
+#include "interface_art.h"
 #include "message_files.h"
 
 namespace datagen {
@@ -208,6 +209,8 @@ std::vector<std::vector<PlainRecord>> TreeStaticTables()
     // its class first.
     const SExtra extras[] = {
         {"Nation", 1, u"Aldoria", u"A kingdom of the north.", {}},
+        // The test world's bell on the quay, which a passer-by rings.
+        {"FieldObject", 2000, u"Harbour Bell", u"", {0}},
         {"Job", 1, u"Navigator", u"Reads the stars.", {1}},
         {"Skill", 5, u"Gunnery", u"Fires the guns well.", {1, 0, 0, 0, 0, 0}},
         {"Skill", 28, u"Cooking", u"Feeds the crew.", {2, 0, 0, 0, 0, 0}},
@@ -239,6 +242,9 @@ std::vector<std::vector<PlainRecord>> TreeStaticTables()
         {"TreasureMap", 1900001, u"Old Map", u"Marks a spot.", {}},
         {"TradeGoodsType", 1, u"Spices", u"", {}},
         {"TradeGoods", 1300001, u"Pepper", u"A hot spice.", {1}},
+        // Goods of the cargo kind (16): their type chooses their icon.
+        {"TradeGoodsType", 2, u"Cloth", u"", {}},
+        {"TradeGoods", 1600001, u"Silk", u"A fine cloth.", {2}},
         {"Ammo", 1, u"Round Shot", u"", {}},
         // Cannons: mount kind (0 broadside, 1 bow, 2 stern), range step
         // (hundreds of world units), count.
@@ -506,6 +512,16 @@ std::vector<PlainRecord> TreeCommands()
     };
     add(ownCommands);
     add(worldCommands);
+    // The own-menu row's menus 2 to 6 and the field command 7, for their
+    // buttons' faces (the community and the system menus named).
+    const std::pair<std::uint32_t, const char16_t*> ownMenus[] = {
+        {2, u""}, {3, u""}, {4, u""}, {5, u"Community"}, {6, u"System"}, {7, u""},
+    };
+    add(ownMenus);
+    // Each command's button shows a sign of its own.
+    for (PlainRecord& r : commands)
+        for (const CommandImage& image : CommandImages())
+            if (image.command == r.id && r.values.size() > 1) r.values[1] = image.image;
     return commands;
 }
 

@@ -16,6 +16,7 @@
 #include "app/services/services.h"
 #include "app/services/versionrecord.h"
 #include "common/base64.h"
+#include "common/siteaddress.h"
 #include "win32/profile.h"
 
 namespace {
@@ -54,7 +55,16 @@ int main(int argc, char** argv)
         else
             return Usage(argv[0]);
     }
-    if (site.empty() || site.find(':') == std::string::npos) return Usage(argv[0]);
+    if (site.empty()) return Usage(argv[0]);
+    std::string host, why;
+    int port = 0;
+    bool hasPort = false;
+    if (ParseServerAddress(site, host, port, hasPort, why) && !hasPort) why = "\"" + site + "\" names no port";
+    if (!why.empty()) {
+        std::fprintf(stderr, "%s: --site %s: %s (host:port, a port from 1 to 65535)\n", argv[0], site.c_str(),
+                     why.c_str());
+        return 2;
+    }
     const std::string profile = folder + "/RyOnline.ini";
     platform::ProfileStore file(profile);
     if (!file.Set("Login", "Site", Base64(site)) || !file.Set("Special", "HTTP", "1")) {

@@ -50,6 +50,10 @@ Bytes ChatLine(int channel, std::uint32_t speaker, std::uint32_t emotion, const 
 // its echo) and their walking speed.
 constexpr const char* kHail = "11/1";
 constexpr int kWalkSpeed = 5;
+// A trigger's cylinder, in server units (tenths of the town's): from below
+// the ground to far above it.
+constexpr int kTriggerBase = -100;
+constexpr int kTriggerHeight = 400;
 
 }  // namespace
 
@@ -112,6 +116,25 @@ bool CTestWorld::Load(std::string_view text, std::string* error)
                 std::getline(words >> std::ws, one->says);
                 if (one->says.empty() || one->says.size() > 256) return fail("a line of 1 to 256 bytes");
             }
+        } else if (kind == "trigger") {
+            unsigned long id = 0, type = 0, event = 0;
+            STrigger one;
+            if (!(words >> id >> one.x >> one.z >> one.radius >> type >> event) || id == 0 || id > 0xFFFFFFFFul ||
+                one.x < 0 || one.z < 0 || one.x > 0x7FFFFF || one.z > 0x7FFFFF || one.radius <= 0 ||
+                one.radius > 0x7FFFFF || type > 0xFFFFFFFFul || event == 0 || event > 0xFFFFFFFFul)
+                return fail("a trigger needs an id, a place, a radius, a type and an event");
+            one.id = static_cast<std::uint32_t>(id);
+            one.type = static_cast<std::uint32_t>(type);
+            one.event = static_cast<std::uint32_t>(event);
+            m_triggers.push_back(one);
+        } else if (kind == "trader" || kind == "company") {
+            unsigned long value = 0;
+            std::string text;
+            if (!(words >> value) || value == 0 || value > 0xFFFFFFFFul) return fail("an id or key of 1 and more");
+            std::getline(words >> std::ws, text);
+            if (text.empty() || text.size() > 32) return fail("a text of 1 to 32 bytes");
+            (kind == "trader" ? m_traderId : m_companyKey) = static_cast<std::uint32_t>(value);
+            (kind == "trader" ? m_traderName : m_companyText) = text;
         } else {
             std::string why;
             int taken = m_town.LoadEntry(kind, words, why);
@@ -152,9 +175,55 @@ bool CTestWorld::Answer(const Bytes& request, std::vector<Bytes>& answers)
     return true;
 }
 
+std::string CTestWorld::TriggerScript() const
+{
+    std::string script;
+    Bytes own;
+    Put32(own, m_ownId);
+    if (m_companyKey != 0 && m_ownId != 0) {
+        Bytes text{101, 46};
+        PutCounted(text, reinterpret_cast<const std::uint8_t*>(m_companyText.data()), m_companyText.size());
+        Put32(text, m_companyKey);
+        script += "after 10/43 " + SpacedHex(own) + ": " + SpacedHex(text) + "\n";
+    }
+    for (const STrigger& one : m_triggers) {
+        Bytes id;
+        Put32(id, one.id);
+        // In the field from its entry; its details: the place, the radius
+        // and a height that reaches from below the ground to far above it,
+        // no heading, shape kind 2 (a cylinder never picked), its type.
+        script += "after 14/1 : 67 01 " + SpacedHex(id) + "\n";
+        Bytes details{14, 2};
+        details.push_back(0), details.push_back(0);  // the serial's place
+        Put16(details, 1);
+        Put32(details, one.id);
+        PutPlace(details, one.x, one.z);
+        PutPlace(details, one.radius, kTriggerHeight);
+        Put32(details, std::uint32_t(kTriggerBase));
+        Put8(details, 0);
+        Put8(details, 2);
+        Put32(details, one.type);
+        std::string hex = SpacedHex(details);
+        hex.replace(6, 6, "{serial} ");
+        script += "on 14/2 " + SpacedHex(id) + ": " + hex + "\n";
+        // The talk answered; the event starts, and the trader asks.
+        Bytes event{112, 1};
+        Put32(event, one.event);
+        script += "on 10/91 " + SpacedHex(id) + ": 0A 5B {serial} 00 01; " + SpacedHex(event);
+        if (m_traderId != 0) {
+            Bytes asks{108, 1};
+            Put32(asks, m_traderId);
+            PutCounted(asks, reinterpret_cast<const std::uint8_t*>(m_traderName.data()), m_traderName.size());
+            script += "; " + SpacedHex(asks);
+        }
+        script += "\n";
+    }
+    return script;
+}
+
 std::string CTestWorld::Script() const
 {
-    std::string script = m_town.Script();
+    std::string script = m_town.Script() + TriggerScript();
     for (const STownsfolk& one : m_townsfolk) {
         Bytes id;
         Put32(id, one.id);

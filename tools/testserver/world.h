@@ -13,6 +13,17 @@
 //                              the chat log)
 //     wears <id> <clothing>    its body clothing (an id of the part
 //                              tables, 1 to 255; 1 when not given)
+//     trigger <id> <x> <z> <radius> <type> <event>
+//                              a field object walked into rather than
+//                              clicked (an upright cylinder of that radius,
+//                              a record of the field-object table), in the
+//                              field from its entry; the talk to it starts
+//                              the event
+//     trader <id> <name>       another player who asks for a trade (108/1)
+//                              when the trigger's talk is answered
+//     company <key> <text>     the company text (101/46) of the own
+//                              character, a key of the world map, sent once
+//                              its land outline is answered
 //
 // It answers the chat lines the client sends (11/1 to 11/5: say, shout,
 // party, company, nation shout): the request's answer, then the server's
@@ -68,6 +79,19 @@ private:
         int clothing = 1;
     };
     STownsfolk* FindTownsfolk(std::uint32_t id);
+    struct STrigger {
+        std::uint32_t id = 0;
+        int x = 0, z = 0, radius = 0;
+        std::uint32_t type = 0, event = 0;
+    };
+    // The rules of the trigger, the trader and the company text.
+    std::string TriggerScript() const;
+
+    std::vector<STrigger> m_triggers;
+    std::uint32_t m_traderId = 0;
+    std::string m_traderName;
+    std::uint32_t m_companyKey = 0;
+    std::string m_companyText;
 
     std::vector<STownsfolk> m_townsfolk;
     std::uint32_t m_ownId = 0;

@@ -1,5 +1,10 @@
 #include "app/services/screenshot.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -83,9 +88,24 @@ int WriteBitmapFile(const std::string& path, const BYTE* pixels, int width, int 
     if (width <= 0 || height <= 0 || !pixels) return 0;
     const std::string target = platform::ResolvePath(path);
     if (target.empty()) return 0;
-    // Written under a temporary name and renamed once complete.
+    // Written under a temporary name and renamed once complete, locked
+    // while it is written: another instance's start-up removes only the
+    // parts that nobody holds.
     const std::string part = target + ".part";
-    FILE* f = std::fopen(part.c_str(), "wb");
+    FILE* f = nullptr;
+    for (int attempt = 0; attempt < 3 && !f; ++attempt) {
+        f = std::fopen(part.c_str(), "wb");
+        if (!f) return 0;
+        struct stat held {
+        }, named{};
+        // Taken for a stale part between its opening and its lock: the name
+        // is gone (or another file's), so it is opened again.
+        if (::flock(::fileno(f), LOCK_EX) != 0 || ::fstat(::fileno(f), &held) != 0 ||
+            ::stat(part.c_str(), &named) != 0 || held.st_ino != named.st_ino || held.st_dev != named.st_dev) {
+            std::fclose(f);
+            f = nullptr;
+        }
+    }
     if (!f) return 0;
     BYTE header[BITMAP_HEADER_SIZE];
     BuildBitmapHeader(width, height, header);
@@ -108,7 +128,12 @@ void RemoveStaleScreenshotParts(const std::string& folder)
         if (name.size() <= kSuffix.size() || name.compare(name.size() - kSuffix.size(), kSuffix.size(), kSuffix) != 0)
             continue;
         std::error_code ignored;
-        if (it->is_regular_file(ignored)) std::filesystem::remove(it->path(), ignored);
+        if (!it->is_regular_file(ignored)) continue;
+        // A part that a running client is writing is locked by it.
+        const int fd = ::open(it->path().c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0) continue;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) std::filesystem::remove(it->path(), ignored);
+        ::close(fd);
     }
 }
 

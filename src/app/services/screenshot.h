@@ -40,8 +40,9 @@ std::string ChooseScreenshotPath(const std::string& folder, const std::string& s
 int WriteBitmapFile(const std::string& path, const BYTE* pixels, int width, int height);
 
 // Removes the "<name>.bmp.part" files in folder (a game path): shots that a
-// client ended part-way (killed, or its machine off) left half-written.
-// Nothing else in the folder is touched.
+// client ended part-way (killed, or its machine off) left half-written. A
+// part that a running client is writing (it holds the file's lock while it
+// writes) is left alone. Nothing else in the folder is touched.
 void RemoveStaleScreenshotParts(const std::string& folder);
 
 struct SScreenshotResult {

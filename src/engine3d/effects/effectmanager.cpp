@@ -543,6 +543,12 @@ void CEffectManager::Render()
     if (Prepare()) Draw();
 }
 
+SEnvironmentLight MakeEnvironmentLight(const CParallelLight& light)
+{
+    const auto four = [](const D3DCOLORVALUE& c) { return D3DXVECTOR4(c.r, c.g, c.b, c.a); };
+    return SEnvironmentLight{light.GetType(), four(light.colour), four(light.ambient), light.direction};
+}
+
 void CEffectManager::SetLight(const SEnvironmentLight* light)
 {
     SEffectColourModifiers& modifiers = m_renderer.GetColourModifiers();

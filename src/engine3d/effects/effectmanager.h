@@ -12,6 +12,7 @@
 #include "d3d9/d3dx9.h"
 #include "engine3d/core/gametables.h"
 #include "engine3d/core/attachment.h"
+#include "engine3d/core/light.h"
 #include "engine3d/particles/effectcamera.h"
 #include "engine3d/effects/effectpart.h"
 #include "engine3d/particles/effectsprite.h"
@@ -59,6 +60,9 @@ struct SEnvironmentLight {
     D3DXVECTOR4 ambient;
     D3DXVECTOR4 direction;
 };
+// The record of a parallel light: its type first, its colour as the
+// diffuse, its second colour as the ambient, and its direction.
+SEnvironmentLight MakeEnvironmentLight(const CParallelLight& light);
 
 // The effect camera as a connector: its placement is the inverse of its view.
 class CEffectCameraView : public IAttachment {

@@ -38,7 +38,7 @@ int SMotionTrack::Advance(float dt)
         if (length < kShortest) {
             time = 0.0f;
         } else if (time >= length) {
-            // Repeated subtraction keeps the Part's rounding; a step of
+            // Repeated subtraction keeps the motion's own rounding; a step of
             // countless lengths (or not a number) restarts the motion.
             int guard = 0;
             do {

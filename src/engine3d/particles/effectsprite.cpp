@@ -88,53 +88,85 @@ int CEffectSpriteRenderer::Init(C3DDevice* device, CTextureSet* const* setsBegin
 
 int CEffectSpriteRenderer::CreateBuffer(C3DDevice* device)
 {
+    ReleaseBuffers();
+    if (!device || m_nCapacity == 0) return 0;
+    m_pBuffer = device->CreateVertexBuffer(m_nCapacity * sizeof(SEffectVertex), D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY,
+                                           kEffectVertexFVF, D3DPOOL_DEFAULT);
+    if (!m_pBuffer) return 0;
+    CreateQuadIndices(device);
+    return 1;
+}
+
+void CEffectSpriteRenderer::CreateQuadIndices(C3DDevice* device)
+{
+    // Two triangles per quad in the order a strip of its four corners draws
+    // them; 16-bit indices reach 16,384 quads. Without the list quads are
+    // drawn one by one.
+    const UINT quads = std::min<UINT>(m_nCapacity / 4, 0x10000 / 4);
+    if (quads < 2) return;
+    m_pQuadIndices =
+        device->CreateIndexBuffer(quads * 6 * sizeof(WORD), D3DUSAGE_WRITEONLY, D3DFMT_INDEX16, D3DPOOL_DEFAULT);
+    if (!m_pQuadIndices) return;
+    void* data = nullptr;
+    if (FAILED(m_pQuadIndices->Lock(0, 0, &data, 0)) || !data) {
+        m_pQuadIndices->Release();
+        m_pQuadIndices = nullptr;
+        return;
+    }
+    auto* index = static_cast<WORD*>(data);
+    for (UINT q = 0; q < quads; ++q) {
+        const auto v = static_cast<WORD>(q * 4);
+        const WORD corners[6] = {v,
+                                 static_cast<WORD>(v + 1),
+                                 static_cast<WORD>(v + 2),
+                                 static_cast<WORD>(v + 2),
+                                 static_cast<WORD>(v + 1),
+                                 static_cast<WORD>(v + 3)};
+        std::memcpy(index + q * 6, corners, sizeof corners);
+    }
+    m_pQuadIndices->Unlock();
+    m_pending.assign(static_cast<size_t>(quads) * 4, SEffectVertex{});
+}
+
+void CEffectSpriteRenderer::ReleaseBuffers()
+{
+    Unlock();
+    m_nPending = 0;
+    m_bBatching = false;
     if (m_pBuffer) {
         m_pBuffer->Release();
         m_pBuffer = nullptr;
     }
-    if (!device || m_nCapacity == 0) return 0;
-    m_pBuffer = device->CreateVertexBuffer(m_nCapacity * sizeof(SEffectVertex), D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY,
-                                           kEffectVertexFVF, D3DPOOL_DEFAULT);
-    return m_pBuffer ? 1 : 0;
+    if (m_pQuadIndices) {
+        m_pQuadIndices->Release();
+        m_pQuadIndices = nullptr;
+    }
 }
 
 void CEffectSpriteRenderer::Shutdown()
 {
-    Unlock();
-    if (m_pBuffer) {
-        m_pBuffer->Release();
-        m_pBuffer = nullptr;
-    }
+    ReleaseBuffers();
     m_pDevice = nullptr;
     m_pSetsBegin = m_pSetsEnd = nullptr;
     m_nCapacity = 0;
     Unregister();
 }
 
-void CEffectSpriteRenderer::OnLostDevice(C3DDevice*)
-{
-    Unlock();
-    if (m_pBuffer) {
-        m_pBuffer->Release();
-        m_pBuffer = nullptr;
-    }
-}
+void CEffectSpriteRenderer::OnLostDevice(C3DDevice*) { ReleaseBuffers(); }
 
 int CEffectSpriteRenderer::OnResetDevice(C3DDevice* device) { return CreateBuffer(device); }
 
 void CEffectSpriteRenderer::OnDestroyDevice(C3DDevice*)
 {
-    Unlock();
-    if (m_pBuffer) {
-        m_pBuffer->Release();
-        m_pBuffer = nullptr;
-    }
+    ReleaseBuffers();
     m_pDevice = nullptr;
 }
 
 int CEffectSpriteRenderer::BeginFrame(const CEffectCamera& camera)
 {
     if (!m_pDevice || !m_pBuffer) return 0;
+    m_nPending = 0;
+    m_bBatching = m_pQuadIndices && m_bBatchingWanted;
     m_nCursor = m_nCapacity;
     m_nTextureId = -1;
     m_nTextureSub = -1;
@@ -151,6 +183,7 @@ int CEffectSpriteRenderer::BeginFrame(const CEffectCamera& camera)
 
 void CEffectSpriteRenderer::EndFrame()
 {
+    Flush();
     if (!m_pDevice) return;
     m_pDevice->SetZWriteEnable(TRUE);
     m_pDevice->SetLighting(TRUE);
@@ -158,6 +191,13 @@ void CEffectSpriteRenderer::EndFrame()
 }
 
 SEffectVertex* CEffectSpriteRenderer::Reserve(UINT n)
+{
+    // Vertices written from here on go after the joined quads.
+    Flush();
+    return ReserveVertices(n);
+}
+
+SEffectVertex* CEffectSpriteRenderer::ReserveVertices(UINT n)
 {
     if (!m_pBuffer || n == 0 || n > m_nCapacity) return nullptr;
     Unlock();
@@ -213,6 +253,22 @@ void CEffectSpriteRenderer::DrawBatch(D3DPRIMITIVETYPE type, UINT first, UINT pr
     if (m_pDevice && primitives) m_pDevice->DrawPrimitive(type, first, primitives);
 }
 
+void CEffectSpriteRenderer::Flush()
+{
+    if (m_nPending == 0) return;
+    const UINT n = m_nPending;
+    m_nPending = 0;
+    SEffectVertex* v = ReserveVertices(n);
+    if (!v) return;
+    std::memcpy(v, m_pending.data(), n * sizeof(SEffectVertex));
+    Unlock();
+    if (!m_pDevice) return;
+    // The corners are in world space already.
+    m_pDevice->SetWorldMatrix(*GetIdentityMatrix(), 0);
+    m_pDevice->GetDevice()->SetIndices(m_pQuadIndices);
+    m_pDevice->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, static_cast<INT>(m_nCursor - n), 0, n, 0, n / 2);
+}
+
 void CEffectSpriteRenderer::BindTexture()
 {
     if (!m_pDevice) return;
@@ -229,6 +285,7 @@ void CEffectSpriteRenderer::BindTexture()
 void CEffectSpriteRenderer::SetTexture(int id, int subIndex)
 {
     if (id == m_nTextureId && subIndex == m_nTextureSub) return;
+    Flush();
     m_nTextureId = id;
     m_nTextureSub = subIndex;
     if (m_bTexturing) BindTexture();
@@ -237,9 +294,11 @@ void CEffectSpriteRenderer::SetTexture(int id, int subIndex)
 void CEffectSpriteRenderer::EnableTexturing(BOOL enable)
 {
     if (m_bTexturing && !enable) {
+        Flush();
         m_bTexturing = FALSE;
         if (m_pDevice) m_pDevice->SetDeviceTexture(0, nullptr);
     } else if (!m_bTexturing && enable) {
+        Flush();
         m_bTexturing = TRUE;
         BindTexture();
     }
@@ -248,6 +307,7 @@ void CEffectSpriteRenderer::EnableTexturing(BOOL enable)
 void CEffectSpriteRenderer::SetBlendMode(int mode)
 {
     if (mode == m_nBlendMode) return;
+    Flush();
     m_nBlendMode = static_cast<SHORT>(mode);
     // Only the table's five rows are modes.
     if (mode < 0 || mode > 4 || !m_pDevice) return;
@@ -257,6 +317,7 @@ void CEffectSpriteRenderer::SetBlendMode(int mode)
 
 void CEffectSpriteRenderer::SetIdentityWorld()
 {
+    Flush();
     if (m_pDevice) m_pDevice->SetWorldMatrix(*GetIdentityMatrix(), 0);
 }
 
@@ -273,10 +334,29 @@ int CEffectSpriteRenderer::DrawQuad(const SEffectQuadItem& item, const D3DXMATRI
 {
     SetTexture(item.textureId, item.textureSubIndex);
     SetBlendMode(item.blendMode);
-    if (m_pDevice) m_pDevice->SetWorldMatrix(world, 0);
-    SEffectVertex* v = Reserve(4);
-    if (!v) return 0;
     const float hw = item.width / 2.0f, hh = item.height / 2.0f;
+    // A matrix that keeps w at 1 for the quad's plane places its corners
+    // here; a projective one goes to the device on its own draw.
+    const D3DXMATRIX& m = world;
+    if (m_bBatching && m_pBuffer && m.m[0][3] == 0.0f && m.m[1][3] == 0.0f && m.m[3][3] == 1.0f) {
+        if (m_nPending + 4 > m_pending.size()) Flush();
+        SEffectVertex* v = m_pending.data() + m_nPending;
+        m_nPending += 4;
+        const float xs[4] = {-hw, hw, -hw, hw}, ys[4] = {hh, hh, -hh, -hh};
+        const float us[4] = {item.u0, item.u1, item.u0, item.u1}, vs[4] = {item.v0, item.v0, item.v1, item.v1};
+        for (int i = 0; i < 4; ++i)
+            v[i] = SEffectVertex{xs[i] * m.m[0][0] + ys[i] * m.m[1][0] + m.m[3][0],
+                                 xs[i] * m.m[0][1] + ys[i] * m.m[1][1] + m.m[3][1],
+                                 xs[i] * m.m[0][2] + ys[i] * m.m[1][2] + m.m[3][2],
+                                 item.colour,
+                                 us[i],
+                                 vs[i]};
+        return 1;
+    }
+    Flush();
+    if (m_pDevice) m_pDevice->SetWorldMatrix(world, 0);
+    SEffectVertex* v = ReserveVertices(4);
+    if (!v) return 0;
     v[0] = SEffectVertex{-hw, hh, 0.0f, item.colour, item.u0, item.v0};
     v[1] = SEffectVertex{hw, hh, 0.0f, item.colour, item.u1, item.v0};
     v[2] = SEffectVertex{-hw, -hh, 0.0f, item.colour, item.u0, item.v1};
@@ -372,7 +452,7 @@ int CEffectSpriteRenderer::Draw(SEffectRenderItem* item)
     }
     case EFFECT_ITEM_CUSTOM: {
         auto* c = static_cast<SEffectCustomItem*>(item);
-        if (c->callback) c->callback(item, this, c->user, nullptr);
+        RunCallback(*c, nullptr);
         return 1;
     }
     case EFFECT_ITEM_NESTED: {
@@ -385,6 +465,18 @@ int CEffectSpriteRenderer::Draw(SEffectRenderItem* item)
     }
     default: return 0;
     }
+}
+
+void CEffectSpriteRenderer::RunCallback(SEffectCustomItem& item, const D3DXMATRIX* m)
+{
+    // The callback sets device states of its own (the world matrix among
+    // them) between its draws: the quads before it are drawn first, and
+    // its own quads each at once.
+    Flush();
+    const bool batching = m_bBatching;
+    m_bBatching = false;
+    if (item.callback) item.callback(&item, this, item.user, m);
+    m_bBatching = batching;
 }
 
 int CEffectSpriteRenderer::DrawTransformed(SEffectRenderItem* item, const D3DXMATRIX& m)
@@ -421,7 +513,7 @@ int CEffectSpriteRenderer::DrawTransformed(SEffectRenderItem* item, const D3DXMA
     }
     case EFFECT_ITEM_CUSTOM: {
         auto* c = static_cast<SEffectCustomItem*>(item);
-        if (c->callback) c->callback(item, this, c->user, &m);
+        RunCallback(*c, &m);
         return 1;
     }
     case EFFECT_ITEM_NESTED: {

@@ -3,8 +3,14 @@
 // line lists, custom and nested items) goes through one dynamic vertex
 // buffer filled front to back and discarded only when a request does not
 // fit, with a cache of the current texture and blend mode so that runs of
-// primitives with the same texture and blend change no state.
+// primitives with the same texture and blend change no state. With
+// batching on (the default), consecutive quads of the same texture and blend
+// mode are placed in world space here and drawn together as one indexed
+// list when the state changes, another kind of primitive comes, the
+// buffer's room is used up or the frame ends.
 #pragma once
+
+#include <vector>
 
 #include "d3d9/d3d9.h"
 #include "d3d9/d3dx9.h"
@@ -169,8 +175,22 @@ public:
     UINT GetCursor() const { return m_nCursor; }
     int GetCachedBlendMode() const { return m_nBlendMode; }
     int GetCachedTextureId() const { return m_nTextureId; }
+    // Whether consecutive quads of one texture and blend mode are joined
+    // into one draw (on by default); off, each quad is a draw of its own
+    // under its world matrix. Taken at the next BeginFrame.
+    void SetBatching(bool on) { m_bBatchingWanted = on; }
+    bool GetBatching() const { return m_bBatchingWanted; }
+    // Quads waiting to be drawn together (vertices).
+    UINT GetPendingVertices() const { return m_nPending; }
+
+    // Draws the quads waiting to be drawn together.
+    void Flush();
 
 private:
+    SEffectVertex* ReserveVertices(UINT n);
+    void CreateQuadIndices(C3DDevice* device);
+    void RunCallback(SEffectCustomItem& item, const D3DXMATRIX* m);
+    void ReleaseBuffers();
     void Unlock();
     void DrawBatch(D3DPRIMITIVETYPE type, UINT first, UINT primitives);
     void BindTexture();
@@ -197,4 +217,11 @@ private:
     // Nested items that lead back to themselves stop here.
     static constexpr int kMaxNesting = 16;
     int m_nNesting = 0;
+    // The joined quads: their world-space vertices until the flush, and the
+    // index list of two triangles per quad that draws them.
+    std::vector<SEffectVertex> m_pending;
+    UINT m_nPending = 0;
+    IDirect3DIndexBuffer9* m_pQuadIndices = nullptr;
+    bool m_bBatching = false;
+    bool m_bBatchingWanted = true;
 };

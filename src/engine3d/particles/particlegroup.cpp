@@ -179,9 +179,15 @@ void CParticleGroup::Tick(float seconds)
 
 SParticlePage* CParticleGroup::NextPage(SParticlePage* page) { return CParticlePage::Next(page); }
 SParticleRecord* CParticleGroup::FirstLive(SParticlePage* page) { return CParticlePage::FirstLive(page); }
-SParticleRecord* CParticleGroup::NextRecord(SParticlePage* page, SParticleRecord* record)
+CParticleGroup::SRecordLinks CParticleGroup::LinksOf(const SParticlePage* page)
 {
-    return CParticlePage::NextRecord(page, record);
+    SRecordLinks links;
+    CParticlePage::GetBuffer(page, &links.base, &links.length);
+    return links;
+}
+SParticleRecord* CParticleGroup::NextRecord(const SRecordLinks& links, const SParticleRecord* record)
+{
+    return CParticlePage::NextRecordIn(links.base, links.length, record);
 }
 
 void CParticleGroup::Update(float seconds)
@@ -190,11 +196,28 @@ void CParticleGroup::Update(float seconds)
         auto* frame = reinterpret_cast<CEffectFrame*>(View().At(c + kConditionTransform));
         if (!frame->Rebind(m_pProgram->GetOwnerPart())) frame->Update(m_pProgram->GetOwnerPart(), seconds);
     }
-    if (GetClass() == 3) {
+    // The operators are read once for all records.
+    DecodeOperators();
+    if (GetClass() == 3)
         UpdateSubSystems(seconds);
-        return;
+    else
+        WalkLive([&](BYTE* record) { UpdateParticle(record, seconds); });
+    m_bOperatorsDecoded = false;
+}
+
+void CParticleGroup::DecodeOperators()
+{
+    m_operatorCodes.clear();
+    const SParticleProgramView& v = View();
+    const SGroupFields fields = GroupFields(GetClass());
+    const DWORD n = Field(fields.operatorCount);
+    const DWORD array = n ? v.Ref(m_dwRecord, fields.operators, 4 * n) : 0;
+    for (DWORD k = 0; k < n; ++k) {
+        SParticleOperatorCode code;
+        if (const DWORD entry = v.Get<DWORD>(array + 4 * k))
+            if (DecodeParticleOperator(v, m_dwRecord + entry, &code)) m_operatorCodes.push_back(code);
     }
-    WalkLive([&](BYTE* record) { UpdateParticle(record, seconds); });
+    m_bOperatorsDecoded = true;
 }
 
 void CParticleGroup::UpdateSubSystems(float seconds)
@@ -267,6 +290,12 @@ void CParticleGroup::UpdateSubSystem(BYTE* record, float seconds)
 
 void CParticleGroup::RunOperators(BYTE* record, float seconds)
 {
+    if (m_bOperatorsDecoded) {
+        const DWORD size = GetRecordSize();
+        for (const SParticleOperatorCode& code : m_operatorCodes)
+            RunParticleOperator(*this, code, record, size, seconds);
+        return;
+    }
     const SParticleProgramView& v = View();
     const SGroupFields fields = GroupFields(GetClass());
     const DWORD n = Field(fields.operatorCount);

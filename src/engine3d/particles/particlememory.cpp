@@ -64,6 +64,7 @@ struct SBufferView {
     BYTE* base = nullptr;
     DWORD length = 0;
 
+    SBufferView(BYTE* b, DWORD l) : base(b), length(l) {}
     explicit SBufferView(const void* inside)
     {
         base = FindBufferRoot(static_cast<const SBlockHeader*>(inside));
@@ -205,6 +206,16 @@ SParticleRecord* CParticlePage::FirstLive(const SParticlePage* page)
 SParticleRecord* CParticlePage::NextRecord(const SParticlePage* page, const SParticleRecord* record)
 {
     return record ? SBufferView(page).Resolve<SParticleRecord>(record->next) : nullptr;
+}
+void CParticlePage::GetBuffer(const SParticlePage* page, BYTE** base, DWORD* length)
+{
+    const SBufferView view(page);
+    *base = view.base;
+    *length = view.length;
+}
+SParticleRecord* CParticlePage::NextRecordIn(BYTE* base, DWORD length, const SParticleRecord* record)
+{
+    return record ? SBufferView(base, length).Resolve<SParticleRecord>(record->next) : nullptr;
 }
 
 void CParticlePage::Reset(SParticlePage* page)

@@ -101,6 +101,11 @@ public:
     static SParticleRecord* FirstFree(const SParticlePage* page);
     static SParticleRecord* FirstLive(const SParticlePage* page);
     static SParticleRecord* NextRecord(const SParticlePage* page, const SParticleRecord* record);
+    // The buffer the page lies in (its first byte and length; null and 0
+    // for a chain that leads nowhere), found once to resolve the links of
+    // many records against it.
+    static void GetBuffer(const SParticlePage* page, BYTE** base, DWORD* length);
+    static SParticleRecord* NextRecordIn(BYTE* base, DWORD length, const SParticleRecord* record);
 };
 
 // Unlinks and frees every page of the chain from page.

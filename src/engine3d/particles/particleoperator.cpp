@@ -181,6 +181,49 @@ namespace {
 
 // group: the particles' group (type 27 reads it), null for a node's
 // controller.
+// The curve types on a record.
+void RunCurve(const SParticleOperatorCode& c, BYTE* record, float seconds)
+{
+    float x = FloatAt(record, c.input), step = seconds;
+    if (Normalised(c.type)) {
+        const float life = FloatAt(record, c.normaliser);
+        if (life == 0.0f) return;
+        x /= life;
+        step /= life;
+    }
+    if (c.type >= 9) {
+        if (c.period == 0.0f) return;
+        x = Wrap(x, c.period);
+    }
+    float& value = FloatAt(record, c.out);
+    if (Scaled(c.type)) {
+        const float scale = FloatAt(record, c.scale);
+        if (scale == 0.0f) return;
+        value /= scale;
+        c.curve->Evaluate(&value, x, step);
+        value *= scale;
+    } else {
+        c.curve->Evaluate(&value, x, step);
+    }
+}
+
+bool Decode(const SParticleProgramView& v, DWORD op, SParticleOperatorCode* c)
+{
+    if (!v.Get<DWORD>(op + kOperatorRow)) return false;
+    *c = SParticleOperatorCode{};
+    c->at = op;
+    c->type = v.Get<DWORD>(op + kOperatorType);
+    c->out = v.Get<DWORD>(op + kOperatorOutput);
+    if (IsCurve(c->type)) {
+        c->curve = reinterpret_cast<const CEffectEnvelope*>(v.At(op + kCurve));
+        c->input = v.Get<DWORD>(op + kInput);
+        if (Normalised(c->type)) c->normaliser = v.Get<DWORD>(op + kNormaliser);
+        if (c->type >= 9) c->period = v.Get<float>(op + kPeriod);
+        if (Scaled(c->type)) c->scale = v.Get<DWORD>(op + kScale);
+    }
+    return true;
+}
+
 void ApplyOperator(const SParticleProgramView& v, const CParticleGroup* group, DWORD op, BYTE* record, DWORD recordSize,
                    float seconds)
 {
@@ -190,29 +233,9 @@ void ApplyOperator(const SParticleProgramView& v, const CParticleGroup* group, D
     const SEffectCode code{v.base, v.size};
     const SEffectContext context = RecordContext(record, recordSize);
     if (IsCurve(type)) {
-        const auto* curve = reinterpret_cast<const CEffectEnvelope*>(v.At(op + kCurve));
-        float x = FloatAt(record, v.Get<DWORD>(op + kInput)), step = seconds;
-        if (Normalised(type)) {
-            const float life = FloatAt(record, v.Get<DWORD>(op + kNormaliser));
-            if (life == 0.0f) return;
-            x /= life;
-            step /= life;
-        }
-        if (type >= 9) {
-            const float period = v.Get<float>(op + kPeriod);
-            if (period == 0.0f) return;
-            x = Wrap(x, period);
-        }
-        float& value = FloatAt(record, out);
-        if (Scaled(type)) {
-            const float scale = FloatAt(record, v.Get<DWORD>(op + kScale));
-            if (scale == 0.0f) return;
-            value /= scale;
-            curve->Evaluate(&value, x, step);
-            value *= scale;
-        } else {
-            curve->Evaluate(&value, x, step);
-        }
+        SParticleOperatorCode c;
+        Decode(v, op, &c);
+        RunCurve(c, record, seconds);
         return;
     }
     DWORD pc = op + kExpression;
@@ -333,6 +356,20 @@ void ApplyOperator(const SParticleProgramView& v, const CParticleGroup* group, D
 void ApplyParticleOperator(const CParticleGroup& group, DWORD op, BYTE* record, DWORD recordSize, float seconds)
 {
     ApplyOperator(group.GetProgram()->GetView(), &group, op, record, recordSize, seconds);
+}
+
+bool DecodeParticleOperator(const SParticleProgramView& view, DWORD op, SParticleOperatorCode* code)
+{
+    return Decode(view, op, code);
+}
+
+void RunParticleOperator(const CParticleGroup& group, const SParticleOperatorCode& code, BYTE* record, DWORD recordSize,
+                         float seconds)
+{
+    if (code.curve)
+        RunCurve(code, record, seconds);
+    else
+        ApplyOperator(group.GetProgram()->GetView(), &group, code.at, record, recordSize, seconds);
 }
 
 int IsParticleOperatorActive(const SParticleProgramView& v, DWORD op, const BYTE* record)

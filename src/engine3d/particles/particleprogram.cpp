@@ -13,24 +13,6 @@
 
 using namespace particle_layout;
 
-template <class T>
-T SParticleProgramView::Get(DWORD at) const
-{
-    T value{};
-    if (!Has(at, sizeof(T))) return value;
-    if (record && !Note(at, sizeof(T), false)) return value;
-    std::memcpy(&value, base + at, sizeof(T));
-    return value;
-}
-
-template <class T>
-void SParticleProgramView::Set(DWORD at, T value)
-{
-    if (!Has(at, sizeof(T))) return;
-    if (record && !Note(at, sizeof(T), true)) return;
-    std::memcpy(base + at, &value, sizeof(T));
-}
-
 bool SParticleProgramView::Note(DWORD at, DWORD bytes, bool write) const
 {
     SBindingRecord& r = *record;
@@ -43,19 +25,6 @@ bool SParticleProgramView::Note(DWORD at, DWORD bytes, bool write) const
     if (write) r.writes.push_back(SRecordSpan{at, at + bytes});
     return true;
 }
-
-template DWORD SParticleProgramView::Get<DWORD>(DWORD) const;
-template int SParticleProgramView::Get<int>(DWORD) const;
-template WORD SParticleProgramView::Get<WORD>(DWORD) const;
-template SHORT SParticleProgramView::Get<SHORT>(DWORD) const;
-template BYTE SParticleProgramView::Get<BYTE>(DWORD) const;
-template float SParticleProgramView::Get<float>(DWORD) const;
-template void SParticleProgramView::Set<DWORD>(DWORD, DWORD);
-template void SParticleProgramView::Set<int>(DWORD, int);
-template void SParticleProgramView::Set<WORD>(DWORD, WORD);
-template void SParticleProgramView::Set<SHORT>(DWORD, SHORT);
-template void SParticleProgramView::Set<BYTE>(DWORD, BYTE);
-template void SParticleProgramView::Set<float>(DWORD, float);
 
 DWORD SParticleProgramView::Ref(DWORD holder, DWORD field, DWORD bytes) const
 {

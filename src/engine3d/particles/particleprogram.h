@@ -178,10 +178,24 @@ struct SParticleProgramView {
     SBindingRecord* record = nullptr;
 
     bool Has(DWORD at, DWORD bytes) const { return base && at <= size && bytes <= size - at; }
+    // Zero outside the block (or after a clash of the binding record). The
+    // particle updates read through here for every record: kept inline.
     template <class T>
-    T Get(DWORD at) const;
+    T Get(DWORD at) const
+    {
+        T value{};
+        if (!Has(at, sizeof(T))) return value;
+        if (record && !Note(at, sizeof(T), false)) return value;
+        std::memcpy(&value, base + at, sizeof(T));
+        return value;
+    }
     template <class T>
-    void Set(DWORD at, T value);
+    void Set(DWORD at, T value)
+    {
+        if (!Has(at, sizeof(T))) return;
+        if (record && !Note(at, sizeof(T), true)) return;
+        std::memcpy(base + at, &value, sizeof(T));
+    }
     // The object referenced by the word at holder + field: holder + value,
     // 0 when the value is 0 or the object (bytes long) leaves the block.
     DWORD Ref(DWORD holder, DWORD field, DWORD bytes = 4) const;
@@ -383,6 +397,19 @@ struct STrailItem : SEffectCustomItem {
 };
 
 // Group class operations and messages over a group record of a program.
+class CEffectEnvelope;
+// An operator as the update runs it on every record: its place in the
+// program, type and output, and for the curve types the record offsets of
+// their input, life and scale, their period and their envelope, read once.
+struct SParticleOperatorCode {
+    DWORD at = 0;
+    DWORD type = 0;
+    DWORD out = 0;
+    DWORD input = 0, normaliser = 0, scale = 0;
+    float period = 0.0f;
+    const CEffectEnvelope* curve = nullptr;  // null: run from the program
+};
+
 class CParticleGroup {
 public:
     // Page state (Part of the particle memory).
@@ -469,6 +496,7 @@ private:
     void UpdateSubSystem(BYTE* record, float seconds);
     // The group's operators on a record, in array order.
     void RunOperators(BYTE* record, float seconds);
+    void DecodeOperators();
     // The motion module (and the motion hook) on a record.
     void RunMotion(BYTE* record, float seconds);
     void UpdateSubSystems(float seconds);
@@ -481,8 +509,9 @@ private:
     {
         for (SParticlePage* page = firstPage; page; page = NextPage(page)) {
             currentPage = page;
+            const SRecordLinks links = LinksOf(page);
             for (SParticleRecord* r = FirstLive(page); r;) {
-                SParticleRecord* next = NextRecord(page, r);
+                SParticleRecord* next = NextRecord(links, r);
                 fn(reinterpret_cast<BYTE*>(r));
                 r = next;
             }
@@ -490,7 +519,13 @@ private:
     }
     static SParticlePage* NextPage(SParticlePage* page);
     static SParticleRecord* FirstLive(SParticlePage* page);
-    static SParticleRecord* NextRecord(SParticlePage* page, SParticleRecord* record);
+    // The buffer a page lies in, found once for a walk over its records.
+    struct SRecordLinks {
+        BYTE* base = nullptr;
+        DWORD length = 0;
+    };
+    static SRecordLinks LinksOf(const SParticlePage* page);
+    static SParticleRecord* NextRecord(const SRecordLinks& links, const SParticleRecord* record);
     void Rescale(int channel, int oldValue, int newValue);
     const SParticleProgramView& View() const;
     DWORD Field(DWORD at) const;
@@ -506,6 +541,10 @@ private:
     CFrameItems<STrailItem> m_trailItems;
     // Class 3: its own groups.
     std::vector<CParticleGroup> m_subGroups;
+    // The operators read from the program at the start of an update, which
+    // every record of the update then runs; valid during Update only.
+    std::vector<SParticleOperatorCode> m_operatorCodes;
+    bool m_bOperatorsDecoded = false;
 };
 
 // Operators: the rules that change one attribute of a record every update.
@@ -514,6 +553,12 @@ bool CheckParticleOperator(const SParticleProgramView& view, DWORD op, DWORD rec
 void BindParticleOperator(SParticleProgramView& view, DWORD op);
 void ReleaseParticleOperator(SParticleProgramView& view, DWORD op);
 void ApplyParticleOperator(const CParticleGroup& group, DWORD op, BYTE* record, DWORD recordSize, float seconds);
+// Reads an operator for the update; false for one that is not bound (it
+// does nothing).
+bool DecodeParticleOperator(const SParticleProgramView& view, DWORD op, SParticleOperatorCode* code);
+// The same as ApplyParticleOperator on the operator read.
+void RunParticleOperator(const CParticleGroup& group, const SParticleOperatorCode& code, BYTE* record, DWORD recordSize,
+                         float seconds);
 // The bytes of a checked operator record from op on: its header, own fields
 // and inner operators (an expression's code excluded).
 DWORD ParticleOperatorBytes(const SParticleProgramView& view, DWORD op, int depth = 0);

@@ -298,8 +298,8 @@ void Op41(SCall& c)
 {
     const LONG item = c.in.ReadLong();
     CParamString name(ItemName(item));
-    const CString text = Text(IsBirthItem(item) ? 1240 : 1241, &name);
-    Notice(EFlowNotice::Birth, text, kNone, GetItemAffairSound(item), {item});
+    const CString text = Text(IsMessageVariantItem(DWORD(item)) ? 1240 : 1241, &name);
+    Notice(EFlowNotice::Birth, text, kNone, LONG(GetItemFlowSoundId(DWORD(item))), {item});
     AddSystemMessage(text);
 }
 // 42, 43: sailor v0 with sound 1540; msg v1 (S item).
@@ -313,7 +313,7 @@ void Op79(SCall& c)
 {
     const LONG item = c.in.ReadLong();
     CParamString name(ItemName(item));
-    Notice(EFlowNotice::Sailor, Text(1499), kNone, GetItemAffairSound(item));
+    Notice(EFlowNotice::Sailor, Text(1499), kNone, LONG(GetItemFlowSoundId(DWORD(item))));
     Msg(1269, &name);
     if (IsPlayerAtSea()) StartAffairEffect(c.Chara(), 240);
 }
@@ -785,7 +785,8 @@ void Op247(SCall& c)
 {
     const LONG kind = c.in.ReadLong();
     const CString text = c.in.ReadText();
-    Notice(EFlowNotice::Sentence, text, kind != -1 ? GetDisplayKindSound(kind) : kNone);
+    const DWORD sound = GetAffairSoundId(int(kind));
+    Notice(EFlowNotice::Sentence, text, kind != -1 && !IsNoSoundId(sound) ? LONG(sound) : kNone);
 }
 void Op248(SCall&)
 {
@@ -952,8 +953,8 @@ void Op289(SCall& c)
     CAffairStack& stack = GetAffairStack();
     stack.GetOutlets().AddChatLine(line);
     IAffairCues& cues = stack.GetCues();
-    const int sound = GetDisplayKindSound(kind);
-    if (sound >= 0) cues.PlaySoundEffect(sound, 0);
+    const DWORD sound = GetAffairSoundId(int(kind));
+    if (!IsNoSoundId(sound)) cues.PlaySoundEffect(int(sound), 0);
     if (speaker == 0) return;
     // The queued line's balloon is black: it carries no chat kind of its own.
     cues.ShowSpeechBalloon(speaker, 0, line.m_strText);

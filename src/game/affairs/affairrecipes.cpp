@@ -1,5 +1,6 @@
 #include "game/affairs/affairrecipes.h"
 
+#include <iterator>
 #include <limits>
 
 #include "data/gamecore.h"
@@ -379,23 +380,23 @@ void AffairFixedNoticeB(CCoreCharacter& character)
 
 // ---- Sounds ----------------------------------------------------------------------------
 
-int GetItemAffairSound(LONG item)
+DWORD GetAffairSoundId(int type)
 {
-    switch (item) {
-    case 1600030: return 2582;
-    case 1600031: return 2583;
-    case 1600032: return 2580;
-    case 1600033: return 2581;
+    static const DWORD kSounds[] = {0x600, 0x602, 0x603, 0x604, 0x605, 0x617, 0x60E, 0x618};
+    return type >= 0 && type < int(std::size(kSounds)) ? kSounds[type] : (static_cast<DWORD>(type) | 0xFFFFu);
+}
+
+DWORD GetItemFlowSoundId(DWORD itemId)
+{
+    switch (itemId) {
+    case 1600030: return 0xA16;
+    case 1600031: return 0xA17;
+    case 1600032: return 0xA14;
+    case 1600033: return 0xA15;
     case 1600036:
-    case 1600037: return 2584;
-    default: return 2585;
+    case 1600037: return 0xA18;
+    default: return 0xA19;
     }
 }
 
-BOOL IsBirthItem(LONG item) { return item == 1600032 || item == 1600033; }
-
-int GetDisplayKindSound(LONG kind)
-{
-    static const int kSounds[8] = {1536, 1538, 1539, 1540, 1541, 1559, 1550, 1560};
-    return kind >= 0 && kind < 8 ? kSounds[kind] : -1;
-}
+BOOL IsMessageVariantItem(DWORD itemId) { return itemId == 1600032 || itemId == 1600033; }

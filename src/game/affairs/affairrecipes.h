@@ -109,9 +109,14 @@ void AffairFixedNoticeA(CCoreCharacter& character);
 void AffairFixedNoticeB(CCoreCharacter& character);
 
 // ---- Sounds ----------------------------------------------------------------------------
+// The interface tables' sound rules (the affairs' notices and the interface
+// read the same ones).
+// The interface sound of an affair type (a line's display kind); other
+// types answer the type with its low 16 bits 0xFFFF (none, IsNoSoundId).
+DWORD GetAffairSoundId(int type);
+inline bool IsNoSoundId(DWORD id) { return (id & 0xFFFFu) == 0xFFFFu; }
 // The sound of an item found (affairs 41 and 79).
-int GetItemAffairSound(LONG item);
-// Items whose finding is a birth (affair 41 then uses message 1240).
-BOOL IsBirthItem(LONG item);
-// The sound of a line's display kind; -1 for none.
-int GetDisplayKindSound(LONG kind);
+DWORD GetItemFlowSoundId(DWORD itemId);
+// Items whose finding is told with the other message (a birth: affair 41
+// then uses message 1240).
+BOOL IsMessageVariantItem(DWORD itemId);

@@ -156,8 +156,8 @@ public:
     explicit CCommandController(CRySocket* socket = nullptr, CGameCore* core = nullptr);
     ~CCommandController();
 
-    // The current controller (a detached one without socket or game core
-    // when none lives).
+    // The current controller: the newest one alive. Asking with none alive
+    // is the owner's fault and ends the process (common/currentcontext.h).
     static CCommandController& Instance() { return Current(); }
 
     // The host of the layers above (none: a host that answers "nothing").

@@ -49,8 +49,8 @@ DWORD CContestData::TotalB(int side) const
 
 BOOL GetFixedItemIcon(SStillImageKey& key) { return MakeItemStillKey(kFixedItem, key); }
 
-CString GetQuestKindText(int kind)
+CString GetQuestTypeText(int type)
 {
-    if (kind < 0 || kind > 4) return CString();
-    return CString(FormatGameMessage(DWORD(30054 + kind)));
+    if (type < 0 || type > 4) return CString();
+    return CString(FormatGameMessage(DWORD(30054 + type)));
 }

@@ -94,9 +94,9 @@ struct CSelectQuestData {
     CQuestItemArray m_quests;
 };
 
-// The text of a quest kind 0 to 4 (texts 30054 to 30058); empty for any
-// other kind.
-CString GetQuestKindText(int kind);
+// The text of a quest type 0 to 4 (texts 30054 to 30058); empty for any
+// other type. The interface tables and the quest windows read this one.
+CString GetQuestTypeText(int type);
 
 class CJobItem {
 public:

@@ -10,16 +10,11 @@
 #include "game/routing/communityhost.h"
 #include "game/commands/commandcontroller.h"
 #include "game/model/party.h"
+#include "game/routing/notifycast.h"
 #include "net/protocol/notify_base.h"
 #include "net/protocol/notify_chat.h"
 
 namespace {
-
-template <class T>
-const T* As(void* object)
-{
-    return object ? dynamic_cast<const T*>(static_cast<CObject*>(object)) : nullptr;
-}
 
 template <class... P>
 CString Msg(int id, const P&... params)

@@ -7,6 +7,7 @@
 #include "game/model/ignorelist.h"
 #include "game/model/mailstore.h"
 #include "game/model/mirroredlists.h"
+#include "game/routing/notifycast.h"
 #include "net/protocol/notify_base.h"
 #include "net/protocol/notify_chara.h"
 #include "net/protocol/notify_mail.h"
@@ -14,13 +15,6 @@
 #include "net/protocol/notify_friend.h"
 
 namespace {
-
-// The object of a notification as the class the subtype promises, or null.
-template <class T>
-T* As(void* object)
-{
-    return object ? dynamic_cast<T*>(static_cast<CObject*>(object)) : nullptr;
-}
 
 CString Msg(int id, const CString& name = CString(), const CString& second = CString())
 {

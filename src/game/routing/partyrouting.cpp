@@ -9,6 +9,7 @@
 #include "game/routing/communityhost.h"
 #include "game/commands/commandcontroller.h"
 #include "game/model/party.h"
+#include "game/routing/notifycast.h"
 #include "net/protocol/notify_base.h"
 #include "net/protocol/notify_chara.h"
 #include "net/protocol/notify_party.h"
@@ -16,12 +17,6 @@
 namespace {
 
 constexpr int kSoundInvited = 1539;
-
-template <class T>
-const T* As(void* object)
-{
-    return object ? dynamic_cast<const T*>(static_cast<CObject*>(object)) : nullptr;
-}
 
 }  // namespace
 

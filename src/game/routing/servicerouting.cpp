@@ -4,16 +4,11 @@
 #include "game/affairs/affairstack.h"
 #include "game/commands/commandcontroller.h"
 #include "game/model/mailstore.h"
+#include "game/routing/notifycast.h"
 #include "net/protocol/notify_event.h"
 #include "net/protocol/notify_mail.h"
 
 namespace {
-
-template <class T>
-const T* As(void* object)
-{
-    return object ? dynamic_cast<const T*>(static_cast<CObject*>(object)) : nullptr;
-}
 
 void CopyVector(float (&out)[4], const D3DXVECTOR4& v)
 {

@@ -5,6 +5,8 @@
 #include "data/gamecore.h"
 #include "game/commands/commandcontroller.h"
 #include "game/model/itemrecords.h"
+#include "game/routing/notifycast.h"
+#include "net/protocol/notify_base.h"
 #include "net/protocol/notify_trade.h"
 
 namespace {
@@ -102,8 +104,9 @@ void CTradeRouting::OnTradeNotify(int nSubtype, void* pObject)
 {
     switch (nSubtype) {
     case 1:
-        // The partner's request waits as a reply element of the controller,
-        // which keeps none yet.
+        // Another player asks to trade: the request waits among the
+        // controller's reply elements until the player answers it.
+        if (const auto* request = As<CReplyNotifyObj>(pObject)) m_controller.AddReplyElement(*request);
         break;
     case 2: {
         if (!pObject) break;

@@ -57,6 +57,8 @@ int CVESKOnlineGameBaseSocket::GetKeyLength() { return m_nKeyLength; }
 int CVESKOnlineGameBaseSocket::Connect(LPCSTR host, int port, int mode)
 {
     if (mode != MODE_LOGIN && mode != MODE_GAME) return -1;
+    // A port outside 16 bits is refused, never cut to another one.
+    if (port < 1 || port > 0xFFFF) return -1;
     m_byFlags = BYTE(mode);
     m_strHost = host ? host : "";
     m_wPort = WORD(port);

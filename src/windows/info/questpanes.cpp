@@ -126,7 +126,7 @@ void CQuestInfoOutlineChild::OnCreate()
     const CQuestOutline& outline = m_src.quest->GetOutline();
     const CString town = m_src.core ? m_src.core->GetTownName(LONG(outline.m_wValue1)) : CString();
     list->AddText(town.GetString(), 28, 32, 3, kWhite, -1);
-    list->AddText(GetQuestKindText(outline.m_byValue2).GetString(), 28 + Width(town) + 36, 32, 3, kWhite, -1);
+    list->AddText(GetQuestTypeText(outline.m_byValue2).GetString(), 28 + Width(town) + 36, 32, 3, kWhite, -1);
     for (int i = 0; i < kLevelStars; ++i)
         list->AddSprite(i < int(outline.m_byValue3) ? kFilledStar : kEmptyStar, 352 + 20 * i, 112, 3, kWhite);
     // The reward: the value with its icon, the amount clamped with its text.

@@ -234,7 +234,7 @@ void CSelectQuestWindow::DrawDetails()
     // Place and kind.
     const CString town = m_pCore ? m_pCore->GetTownName(LONG(m_dwTown)) : CString();
     Tag(list->AddText(town.GetString(), 180, 108, 3, kWhite, -1), ID_DETAILS);
-    const CString kind = GetQuestKindText(quest->GetFirstByte());
+    const CString kind = GetQuestTypeText(quest->GetFirstByte());
     Tag(list->AddText(kind.GetString(), 180 + MeasureTextWidth(town.GetString()) + 8, 108, 3, kWhite, -1), ID_DETAILS);
 
     // Difficulty.

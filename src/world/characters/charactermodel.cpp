@@ -6,6 +6,8 @@
 
 #include "common/hostregistration.h"
 #include "data/charaparts.h"
+#include "data/datacontext.h"
+#include "data/gamecore.h"
 #include "engine3d/resources/resources.h"
 #include "engine3d/resources/resourceregistration.h"
 #include "engine3d/core/camera.h"
@@ -1291,6 +1293,12 @@ void CRyCharacterModelLink::OnModelDetached()
 BOOL CRyCharacterModelLink::IsOwnCharacter() { return m_pCharacter && m_pCharacter->IsOwnCharacter(); }
 
 BOOL CRyCharacterModelLink::IsSeeThrough() { return m_pCharacter && m_pCharacter->IsSeeThrough(); }
+
+BOOL CRyCharacterModelLink::IsSeeThroughCharacter()
+{
+    const CGameCore* core = CDataContext::Current().GetGameCore();
+    return core && core->CanTargetCharacter(m_pCharacter);
+}
 
 int CRyCharacterModelLink::GetBodyNumber() { return m_pCharacter ? m_pCharacter->m_values.body[0].wNumber : -1; }
 

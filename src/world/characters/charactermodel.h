@@ -201,8 +201,9 @@ public:
     void OnModelDetached() override;
     BOOL IsOwnCharacter() override;
     BOOL IsSeeThrough() override;
-    // The game core keeps no see-through key count yet: never.
-    BOOL IsSeeThroughCharacter() override { return FALSE; }
+    // While the see-through key is held: the game core's test of a
+    // character the player could target (not the own one, not at sea).
+    BOOL IsSeeThroughCharacter() override;
     int GetBodyNumber() override;
     BOOL IsVisible() override;
     BOOL IsModelActionReady() override;
@@ -261,6 +262,9 @@ public:
     void SetOpacity(float opacity) { m_fOpacity = opacity; }
     int GetFadeMode() const { return m_nFadeMode; }
     float GetLightWeight() const { return m_fLightWeight; }
+    // The matrix standing on the ground under the figure (the cloth's third
+    // connector).
+    CRyGroundAttachment& GetGroundAttachment() { return m_groundAttachment; }
     const D3DXVECTOR4& GetColourA(int slot) const { return m_colours[slot][0]; }
     const D3DXVECTOR4& GetColourB(int slot) const { return m_colours[slot][1]; }
     CModelData* GetFarFace() const { return m_pFarFace; }

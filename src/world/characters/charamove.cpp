@@ -8,6 +8,7 @@
 #include "data/datacontext.h"
 #include "data/gamecore.h"
 #include "net/protocol/rysocket.h"
+#include "net/tern/tern_log.h"
 #include "settings/sound/soundsystem.h"
 #include "world/characters/charaground.h"
 #include "world/characters/characore.h"
@@ -26,6 +27,8 @@ constexpr float kMaxServerGoalSpeed = 800.0f;
 constexpr float kMinMatchedSpeed = 80.0f;
 constexpr float kMoveTimerLimit = 8000.0f;
 constexpr float kTriggerProbeHeight = 50.0f;
+// Height changes of the own figure smaller than this are not logged.
+constexpr float kLoggedHeightStep = 100.0f;
 constexpr float kVelocityFacingSpeed = 1000.0f;
 constexpr int kMaxRoutePoints = 64;
 
@@ -439,6 +442,11 @@ void CRyCharacter::UpdateMovement(float dt)
         if (m_pLandModel->GetGroundAttachmentHeight(&height)) m_vPosition[1] = height;
     } else if (world->GetGroundHeight(m_vPosition[0], m_vPosition[2], &height)) {
         m_vPosition[1] = height;
+    }
+    // The own figure's climbs and descents of a step or more, for the log.
+    if (IsOwnCharacter() && std::fabs(m_vPosition[1] - m_fLoggedHeight) >= kLoggedHeightStep) {
+        m_fLoggedHeight = m_vPosition[1];
+        tern_log("Note: own figure at height %.0f\n", static_cast<double>(m_fLoggedHeight));
     }
     const CGameCore* core = CDataContext::Current().GetGameCore();
     if (IsOwnCharacter() && core && core->CanPlayerAct()) {

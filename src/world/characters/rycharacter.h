@@ -436,6 +436,8 @@ private:
     ICharaEffectObject* m_pEffect = nullptr;
     ICharaLandControl* m_pLandControl = nullptr;
     std::unique_ptr<CCharaController> m_pController;
+    // The own figure's height last written to the log.
+    float m_fLoggedHeight = 0.0f;
 };
 
 // The player's place is a sea place (the game core's rule; not without a

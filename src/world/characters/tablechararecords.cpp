@@ -1,5 +1,7 @@
 #include "world/characters/tablechararecords.h"
 
+#include "data/clientflags.h"
+#include "data/datacontext.h"
 #include "data/gamecore.h"
 
 BOOL CTableCharaRecords::GetCannonRecord(int item, SCharaCannonRecord* record)
@@ -21,5 +23,13 @@ BOOL CTableCharaRecords::GetShipKindSize(int kind, SCharaShipKindSize* size)
     size->bow = row->m_values[4];
     size->stern = row->m_values[5];
     size->beam = row->m_values[6];
+    return TRUE;
+}
+
+BOOL CTableCharaRecords::GetWorldParameter(int n, DWORD* value)
+{
+    CDataContext* context = CDataContext::Find();
+    if (!context || n < 0 || n >= CLIENTFLAGS_RANGE_COUNT) return FALSE;
+    *value = context->GetClientFlags().GetRangeValue(n);
     return TRUE;
 }

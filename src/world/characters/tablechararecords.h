@@ -2,10 +2,11 @@
 // cannon records (mount kind, range step and count are the first three
 // values of a cannon row) and the hull sizes of the ship kinds (bow length,
 // stern length and beam are the second to fourth values of a ship-kind
-// file row). The action, world parameter and weapon records answer none
-// until their subsystems read them: no action has a numbered record, the
-// server has sent no world parameter and no weapon allows drawing. The
-// application registers it beside the characters' world.
+// file row), and the world parameters the server sent on entering the game
+// (the client settings' 19 range values: distances, then the lengths of the
+// day, month and year). The action and weapon records answer none until
+// their subsystems read them: no action has a numbered record and no weapon
+// allows drawing. The application registers it beside the characters' world.
 #pragma once
 
 #include "world/characters/charaworld.h"
@@ -17,7 +18,7 @@ public:
     explicit CTableCharaRecords(const CGameCore& core) : m_core(core) {}
 
     BOOL HasActionRecord(int) override { return FALSE; }
-    BOOL GetWorldParameter(int, DWORD*) override { return FALSE; }
+    BOOL GetWorldParameter(int n, DWORD* value) override;
     BOOL WeaponAllowsDrawing(int) override { return FALSE; }
     BOOL GetCannonRecord(int item, SCharaCannonRecord* record) override;
     BOOL GetShipKindSize(int kind, SCharaShipKindSize* size) override;

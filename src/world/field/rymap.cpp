@@ -270,6 +270,14 @@ CRyField* CRyMap::FindField(int id) const
     return m_fieldMap.Lookup(id, field) ? field : nullptr;
 }
 
+bool CRyMap::GetKeyText(LONG key, CString& text) const
+{
+    const CRyField* field = FindField(int(key));
+    if (!field) return false;
+    text = field->name;
+    return true;
+}
+
 bool CRyMap::SetCurrentField(int id)
 {
     m_pPrevious = m_pCurrent;

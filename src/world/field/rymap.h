@@ -112,6 +112,9 @@ public:
     void Clear();
 
     CRyField* FindField(int id) const;
+    // The text of a key: the name of the field of that id; false when the
+    // map has no such field.
+    bool GetKeyText(LONG key, CString& text) const;
     // Previous = current; current = the field of the id (null when none);
     // true when found.
     bool SetCurrentField(int id);

@@ -79,6 +79,28 @@ TEST_F(AffairOutletsTest, AnAffairOfTheOwnCharacterShowsAfterOneFrame)
     EXPECT_EQ(GetFlowManager().GetNotice(0)->GetSound(), 1540);
 }
 
+// The company text (101/46) names a key of the world map: the generated
+// map's field 200 is "Port Town"; a key the map lacks shows nothing.
+TEST_F(AffairOutletsTest, TheCompanyTextQuotesTheMapsTextOfItsKey)
+{
+    OnLand();
+    GetSystemMessageDisplay().Clear();
+    const auto receive = [&](const char* hex) {
+        const testsupport::Bytes message = testsupport::Hex(hex);
+        return app->GetGameSocket()->OnGameMessage(message.data(), int(message.size()));
+    };
+    // "Marlo", key 200.
+    ASSERT_EQ(receive("65 2E 05 4D 61 72 6C 6F 00 00 00 C8"), 0);
+    Frame();
+    ASSERT_EQ(GetSystemMessageDisplay().GetLines().size(), 1u);
+    EXPECT_EQ(GetSystemMessageDisplay().GetLines()[0], CString(u"Marlo reached Port Town."));
+    // Key 999: no field of the map.
+    GetSystemMessageDisplay().Clear();
+    ASSERT_EQ(receive("65 2E 05 4D 61 72 6C 6F 00 00 03 E7"), 0);
+    Frame();
+    EXPECT_TRUE(GetSystemMessageDisplay().GetLines().empty());
+}
+
 TEST_F(AffairOutletsTest, ActionCodesLeaveThroughTheSocket)
 {
     OnLand();

@@ -51,8 +51,22 @@ public:
         steps.push_back(step);
         return step != refuse;
     }
+    // The operator's log lines from the start on (the application hears
+    // them itself: its registration is the newest).
+    void OnStartupLogLine(const char* line) override
+    {
+        logLines.emplace_back(line);
+        CRyOnlineApp::OnStartupLogLine(line);
+    }
+    bool LogHas(const std::string& part) const
+    {
+        for (const std::string& line : logLines)
+            if (line.find(part) != std::string::npos) return true;
+        return false;
+    }
     std::vector<EStartupStep> steps;
     EStartupStep refuse = static_cast<EStartupStep>(-1);
+    std::vector<std::string> logLines;
 };
 
 class AppTest : public ::testing::Test {

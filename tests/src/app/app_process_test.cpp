@@ -4,6 +4,7 @@
 // unless the settings allow several instances.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +19,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "app/services/gameresources.h"
@@ -29,6 +31,8 @@
 #include "common/base64.h"
 #include "chara_making.h"
 #include "datagen.h"
+#include "graphics.h"
+#include "interface_art.h"
 #include "music.h"
 #include "test_support.h"
 #include "tone_analysis.h"
@@ -428,6 +432,157 @@ TEST_F(ClientProcessTest, TheTerminalShowsTheSummaryAndTheRunLogEveryLine)
 }
 
 #ifdef RYO_TESTSERVER_PROGRAM
+// ---------------------------------------------------------------------------
+// Reading the amounts a frame shows in digit sprites
+
+// A frame saved by the client's screenshot step (a bitmap file of 24 or 32
+// bits, rows bottom-up unless its height is negative), as ARGB rows.
+d3d9test::Pixels ReadBitmapFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<std::uint8_t> b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    d3d9test::Pixels out;
+    if (b.size() < 54 || b[0] != 'B' || b[1] != 'M') return out;
+    const auto u32 = [&b](std::size_t at) {
+        return std::uint32_t(b[at]) | std::uint32_t(b[at + 1]) << 8 | std::uint32_t(b[at + 2]) << 16 |
+               std::uint32_t(b[at + 3]) << 24;
+    };
+    const std::uint32_t offset = u32(10);
+    const int width = static_cast<int>(u32(18)), rawHeight = static_cast<int>(u32(22));
+    const int bits = b[28] | b[29] << 8, height = std::abs(rawHeight), bytes = bits / 8;
+    if ((bytes != 3 && bytes != 4) || width <= 0) return out;
+    const std::size_t stride = (static_cast<std::size_t>(width) * bytes + 3) / 4 * 4;
+    if (b.size() < offset + stride * static_cast<std::size_t>(height)) return out;
+    out.width = static_cast<UINT>(width);
+    out.height = static_cast<UINT>(height);
+    for (int y = 0; y < height; ++y) {
+        const std::size_t row = offset + stride * static_cast<std::size_t>(rawHeight > 0 ? height - 1 - y : y);
+        for (int x = 0; x < width; ++x) {
+            const std::uint8_t* p = &b[row + static_cast<std::size_t>(x * bytes)];
+            out.argb.push_back(0xFF000000u | std::uint32_t(p[2]) << 16 | std::uint32_t(p[1]) << 8 | p[0]);
+        }
+    }
+    return out;
+}
+
+// The glyph sprites of the generated common set: where each draws its
+// strokes and its outline.
+struct DigitGlyph {
+    char c;
+    int width, height;
+    std::vector<std::pair<int, int>> strokes, outline;
+};
+
+std::vector<DigitGlyph> GoldGlyphs()
+{
+    std::vector<DigitGlyph> out;
+    for (int sprite : {328, 329, 330, 331, 332, 333, 334, 335, 336, 337, 338, 339,
+                       526, 527, 528, 529, 530, 531, 532, 533, 534, 535, 536, 537}) {
+        int w = 0, h = 0;
+        const std::vector<std::uint32_t> texels = datagen::GeneratedSpritePixels(0, sprite, w, h);
+        DigitGlyph g{datagen::GlyphSpriteCharacter(0, sprite), w, h, {}, {}};
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const std::uint32_t texel = texels[static_cast<std::size_t>(y * w + x)];
+                if (texel == datagen::kGlyphStroke) g.strokes.emplace_back(x, y);
+                if (texel == datagen::kGlyphOutline) g.outline.emplace_back(x, y);
+            }
+        out.push_back(std::move(g));
+    }
+    return out;
+}
+
+// The runs of glyphs the frame shows, left to right, as texts: a glyph is
+// where all its stroke pixels have one bright colour (the colour the number
+// is drawn in) and none of its outline pixels has it; glyphs that follow
+// each other without a gap make one run.
+std::vector<std::string> ReadNumbers(const d3d9test::Pixels& frame)
+{
+    const auto near = [](std::uint32_t a, std::uint32_t b) {
+        for (int shift : {0, 8, 16})
+            if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > 24) return false;
+        return true;
+    };
+    struct Found {
+        int y, x, width;
+        char c;
+        std::size_t strokes;
+    };
+    std::vector<Found> found;
+    const std::vector<DigitGlyph> glyphs = GoldGlyphs();
+    const int w = static_cast<int>(frame.width), h = static_cast<int>(frame.height);
+    for (const DigitGlyph& g : glyphs)
+        for (int y = 0; y + g.height <= h; ++y)
+            for (int x = 0; x + g.width <= w; ++x) {
+                const auto [sx, sy] = g.strokes.front();
+                const std::uint32_t ink = frame.at(UINT(x + sx), UINT(y + sy));
+                const int bright = std::max({int(ink >> 16 & 0xFF), int(ink >> 8 & 0xFF), int(ink & 0xFF)});
+                if (bright < 0x80) continue;
+                bool match = true;
+                for (const auto& [px, py] : g.strokes)
+                    if (!near(frame.at(UINT(x + px), UINT(y + py)), ink)) {
+                        match = false;
+                        break;
+                    }
+                for (std::size_t i = 0; match && i < g.outline.size(); ++i)
+                    match = !near(frame.at(UINT(x + g.outline[i].first), UINT(y + g.outline[i].second)), ink);
+                if (match) found.push_back({y, x, g.width, g.c, g.strokes.size()});
+            }
+    // Where two glyphs match at one place, the one with more strokes is it.
+    std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
+        return std::tie(a.y, a.x, b.strokes) < std::tie(b.y, b.x, a.strokes);
+    });
+    std::vector<std::string> runs;
+    const Found* last = nullptr;
+    for (const Found& f : found) {
+        if (last && last->y == f.y && last->x == f.x) continue;
+        if (last && last->y == f.y && last->x + last->width == f.x)
+            runs.back() += f.c;
+        else
+            runs.emplace_back(1, f.c);
+        last = &f;
+    }
+    return runs;
+}
+
+// An amount as the gold glyphs show it: thousands apart with commas.
+std::string WithThousands(long value)
+{
+    std::string digits = std::to_string(value), out;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+        out += digits[i];
+    }
+    return out;
+}
+
+// The numbers of the test world's line that starts with the word.
+std::vector<long> WorldLine(const fs::path& world, const std::string& word)
+{
+    std::ifstream in(world);
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream words(line);
+        std::string first;
+        if (!(words >> first) || first != word) continue;
+        std::vector<long> out;
+        for (long v; words >> v;) out.push_back(v);
+        return out;
+    }
+    return {};
+}
+
+bool Shows(const std::vector<std::string>& runs, const std::string& amount)
+{
+    return std::find(runs.begin(), runs.end(), amount) != runs.end();
+}
+
+std::string Joined(const std::vector<std::string>& runs)
+{
+    std::string out;
+    for (const std::string& r : runs) out += "[" + r + "] ";
+    return out;
+}
+
 using apptest::Base64;
 using apptest::NameLoginServer;
 using apptest::RoadServerOptions;
@@ -1074,6 +1229,33 @@ TEST_F(ClientProcessTest, TheTourPlaysItsStagesInAWindowAndEndsByItself)
         ++shots;
     }
     EXPECT_GE(shots, 3u);
+    // The amounts the test world set, read digit by digit from the frames:
+    // the spice's unit price and the purse in the sale window, and the
+    // three repairs' costs in the shipyard's list.
+    const fs::path world = scripts / "world.txt";
+    const std::vector<long> cargo = WorldLine(world, "cargo"), gold = WorldLine(world, "gold"),
+                            repairs = WorldLine(world, "repair");
+    ASSERT_EQ(cargo.size(), 3u);
+    ASSERT_EQ(gold.size(), 1u);
+    ASSERT_GE(repairs.size(), 3u);
+    const std::vector<std::string> shop = ReadNumbers(ReadBitmapFile(dir / "tour-4-shop.bmp"));
+    EXPECT_TRUE(Shows(shop, WithThousands(cargo[2]))) << Joined(shop);
+    EXPECT_TRUE(Shows(shop, WithThousands(gold[0]))) << Joined(shop);
+    const std::vector<std::string> shipyard = ReadNumbers(ReadBitmapFile(dir / "tour-6-shipyard.bmp"));
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(Shows(shipyard, WithThousands(repairs[i]))) << Joined(shipyard);
+    // The frames the README shows, kept as PNG files beside the login
+    // road's (the build folder's screenshots/).
+    fs::create_directories(RYO_SCREENSHOT_DIR);
+    for (const auto& [frame, name] :
+         {std::pair{"tour-1-town.bmp", "town_map"}, std::pair{"tour-5-bank.bmp", "bank"},
+          std::pair{"tour-4-shop.bmp", "sale"}, std::pair{"tour-6-shipyard.bmp", "shipyard"},
+          std::pair{"tour-4-keeper.bmp", "keeper_commands"}, std::pair{"tour-sea-3-ships.bmp", "sea_ships"}}) {
+        const d3d9test::Pixels picture = ReadBitmapFile(dir / frame);
+        ASSERT_FALSE(picture.argb.empty()) << frame;
+        const std::vector<std::uint8_t> png = d3d9test::EncodePng(picture);
+        std::ofstream(fs::path(RYO_SCREENSHOT_DIR) / (std::string(name) + ".png"), std::ios::binary)
+            .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+    }
 }
 #endif
 

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <thread>
 
 #include "app_fixture.h"
@@ -156,7 +157,12 @@ TEST_P(StartupFileTest, MissingOrEmptyDataFileFailsWithItsCode)
     char expected[128];
     std::snprintf(expected, sizeof(expected), kLoadFailed, static_cast<unsigned>(f.code));
     ASSERT_EQ(Boxes().size(), 1u);
-    EXPECT_EQ(Boxes()[0], expected);
+    // The code, and under it the file and what is wrong with it.
+    const std::string box = Boxes()[0];
+    EXPECT_EQ(box.substr(0, box.find('\n')), expected);
+    const std::string detail = box.find('\n') == std::string::npos ? "" : box.substr(box.find('\n') + 1);
+    EXPECT_NE(detail.find(file.filename().string()), std::string::npos) << box;
+    EXPECT_NE(detail.find(f.cut ? " cannot be read or is damaged" : " is missing"), std::string::npos) << box;
     EXPECT_EQ(GetMainFrame(), nullptr);
 }
 
@@ -173,6 +179,82 @@ INSTANTIATE_TEST_SUITE_P(DataTree, StartupFileTest,
 
 // A ship model table that ends inside its spare words ends start-up with
 // the table's code.
+// A file that cannot be had is described by the system's reason, not as
+// missing whenever it cannot be reached: a file in place of a folder on its
+// way, a folder in place of the file, a loop of links.
+TEST(StartupFileFailure, TheSystemsReasonIsNamed)
+{
+    testsupport::TempDir dir;
+    const std::filesystem::path root = dir.path();
+    std::filesystem::create_directories(root / "0000" / "local");
+    std::ofstream(root / "0000" / "local" / "dt000001.bin") << "damaged";
+    std::ofstream(root / "notafolder") << "x";
+    std::filesystem::create_directories(root / "0000" / "bin" / "00000000.bin");
+    std::filesystem::create_symlink(root / "loop", root / "loop");
+    const struct {
+        std::filesystem::path file;
+        const char* why;
+    } cases[] = {
+        {root / "0000" / "local" / "dt000009.bin", "is missing"},
+        {root / "notafolder" / "dt000001.bin", "cannot be opened: Not a directory"},
+        {root / "0000" / "bin" / "00000000.bin", "is a folder, not a file"},
+        {root / "loop" / "dt000001.bin", "cannot be opened: Too many levels of symbolic links"},
+        {root / "0000" / "local" / "dt000001.bin", "cannot be read or is damaged"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file.string());
+        const CStringA text = CMMORPGBaseApp::DescribeFileFailure("the data table", c.file.string());
+        EXPECT_EQ(std::string(text.GetString()), "the data table " + c.file.string() + " " + c.why);
+    }
+}
+
+// Data the client plays on without is still named when it cannot be used:
+// a package of a pack index cut in half, the forbidden words' offsets file
+// replaced by a folder (and so the word list that needs it), each in a
+// warning of its own; start-up goes on.
+TEST_F(AppTest, UnusableOptionalDataIsNamedInAWarningEach)
+{
+    const std::filesystem::path package = datagen::ClientPath(dir.path(), "0001\\fi0000\\00000000.pak");
+    ASSERT_TRUE(std::filesystem::exists(package));
+    std::filesystem::resize_file(package, std::filesystem::file_size(package) / 2);
+    const std::filesystem::path words = datagen::ClientPath(dir.path(), "0000\\bin\\00000000.bin");
+    std::filesystem::remove(words);
+    std::filesystem::create_directories(words);
+    Start();
+    EXPECT_NE(GetMainFrame(), nullptr) << "the client plays on";
+    const std::string cut = std::filesystem::canonical(package).string();
+    const std::string lines = ::testing::PrintToString(app->logLines);
+    EXPECT_TRUE(app->LogHas("the data package " + cut + " is cut short")) << lines;
+    EXPECT_TRUE(app->LogHas("the data file " + std::filesystem::canonical(words).string() + " is a folder, not a file"))
+        << lines;
+    EXPECT_TRUE(app->LogHas("the forbidden word list (")) << lines;
+}
+
+// A home where nothing can be kept: the documents folder's "VESK" is a file,
+// so neither the mail boxes nor screenshots can be saved under it. Each is
+// named in a warning with the system's reason; the profile beside the
+// program can be written and is not named.
+TEST_F(AppTest, WhatCannotBeKeptIsNamedInAWarningEach)
+{
+    const std::filesystem::path documents = dir / "documents";
+    std::filesystem::create_directories(documents);
+    std::ofstream(documents / "VESK") << "not a folder";
+    std::optional<std::string> saved;
+    if (const char* old = std::getenv("XDG_DOCUMENTS_DIR")) saved = old;
+    setenv("XDG_DOCUMENTS_DIR", documents.c_str(), 1);
+    Start();
+    if (saved)
+        setenv("XDG_DOCUMENTS_DIR", saved->c_str(), 1);
+    else
+        unsetenv("XDG_DOCUMENTS_DIR");
+    const std::string vesk = (documents / "VESK").string();
+    const std::string lines = ::testing::PrintToString(app->logLines);
+    EXPECT_TRUE(app->LogHas("the mail boxes cannot be saved: " + vesk)) << lines;
+    EXPECT_TRUE(app->LogHas("screenshots cannot be saved: " + vesk)) << lines;
+    EXPECT_TRUE(app->LogHas("Not a directory")) << lines;
+    EXPECT_FALSE(app->LogHas("the settings (profile) cannot be saved")) << lines;
+}
+
 TEST_F(AppTest, AShipModelTableEndingInsideItsSpareWordsFailsStartup)
 {
     const std::filesystem::path file = datagen::ClientPath(dir.path(), "0001\\0002.bin");

@@ -25,11 +25,13 @@
 #include "data/clientflags.h"
 #include "data/formatmsg.h"
 #include "data/mempack.h"
+#include "draw2d/uitables.h"
 #include "hud/commandhud.h"
 #include "hud/hudaffaircues.h"
 #include "net/protocol/detailrequests.h"
 #include "net/protocol/worldconv.h"
 #include "scenes/scenebattlecues.h"
+#include "scenes/scenecharasurroundings.h"
 #include "scenes/scenecommandworld.h"
 #include "settings/devicerequirement.h"
 #include "ui/blackout.h"
@@ -38,6 +40,7 @@
 #include "windows/shop/drinkwords.h"
 #include "world/battle/battlelog.h"
 #include "world/characters/tablechararecords.h"
+#include "world/field/mapkeytexts.h"
 #include "user/backend.h"
 
 TEST_F(AppTest, LocalisationCodePageReachesRegionDataRegionAndSocket)
@@ -185,6 +188,7 @@ TEST_F(AppTest, TheRegisteredCuesOutletsAndHostsAreTheRealSubsystems)
     CAffairStack& affairs = app->GetAffairStack();
     EXPECT_NE(dynamic_cast<CHudAffairCues*>(&affairs.GetCues()), nullptr);
     EXPECT_EQ(&affairs.GetOutlets(), &app->GetAffairOutlets());
+    EXPECT_NE(dynamic_cast<CMapKeyTexts*>(&affairs.GetMapTexts()), nullptr);
 
     CCommandController& commands = app->GetCommands();
     EXPECT_EQ(&commands.Host(), &app->GetCommandHost());
@@ -195,6 +199,7 @@ TEST_F(AppTest, TheRegisteredCuesOutletsAndHostsAreTheRealSubsystems)
     CCharaWorldRegistration& characters = app->GetCharaWorldRegistration();
     EXPECT_NE(dynamic_cast<CAppCharaWorld*>(characters.GetWorld()), nullptr);
     EXPECT_NE(dynamic_cast<CTableCharaRecords*>(characters.GetRecords()), nullptr);
+    EXPECT_NE(dynamic_cast<CSceneCharaSurroundings*>(characters.GetSurroundings()), nullptr);
     EXPECT_EQ(GetCharaWorld(), characters.GetWorld());
 
     SAppBattles& battles = app->GetBattles();
@@ -328,7 +333,7 @@ TEST_F(AppTest, ChatCommandsReachTheChatRoomsTheFilterAndTheSystemLines)
     EXPECT_EQ(first, 3);
     EXPECT_EQ(second, 32);
     EXPECT_FALSE(host.FindEmotion(99, first, second));
-    // What this client does not hold yet answers "none".
+    // Without a command target no name stands for "%t".
     EXPECT_TRUE(host.GetTargetName().IsEmpty());
 
     // Typed commands act on the application's services.
@@ -764,4 +769,28 @@ TEST_F(AppTest, OpenUrlOfTheGameFrameOpensWithTheShell)
     EXPECT_EQ(frame->OpenURL(page), 0);
     EXPECT_EQ(Boxes(),
               std::vector<std::string>{"No program to open web pages was found. Please set up a web browser."});
+}
+
+// The item-kind icons of cannons and cargo goods follow the running
+// client's data tables: a cannon's class (1 and 2 have icons of their own),
+// goods by their type; an item the tables lack keeps the kind's icon.
+TEST_F(AppTest, TheCannonAndGoodsIconsFollowTheirTables)
+{
+    Start();
+    const struct {
+        DWORD item;
+        int icon;
+    } cases[] = {
+        {700001, 179},   // the generated Long Gun, class 1
+        {700003, 180},   // the Stern Chaser, class 2
+        {700002, 174},   // the Culverin, class 0
+        {700004, 174},   // the Mortar, a class past the two
+        {700099, 174},   // no record
+        {1600001, 213},  // Silk, goods type 2
+        {1600077, 211},  // no record
+    };
+    for (const auto& c : cases) EXPECT_EQ(GetItemKindGraphicId(c.item), c.icon) << c.item;
+    // The kind names come from the item-kind table.
+    EXPECT_EQ(GetItemKindName(700001), CStringW(u"Cannon"));
+    EXPECT_TRUE(GetItemKindName(1600001).IsEmpty());
 }

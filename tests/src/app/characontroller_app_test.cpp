@@ -491,6 +491,38 @@ TEST_F(TargetsAppTest, FieldObjectsAreRangedListedApproachedAndTalkedTo)
     EXPECT_EQ(Sent(10, 91)[0].substr(12), "00 00 01 F5");
 }
 
+// Field objects of a shape kind that is never picked (2 and 3) are
+// triggers: the own character walking into one stops there and talks to it
+// at once. A pickable object and a trigger whose details have not come are
+// walked through.
+TEST_F(TargetsAppTest, WalkingIntoATriggerStopsTheOwnCharacterAndTalksToTheObject)
+{
+    CRyCharacter* own = Enter(11);
+    ASSERT_NE(own, nullptr);
+    auto* land = dynamic_cast<CCharaControllerLand*>(own->GetController());
+    ASSERT_NE(land, nullptr);
+    Place(41, 400, 0, 100);
+    Place(42, 700, 2, 100, FIELDOBJ_ACTIVE);
+    Place(43, 1000, 2, 100);
+    FlatGround ground;
+    land->OnLButtonDown(0, 0, 3000, ground);
+    ASSERT_TRUE(own->IsMoving());
+    for (int i = 0; i < 400 && own->IsMoving(); ++i) {
+        clock.Advance(50);
+        own->UpdateMovement(0.05f);
+    }
+    EXPECT_FALSE(own->IsMoving());
+    // Stopped at the trigger's edge, not at the goal.
+    EXPECT_GT(own->m_vPosition[2], 850.0f);
+    EXPECT_LT(own->m_vPosition[2], 1000.0f);
+    ASSERT_TRUE(Delivered(10, 91, 1));
+    const std::vector<std::string> talks = Sent(10, 91);
+    ASSERT_EQ(talks.size(), 1u);
+    EXPECT_EQ(talks[0].substr(talks[0].size() - 11), "00 00 00 2B");
+    EXPECT_TRUE(Is(Target(), SCommandTarget::KIND_OBJECT, 43));
+    EXPECT_TRUE(GetCommandController()->IsWaiting());
+}
+
 TEST_F(TargetsAppTest, TabCyclesEscClearsWithTheSelectSoundAndEnterTalks)
 {
     CRyCharacter* own = Enter(11);

@@ -141,7 +141,7 @@ TEST_F(CharaSelectAppPixelTest, ThePreviewDrawsTheFigureOnlyInsideItsWindow)
         return preview.GetModel() && !preview.GetModel()->IsLoading();
     }));
     auto pixels = [&] {
-        GetScreenFade().Clear();
+        EXPECT_TRUE(FramesUntil([] { return GetScreenFade().IsClear(); })) << "the scene's fade in never ended";
         Frame();
         return d3d9test::ReadBackBuffer(app->GetDevice().GetDevice());
     };
@@ -187,7 +187,7 @@ TEST_F(CharaSelectAppPixelTest, TheAppearancePageShowsTheFiguresAndTheirPickedCo
     };
     ASSERT_TRUE(FramesUntil(loaded));
     auto pixels = [&] {
-        GetScreenFade().Clear();
+        EXPECT_TRUE(FramesUntil([] { return GetScreenFade().IsClear(); })) << "the scene's fade in never ended";
         Frame();
         return d3d9test::ReadBackBuffer(app->GetDevice().GetDevice());
     };

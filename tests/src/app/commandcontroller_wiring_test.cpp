@@ -9,6 +9,7 @@
 #include "net/tern/tern_tcp.h"
 #include "scenes/endscenes.h"
 #include "scenes/fieldscenes.h"
+#include "test_support.h"
 #include "testserver.h"
 #include "ui/windowmanager.h"
 
@@ -64,6 +65,33 @@ TEST_F(CommandWiringTest, AMainSceneTicksTheWait)
     // The frame's elapsed time reaches the controller's timer.
     for (int i = 0; i < 40 && Controller().IsWaiting(); ++i) Frame(500);
     EXPECT_FALSE(Controller().IsWaiting());
+}
+
+TEST_F(CommandWiringTest, TheTargetIsNamedByItsBaseInformation)
+{
+    OnLand();
+    CCoreCharacter* sailor = app->GetGameCore().FindCharacter(int(kSailor));
+    ASSERT_NE(sailor, nullptr);
+    sailor->MarkDetailRequested(1);
+    // Reply 10/41 for the sailor: the name "Mary" (form flag 1, kind 3).
+    const testsupport::Bytes reply =
+        testsupport::Hex("0A 29 00 01 00 01 01 00 00 02 00 00 00 05 04 4D 61 72 79 42 07 03");
+    ASSERT_EQ(app->GetGameSocket()->OnGameMessage(reply.data(), int(reply.size())), 0);
+    Controller().SetTarget({SCommandTarget::KIND_CHARACTER, kSailor});
+
+    // The frame's whisper shortcut and the chat's "%t" both take it.
+    CString name;
+    ASSERT_TRUE(app->GetFrameGameServices()->GetCommandTargetName(name));
+    EXPECT_EQ(name, CString(u"Mary"));
+    EXPECT_EQ(app->GetChatCommandHost().GetTargetName(), CString(u"Mary"));
+    // A field object as target names no character.
+    Controller().SetTarget({SCommandTarget::KIND_OBJECT, 5});
+    EXPECT_FALSE(app->GetFrameGameServices()->GetCommandTargetName(name));
+    EXPECT_TRUE(name.IsEmpty());
+    // Nor does a character gone from sight.
+    Controller().SetTarget({SCommandTarget::KIND_CHARACTER, kSailor});
+    app->GetGameCore().ClearCharacters();
+    EXPECT_FALSE(app->GetFrameGameServices()->GetCommandTargetName(name));
 }
 
 TEST_F(CommandWiringTest, FrameServicesAndCoreResetReachTheController)

@@ -11,6 +11,7 @@
 #include "game_server_fixture.h"
 #include "queued_sounds.h"
 #include "scenes/landcamera.h"
+#include "world/characters/rycharacter.h"
 #include "text_tables.h"
 
 namespace {
@@ -111,6 +112,39 @@ TEST_F(EventManagerAppTest, AnEventTheServerStartsShowsItsScreenRunsToItsEndAndR
     EXPECT_FALSE(commands.GetStateFlags() & CCommandController::STATE_SUB_LIST_OR_EVENT);
     ASSERT_TRUE(TickUntil([&] { return !EndReports().empty(); }));
     EXPECT_EQ(EndReports(), std::vector<LONG>{-1});
+}
+
+// The generated empty-square event hides the other players while its text
+// shows: the own character stays drawn, another player is not, and comes
+// back when the text has been read and the event has ended.
+TEST_F(EventManagerAppTest, AnEventHidesTheOtherPlayersWhileItRuns)
+{
+    CGameCore& core = app->GetGameCore();
+    constexpr int kOwn = 0x01000010, kOther = 0x01000020;
+    core.GetMyCharacter()->SetId(kOwn);
+    const auto inSight = [&](int id) {
+        auto* c = dynamic_cast<CRyCharacter*>(core.FindOrCreateCharacter(id));
+        c->AddStateFlags(CHARA_STATE_ACTIVE | CHARA_STATE_LOADED | CHARA_STATE_ON_LAND | CHARA_STATE_LAND_STATUS);
+        for (int kind : {CRyCharacter::KIND_IDENTITY, CRyCharacter::KIND_STATE, CRyCharacter::KIND_LAND_LOOK,
+                         CRyCharacter::KIND_LAND_STATUS})
+            c->SetHas(kind);
+        return c;
+    };
+    CRyCharacter* own = inSight(kOwn);
+    CRyCharacter* other = inSight(kOther);
+    ASSERT_TRUE(own->IsVisible());
+    ASSERT_TRUE(other->IsVisible());
+
+    Push(1, datagen::kEmptySquareEventId);
+    ASSERT_TRUE(TickUntil([&] { return events->IsEventRunning(); }));
+    ASSERT_TRUE(PlayUntil([&] { return events->AreOthersHidden() != FALSE; }));
+    EXPECT_FALSE(other->IsVisible());
+    EXPECT_TRUE(own->IsVisible());
+
+    // The text read, the event shows them again and ends.
+    ASSERT_TRUE(PlayUntil([&] { return events->Advance() != FALSE; }));
+    ASSERT_TRUE(PlayUntil([&] { return !events->IsEventRunning(); }));
+    EXPECT_TRUE(other->IsVisible());
 }
 
 TEST_F(EventManagerAppTest, ANewEventReplacesTheRunningOneWithoutItsEndAndTheServerEndsIt)

@@ -18,12 +18,15 @@
 #include "../../platform/d3d9/gl_fixture.h"
 #include "engine3d/core/camera.h"
 #include "engine3d/models/modeldata.h"
+#include "draw2d/uitables.h"
 #include "game_server_fixture.h"
+#include "key_test_util.h"
 #include "net/protocol/notify_chara.h"
 #include "scenes/buildingscene.h"
 #include "scenes/landcamera.h"
 #include "scenes/landscene.h"
 #include "scenes/seascene.h"
+#include "settings/keystate.h"
 #include "settings/options.h"
 #include "world/characters/charactermodel.h"
 #include "world/characters/rycharacter.h"
@@ -112,6 +115,22 @@ protected:
         return n;
     }
     static bool Loaded(CRyCharacterModel* model) { return model && !model->IsLoading(); }
+    // The own character and the other in sight on the town, both figures
+    // loaded; the other's figure, or null.
+    CRyCharacterModel* OtherInTheTown(CLandScene** land)
+    {
+        Connect(kScript);
+        CRyCharacter* own = EnterOwn();
+        if (!own) return nullptr;
+        *land = dynamic_cast<CLandScene*>(EnterField(11));
+        if (!*land) return nullptr;
+        app->GetGameCore().RebuildLandModel(own);
+        CRyCharacterModelTable& models = (*land)->GetCharacterModels();
+        if (!server.Push({Hex("65 15 01 00 00 20"), Hex("65 17 01 00 00 20")})) return nullptr;
+        if (!PlayUntil([&] { return Loaded(models.Lookup(kOther)) && Loaded(models.Lookup(kOwn)); })) return nullptr;
+        return models.Lookup(kOther);
+    }
+    CRyCharacter* Other() { return dynamic_cast<CRyCharacter*>(app->GetGameCore().FindCharacter(kOther)); }
     static bool InList(const std::vector<C3DObject*>& list, const C3DObject* object)
     {
         return std::find(list.begin(), list.end(), object) != list.end();
@@ -478,6 +497,13 @@ TEST_F(FieldModelsPixelTest, AShipInSightAtSeaIsBuiltFromItsShipLookAndGoesWithI
     EXPECT_TRUE(InList(sea->GetRenderer()->GetDrawnList(), otherShip));
     EXPECT_TRUE(InList(sea->GetRenderer()->GetDrawnList(), ownShip));
     d3d9test::KeepPng(d3d9test::ReadBackBuffer(app->GetDevice().GetDevice()), "sea_ships");
+    // Its plate sits 100 over the top of the ship's box, its markers at the
+    // box's half height.
+    D3DXVECTOR4 low, high;
+    otherShip->GetBoundingBox(&low, &high);
+    ASSERT_GT(high.y, low.y);
+    EXPECT_FLOAT_EQ(GetCharacterHeadAnchor(*other).y, other->m_vPosition[1] + high.y + 100.0f);
+    EXPECT_FLOAT_EQ(GetCharacterCentreAnchor(*other).y, other->m_vPosition[1] + (high.y - low.y) * 0.5f);
 
     // Out of sight: the ship goes with the character.
     ASSERT_TRUE(server.Push({Hex("65 16 01 00 00 20")}));
@@ -487,6 +513,173 @@ TEST_F(FieldModelsPixelTest, AShipInSightAtSeaIsBuiltFromItsShipLookAndGoesWithI
     ASSERT_NE(EnterField(11), nullptr);
     EXPECT_EQ(own->GetShipModel(), nullptr);
     EXPECT_EQ(app->GetResourceManager().PeekResource(1, SHIP_MODEL_KEY + datagen::kShipHullModel), nullptr);
+}
+
+// The figures stand on the town's floor as the scene's ground answers it:
+// walking onto the bridge (a floor model at height 300 over x and z 1200
+// to 1800) the character climbs onto it; the floor's kind (the footsteps'),
+// its cell attribute (ground seats), its normal (the figure's tilt and the
+// shadow) and its flatness (the sun's weight on the figure) follow the
+// place.
+TEST_F(FieldModelsTest, TheFiguresFollowTheTownsGroundWhereTheyWalk)
+{
+    CLandScene* land = nullptr;
+    CRyCharacterModel* figure = OtherInTheTown(&land);
+    ASSERT_NE(figure, nullptr);
+    CRyCharacter* other = Other();
+    ASSERT_NE(other, nullptr);
+    EXPECT_TRUE(GetCharacterModelHost()->HasGround());
+
+    const float start[4] = {1000, 0, 1000, 1}, facing[4] = {0, 0, 1, 0};
+    other->SetPlacement(start, facing);
+    for (int i = 0; i < 5; ++i) Frame(50);
+    EXPECT_EQ(other->m_vPosition[1], 0.0f);
+    // Kind 1 of the 400-unit square (2, 2); cell (2, 2) carries the
+    // attribute bit (every seventh cell).
+    EXPECT_EQ(figure->GetGroundKind(), 1);
+    EXPECT_EQ(figure->GetGroundAttribute(), 2);
+    EXPECT_TRUE(figure->IsGroundFlat());
+
+    // The walk onto the bridge: level ground first, then the bridge.
+    const float goal[4] = {1500, 0, 1500, 1};
+    other->WalkTo(goal, facing);
+    ASSERT_TRUE(other->IsMoving());
+    std::vector<std::pair<float, float>> walked;  // (distance along x, height)
+    ASSERT_TRUE(PlayUntil([&] {
+        walked.emplace_back(other->m_vPosition[0], other->m_vPosition[1]);
+        return !other->IsMoving();
+    }));
+    for (int i = 0; i < 3; ++i) Frame(50);
+    EXPECT_NEAR(other->m_vPosition[0], 1500.0f, 1.0f);
+    EXPECT_EQ(other->m_vPosition[1], 300.0f);
+    EXPECT_EQ(figure->GetWorldMatrix()._42, 300.0f);
+    bool level = false, climbed = false;
+    for (const auto& [x, y] : walked) {
+        // One frame's step behind the figure at most.
+        if (x < 1150.0f) {
+            EXPECT_EQ(y, 0.0f) << x;
+            level = true;
+        }
+        if (x > 1250.0f) {
+            EXPECT_EQ(y, 300.0f) << x;
+            climbed = true;
+        }
+    }
+    EXPECT_TRUE(level && climbed);
+    // The bridge's kind 5 over the grid's.
+    EXPECT_EQ(figure->GetGroundKind(), 5);
+
+    // On the rise in the far corner (100 higher for each vertex step of 500
+    // in x and in z) the figure leans with the ground, which is no level
+    // floor: the sun's weight on it goes. Cell (18, 19) has no attribute.
+    const float rise[4] = {9200, 0, 9700, 1};
+    other->SetPlacement(rise, facing);
+    for (int i = 0; i < 25; ++i) Frame(50);
+    EXPECT_NEAR(other->m_vPosition[1], 680.0f, 1e-2f);
+    EXPECT_EQ(figure->GetGroundAttribute(), 0);
+    const D3DXVECTOR4 n = figure->GetGroundNormal();
+    const float k = 1.0f / std::sqrt(1.0f + 0.04f + 0.04f);
+    EXPECT_NEAR(n.x, -0.2f * k, 1e-5f);
+    EXPECT_NEAR(n.y, k, 1e-5f);
+    EXPECT_NEAR(n.z, -0.2f * k, 1e-5f);
+    EXPECT_FALSE(figure->IsGroundFlat());
+    EXPECT_EQ(figure->GetLightWeight(), 0.0f);
+    // The ground attachment stands on that normal.
+    D3DXMATRIX attached;
+    figure->GetGroundAttachment().GetMatrix(&attached, 0);
+    EXPECT_NEAR(attached._21, n.x, 1e-5f);
+    EXPECT_NEAR(attached._22, n.y, 1e-5f);
+    EXPECT_NEAR(attached._23, n.z, 1e-5f);
+    // Back on level ground the sun comes back over half a second.
+    other->SetPlacement(start, facing);
+    for (int i = 0; i < 12; ++i) Frame(50);
+    EXPECT_EQ(figure->GetLightWeight(), 1.0f);
+}
+
+// Holding the see-through key while the player can act draws the others
+// at 0.4 opacity; the own figure stays whole.
+TEST_F(FieldModelsTest, HoldingTheSeeThroughKeyDrawsTheOthersSeeThrough)
+{
+    CLandScene* land = nullptr;
+    CRyCharacterModel* figure = OtherInTheTown(&land);
+    ASSERT_NE(figure, nullptr);
+    CRyCharacterModel* ownFigure = land->GetCharacterModels().Lookup(kOwn);
+    ASSERT_NE(ownFigure, nullptr);
+    // Without its own see-through flag (its action value), and a player's
+    // id (ids with a top byte are never seen through).
+    CRyCharacter* other = Other();
+    ASSERT_NE(other, nullptr);
+    other->m_values.dwActionValue = 0;
+    other->SetId(0x20);
+    figure->SetOpacity(1.0f);
+    for (int i = 0; i < 5; ++i) Frame(50);
+    EXPECT_EQ(figure->GetOpacity(), 1.0f);
+    const UINT key = UINT(CKeyStates::VirtualKeyOf(KEYIDX_ESCAPE));
+    keytest::HoldKey(app.get(), nullptr, key, true);
+    // Two frames of the key are not enough.
+    Frame(50);
+    Frame(50);
+    EXPECT_EQ(figure->GetOpacity(), 1.0f);
+    for (int i = 0; i < 3; ++i) Frame(50);
+    EXPECT_GE(app->GetGameCore().GetSteadyFrames(), 3u);
+    EXPECT_FLOAT_EQ(figure->GetOpacity(), 0.4f);
+    EXPECT_EQ(ownFigure->GetOpacity(), 1.0f);
+    keytest::HoldKey(app.get(), nullptr, key, false);
+    Frame(50);
+    EXPECT_EQ(app->GetGameCore().GetSteadyFrames(), 0u);
+}
+
+// The name plates, balloons and markers sit on the figure: its height
+// (the body's 180 x 1.05) above its place, or its frames for the classes
+// that lie or sit.
+TEST_F(FieldModelsTest, ThePlatesSitOnTheFiguresHeight)
+{
+    CLandScene* land = nullptr;
+    CRyCharacterModel* figure = OtherInTheTown(&land);
+    ASSERT_NE(figure, nullptr);
+    CRyCharacter* other = Other();
+    ASSERT_NE(other, nullptr);
+    const float bridge[4] = {1500, 0, 1500, 1}, facing[4] = {0, 0, 1, 0};
+    other->SetPlacement(bridge, facing);
+    for (int i = 0; i < 5; ++i) Frame(50);
+    ASSERT_EQ(other->m_vPosition[1], 300.0f);
+    const D3DXVECTOR4 head = GetCharacterHeadAnchor(*other);
+    EXPECT_EQ(head.x, 1500.0f);
+    EXPECT_FLOAT_EQ(head.y, 300.0f + 1.05f * 180.0f);
+    EXPECT_EQ(head.z, 1500.0f);
+
+    float p1[4], p9[4];
+    ASSERT_TRUE(figure->GetFramePosition(1, p1, nullptr));
+    ASSERT_TRUE(figure->GetFramePosition(9, p9, nullptr));
+    struct Case {
+        int kindClass;
+        float centreShare;  // of the way from frame 1 to frame 9
+        bool headAtFrame9;
+    };
+    for (const Case& c : {Case{0, 0.75f, false}, Case{1, 0.5f, true}, Case{3, 0.5f, true}, Case{4, 0.75f, true},
+                          Case{5, 0.75f, false}}) {
+        SCOPED_TRACE(c.kindClass);
+        other->SetTypeValue(c.kindClass);
+        const D3DXVECTOR4 centre = GetCharacterCentreAnchor(*other);
+        EXPECT_NEAR(centre.x, p1[0] + c.centreShare * (p9[0] - p1[0]), 1e-3f);
+        EXPECT_NEAR(centre.y, p1[1] + c.centreShare * (p9[1] - p1[1]), 1e-3f);
+        EXPECT_NEAR(centre.z, p1[2] + c.centreShare * (p9[2] - p1[2]), 1e-3f);
+        const D3DXVECTOR4 popup = GetCharacterPopupAnchor(*other);
+        EXPECT_EQ(popup.y, centre.y);
+        const D3DXVECTOR4 top = GetCharacterHeadAnchor(*other);
+        if (c.headAtFrame9) {
+            EXPECT_NEAR(top.x, p9[0], 1e-3f);
+            EXPECT_NEAR(top.y, p9[1] + 0.18787879f * 180.0f, 1e-3f);
+            EXPECT_NEAR(top.z, p9[2], 1e-3f);
+        } else {
+            EXPECT_FLOAT_EQ(top.y, 300.0f + 1.05f * 180.0f);
+        }
+    }
+    other->SetTypeValue(0);
+    // A character without a figure keeps the fixed height.
+    CCoreCharacter* bare = app->GetGameCore().FindOrCreateCharacter(0x01000040);
+    bare->m_vPosition[1] = 20.0f;
+    EXPECT_EQ(GetCharacterHeadAnchor(*bare).y, 195.0f);
 }
 
 }  // namespace

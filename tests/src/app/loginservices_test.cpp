@@ -115,9 +115,15 @@ TEST_F(LoginServicesTest, LoginServerAddress)
         {"login.example:7000:more", "login.example", 7000},
         {"h:1:2", "h", 1},
         {"login.example", "login.example", 9070},
-        {":7000", ":7000", 9070},
         {"  spaced.example  :  7001 ", "spaced.example", 7001},
         {"h::5", "h", 9070},
+        // Refused: port 0, which no connection is tried to (never 99999 cut
+        // to 34463, nor "abc" read as 0 by chance).
+        {"127.0.0.1:99999", "127.0.0.1", 0},
+        {"127.0.0.1:65536", "127.0.0.1", 0},
+        {"127.0.0.1:abc", "127.0.0.1", 0},
+        {"127.0.0.1:-5", "127.0.0.1", 0},
+        {":7000", ":7000", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stored ? c.stored : "(none)");

@@ -37,6 +37,7 @@
 #include "engine3d/models/modelobject.h"
 #include "game_server_fixture.h"
 #include "graphics.h"
+#include "interface_art.h"
 #include "hitlist_probe.h"
 #include "numbered_messages.h"
 #include "scenes/endscenes.h"
@@ -609,8 +610,8 @@ TEST_F(MainScenePixelTest, TheFleetPanelShowsTheDurabilityTheServersStatusChange
     EXPECT_FALSE(near(frame.at(135, 80), fill)) << std::hex << frame.at(135, 80);
 
     // The command controller's own-menu row along the top right: the menu
-    // button of command 1 (the first image of the generated button set) is
-    // drawn in its rectangle. A target with a name gets the target panel,
+    // button of command 1 shows its command's face (image n: faces 3 n + 1
+    // on) in its rectangle. A target with a name gets the target panel,
     // whose name bar (sprite 386) ends 16 pixels short of its plate.
     CCommandController* commands = GetCommandController();
     ASSERT_NE(commands, nullptr);
@@ -624,7 +625,14 @@ TEST_F(MainScenePixelTest, TheFleetPanelShowsTheDurabilityTheServersStatusChange
     d3d9test::KeepPng(shown, "mainscene_command_buttons");
     const RECT menu = commands->GetButtonRect(1);
     ASSERT_FALSE(IsRectEmpty(&menu));
-    const DWORD buttonColour = datagen::GeneratedStillPictures(5)[0].colour;
+    int faceWidth = 0, faceHeight = 0;
+    std::uint32_t face = 1;
+    for (const datagen::CommandImage& image : datagen::CommandImages())
+        if (image.command == 1) face = 3 * static_cast<std::uint32_t>(image.image) + 1;
+    const std::vector<std::uint32_t> picture = datagen::GeneratedStillPixels(5, 0, face, faceWidth, faceHeight);
+    ASSERT_EQ(menu.right - menu.left, faceWidth);
+    ASSERT_EQ(menu.bottom - menu.top, faceHeight);
+    const DWORD buttonColour = picture.at(static_cast<std::size_t>(faceHeight / 2 * faceWidth + faceWidth / 2));
     const DWORD atButton = shown.at((menu.left + menu.right) / 2, (menu.top + menu.bottom) / 2);
     EXPECT_TRUE(near(atButton, buttonColour)) << std::hex << atButton << " " << buttonColour;
     RECT screen;

@@ -13,6 +13,7 @@
 
 #include "../../platform/d3d9/gl_fixture.h"
 #include "app_fixture.h"
+#include "community/chatservices.h"
 #include "data/clientflags.h"
 #include "data/datacontext.h"
 #include "data/datapath.h"
@@ -308,6 +309,96 @@ TEST_F(SeaSceneTest, LatitudeAndMapPositionFollowTheWorldPlace)
     const D3DXVECTOR4 at = sea->GetMapPosition();
     EXPECT_FLOAT_EQ(at.x, 0.01f) << "x wraps at 1638400";
     EXPECT_FLOAT_EQ(at.y, 51210.0f / 100.0f);
+}
+
+// Affair 196 names a place of the sea by its world map coordinates: the
+// server's place (in tens of world units) on the grid of the field (field
+// 100 starts at x 158720000, z 5120000), x wrapping round the world.
+TEST_F(SeaSceneTest, TheSeaPositionAffairShowsTheMapCoordinatesOfThePlace)
+{
+    SailingOwn();
+    CSeaScene* sea = EnterSea();
+    ASSERT_NE(sea, nullptr);
+    struct Case {
+        LONG x, z;
+        const char16_t* text;
+    } cases[] = {
+        // (158720000 + 1000000) / 100 = 1597200 hundredths: 15972.
+        {100000, 50000, u"Position: 15972, 562"},
+        // 164720000 / 100 = 1647200, past 1638400: 8800 hundredths.
+        {600000, 50000, u"Position: 88, 562"},
+        {0, 0, u"Position: 15872, 512"},
+    };
+    for (const Case& c : cases) {
+        GetSystemMessageDisplay().Clear();
+        LONG block[2] = {c.x, c.z};
+        GetAffairStack().PushAffairData(77, 196, block, sizeof block);
+        Frame();
+        ASSERT_EQ(GetSystemMessageDisplay().GetLines().size(), 1u) << c.x;
+        EXPECT_EQ(GetSystemMessageDisplay().GetLines()[0], CString(c.text));
+    }
+}
+
+// The world values sent on entering the game set the calendar the own
+// character keeps and the sky reads: the day's, the month's and the
+// year's lengths in seconds.
+TEST_F(SeaSceneTest, TheCalendarFollowsTheWorldValuesOfTheEnterAnswer)
+{
+    CLoadNotifyObj load;
+    load.m_nResult = 1;
+    for (int i = 0; i < 16; ++i) load.m_arrValues.Add(100);
+    load.m_arrValues.Add(600);  // the day
+    load.m_arrValues.Add(30);   // the month
+    load.m_arrValues.Add(360);  // the year
+    app->DispatchServerEvent(CVESKOnlineGameBaseSocket::EVENT_GAME_OK, 10, 2, 1, &load);
+    SailingOwn();
+    CSeaScene* sea = EnterSea();
+    ASSERT_NE(sea, nullptr);
+    ASSERT_NE(sea->GetSky(), nullptr);
+    Frame();
+    auto* own = dynamic_cast<CRyCharacter*>(app->GetGameCore().GetMyCharacter());
+    ASSERT_NE(own, nullptr);
+    own->m_dwTimeOfDay = own->m_dwTimeOfYear = 0;
+    own->AdvanceClock(400.0f);
+    // 400 s: two thirds of the day, 40 s into the next year: month 2 and
+    // a third.
+    EXPECT_NEAR(own->GetDayFraction(), 400.0f / 600.0f, 1e-5f);
+    EXPECT_NEAR(own->GetYearFraction(), 40.0f / 360.0f, 1e-5f);
+    EXPECT_NEAR(own->GetMonthReal(), 1.0f + 40.0f / 30.0f, 1e-5f);
+}
+
+// The effects are lit by the scene's light (the ocean environment's): in
+// the town the field's fourth light.
+TEST_F(SeaSceneTest, TheEffectsTakeTheScenesLight)
+{
+    const auto expectLitBy = [](CMainScene& scene) {
+        CParallelLight light;
+        scene.GetLight(light);
+        for (int i = 0; i < 2; ++i) {
+            SCOPED_TRACE(i);
+            const SEffectColourModifiers& m = scene.GetEffectManager(i).GetRenderer().GetColourModifiers();
+            constexpr float e = 1e-3f;
+            EXPECT_NEAR(m.lightDirection.x, light.direction.x, e);
+            EXPECT_NEAR(m.lightDirection.y, light.direction.y, e);
+            EXPECT_NEAR(m.lightDirection.z, light.direction.z, e);
+            EXPECT_NEAR(m.lightColour.x, light.colour.r, e);
+            EXPECT_NEAR(m.lightColour.y, light.colour.g, e);
+            EXPECT_NEAR(m.lightColour.z, light.colour.b, e);
+            EXPECT_NEAR(m.lightColour.w, light.colour.a, e);
+            EXPECT_NEAR(m.ambient[0], light.ambient.r, e);
+            EXPECT_NEAR(m.ambient[1], light.ambient.g, e);
+            EXPECT_NEAR(m.ambient[2], light.ambient.b, e);
+            EXPECT_NEAR(m.ambient[3], light.ambient.a, e);
+        }
+        // Not the manager's light without an environment (no colour, full
+        // ambient).
+        EXPECT_FALSE(light.colour.r == 0.0f && light.colour.g == 0.0f && light.colour.b == 0.0f &&
+                     light.ambient.r == 1.0f);
+    };
+    CMainScene* town = EnterField(11);
+    ASSERT_NE(town, nullptr);
+    for (int i = 0; i < 5; ++i) Frame();
+    expectLitBy(*town);
 }
 
 TEST_F(SeaSceneTest, LightningFlashesDecayAndStormsStrikeWithThunder)

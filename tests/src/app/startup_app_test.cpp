@@ -4,8 +4,16 @@
 // three roads through a fade, message 21 and every verdict with the
 // connection closed before the next scene, the information pages, and the
 // login strings from the on-screen keyboard to the application.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <cmath>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "../../platform/d3d9/gl_fixture.h"
@@ -242,7 +250,7 @@ TEST_F(StartupScenesPixelTest, ThePromptAndTheMenuButtonsAppearAtTheirPlacesInTh
     GetScreenRect(&screen);
     const int w = screen.right - screen.left, h = screen.bottom - screen.top;
     auto pixels = [&] {
-        GetScreenFade().Clear();
+        EXPECT_TRUE(FramesUntil([] { return GetScreenFade().IsClear(); })) << "the scene's fade in never ended";
         Frame();
         return d3d9test::ReadBackBuffer(app->GetDevice().GetDevice());
     };
@@ -284,7 +292,7 @@ TEST_F(StartupScenesPixelTest, TheStartMenuButtonsShowTheirLabels)
     EnterScene(4);
     CStartSelectWindow& window = SceneAs<CStartSelectScene>()->GetWindow();
     ASSERT_TRUE(window.IsWindowVisible());
-    GetScreenFade().Clear();
+    ASSERT_TRUE(FramesUntil([] { return GetScreenFade().IsClear(); })) << "the scene's fade in never ended";
     Frame();
     const d3d9test::Pixels shown = d3d9test::ReadBackBuffer(app->GetDevice().GetDevice());
     d3d9test::KeepPng(shown, "startup_menu_labels");
@@ -496,6 +504,104 @@ TEST_F(StartupScenesTest, ARefusedConnectShows1103WithTheNetworkError)
     EXPECT_NE(notice, "1103:0/0");  // the error number is there
     scene->GetFailureBox().Close(1);
     ASSERT_TRUE(FramesUntil([&] { return SceneId() == 3; }));
+}
+
+// A port of the saved site beyond 16 bits is refused, never cut: the port
+// that 65536 above the test login server's would be cut to is that server,
+// and it hears nothing.
+TEST_F(StartupScenesTest, AnOutOfRangeSitePortIsRefusedNotCutToAnotherPort)
+{
+    const int wrapped = login.Port() + 65536;
+    ASSERT_TRUE(app->WriteProfileString("Login", "Site", Base64("127.0.0.1:" + std::to_string(wrapped)).c_str()));
+    frame->RequestScene(5, 0);
+    Frame();
+    auto* scene = SceneAs<CStartInfoScene>();
+    ASSERT_NE(scene, nullptr);
+    ASSERT_TRUE(FramesUntil([&] { return !Notice(*scene).empty(); }));
+    EXPECT_EQ(Notice(*scene).rfind("1103:", 0), 0u) << Notice(*scene);
+    for (int i = 0; i < 20; ++i) Frame();
+    EXPECT_EQ(login.Accepts(), 0) << "the client connected to the port cut to 16 bits";
+    EXPECT_TRUE(login.Requests().empty());
+    scene->GetFailureBox().Close(1);
+    ASSERT_TRUE(FramesUntil([&] { return SceneId() == 3; }));
+}
+
+// A "login server" on loopback that accepts one client and sends it the
+// given bytes at once, then keeps the connection open until it ends.
+class GarbageServer {
+public:
+    explicit GarbageServer(std::string bytes) : m_bytes(std::move(bytes))
+    {
+        m_listen = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        if (m_listen < 0 || ::bind(m_listen, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
+            ::listen(m_listen, 1) != 0 || ::getsockname(m_listen, reinterpret_cast<sockaddr*>(&address), &size) != 0)
+            return;
+        m_port = ntohs(address.sin_port);
+        m_thread = std::thread([this] {
+            pollfd wait{m_listen, POLLIN, 0};
+            for (int i = 0; i < 300 && !m_stop && ::poll(&wait, 1, 100) == 0; ++i) {}
+            if (m_stop || !(wait.revents & POLLIN)) return;
+            m_client = ::accept(m_listen, nullptr, nullptr);
+            if (m_client < 0) return;
+            ++m_accepted;
+            (void)!::send(m_client, m_bytes.data(), m_bytes.size(), MSG_NOSIGNAL);
+        });
+    }
+    ~GarbageServer()
+    {
+        m_stop = true;
+        if (m_thread.joinable()) m_thread.join();
+        if (m_client >= 0) ::close(m_client);
+        if (m_listen >= 0) ::close(m_listen);
+    }
+    GarbageServer(const GarbageServer&) = delete;
+    GarbageServer& operator=(const GarbageServer&) = delete;
+    int Port() const { return m_port; }
+    int Accepted() const { return m_accepted; }
+
+private:
+    std::string m_bytes;
+    int m_listen = -1;
+    int m_client = -1;
+    int m_port = 0;
+    std::atomic<bool> m_stop{false};
+    std::atomic<int> m_accepted{0};
+    std::thread m_thread;
+};
+
+// A server that connects and then sends what no login server sends (a
+// record longer than any, a record of no known kind) did answer: the notice
+// says its answer was not understood (1113), not that no connection was
+// made (1103 with error 0).
+TEST_F(StartupScenesTest, AServerThatAnswersGarbageIsReportedAsNotUnderstood)
+{
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"oversized record", std::string("\xFF\xFF\xFF\xFF garbage garbage", 20)},
+        {"unknown record", std::string("\x00\x04\xEE\xEE\xEE\xEE", 6)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        GarbageServer server(c.bytes);
+        ASSERT_NE(server.Port(), 0);
+        ASSERT_TRUE(
+            app->WriteProfileString("Login", "Site", Base64("127.0.0.1:" + std::to_string(server.Port())).c_str()));
+        frame->RequestScene(5, 0);
+        Frame();
+        auto* scene = SceneAs<CStartInfoScene>();
+        ASSERT_NE(scene, nullptr);
+        ASSERT_TRUE(FramesUntil([&] { return !Notice(*scene).empty(); }));
+        EXPECT_EQ(server.Accepted(), 1);
+        EXPECT_EQ(Notice(*scene).rfind("1113:", 0), 0u) << Notice(*scene);
+        scene->GetFailureBox().Close(1);
+        ASSERT_TRUE(FramesUntil([&] { return SceneId() == 3; }));
+    }
 }
 
 TEST_F(StartupScenesTest, AConnectionLostWhileWaitingShows1106)
@@ -717,7 +823,7 @@ TEST_F(StartupScenesPixelTest, TheInformationFigureShowsInsideItsChildOverTheDia
     }));
     for (int i = 0; i < 3; ++i) Frame();
     auto pixels = [&] {
-        GetScreenFade().Clear();
+        EXPECT_TRUE(FramesUntil([] { return GetScreenFade().IsClear(); })) << "the scene's fade in never ended";
         Frame();
         return d3d9test::ReadBackBuffer(app->GetDevice().GetDevice());
     };

@@ -108,6 +108,36 @@ TEST_F(TradeAppTest, ATradeRunsThroughItsTwoStepsInTheRunningClient)
     EXPECT_TRUE(PollUntil([&] { return LastOf(16, 2) != nullptr; }));
 }
 
+TEST_F(TradeAppTest, AnotherPlayersTradeRequestWaitsForTheAnswerAndTheAnswerReachesTheServer)
+{
+    ConnectTo("", kPartner);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(Controller().GetReplyElements().IsEmpty());
+    // 108/1: the partner "Rowan" asks to trade.
+    testserver::Bytes asked = {108, 1};
+    Put32(asked, kPartner);
+    asked.insert(asked.end(), {5, 'R', 'o', 'w', 'a', 'n'});
+    ASSERT_TRUE(server.Push({asked}));
+    ASSERT_TRUE(PollUntil([&] { return !Controller().GetReplyElements().IsEmpty(); }));
+    const CReplyElement& request = Controller().GetReplyElements().GetHead();
+    EXPECT_EQ(request.m_dwType, DWORD(CReplyElement::TYPE_TRADE));
+    EXPECT_EQ(request.m_strName, CString(u"Rowan"));
+    EXPECT_EQ(request.GetValue(), kPartner);
+    // The reply button offers it; the player says yes to its question.
+    ASSERT_EQ(Controller().GetReplyButtons().GetCount(), 1);
+    ASSERT_EQ(Controller().ShowReplies(), 1);
+    ASSERT_TRUE(Controller().IsYesNoOpen());
+    EXPECT_EQ(Controller().OnYesNoAnswer(TRUE), 1);
+    EXPECT_TRUE(Controller().GetReplyElements().IsEmpty());
+    // 16/3 accepts the partner's request by its id.
+    const testserver::Bytes* accept = nullptr;
+    ASSERT_TRUE(PollUntil([&] { return (accept = LastOf(16, 3)) != nullptr; }));
+    ASSERT_GE(accept->size(), 4u);
+    testserver::Bytes id;
+    Put32(id, kPartner);
+    EXPECT_EQ(testserver::Bytes(accept->end() - 4, accept->end()), id);
+}
+
 // ---- The own stall ----------------------------------------------------------------------------
 
 // The own menu's command 18, whose answer the script makes the stall record

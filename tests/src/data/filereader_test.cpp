@@ -6,6 +6,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <future>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -13,6 +14,7 @@
 
 #include "data/datapath.h"
 #include "win32/fileapi.h"
+#include "win32/timeapi.h"
 #include "datagen.h"
 #include "readqueue.h"
 #include "test_support.h"
@@ -139,24 +141,58 @@ TEST_F(FileReaderTest, AlreadyLoadedRequestOnlyFinishes)
     EXPECT_EQ(loader.accepted[2], "entry 2");
 }
 
+// The clock of the cancelling thread: its first wait for the busy worker
+// opens the latch that lets the worker's read finish, so the cancel always
+// runs into a read in progress and waits it out. Other threads sleep as usual.
+class CancelWaitClock : public platform::IClockSource {
+public:
+    explicit CancelWaitClock(std::thread::id canceller) : canceller_(canceller) {}
+    DWORD NowMs() override
+    {
+        return static_cast<DWORD>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+                .count());
+    }
+    void SleepMs(DWORD ms) override
+    {
+        if (std::this_thread::get_id() == canceller_) {
+            ++cancelWaits;
+            if (!released.exchange(true)) readMayEnd.set_value();
+            std::this_thread::yield();
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    }
+
+    std::atomic<int> cancelWaits{0};
+    std::atomic<bool> released{false};
+    std::promise<void> readMayEnd;
+
+private:
+    std::thread::id canceller_;
+};
+
 TEST_F(FileReaderTest, CancelledDuringReadNeverReachesLoader)
 {
-    std::atomic<bool> started{false};
-    std::atomic<bool> release{false};
+    CancelWaitClock clock(std::this_thread::get_id());
+    platform::IClockSource* const previous = platform::GetClockSource();
+    platform::SetClockSource(&clock);
+    std::promise<void> readStarted;
+    std::shared_future<void> mayEnd = clock.readMayEnd.get_future().share();
     loader.onRead = [&] {
-        started = true;
-        while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        readStarted.set_value();
+        // Bounded: a cancel that never waits lets the read end after 5 s,
+        // and the expectations below fail.
+        mayEnd.wait_for(std::chrono::seconds(5));
     };
     ASSERT_TRUE(reader.RequestPackedFile(Pack(), 3, 3, &loader));
     reader.Pump();
-    while (!started) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    // Let the read finish a little later, while the cancel waits for the worker.
-    std::thread releaser([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(30));
-        release = true;
-    });
+    ASSERT_EQ(readStarted.get_future().wait_for(std::chrono::seconds(5)), std::future_status::ready)
+        << "the worker never started the read";
     EXPECT_TRUE(reader.CancelById(3));
-    releaser.join();
+    platform::SetClockSource(previous);
+    EXPECT_TRUE(clock.released.load()) << "the cancel must wait for the worker's read";
+    EXPECT_GE(clock.cancelWaits.load(), 1);
     EXPECT_EQ(loader.finish[3], 1) << "cancelling ends the request";
     int code = -1;
     SFileReadSlot* slot = nullptr;

@@ -183,6 +183,8 @@ TEST_F(FontManagerTest, WithoutTheFaceStringCreationFailsAndCharactersMeasureNot
     GetFontManager().Destroy();
     AfxSetResourceHandle(nullptr);  // the program module has no string 150
     EXPECT_FALSE(GetFontManager().Create());
+    // The failure names what is missing.
+    EXPECT_STREQ(GetFontManager().GetFailure().GetString(), "the font face name (resource string 150) is missing");
     EXPECT_EQ(GetFontManager().GetCharSize(u'A').cx, 0);
     EXPECT_EQ(GetFontManager().GetCharSize(0x3326).cx, 16);
     GetFontManager().Destroy();

@@ -3,7 +3,9 @@
 // decorations, drawn by the OpenGL backend and read back from the back
 // buffer. RYO_PIXEL_DIR names a folder to keep the frame in as a PNG.
 #include "../../platform/d3d9/gl_fixture.h"
+#include "draw2d/decoration.h"
 #include "graphics_fixture.h"
+#include "interface_art.h"
 
 namespace draw2dtest {
 namespace {
@@ -24,6 +26,21 @@ protected:
             for (LONG x = r.left; x < r.right; ++x)
                 if (p.at(static_cast<UINT>(x), static_cast<UINT>(y)) != colour) ++wrong;
         return wrong;
+    }
+    // The glyph sprite drawn at (x, y): its strokes in the drawing colour
+    // (white), its outline dark, its clear pixels showing the ground.
+    static int GlyphMisses(const d3d9test::Pixels& p, int x, int y, int sprite, DWORD ground)
+    {
+        int w = 0, h = 0;
+        const std::vector<std::uint32_t> texels = datagen::GeneratedSpritePixels(0, sprite, w, h);
+        int misses = 0;
+        for (int gy = 0; gy < h; ++gy)
+            for (int gx = 0; gx < w; ++gx) {
+                const std::uint32_t texel = texels[static_cast<std::size_t>(gy * w + gx)];
+                const DWORD want = (texel >> 24) == 0 ? ground : texel;
+                if (p.at(static_cast<UINT>(x + gx), static_cast<UINT>(y + gy)) != want) ++misses;
+            }
+        return misses;
     }
 };
 
@@ -49,6 +66,11 @@ TEST_F(GraphicsPixelsTest, SpritesNumbersStillsAndBarsShowTheirGraphicsPixels)
     list.AddStill(8, 0, 0, 300, 20, 1, 0xFFFFFFFF);
     list.AddIndexBack(10, 100, 120, 20, 1, 0xFFFFFFFF);
     list.AddSentenceBack(200, 100, 120, 80, 1, 0xFFFFFFFF);
+    // The title band over three repeats of its graphic.
+    auto* title = new CTitleBackLine;
+    title->AddRef();
+    list.Insert(title, 1);
+    title->SetRectColour(0, 300, 96, 16, 0xFFFFFFFF);
 
     ASSERT_EQ(device_.BeginFrame(), 1);
     restore.UpdateAll(Dev());
@@ -66,12 +88,23 @@ TEST_F(GraphicsPixelsTest, SpritesNumbersStillsAndBarsShowTheirGraphicsPixels)
     EXPECT_EQ(frame.at(120, 30), 0xFF000000u);
     EXPECT_EQ(frame.at(104, 22), 0xFFFFFFFFu);
     // "90": digit 9 then digit 0, 8 pixels each.
-    EXPECT_EQ(CountNot(frame, Rect(200, 20, 208, 36), datagen::SpriteColour(0, 327)), 0);
-    EXPECT_EQ(CountNot(frame, Rect(208, 20, 216, 36), datagen::SpriteColour(0, 318)), 0);
+    EXPECT_EQ(GlyphMisses(frame, 200, 20, 327, 0xFF202020), 0);
+    EXPECT_EQ(GlyphMisses(frame, 208, 20, 318, 0xFF202020), 0);
     // "1,234": the comma is 4 pixels wide after the first digit.
-    EXPECT_EQ(frame.at(203, 58), datagen::SpriteColour(0, 329));
-    EXPECT_EQ(frame.at(209, 58), datagen::SpriteColour(0, 338));
-    EXPECT_EQ(frame.at(213, 58), datagen::SpriteColour(0, 330));
+    EXPECT_EQ(GlyphMisses(frame, 200, 50, 329, 0xFF202020), 0);
+    EXPECT_EQ(GlyphMisses(frame, 208, 50, 338, 0xFF202020), 0);
+    EXPECT_EQ(GlyphMisses(frame, 212, 50, 330, 0xFF202020), 0);
+    EXPECT_EQ(GlyphMisses(frame, 220, 50, 331, 0xFF202020), 0);
+    EXPECT_EQ(GlyphMisses(frame, 228, 50, 332, 0xFF202020), 0);
+    // The title band repeats one graphic: along a row it fades smoothly
+    // from white to pale blue, without the stripes of other graphics.
+    for (int x = 1; x < 96; ++x)
+        for (int shift : {0, 8, 16}) {
+            const int a = static_cast<int>((frame.at(static_cast<UINT>(x - 1), 302) >> shift) & 0xFF);
+            const int b = static_cast<int>((frame.at(static_cast<UINT>(x), 302) >> shift) & 0xFF);
+            EXPECT_LE(std::abs(a - b), 4) << x << " " << shift;
+        }
+    EXPECT_GT((frame.at(2, 302) >> 16) & 0xFF, (frame.at(93, 302) >> 16) & 0xFF);
     // The still: its raw picture over 32 x 32.
     EXPECT_EQ(CountNot(frame, Rect(300, 20, 332, 52), datagen::GeneratedStillPictures(8)[0].colour), 0);
     // Index band: the caps' colours at both ends, the middle stretched.

@@ -7,6 +7,7 @@
 #include "data/formatmsg.h"
 #include "data/gamecore.h"
 #include "draw2d/uitables.h"
+#include "game/affairs/affairrecipes.h"
 #include "test_support.h"
 #include "text_tables.h"
 

@@ -224,9 +224,14 @@ TEST_F(MovieSceneTest, TheRendererTakesYuy2FitsTheWindowAndTheVolumeRulesHold)
     const RECT dest = renderer->GetDestinationRect();
     EXPECT_EQ(dest.left, 240);
     EXPECT_EQ(dest.top, 0);
-    // A looping movie seeks back at its end and keeps running.
-    std::this_thread::sleep_for(2600ms);
-    Pump();
+    // A looping movie seeks back at its end and keeps running: waited on
+    // until the window has taken the graph's end of the movie twice.
+    const auto end = std::chrono::steady_clock::now() + 30s;
+    while (window.GetLoopCount() < 2 && std::chrono::steady_clock::now() < end) {
+        Pump();
+        std::this_thread::sleep_for(5ms);
+    }
+    ASSERT_GE(window.GetLoopCount(), 2) << "the movie never came round";
     EXPECT_EQ(window.GetPlayState(), CDShowPlayWnd::PLAY_RUNNING);
     EXPECT_EQ(window.StopMovie(), S_OK);
     EXPECT_EQ(window.GetPlayState(), CDShowPlayWnd::PLAY_STOPPED);

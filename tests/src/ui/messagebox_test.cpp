@@ -212,12 +212,29 @@ TEST_F(MessageBoxPixelsTest, TheQuestionShowsItsTextAndBothButtonFaces)
     ASSERT_TRUE(question.Create(30, &owner_, u"Weigh anchor?"));
     question.ShowWindow(CDxWindow::SHOW_ACTIVATE);
     const d3d9test::Pixels frame = DrawWindowFrames(2, "ui_yesno_box");
-    // The generated face picture: every pixel 0xFF33CC55 (picture 1 of set 5).
+    // The generated face pictures of yes (139) and no (142), pixel for
+    // pixel; the two differ.
+    const std::uint32_t faces[2] = {139, 142};
+    int yw = 0, yh = 0;
+    const std::vector<std::uint32_t> yes = datagen::GeneratedStillPixels(5, 0, faces[0], yw, yh);
+    int differing = 0;
     for (int index : {0, 1}) {
         RECT r;
         question.GetButton(index).GetWindowRect(&r);
-        EXPECT_EQ(frame.at(static_cast<UINT>(r.left + 12), static_cast<UINT>(r.top + 12)), 0xFF33CC55u) << index;
+        int w = 0, h = 0;
+        const std::vector<std::uint32_t> face = datagen::GeneratedStillPixels(5, 0, faces[index], w, h);
+        ASSERT_EQ(w, 24);
+        ASSERT_EQ(h, 24);
+        int misses = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const std::uint32_t want = face[static_cast<std::size_t>(y * w + x)];
+                misses += frame.at(static_cast<UINT>(r.left + x), static_cast<UINT>(r.top + y)) != want;
+                if (index == 1) differing += yes.at(static_cast<std::size_t>(y * w + x)) != want;
+            }
+        EXPECT_EQ(misses, 0) << index;
     }
+    EXPECT_GT(differing, 24 * 24 / 8);
     question.Destroy();
 }
 

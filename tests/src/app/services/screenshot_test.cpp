@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <fstream>
@@ -107,6 +110,31 @@ TEST(Screenshot, WriteFailingPartWayLeavesNoBitmap)
     EXPECT_EQ(WriteBitmapFile(platform::ToGamePath(target), pixels.data(), 3, 64), 0);
     EXPECT_FALSE(std::filesystem::exists(target));
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(target + ".part")));
+}
+
+// With more instances running, one start-up's clean-up meets the part that
+// another instance is writing now: that one stays, locked by its writer;
+// the parts nobody holds go, and nothing else is touched.
+TEST(Screenshot, StalePartsGoAndAPartBeingWrittenStays)
+{
+    testsupport::TempDir dir;
+    const std::filesystem::path root = dir.path();
+    for (const char* name : {"old.bmp.part", "writing.bmp.part", "kept.bmp", "notes.part"})
+        std::ofstream(root / name) << "half";
+    // The other instance's writer: its own open file, locked.
+    const int writer = ::open((root / "writing.bmp.part").c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    ASSERT_EQ(::flock(writer, LOCK_EX), 0);
+    RemoveStaleScreenshotParts(platform::ToGamePath(root.string()));
+    EXPECT_FALSE(std::filesystem::exists(root / "old.bmp.part"));
+    EXPECT_TRUE(std::filesystem::exists(root / "writing.bmp.part")) << "a shot being written was removed";
+    EXPECT_TRUE(std::filesystem::exists(root / "kept.bmp"));
+    EXPECT_TRUE(std::filesystem::exists(root / "notes.part"));
+    // Once its writer is done with it (here: cut off), the next start-up
+    // takes it.
+    ::close(writer);
+    RemoveStaleScreenshotParts(platform::ToGamePath(root.string()));
+    EXPECT_FALSE(std::filesystem::exists(root / "writing.bmp.part"));
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// Colliders, the scratch stack and the cloth simulation: the Part's limits,
+// Colliders, the scratch stack and the cloth simulation: their limits,
 // edge cases and closed formulas (evaluated here in double precision).
 #include <gtest/gtest.h>
 

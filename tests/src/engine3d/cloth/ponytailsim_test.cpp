@@ -1,6 +1,6 @@
 // The ponytail simulation: set-up from the definition head and the
 // parameters, pins, single-segment chains, the twist limit, over-stretch,
-// keep-out springs and the mesh skinning, against the Part's formulas.
+// keep-out springs and the mesh skinning, against their closed formulas.
 #include <gtest/gtest.h>
 
 #include <cmath>

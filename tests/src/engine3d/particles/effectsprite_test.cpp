@@ -12,6 +12,7 @@
 
 #include "../../../platform/d3d9/gl_fixture.h"
 #include "../device/device_fixture.h"
+#include "effect_pixels.h"
 #include "engine3d/particles/effectcamera.h"
 #include "engine3d/resources/textureset.h"
 
@@ -63,7 +64,9 @@ protected:
 
 TEST_F(EffectSpriteTest, ReservationsDiscardOnlyWhenARequestDoesNotFit)
 {
-    // Ten vertices: two quads fit, the third starts the buffer again.
+    // Ten vertices: two quads fit, the third starts the buffer again (each
+    // quad drawn on its own).
+    renderer_.SetBatching(false);
     const int listed = device_.GetDeviceMemoryCount();
     ASSERT_EQ(renderer_.Init(&device_, nullptr, nullptr, 10 * 24), 1);
     EXPECT_EQ(renderer_.GetCapacity(), 10u);
@@ -149,6 +152,8 @@ TEST_F(EffectSpriteTest, TextureAndBlendCaches)
 
 TEST_F(EffectSpriteTest, ItemKinds)
 {
+    // Each quad drawn on its own, under its own world matrix.
+    renderer_.SetBatching(false);
     ASSERT_EQ(renderer_.Init(&device_, nullptr, nullptr), 1);
     ASSERT_EQ(renderer_.BeginFrame(camera_), 1);
     ClearRecord();
@@ -228,6 +233,161 @@ TEST_F(EffectSpriteTest, ALostDeviceDropsTheBufferUntilTheResetRebuildsIt)
     EXPECT_EQ(renderer_.OnResetDevice(&device_), 1);
     EXPECT_EQ(renderer_.BeginFrame(camera_), 1);
     EXPECT_EQ(renderer_.Draw(&q), 1);
+}
+
+// The world-space corners of a quad of the given size under a matrix, in
+// the order the renderer writes them.
+std::vector<D3DXVECTOR3> Corners(float width, float height, const D3DXMATRIX& m)
+{
+    std::vector<D3DXVECTOR3> out;
+    const float hw = width / 2, hh = height / 2;
+    for (const D3DXVECTOR3& local :
+         {D3DXVECTOR3(-hw, hh, 0), D3DXVECTOR3(hw, hh, 0), D3DXVECTOR3(-hw, -hh, 0), D3DXVECTOR3(hw, -hh, 0)}) {
+        D3DXVECTOR3 world;
+        D3DXVec3TransformCoord(&world, &local, &m);
+        out.push_back(world);
+    }
+    return out;
+}
+
+TEST_F(EffectSpriteTest, QuadsOfOneTextureAndBlendModeJoinIntoOneDrawInWorldSpace)
+{
+    ASSERT_EQ(renderer_.Init(&device_, nullptr, nullptr), 1);
+    ASSERT_EQ(renderer_.BeginFrame(camera_), 1);
+    ASSERT_EQ(BeginDeviceScene(&device_), 1);
+    ClearRecord();
+    // Two quads of texture 1 (a matrix quad and a billboard), one of
+    // texture 2, one of texture 2 additive: three draws, in that order.
+    SEffectQuadItem placed = Quad(EFFECT_ITEM_MATRIX_QUAD, 1);
+    placed.width = 2.0f;
+    placed.height = 4.0f;
+    placed.colour = 0x80402010u;
+    placed.u0 = 0.25f;
+    placed.u1 = 0.5f;
+    placed.v0 = 0.125f;
+    placed.v1 = 0.75f;
+    D3DXMATRIX turn, move;
+    D3DXMatrixRotationZ(&turn, 0.7f);
+    D3DXMatrixTranslation(&move, 10.0f, 20.0f, 30.0f);
+    D3DXMatrixMultiply(&placed.matrix, &turn, &move);
+    SEffectQuadItem facing = Quad(EFFECT_ITEM_BILLBOARD, 1);
+    facing.position = D3DXVECTOR4(5, 0, 0, 1);
+    SEffectQuadItem other = Quad(EFFECT_ITEM_MATRIX_QUAD, 2);
+    SEffectQuadItem additive = other;
+    additive.blendMode = 2;
+    for (SEffectQuadItem* q : {&placed, &facing, &other, &additive}) ASSERT_EQ(renderer_.Draw(q), 1);
+    EXPECT_EQ(Draws().size(), 2u) << "the last run waits for what comes next";
+    EXPECT_EQ(renderer_.GetPendingVertices(), 4u);
+    // A custom item sees every quad before it drawn.
+    SEffectCustomItem custom;
+    custom.kind = EFFECT_ITEM_CUSTOM;
+    std::size_t drawnBefore = 0;
+    custom.user = &drawnBefore;
+    custom.callback = [](SEffectRenderItem*, CEffectSpriteRenderer* r, void* user, const D3DXMATRIX*) {
+        *static_cast<std::size_t*>(user) = d3d9sim::GetRecorder(r->GetDevice()->GetDevice())->Current().draws.size();
+    };
+    renderer_.Draw(&custom);
+    EXPECT_EQ(drawnBefore, 3u);
+    // A projective matrix is drawn on its own under that matrix.
+    SEffectQuadItem projective = additive;
+    projective.matrix.m[0][3] = 0.5f;
+    ASSERT_EQ(renderer_.Draw(&projective), 1);
+    const std::vector<d3d9sim::Command> transforms = Commands(Device(), d3d9sim::Op::SetTransform);
+    ASSERT_FALSE(transforms.empty());
+    EXPECT_FLOAT_EQ(transforms.back().values[3], 0.5f);
+    // Two more quads and a strip after them: the quads go first, as one.
+    ASSERT_EQ(renderer_.Draw(&additive), 1);
+    ASSERT_EQ(renderer_.Draw(&additive), 1);
+    SEffectListVertex stripVertices[3] = {};
+    SEffectVertexListItem strip;
+    strip.kind = EFFECT_ITEM_TRIANGLE_STRIP;
+    strip.blendMode = 2;
+    strip.textureId = 2;
+    D3DXMatrixIdentity(&strip.matrix);
+    strip.count = 3;
+    strip.vertices = stripVertices;
+    ASSERT_EQ(renderer_.Draw(&strip), 1);
+    // A last quad is drawn by the frame's end.
+    ASSERT_EQ(renderer_.Draw(&additive), 1);
+    renderer_.EndFrame();
+    EXPECT_EQ(renderer_.GetPendingVertices(), 0u);
+
+    const std::vector<d3d9sim::DrawRecord> draws = Draws();
+    struct Expected {
+        d3d9sim::DrawRecord::Kind kind;
+        D3DPRIMITIVETYPE type;
+        UINT primitives;
+    };
+    const Expected expected[] = {
+        {d3d9sim::DrawRecord::kIndexed, D3DPT_TRIANGLELIST, 4},     // placed, facing
+        {d3d9sim::DrawRecord::kIndexed, D3DPT_TRIANGLELIST, 2},     // other
+        {d3d9sim::DrawRecord::kIndexed, D3DPT_TRIANGLELIST, 2},     // additive
+        {d3d9sim::DrawRecord::kPrimitive, D3DPT_TRIANGLESTRIP, 2},  // projective
+        {d3d9sim::DrawRecord::kIndexed, D3DPT_TRIANGLELIST, 4},     // additive twice
+        {d3d9sim::DrawRecord::kPrimitive, D3DPT_TRIANGLESTRIP, 1},  // the strip
+        {d3d9sim::DrawRecord::kIndexed, D3DPT_TRIANGLELIST, 2},     // the last quad
+    };
+    ASSERT_EQ(draws.size(), std::size(expected));
+    for (std::size_t i = 0; i < draws.size(); ++i) {
+        EXPECT_EQ(draws[i].kind, expected[i].kind) << "draw " << i;
+        EXPECT_EQ(draws[i].type, expected[i].type) << "draw " << i;
+        EXPECT_EQ(draws[i].primitiveCount, expected[i].primitives) << "draw " << i;
+        EXPECT_EQ(draws[i].fvf, kEffectVertexFVF) << "draw " << i;
+    }
+    // Two triangles per quad as the strip of its corners makes them.
+    ASSERT_EQ(draws[0].indexCount, 12u);
+    ASSERT_EQ(draws[0].indexFormat, D3DFMT_INDEX16);
+    const WORD wantIndices[12] = {0, 1, 2, 2, 1, 3, 4, 5, 6, 6, 5, 7};
+    WORD indices[12];
+    ASSERT_NE(draws[0].indices.bytes(), nullptr);
+    std::memcpy(indices, draws[0].indices.bytes() + draws[0].start * 2, sizeof indices);
+    for (int i = 0; i < 12; ++i) EXPECT_EQ(indices[i], wantIndices[i]) << i;
+    // The first quad's corners in world space with its colour and texture
+    // rectangle.
+    ASSERT_EQ(draws[0].streams.size(), 1u);
+    ASSERT_GE(draws[0].streams[0].size, 8u * sizeof(SEffectVertex));
+    SEffectVertex written[4];
+    std::memcpy(written, draws[0].streams[0].bytes(), sizeof written);
+    const std::vector<D3DXVECTOR3> corners = Corners(2.0f, 4.0f, placed.matrix);
+    const float us[4] = {0.25f, 0.5f, 0.25f, 0.5f}, vs[4] = {0.125f, 0.125f, 0.75f, 0.75f};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_NEAR(written[i].x, corners[static_cast<size_t>(i)].x, 1e-4f) << i;
+        EXPECT_NEAR(written[i].y, corners[static_cast<size_t>(i)].y, 1e-4f) << i;
+        EXPECT_NEAR(written[i].z, corners[static_cast<size_t>(i)].z, 1e-4f) << i;
+        EXPECT_EQ(written[i].colour, 0x80402010u) << i;
+        EXPECT_EQ(written[i].u, us[i]) << i;
+        EXPECT_EQ(written[i].v, vs[i]) << i;
+    }
+    Device()->EndScene();
+}
+
+TEST_F(EffectSpriteTest, AJoinedRunEndsWhereTheBufferIsFullAndTheNextDiscardsIt)
+{
+    // Ten vertices hold two quads: five quads of one state are three draws.
+    ASSERT_EQ(renderer_.Init(&device_, nullptr, nullptr, 10 * 24), 1);
+    ASSERT_EQ(renderer_.BeginFrame(camera_), 1);
+    ASSERT_EQ(BeginDeviceScene(&device_), 1);
+    ClearRecord();
+    SEffectQuadItem q = Quad(EFFECT_ITEM_MATRIX_QUAD);
+    for (int i = 0; i < 5; ++i) {
+        q.matrix.m[3][0] = static_cast<float>(i);
+        ASSERT_EQ(renderer_.Draw(&q), 1);
+    }
+    renderer_.EndFrame();
+    const std::vector<d3d9sim::DrawRecord> draws = Draws();
+    ASSERT_EQ(draws.size(), 3u);
+    const UINT primitives[] = {4, 4, 2};
+    for (UINT i = 0; i < 3; ++i) {
+        EXPECT_EQ(draws[i].primitiveCount, primitives[i]) << i;
+        EXPECT_EQ(draws[i].baseVertex, 0) << i;
+    }
+    EXPECT_EQ(Stats().locks, 3u);
+    EXPECT_EQ(Stats().discardLocks, 3u);
+    // The fifth quad's corners start the last run.
+    SEffectVertex first;
+    std::memcpy(&first, draws[2].streams[0].bytes(), sizeof first);
+    EXPECT_FLOAT_EQ(first.x, 4.0f - 0.5f);
+    Device()->EndScene();
 }
 
 TEST(EffectColourModifiers, ScaleLitScaleAndEdgeAlpha)
@@ -316,13 +476,7 @@ TEST_F(EffectSpritePixelsTest, QuadsStripsAndLinesReachThePixels)
     }
     device_.Present();
     // Project the centres with the camera to find them on screen.
-    auto screen = [&](float x, float y) {
-        D3DXVECTOR4 p(x, y, 0, 1), clip;
-        D3DXVec4Transform(&clip, &p, &camera_.viewProjection);
-        const float sxp = (clip.x / clip.w * 0.5f + 0.5f) * static_cast<float>(frame.width);
-        const float syp = (0.5f - clip.y / clip.w * 0.5f) * static_cast<float>(frame.height);
-        return frame.at(static_cast<UINT>(sxp), static_cast<UINT>(syp)) & 0x00FFFFFFu;
-    };
+    auto screen = [&](float x, float y) { return enginetest::ColourSeenAt(frame, camera_, x, y); };
     // A line is one pixel high: the brightest of the rows around its place.
     auto lineAt = [&](float x, float y) {
         D3DXVECTOR4 p(x, y, 0, 1), clip;
@@ -347,6 +501,75 @@ TEST_F(EffectSpritePixelsTest, QuadsStripsAndLinesReachThePixels)
     EXPECT_EQ(screen(0.0f, 1.6f), 0xFFFF00u);
     renderer_.Shutdown();
     DropSet(sets[0], &device_);
+}
+
+TEST_F(EffectSpritePixelsTest, ARunCrossingATextureChangeDrawsWhatQuadsOneByOneDraw)
+{
+    if (d3d9sim::BackendDescription(Device()) == "null") GTEST_SKIP() << "no OpenGL context can be made here";
+    // Set 0 is opaque yellow, set 1 half-transparent magenta.
+    CTextureSet* sets[2] = {OneTexelSet(0xFFFFFF00), OneTexelSet(0x80FF00FF)};
+    ASSERT_EQ(renderer_.Init(&device_, sets, sets + 2), 1);
+    camera_.aspect = static_cast<float>(device_.GetViewport().Width) / static_cast<float>(device_.GetViewport().Height);
+    UpdateCameraProjection(camera_);
+    UpdateCameraView(camera_, D3DXVECTOR4(0, 1, 0, 0));
+    // Yellow left (a matrix quad and a turned billboard over it), magenta
+    // over the second's right part, then yellow over the magenta's right
+    // edge and yellow far right: the runs are yellow, magenta, yellow.
+    auto draw = [&](bool batching, std::size_t& draws) {
+        renderer_.SetBatching(batching);
+        EXPECT_EQ(enginetest::BeginCameraFrame(device_, camera_), 1);
+        EXPECT_EQ(renderer_.BeginFrame(camera_), 1);
+        Device()->BeginScene();
+        ClearRecord();
+        SEffectQuadItem left = Quad(EFFECT_ITEM_MATRIX_QUAD, 0);
+        left.width = left.height = 2.0f;
+        left.matrix.m[3][0] = -2.0f;
+        SEffectQuadItem turned = Quad(EFFECT_ITEM_ROTATED_BILLBOARD, 0);
+        turned.width = turned.height = 2.0f;
+        turned.angle = 0.2f;
+        turned.position = D3DXVECTOR4(-0.5f, 0.0f, 0.0f, 1.0f);
+        SEffectQuadItem magenta = Quad(EFFECT_ITEM_MATRIX_QUAD, 1 << 10);
+        magenta.width = magenta.height = 2.0f;
+        SEffectQuadItem over = Quad(EFFECT_ITEM_BILLBOARD, 0);
+        over.position = D3DXVECTOR4(1.0f, 0.0f, 0.0f, 1.0f);
+        SEffectQuadItem right = Quad(EFFECT_ITEM_MATRIX_QUAD, 0);
+        right.matrix.m[3][0] = 2.5f;
+        for (SEffectQuadItem* q : {&left, &turned, &magenta, &over, &right}) EXPECT_EQ(renderer_.Draw(q), 1);
+        renderer_.EndFrame();
+        draws = Draws().size();
+        Device()->EndScene();
+        d3d9test::Pixels frame = d3d9test::ReadBackBuffer(Device());
+        device_.Present();
+        return frame;
+    };
+    std::size_t joinedDraws = 0, singleDraws = 0;
+    const d3d9test::Pixels joined = draw(true, joinedDraws);
+    const d3d9test::Pixels single = draw(false, singleDraws);
+    EXPECT_EQ(joinedDraws, 3u);
+    EXPECT_EQ(singleDraws, 5u);
+    d3d9test::KeepPng(joined, "effect_sprites_joined");
+    ASSERT_EQ(joined.width, single.width);
+    ASSERT_EQ(joined.height, single.height);
+    const d3d9test::ChangedPixels differing = d3d9test::CountChangedPixels(joined, single, RECT{0, 0, 0, 0});
+    EXPECT_EQ(differing.inside + differing.outside, 0);
+    auto screen = [&](float x, float y) { return enginetest::ColourSeenAt(joined, camera_, x, y); };
+    auto near = [](std::uint32_t got, std::uint32_t want) {
+        for (int shift : {0, 8, 16})
+            if (std::abs(static_cast<int>((got >> shift) & 0xFF) - static_cast<int>((want >> shift) & 0xFF)) > 2)
+                return false;
+        return true;
+    };
+    EXPECT_EQ(screen(-2.0f, 0.0f), 0xFFFF00u);
+    // Half magenta over yellow, and over black.
+    EXPECT_PRED2(near, screen(-0.3f, 0.0f), 0xFF7F80u);
+    EXPECT_PRED2(near, screen(0.75f, 0.8f), 0x800080u);
+    // The yellow drawn after the magenta covers it.
+    EXPECT_EQ(screen(0.75f, 0.0f), 0xFFFF00u);
+    EXPECT_EQ(screen(2.5f, 0.0f), 0xFFFF00u);
+    EXPECT_EQ(screen(1.75f, 0.0f), 0x000000u);
+    renderer_.Shutdown();
+    DropSet(sets[0], &device_);
+    DropSet(sets[1], &device_);
 }
 
 }  // namespace

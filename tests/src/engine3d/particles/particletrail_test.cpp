@@ -7,6 +7,7 @@
 
 #include "../../../platform/d3d9/gl_fixture.h"
 #include "../device/device_fixture.h"
+#include "effect_pixels.h"
 #include "engine3d/particles/effectcamera.h"
 #include "engine3d/particles/effectsprite.h"
 #include "engine3d/resources/textureset.h"
@@ -442,13 +443,7 @@ TEST_F(TrailPixelsTest, RibbonsBandsAndLinesFollowTheirParticlesOnScreen)
     renderer_.Shutdown();
     sets[0]->OnDestroyDevice(&device_);
     sets[0]->Release();
-    auto screen = [&](float x, float y) {
-        D3DXVECTOR4 p(x, y, 0, 1), clip;
-        D3DXVec4Transform(&clip, &p, &camera_.viewProjection);
-        const float sx = (clip.x / clip.w * 0.5f + 0.5f) * static_cast<float>(frame.width);
-        const float sy = (0.5f - clip.y / clip.w * 0.5f) * static_cast<float>(frame.height);
-        return frame.at(static_cast<UINT>(sx), static_cast<UINT>(sy)) & 0x00FFFFFFu;
-    };
+    auto screen = [&](float x, float y) { return enginetest::ColourSeenAt(frame, camera_, x, y); };
     // The ring holds 0.35 s of history at 2 units a second: the trails run
     // from x 0.3 to the head at x 1. The ribbon spans 0.6 each side of its
     // path.

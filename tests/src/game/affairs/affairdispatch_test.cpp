@@ -576,6 +576,8 @@ TEST_F(AffairDispatchTest, CodesWithoutACharacter)
         {219, Blk(), {SAIL(1531, 1539), L(1387)}},
         {237, Blk(), {L(1401), SE(1540)}},
         {247, Blk().L(-1).S("Hi"), {NT("sentence", "Hi")}},
+        // A display kind past the table has no sound either.
+        {247, Blk().L(8).S("Hi"), {NT("sentence", "Hi")}},
         {289, Blk().L(9).L(0).L(11).L(0x8001).L(0).L(0).S("Yo").S("Al"), {"line 11/32769 Yo by Al"}},
         {0, Blk().B(1).B(1), {}},
         {17, Blk(), {}},

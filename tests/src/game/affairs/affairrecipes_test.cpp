@@ -358,16 +358,18 @@ TEST_F(AffairRecipeTest, NoticesThatCannotBeShownLoseTheirSoundsOnly)
 
 TEST_F(AffairRecipeTest, SoundTablesAndNames)
 {
-    const std::pair<LONG, int> items[] = {{1600030, 2582}, {1600031, 2583}, {1600032, 2580}, {1600033, 2581},
-                                          {1600036, 2584}, {1600037, 2584}, {1600034, 2585}, {0, 2585}};
-    for (auto [item, sound] : items) EXPECT_EQ(GetItemAffairSound(item), sound) << item;
-    EXPECT_TRUE(IsBirthItem(1600032));
-    EXPECT_TRUE(IsBirthItem(1600033));
-    EXPECT_FALSE(IsBirthItem(1600030));
-    const int kinds[] = {1536, 1538, 1539, 1540, 1541, 1559, 1550, 1560};
-    for (int kind = 0; kind < 8; ++kind) EXPECT_EQ(GetDisplayKindSound(kind), kinds[kind]);
-    EXPECT_EQ(GetDisplayKindSound(8), -1);
-    EXPECT_EQ(GetDisplayKindSound(-1), -1);
+    const std::pair<DWORD, DWORD> items[] = {{1600030, 2582}, {1600031, 2583}, {1600032, 2580}, {1600033, 2581},
+                                             {1600036, 2584}, {1600037, 2584}, {1600034, 2585}, {0, 2585}};
+    for (auto [item, sound] : items) EXPECT_EQ(GetItemFlowSoundId(item), sound) << item;
+    EXPECT_TRUE(IsMessageVariantItem(1600032));
+    EXPECT_TRUE(IsMessageVariantItem(1600033));
+    EXPECT_FALSE(IsMessageVariantItem(1600030));
+    const DWORD kinds[] = {1536, 1538, 1539, 1540, 1541, 1559, 1550, 1560};
+    for (int kind = 0; kind < 8; ++kind) EXPECT_EQ(GetAffairSoundId(kind), kinds[kind]);
+    // Other kinds have no sound.
+    EXPECT_TRUE(IsNoSoundId(GetAffairSoundId(8)));
+    EXPECT_TRUE(IsNoSoundId(GetAffairSoundId(-1)));
+    EXPECT_FALSE(IsNoSoundId(GetAffairSoundId(0)));
     // Unknown ids give empty names; so does every special item type but 0..3.
     EXPECT_EQ(GetAffairSkillName(12345), CString());
     EXPECT_EQ(GetAffairItemName(1400100), CString());

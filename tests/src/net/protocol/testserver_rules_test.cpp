@@ -25,6 +25,7 @@
 #include "testserver.h"
 #include "net/protocol/notify_base.h"
 #include "net/protocol/notify_event.h"
+#include "net/protocol/notify_field.h"
 #include "net/protocol/notify_friend.h"
 #include "net/protocol/notify_landbattle.h"
 #include "net/protocol/notify_mail.h"
@@ -332,6 +333,79 @@ TEST(TestWorld, TownsfolkComeWhenHailedWalkAndSpeak)
     EXPECT_EQ(error, "line 2: no townsfolk of that id above");
     EXPECT_FALSE(bad.Load("townsfolk 300 1 A\n", &error));
     EXPECT_EQ(error, "line 1: townsfolk need an id and a place");
+}
+
+// The trigger by the quay: in the field from its entry (103/1), its details
+// (14/2) a cylinder that is never picked, the talk to it (10/91) answered
+// and followed by its event and the trader's request (108/1); the company
+// text (101/46) follows the own character's land outline.
+TEST(TestWorld, TheTriggerItsEventTheTraderAndTheCompanyText)
+{
+    testserver::CTestWorld world;
+    std::string error;
+    ASSERT_TRUE(
+        world.Load("character 257 Navigator\ntrigger 300 140 470 15 20 7\ntrader 276 Rowan\n"
+                   "company 200 Marlo\n",
+                   &error))
+        << error;
+    std::vector<testserver::Rule> rules;
+    ASSERT_TRUE(testserver::ParseScript(world.Script(), rules, &error)) << error;
+    // What the client decodes of the rules of a request: the "after" rules'
+    // messages or the answer's.
+    const auto decode = [&](const Bytes& request, bool after) {
+        std::vector<std::string> seen;
+        prototest::DescribingSink sink([&](int category, int subtype, void* object) {
+            std::string one = std::to_string(category) + "/" + std::to_string(subtype);
+            if (category == 14 && subtype == 2) {
+                const auto* o = static_cast<CFieldObjectNotifyObj*>(object);
+                char text[96];
+                std::snprintf(text, sizeof text, " %lu kind %d at %.0f %.0f %.0f size %.0f %.0f type %lu",
+                              (unsigned long)o->GetObjectID(), o->GetKind(), o->m_vPosition.x, o->m_vPosition.y,
+                              o->m_vPosition.z, o->GetX2(), o->GetZ2(), (unsigned long)o->GetValue());
+                one += text;
+            } else if (category == 103) {
+                one += " " + std::to_string(static_cast<CFieldObjectNotifyObj*>(object)->GetObjectID());
+            } else if (category == 108) {
+                const auto* o = static_cast<CReplyNotifyObj*>(object);
+                one += " " + std::to_string(o->GetID()) + " " + std::string(CStringA(o->GetName()).GetString());
+            } else if (category == 101 && subtype == 46) {
+                const auto* o = static_cast<CCharaCompanyNotifyObj*>(object);
+                one +=
+                    " " + std::to_string(o->m_dwValue) + " " + std::string(CStringA(o->m_strCompanyName).GetString());
+            } else if (category == 112) {
+                one += " " + std::to_string(static_cast<CEventDataNotifyObj*>(object)->m_nValue);
+            }
+            seen.push_back(one);
+            return std::string();
+        });
+        CRySocket sock;
+        sock.SetNotifySink(&sink);
+        for (const testserver::Rule& rule : rules) {
+            if (rule.after != after || rule.category != request[0] || rule.subtype != request[1]) continue;
+            if (!std::equal(rule.prefix.begin(), rule.prefix.end(), request.begin() + 4)) continue;
+            for (const std::string& pattern : rule.replies) {
+                Bytes message;
+                EXPECT_TRUE(testserver::ExpandTemplate(pattern, request, message, &error)) << error;
+                EXPECT_EQ(sock.OnGameMessage(message.data(), int(message.size())), 0) << pattern;
+            }
+            if (!after) break;
+        }
+        return seen;
+    };
+    EXPECT_EQ(decode(Hex("0E 01 00 03"), true), std::vector<std::string>{"103/1 300"});
+    EXPECT_EQ(decode(Hex("0E 02 00 04 00 00 01 2C"), false),
+              std::vector<std::string>{"14/2 300 kind 2 at 1400 -1000 4700 size 150 4000 type 20"});
+    EXPECT_EQ(decode(Hex("0A 5B 00 05 00 00 01 2C"), false),
+              (std::vector<std::string>{"10/91", "112/1 7", "108/1 276 Rowan"}));
+    EXPECT_EQ(decode(Hex("0A 2B 00 06 00 00 01 01"), true), std::vector<std::string>{"101/46 200 Marlo"});
+    // Another character's outline brings no company text.
+    EXPECT_TRUE(decode(Hex("0A 2B 00 07 00 00 01 02"), true).empty());
+
+    testserver::CTestWorld bad;
+    EXPECT_FALSE(bad.Load("trigger 300 140 470 0 20 7\n", &error));
+    EXPECT_EQ(error, "line 1: a trigger needs an id, a place, a radius, a type and an event");
+    EXPECT_FALSE(bad.Load("company 200\n", &error));
+    EXPECT_EQ(error, "line 1: a text of 1 to 32 bytes");
 }
 
 // What the townsfolk wear: the land outline each one's details answer with,
@@ -1012,7 +1086,7 @@ TEST(TestWorld, TheShippedWorldsCommandsAreNamedInTheGeneratedCommandTable)
     // The client's own buttons of a request row: close and talk again.
     const std::set<DWORD> row = {126, 133};
     std::set<std::u16string> names;
-    std::set<int> categories;
+    std::set<int> categories, images;
     const std::set<DWORD>* const offers[] = {&town, &sea, &row};
     for (const std::set<DWORD>* ids : offers)
         for (DWORD id : *ids) {
@@ -1021,9 +1095,13 @@ TEST(TestWorld, TheShippedWorldsCommandsAreNamedInTheGeneratedCommandTable)
             EXPECT_FALSE(command->GetName().IsEmpty()) << "command " << id;
             names.insert(std::u16string(command->GetName().GetString()));
             categories.insert(command->GetCategory());
+            // A button face of its own (image number n: faces 3 n + 1 on).
+            EXPECT_NE(command->GetImageNumber(), -1) << "command " << id;
+            images.insert(command->GetImageNumber());
             EXPECT_TRUE(ids != &town || !sea.count(id)) << "command " << id << " is offered in town and at sea";
         }
     EXPECT_EQ(names.size(), town.size() + sea.size() + row.size());
+    EXPECT_EQ(images.size(), names.size());
     // One category: a keeper's buttons and the close button sort into one
     // group, on one line of the row.
     EXPECT_EQ(categories.size(), 1u);

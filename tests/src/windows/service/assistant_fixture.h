@@ -18,9 +18,9 @@ protected:
         CommandWindowTest::SetUp();
         if (HasFatalFailure()) return;
         static const CFormatMessageMap* const messages = testsupport::MakeNumberedMessages(
-            {424,   503,   508,   736,   759,   851,   920,   1139,  1176,  2007,  2107,  2108,  2912,  2913,
-             2914,  4111,  5101,  5102,  5103,  5104,  9013,  9014,  9047,  9048,  28003, 28004, 28006, 30095,
-             30101, 30102, 30103, 30104, 30105, 30106, 30118, 30119, 30120, 30121, 30122, 30123});
+            {424,   503,   508,   736,   759,   851,   920,   1139,  1176,  2007,  2107, 2108,  2912,
+             2913,  2914,  4111,  5101,  5102,  5103,  5104,  9013,  9014,  9047,  9048, 28003, 28004,
+             28006, 30095, 30101, 30102, 30103, 30104, 30105, 30106, 30118, 30119, 30120});
         CDataContext::Current().SetGameMessageMap(0, messages);
         Factory([&](CCommandWindowFactory& f) { RegisterServiceWindows(f, &core_, nullptr); });
     }

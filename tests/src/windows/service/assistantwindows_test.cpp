@@ -9,8 +9,10 @@
 
 #include <array>
 #include <map>
+#include <set>
 
 #include "assistant_fixture.h"
+#include "message_files.h"
 
 namespace {
 
@@ -400,6 +402,45 @@ TEST_F(AssistantWindowTest, PositionSkillsFollowTheChosenPosition)
     EXPECT_EQ(at.count(50), 0u);
     ASSERT_EQ(at.count(60), 1u);
     EXPECT_EQ(at[60].left, 248);
+}
+
+// The route captions' help texts are the texts of the generated tree (its
+// message map read as the client reads it): each caption has its own, and
+// none is empty.
+TEST_F(AssistantWindowTest, EachRouteCaptionHelpsWithItsGeneratedText)
+{
+    datagen::GameMessageMaps maps;
+    std::string error;
+    ASSERT_TRUE(datagen::TreeMessageMaps(maps, error)) << error;
+    std::map<DWORD, std::u16string> written;
+    for (const datagen::Message& m : maps[0]) {
+        std::u16string text;
+        for (const datagen::MessageSegment& s : m.segments) text += s.literal ? s.text : u"?";
+        written[m.id] = text;
+    }
+    const datagen::Bytes table = datagen::MakeMessageTable(maps[0]);
+    CFormatMessageMap generated;
+    ASSERT_TRUE(generated.LoadFromMemory(table.data(), static_cast<DWORD>(table.size())));
+    const CFormatMessageMap* numbered = CDataContext::Current().GetGameMessageMap(0);
+    CDataContext::Current().SetGameMessageMap(0, &generated);
+    auto data = Voyage(0, 3, 30, {{12, {{0, 9, 900}}}});
+    CAssistantAutosailWindow* window = OpenVoyage(*data);
+    ASSERT_NE(window, nullptr);
+    const auto captions = uitest::Drawn(Client(*window), CAssistantAutosailWindow::ID_CAPTIONS);
+    ASSERT_EQ(captions.size(), 3u);
+    std::set<std::u16string> helps;
+    for (const auto& caption : captions) {
+        SCOPED_TRACE(caption.user);
+        ASSERT_EQ(written.count(caption.user), 1u) << "the generated tree has no text for the caption's help";
+        const CString help = CAssistantAutosailWindow::RouteHelp(caption.user);
+        EXPECT_FALSE(help.IsEmpty());
+        EXPECT_EQ(std::u16string(help.GetString()), written[caption.user]);
+        helps.insert(std::u16string(help.GetString()));
+    }
+    EXPECT_EQ(helps.size(), 3u);
+    window->PostCommand(CAssistantAutosailWindow::ID_CANCEL, 0, 0);
+    Settle();
+    CDataContext::Current().SetGameMessageMap(0, numbered);
 }
 
 }  // namespace

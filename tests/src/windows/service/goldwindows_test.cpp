@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "../../ui/command_window_fixture.h"
+#include "interface_art.h"
 #include "windows/service/servicewindows.h"
 
 namespace {
@@ -258,8 +259,8 @@ TEST_F(GoldWindowPixelTest, NetRowDigitsShortAndDividerWhiteOnScreen)
     ASSERT_FALSE(net.empty());
     RECT row = net.front().rect;
     for (const auto& part : net) UnionRect(&row, &row, &part.rect);
-    // Every glyph of the digit font (digits, comma, minus) has its own
-    // generated colour; drawn in 0xFFFF8080 it is that colour modulated.
+    // The glyphs of the digit font (digits, comma, minus) have white
+    // strokes; drawn in 0xFFFF8080 the strokes take that colour.
     auto modulate = [](std::uint32_t c, std::uint32_t by) {
         std::uint32_t out = 0xFF000000u;
         for (int shift : {0, 8, 16}) out |= (((c >> shift) & 0xFF) * ((by >> shift) & 0xFF) / 255) << shift;
@@ -275,11 +276,8 @@ TEST_F(GoldWindowPixelTest, NetRowDigitsShortAndDividerWhiteOnScreen)
     for (LONG y = row.top; y < row.bottom; ++y)
         for (LONG x = row.left; x < row.right; ++x) {
             const std::uint32_t p = frame.at(UINT(client.left + x), UINT(client.top + y));
-            for (int glyph = 328; glyph <= 339; ++glyph) {
-                const std::uint32_t own = datagen::SpriteColour(0, glyph);
-                if (near(p, modulate(own, 0xFFFF8080u))) ++shortPixels;
-                if (near(p, own)) ++whitePixels;
-            }
+            if (near(p, modulate(datagen::kGlyphStroke, 0xFFFF8080u))) ++shortPixels;
+            if (near(p, datagen::kGlyphStroke)) ++whitePixels;
         }
     EXPECT_GT(shortPixels, 20);
     EXPECT_EQ(whitePixels, 0);

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "data/clientflags.h"
+#include "data/datacontext.h"
 #include "data/gamecore.h"
 #include "data/mempack.h"
 #include "text_tables.h"
@@ -76,10 +78,37 @@ TEST(TableCharaRecords, CannonsAndHullsComeFromTheTablesAndTheRestAnswersNone)
     EXPECT_FALSE(records.GetShipKindSize(8, &size));
 
     // The records not read yet.
-    DWORD parameter = 0;
     EXPECT_FALSE(records.HasActionRecord(1));
-    EXPECT_FALSE(records.GetWorldParameter(1, &parameter));
     EXPECT_FALSE(records.WeaponAllowsDrawing(1));
+}
+
+// The world parameters are the client settings' range values the server
+// sent: the distances, then the day's, month's and year's lengths.
+TEST(TableCharaRecords, WorldParametersAreTheServersRangeValues)
+{
+    CDataContext context;
+    CGameCore core;
+    CTableCharaRecords records(core);
+    CClientFlags& flags = context.GetClientFlags();
+    for (int i = 0; i < CLIENTFLAGS_RANGE_COUNT; ++i) flags.SetRangeValue(i, DWORD(1000 + i));
+    struct Case {
+        int n;
+        BOOL found;
+        DWORD value;
+    };
+    for (const Case& c : {Case{0, TRUE, 1000}, Case{16, TRUE, 1016}, Case{17, TRUE, 1017}, Case{18, TRUE, 1018},
+                          Case{19, FALSE, 7}, Case{-1, FALSE, 7}}) {
+        DWORD value = 7;
+        EXPECT_EQ(records.GetWorldParameter(c.n, &value), c.found) << c.n;
+        EXPECT_EQ(value, c.value) << c.n;
+    }
+    // Before the server sends them: all 0 but the day of 180 seconds.
+    flags.Reset();
+    DWORD day = 0, month = 9;
+    ASSERT_TRUE(records.GetWorldParameter(16, &day));
+    ASSERT_TRUE(records.GetWorldParameter(17, &month));
+    EXPECT_EQ(day, 180u);
+    EXPECT_EQ(month, 0u);
 }
 
 }  // namespace
