@@ -454,15 +454,10 @@ std::vector<PlainRecord> TreeCommands()
     shortcuts.values = {0, -1};
     std::vector<PlainRecord> commands = {command, shop, shortcuts};
     // The names the own menus show for the commands that open the player's
-    // own windows or ask something of the party and the staff, and the tips
-    // of the row of own-menu buttons at the top right (2 to 6; command 1's
-    // record is above).
+    // own windows or ask something of the party and the staff (the row of
+    // own-menu buttons at the top right is named below; command 1's record
+    // is above).
     const std::pair<std::uint32_t, const char16_t*> ownCommands[] = {
-        {2, u"Character"},
-        {3, u"Ship"},
-        {4, u"Records"},
-        {5, u"Community"},
-        {6, u"System"},
         {8, u"Mail"},
         {9, u"Party"},
         {10, u"Party settings"},
@@ -515,7 +510,7 @@ std::vector<PlainRecord> TreeCommands()
     // The own-menu row's menus 2 to 6 and the field command 7, for their
     // buttons' faces (the community and the system menus named).
     const std::pair<std::uint32_t, const char16_t*> ownMenus[] = {
-        {2, u""}, {3, u""}, {4, u""}, {5, u"Community"}, {6, u"System"}, {7, u""},
+        {2, u"Character"}, {3, u"Ship"}, {4, u"Records"}, {5, u"Community"}, {6, u"System"}, {7, u""},
     };
     add(ownMenus);
     // Each command's button shows a sign of its own.
