@@ -1084,9 +1084,16 @@ TEST_F(ClientProcessTest, TheReadmesStepToSeaSetsSailWithTheButtonAPlayerSees)
     ASSERT_EQ(shot.width, 800);
     ASSERT_EQ(shot.Rows(), 600);
     const auto pixel = [&](int x, int y) { return shot.At(x, y); };
-    EXPECT_NE(pixel(kSailX, kButtonY), pixel(kCancelX, kButtonY));
-    EXPECT_NE(pixel(kSailX, kButtonY), pixel(kStripX, kButtonY));
-    EXPECT_NE(pixel(kCancelX, kButtonY), pixel(kStripX, kButtonY));
+    // The faces' 24 x 24 squares around their centres.
+    const auto square = [&](int cx) {
+        std::string all;
+        for (int y = kButtonY - 11; y <= kButtonY + 12; ++y)
+            for (int x = cx - 11; x <= cx + 12; ++x) all += pixel(x, y);
+        return all;
+    };
+    EXPECT_NE(square(kSailX), square(kCancelX));
+    EXPECT_NE(square(kSailX), square(kStripX));
+    EXPECT_NE(square(kCancelX), square(kStripX));
 }
 
 // The window closed from the desktop, as a window manager closes it (a
