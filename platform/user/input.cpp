@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdlib>
 
+#include "user/desktopclose.h"
 #include "user/internal.h"
 #include "win32/codepage.h"
 
@@ -392,11 +393,12 @@ void InputMinimized(HWND hwnd, bool minimized)
 void InputExposed(HWND hwnd) { InvalidateRect(hwnd, nullptr, TRUE); }
 
 // The close button's system command queues with the input, so that it keeps
-// its place among the keys and clicks before it.
+// its place among the keys and clicks before it; its lParam says that the
+// desktop asked.
 void InputCloseRequest(HWND hwnd)
 {
     std::lock_guard lock(g_lock);
-    QueueInput(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+    QueueInput(hwnd, WM_SYSCOMMAND, SC_CLOSE, kCloseFromDesktop);
 }
 
 }  // namespace platform

@@ -2,12 +2,16 @@
 
 #include <SDL2/SDL.h>
 #include <dlfcn.h>
+#include <signal.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -155,6 +159,39 @@ std::u16string Utf16FromUtf8(const char* s)
     return out;
 }
 
+// The message boxes shown now. SDL shows a box in a process of its own (a
+// child of the thread that asks on X11; a dialog program on Wayland) and
+// waits for it: a box is ended by ending the processes its thread started
+// after it began.
+struct ShownBox {
+    pid_t thread = 0;
+    std::set<pid_t> before;
+};
+std::mutex g_boxLock;
+std::vector<ShownBox> g_shownBoxes;
+bool g_boxesEnding = false;
+
+pid_t CurrentThreadId() { return static_cast<pid_t>(syscall(SYS_gettid)); }
+
+// The processes a thread of this process started that still run.
+std::set<pid_t> ChildrenOfThread(pid_t thread)
+{
+    std::set<pid_t> out;
+    std::ifstream in("/proc/" + std::to_string(getpid()) + "/task/" + std::to_string(thread) + "/children");
+    for (long pid = 0; in >> pid;) out.insert(static_cast<pid_t>(pid));
+    return out;
+}
+
+// Ends the box processes of the boxes shown now; answers how many there are.
+std::size_t EndBoxProcesses()
+{
+    std::lock_guard g(g_boxLock);
+    for (const ShownBox& box : g_shownBoxes)
+        for (pid_t child : ChildrenOfThread(box.thread))
+            if (!box.before.count(child)) kill(child, SIGKILL);
+    return g_shownBoxes.size();
+}
+
 int ShowSdlMessageBox(const MessageBoxRequest& req)
 {
     struct Button {
@@ -192,7 +229,22 @@ int ShowSdlMessageBox(const MessageBoxRequest& req)
     box.numbuttons = static_cast<int>(data.size());
     box.buttons = data.data();
     int pressed = -1;
-    if (SDL_ShowMessageBox(&box, &pressed) != 0 || pressed < 0) {
+    int shown = -1;
+    bool ending = false;
+    {
+        std::lock_guard g(g_boxLock);
+        // Once the client is ending, no box waits for a click.
+        ending = g_boxesEnding;
+        if (!ending) g_shownBoxes.push_back({CurrentThreadId(), ChildrenOfThread(CurrentThreadId())});
+    }
+    if (!ending) {
+        shown = SDL_ShowMessageBox(&box, &pressed);
+        std::lock_guard g(g_boxLock);
+        const pid_t self = CurrentThreadId();
+        g_shownBoxes.erase(std::find_if(g_shownBoxes.begin(), g_shownBoxes.end(),
+                                        [self](const ShownBox& b) { return b.thread == self; }));
+    }
+    if (shown != 0 || pressed < 0) {
         LogFormat(MessageBoxLogLevel(req.type), "[%s] %s", req.caption.c_str(), req.text.c_str());
         return buttons.front().id;
     }
@@ -693,6 +745,17 @@ void StopSdlBackend()
     if (lost) return;  // closing video would wait on the lost connection
     SDL_StopTextInput();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+void EndMessageBoxes()
+{
+    {
+        std::lock_guard g(g_boxLock);
+        g_boxesEnding = true;
+    }
+    // A box that was about to start its process when the request came is
+    // ended as its process appears.
+    for (int i = 0; i < 100 && EndBoxProcesses() > 0; ++i) SDL_Delay(50);
 }
 
 bool IsSdlBackendRunning()

@@ -26,6 +26,12 @@ std::string SdlVideoDriverName();
 // True when the driver shows windows to a person.
 bool SdlHasDisplay();
 
+// Ends the message boxes shown now and answers every later one with its
+// default button at once: a request to end the program must not wait for a
+// click. A box whose process has yet to appear is ended as it does, for up
+// to five seconds.
+void EndMessageBoxes();
+
 // The SDL window of a top-level window (null when none), and back.
 SDL_Window* SdlWindowOf(HWND hwnd);
 HWND WindowOfSdlWindowId(std::uint32_t windowId);

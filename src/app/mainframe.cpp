@@ -28,6 +28,7 @@
 #include "ui/imemanager.h"
 #include "ui/screenoverlays.h"
 #include "ui/windowmanager.h"
+#include "user/desktopclose.h"
 #include "world/battle/battlelog.h"
 
 IMPLEMENT_DYNCREATE(CMMORPGBaseMainFrame, CGameMainFrame)
@@ -416,6 +417,13 @@ int CMainFrame::UpdateFrame(float elapsed)
     // The window manager's update.
     CDxWindowManager::GetInstance().Update();
     // The pending scene switch; a failed switch ends the client.
+    if (m_nPendingScene == CEndConnectScene::SCENE_START && m_bEndAfterLeaving) {
+        // The game was left because the window was asked to close: the
+        // client ends where it would show the title.
+        StartupLog("the game was left; the client ends");
+        m_nPendingScene = 0;
+        PostMessage(WM_CLOSE);
+    }
     if (m_nPendingScene != 0) {
         const int id = m_nPendingScene;
         CRyOnlineApp* app = GetApp();
@@ -622,6 +630,27 @@ BOOL CMainFrame::OnCommand(WPARAM wParam, LPARAM lParam)
         return TRUE;
     }
     return CMMORPGBaseMainFrame::OnCommand(wParam, lParam);
+}
+
+void CMainFrame::OnSysCommand(UINT nID, LPARAM lParam)
+{
+    // The system menu's close item is greyed, yet a desktop's window manager
+    // always offers to close a window: in a window its request leaves the
+    // game in order (the server is told) and then ends the client. A second
+    // request, while the server has not let the character go, ends it at
+    // once. Alt+F4 and the system menu stay as the item says.
+    if ((nID & 0xFFF0) == SC_CLOSE && lParam == kCloseFromDesktop && !IsFullScreenSetting()) {
+        if (m_bEndAfterLeaving) {
+            StartupLog("the window was asked to close again: the client ends");
+            PostMessage(WM_CLOSE);
+            return;
+        }
+        StartupLog("the window was asked to close: the client leaves the game and ends");
+        m_bEndAfterLeaving = TRUE;
+        OnAppExit();
+        return;
+    }
+    CMMORPGBaseMainFrame::OnSysCommand(nID, lParam);
 }
 
 void CMainFrame::OnAppExit()

@@ -177,6 +177,9 @@ protected:
     void OnMButtonUp(UINT nFlags, CPoint point) override;
     BOOL OnMouseWheel(UINT nFlags, short zDelta, CPoint pt) override;
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    // The desktop's close request for a window: the game's own quit, after
+    // which the client ends instead of going back to the title.
+    void OnSysCommand(UINT nID, LPARAM lParam) override;
     // The exit command by connection phase.
     void OnAppExit();
 
@@ -193,6 +196,9 @@ protected:
     BOOL m_bDisplayRestorePending = FALSE;
     // Whether the current field scene's coming into play was logged.
     BOOL m_bPlayLogged = FALSE;
+    // The window was asked to close: the client ends once it has left the
+    // game, where the quit command alone goes back to the title.
+    BOOL m_bEndAfterLeaving = FALSE;
 
 private:
     // Last: GetMainFrame answers this frame while its members live.

@@ -8,6 +8,7 @@
 #include "draw2d/sprite.h"
 #include "settings/options.h"
 #include "startup/startuphost.h"
+#include "startup/startuplog.h"
 #include "ui/windowmanager.h"
 #include "user/mfc_wnd.h"
 #include "win32/timeapi.h"
@@ -132,6 +133,7 @@ void CStartScene::Start(int parameter)
     sound.FadeMaster(1.0f, 0);
     SetBackground(BACKGROUND_TITLE);
     GetScreenFade().SetDark();
+    m_bShownLogged = FALSE;
 }
 
 BOOL CStartScene::IsMainWindowMinimized()
@@ -157,6 +159,11 @@ int CStartScene::Update(float elapsed)
         m_nState = STATE_WAIT;
         break;
     case STATE_WAIT:
+        // The title starts dark: it is shown once the fade has cleared.
+        if (!m_bShownLogged && GetScreenFade().IsClear()) {
+            m_bShownLogged = TRUE;
+            StartupLog("title shown");
+        }
         m_fIdleTime += elapsed;
         if (m_window.IsClicked()) {
             m_nState = STATE_DONE;

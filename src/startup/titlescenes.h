@@ -68,6 +68,8 @@ private:
 
     CStartSceneWindow m_window;
     float m_fIdleTime = 0.0f;
+    // Whether the title's coming out of the dark was logged.
+    BOOL m_bShownLogged = FALSE;
 };
 
 // The start menu's full-screen window with its three buttons.

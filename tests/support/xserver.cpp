@@ -285,6 +285,35 @@ void XSession::Restore(unsigned long window)
     XSync(display_, False);
 }
 
+void XSession::RequestClose(unsigned long window)
+{
+    if (!display_) return;
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display_, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display_, window, False, NoEventMask, &event);
+    XSync(display_, False);
+}
+
+std::vector<unsigned long> XSession::ViewableWindows()
+{
+    std::vector<unsigned long> out;
+    if (!display_) return out;
+    const QuietErrors quiet(display_);
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count)) return out;
+    for (unsigned int i = 0; i < count; ++i)
+        if (Viewable(children[i])) out.push_back(children[i]);
+    if (children) XFree(children);
+    return out;
+}
+
 void XSession::DestroyMissingWindow()
 {
     XDestroyWindow(display_, 0x3FFFFF);

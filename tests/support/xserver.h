@@ -74,6 +74,11 @@ public:
     // and its state says hidden, then mapped again without the state.
     void Iconify(unsigned long window);
     void Restore(unsigned long window);
+    // Asks the window's program to close it, as a window manager's close
+    // button does (a WM_DELETE_WINDOW client message).
+    void RequestClose(unsigned long window);
+    // The mapped top-level windows, whoever made them.
+    std::vector<unsigned long> ViewableWindows();
     // A request that fails: X_DestroyWindow of a window that does not exist
     // (BadWindow), reported to the process's error handler.
     void DestroyMissingWindow();

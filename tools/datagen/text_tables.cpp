@@ -454,11 +454,37 @@ std::vector<PlainRecord> TreeCommands()
     shortcuts.values = {0, -1};
     std::vector<PlainRecord> commands = {command, shop, shortcuts};
     // The names the own menus show for the commands that open the player's
-    // own windows or ask something of the party and the staff.
+    // own windows or ask something of the party and the staff (the row of
+    // own-menu buttons at the top right is named below; command 1's record
+    // is above).
     const std::pair<std::uint32_t, const char16_t*> ownCommands[] = {
-        {8, u"Mail"},        {9, u"Party"},          {12, u"Leave the party"}, {13, u"Break up the party"},
-        {25, u"Diary"},      {27, u"Find a player"}, {28, u"Friends"},         {29, u"Company members"},
-        {30, u"Chat rooms"}, {31, u"Mail"},          {32, u"Status"},          {33, u"Call a GM"},
+        {8, u"Mail"},
+        {9, u"Party"},
+        {10, u"Party settings"},
+        {11, u"Hand over the lead"},
+        {12, u"Leave the party"},
+        {13, u"Break up the party"},
+        {15, u"Character"},
+        {16, u"Equipment"},
+        {17, u"Belongings"},
+        {18, u"Skills"},
+        {20, u"Fleet"},
+        {21, u"Ship information"},
+        {22, u"Map"},
+        {23, u"Quests"},
+        {24, u"Discoveries"},
+        {25, u"Diary"},
+        {26, u"Rankings"},
+        {27, u"Find a player"},
+        {28, u"Friends"},
+        {29, u"Company members"},
+        {30, u"Chat rooms"},
+        {31, u"Mail"},
+        {32, u"Status"},
+        {33, u"Call a GM"},
+        {34, u"Settings"},
+        {35, u"Skill list"},
+        {37, u"Quit"},
     };
     // The commands the test world's keepers and the people at sea offer
     // (their buttons' tips): the town's facilities, the battle, and the
@@ -484,7 +510,7 @@ std::vector<PlainRecord> TreeCommands()
     // The own-menu row's menus 2 to 6 and the field command 7, for their
     // buttons' faces (the community and the system menus named).
     const std::pair<std::uint32_t, const char16_t*> ownMenus[] = {
-        {2, u""}, {3, u""}, {4, u""}, {5, u"Community"}, {6, u"System"}, {7, u""},
+        {2, u"Character"}, {3, u"Ship"}, {4, u"Records"}, {5, u"Community"}, {6, u"System"}, {7, u""},
     };
     add(ownMenus);
     // Each command's button shows a sign of its own.

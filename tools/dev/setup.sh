@@ -10,7 +10,7 @@ packages=(
   libfftw3-dev libsquish-dev openssl clang libclang-rt-14-dev lld clang-format clang-tidy
   libepoxy-dev libegl1 libegl-mesa0 libgl1 libgl1-mesa-dri libmojoshader-dev
   glslang-dev glslang-tools libspirv-cross-c-shared-dev libfontconfig-dev fonts-unifont
-  libx11-dev xvfb x11-apps
+  libx11-dev xvfb x11-apps xfonts-base
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
   libopenal-dev libsndfile1-dev libvorbis-dev libogg-dev
 )

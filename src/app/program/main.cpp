@@ -32,6 +32,9 @@ void WatchTermination(sigset_t signals)
         int received = 0;
         if (sigwait(&signals, &received) != 0) return;
         platform::LogFormat(platform::LogLevel::Notice, "closing on signal %d", received);
+        // A message box (the start-up failure's) must not hold the close
+        // back until someone clicks it.
+        platform::EndMessageBoxes();
         if (CMainFrame* frame = GetMainFrame()) {
             if (frame->m_hWnd) PostMessageA(frame->m_hWnd, WM_CLOSE, 0, 0);
         } else {

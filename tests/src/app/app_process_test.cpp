@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <cstdio>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -44,6 +45,47 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using apptest::Client;
 using apptest::LoggedFrameSteps;
+
+// A 24-bit bitmap the script's screenshot step saved: its size and the
+// bytes of a pixel (blue, green, red); no pixels when it is no such bitmap.
+struct SavedFrame {
+    int width = 0;
+    int height = 0;
+    std::string file;
+    explicit SavedFrame(const fs::path& path) : file(apptest::ReadText(path))
+    {
+        if (file.size() < 54 || file.compare(0, 2, "BM") != 0) return;
+        std::int32_t w = 0, h = 0;
+        std::memcpy(&w, file.data() + 18, 4);
+        std::memcpy(&h, file.data() + 22, 4);
+        if (w <= 0 || file.size() != 54 + Stride(w) * std::size_t(std::abs(h))) return;
+        width = w;
+        height = h;
+    }
+    static std::size_t Stride(int w) { return (std::size_t(w) * 3 + 3) & ~std::size_t(3); }
+    int Rows() const { return std::abs(height); }
+    // Rows run bottom up unless the height is negative.
+    std::string At(int x, int y) const
+    {
+        const std::size_t row = height > 0 ? std::size_t(height - 1 - y) : std::size_t(y);
+        return file.substr(54 + row * Stride(width) + std::size_t(x) * 3, 3);
+    }
+};
+
+// How many pixels of a saved frame are not black, of how many.
+struct BitmapLight {
+    std::size_t lit = 0;
+    std::size_t total = 0;
+};
+BitmapLight LitPixelsOf(const fs::path& path)
+{
+    const SavedFrame frame(path);
+    BitmapLight light;
+    for (int y = 0; y < frame.Rows(); ++y)
+        for (int x = 0; x < frame.width; ++x) light.lit += frame.At(x, y) != std::string(3, '\0');
+    light.total = std::size_t(frame.Rows()) * std::size_t(frame.width);
+    return light;
+}
 
 class ClientProcessTest : public ::testing::Test {
 protected:
@@ -166,6 +208,31 @@ TEST_F(ClientProcessTest, AScriptThatExitsEndsTheClientWithItsStepsStatus)
     EXPECT_GT(width, 0);
     EXPECT_NE(height, 0);
     EXPECT_EQ(shot.size(), 54u + std::size_t(((width * 3 + 3) & ~3) * std::abs(height)));
+}
+
+// The title comes out of the dark: a script that waits for the line saying
+// so saves a frame of the title picture, not of the darkness the scene starts
+// in (the tour's last frame, taken as the scene started, was black).
+TEST_F(ClientProcessTest, TheTitleIsShownOnceItsLineIsLogged)
+{
+    dir.Write("title.txt",
+              "wait-scene 2\n"
+              "wait-log scene 2 (COpeningMovieScene) started\n"
+              "wait-frames 5\n"
+              "key Space\n"
+              "wait-scene 3\n"
+              "wait-log title shown\n"
+              "screenshot title.bmp\n"
+              "wait-log frame saved\n"
+              "exit\n");
+    Client client(dir.path(), "title",
+                  {"RYO_INPUT_SCRIPT=" + (dir / "title.txt").string(), "RYO_INPUT_SHOTS=" + dir.path().string()});
+    ASSERT_TRUE(client.Started());
+    EXPECT_EQ(client.WaitExit(240s), 0) << client.Log();
+    // Most of the picture is not black.
+    const BitmapLight light = LitPixelsOf(dir / "title.bmp");
+    ASSERT_GT(light.total, 0u) << client.Log();
+    EXPECT_GT(light.lit, light.total / 2) << light.lit << " of " << light.total << " pixels";
 }
 
 TEST_F(ClientProcessTest, MultiInstanceSettingLetsASecondClientStart)
@@ -912,6 +979,205 @@ TEST_F(FailureBoxTest, AKilledServerInTheTownShowsTheEndedConnection)
     ExpectBox(client, "The connection to the server was lost (code 2, ", "lost_connection");
 }
 
+// The game server dies under a character in the town: the box of the lost
+// connection (OK), the question after it (yes, back to the title), and the
+// same process walks the login road again against servers started anew on
+// the same ports, signs in and reaches the town. The second road is not the
+// first: the information pages show one page less (the first visit's page
+// is not shown again), and the account field holds the id typed before.
+TEST_F(ClientProcessTest, AfterItsServerDiedTheSameClientSignsInAgainAndReachesTheTown)
+{
+    auto servers = std::make_unique<TestServers>(dir.path(), RoadServerOptions(dir.path(), {}));
+    int login = 0;
+    ASSERT_NO_FATAL_FAILURE(NameLoginServer(dir, *servers, &login));
+    const std::vector<std::string> ports = {"--login-port", std::to_string(login),
+                                            "--web-port",   std::to_string(servers->Port("web")),
+                                            "--game-port",  std::to_string(servers->Port("game"))};
+    const std::string road = apptest::ReadText(RYO_ROAD_SCRIPT);
+    const std::size_t town = road.find("wait-scene 11\n") + std::string("wait-scene 11\n").size();
+    // The second road: from the title to the town, with one information page.
+    std::string again = road.substr(road.find("wait-scene 3\n"), town - road.find("wait-scene 3\n"));
+    const std::string pages =
+        "click-id 12000\n# Apart by more than the double-click time.\nwait-frames 40\nclick-id 12000\n";
+    ASSERT_NE(again.find(pages), std::string::npos);
+    again.replace(again.find(pages), pages.size(), "click-id 12000\n");
+    // The sign-in remembers the account id for the run (the password it
+    // forgets): the keyboard opens with it, and OK takes it as it is.
+    const std::string id =
+        "click-caption c\nclick-caption a\nclick-caption p\nclick-caption t\nclick-caption "
+        "a\nclick-caption i\nclick-caption n\nclick-caption OK\n";
+    ASSERT_NE(again.find(id), std::string::npos);
+    again.replace(again.find(id), id.size(), "click-caption OK\n");
+    dir.Write("again.txt", road.substr(0, town) +
+                               "wait-log field scene in play\n"
+                               "log in the town\n"
+                               "click-id-in 10057 12000\n"
+                               "wait-scene 18\n"
+                               "click-id 12001\n" +
+                               again +
+                               "wait-log field scene in play\n"
+                               "log in the town again\n"
+                               "exit\n"
+                               "wait-scene 3\n"
+                               "exit\n");
+    Client client(dir.path(), "again", {"RYO_INPUT_SCRIPT=" + (dir / "again.txt").string()});
+    ASSERT_TRUE(client.Started());
+    ASSERT_TRUE(client.WaitFor("input script: in the town\n", 600s)) << client.Log();
+    servers->Kill();
+    servers.reset();
+    std::vector<std::string> options = RoadServerOptions(dir.path(), ports);
+    servers = std::make_unique<TestServers>(dir.path(), options);
+    ASSERT_TRUE(servers->WaitFor("account captain sail2sea")) << servers->Log();
+    ASSERT_TRUE(client.WaitFor("input script: in the town again", 600s)) << client.Log() << servers->Log();
+    EXPECT_EQ(client.WaitExit(300s), 0) << client.Log();
+    const std::string log = client.Log();
+    EXPECT_EQ(log.find("input script failed"), std::string::npos) << log;
+    // Signed in twice: the second sign-in answered after the loss.
+    const std::size_t lost = log.find("scene 18 (CErrorScene) started");
+    ASSERT_NE(lost, std::string::npos) << log;
+    EXPECT_NE(log.find("sign-in answered (0)", lost), std::string::npos) << log;
+    EXPECT_NE(log.find("character 257 in the game (phase 3)", lost), std::string::npos) << log;
+}
+
+// The README's step to sea, as a player takes it, in the test world's town:
+// the Pilot clicked twice where he stands, then his button, the first at the
+// lower right; in the departure window Set sail, the left of the two buttons
+// below it, looks unlike the cancel button beside it and takes the ship to
+// sea.
+TEST_F(ClientProcessTest, TheReadmesStepToSeaSetsSailWithTheButtonAPlayerSees)
+{
+    const fs::path scripts = fs::path(RYO_ROAD_SCRIPT).parent_path();
+    TestServers servers(dir.path(), RoadServerOptions(dir.path(), {"--world", (scripts / "world.txt").string(), "--sea",
+                                                                   (scripts / "sea.txt").string()}));
+    int login = 0;
+    ASSERT_NO_FATAL_FAILURE(NameLoginServer(dir, servers, &login));
+    std::string road = apptest::ReadText(RYO_ROAD_SCRIPT);
+    road.resize(road.find("wait-scene 11\n") + std::string("wait-scene 11\n").size());
+    // Set sail's place: the window of 686 x 334 is centred on the 800 x 600
+    // screen, its buttons stand right to left from 16 pixels inside its
+    // right edge, 24 pixels wide each.
+    constexpr int kSailX = 691, kCancelX = 715, kButtonY = 389, kStripX = 640;
+    dir.Write("sea.txt", road +
+                             "wait-log field scene in play\n"
+                             "wait-frames 30\n"
+                             "click 488 380\nwait-frames 5\nclick 488 380\nwait-frames 10\n"
+                             "click 644 364\n"
+                             "wait-log window CDepartureWindow (30043) opened\n"
+                             "wait-frames 30\n"
+                             "screenshot departure.bmp\n"
+                             "wait-log frame saved\n"
+                             "click " +
+                             std::to_string(kSailX) + " " + std::to_string(kButtonY) +
+                             "\n"
+                             "wait-log scene 12 (CSeaScene) started\n"
+                             "wait-log field scene in play\n"
+                             "exit\n"
+                             "wait-scene 3\n"
+                             "exit\n");
+    Client client(dir.path(), "sea",
+                  {"RYO_INPUT_SCRIPT=" + (dir / "sea.txt").string(), "RYO_INPUT_SHOTS=" + dir.path().string()});
+    ASSERT_TRUE(client.Started());
+    EXPECT_EQ(client.WaitExit(600s), 0) << client.Log() << servers.Log();
+    EXPECT_EQ(client.Log().find("input script failed"), std::string::npos) << client.Log();
+    // The two buttons and the strip under them differ in the saved frame.
+    const SavedFrame shot(dir / "departure.bmp");
+    ASSERT_EQ(shot.width, 800);
+    ASSERT_EQ(shot.Rows(), 600);
+    const auto pixel = [&](int x, int y) { return shot.At(x, y); };
+    // The faces' 24 x 24 squares around their centres.
+    const auto square = [&](int cx) {
+        std::string all;
+        for (int y = kButtonY - 11; y <= kButtonY + 12; ++y)
+            for (int x = cx - 11; x <= cx + 12; ++x) all += pixel(x, y);
+        return all;
+    };
+    EXPECT_NE(square(kSailX), square(kCancelX));
+    EXPECT_NE(square(kSailX), square(kStripX));
+    EXPECT_NE(square(kCancelX), square(kStripX));
+}
+
+// The window closed from the desktop, as a window manager closes it (a
+// WM_DELETE_WINDOW message): at the title the client ends at once; in the
+// town it leaves the game in order (the play report, the exit request, the
+// server's logout and the leave request) and then ends, with status 0 both
+// times, where going back to the title is what the game's own quit does.
+TEST_F(FailureBoxTest, ClosingTheWindowLeavesTheGameInOrderAndEnds)
+{
+    TestServers servers(dir.path(), RoadServerOptions(dir.path(), {}));
+    int login = 0;
+    ASSERT_NO_FATAL_FAILURE(NameLoginServer(dir, servers, &login));
+    struct Case {
+        const char* name;
+        std::string script;  // the last step logs "input script: ready"
+        std::vector<const char*> lines;
+    } const cases[] = {
+        {"at the title",
+         RoadUpTo("wait-scene 3", "log ready\n"),
+         {"the window was asked to close: the client leaves the game and ends"}},
+        {"in the town",
+         RoadUpTo("wait-scene 11", "wait-log field scene in play\nlog ready\n"),
+         {"the window was asked to close: the client leaves the game and ends", "play report sent", "exit request sent",
+          "logged out by the server", "leave request sent", "leave answered: the connection ends",
+          "the game was left; the client ends"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Client client = Start(c.script);
+        ASSERT_TRUE(client.Started());
+        ASSERT_TRUE(client.WaitFor("input script: ready", 400s)) << client.Log();
+        const unsigned long window = x.WindowOfProcess(client.Pid());
+        ASSERT_NE(window, 0u);
+        x.RequestClose(window);
+        EXPECT_EQ(client.WaitExit(300s), 0) << client.Log() << servers.Log();
+        const std::string log = client.Log();
+        std::size_t at = 0;
+        for (const char* line : c.lines) {
+            at = log.find(line, at);
+            EXPECT_NE(at, std::string::npos) << "no line, or out of order: " << line << "\n" << log;
+        }
+        EXPECT_EQ(log.find("scene 3 (CStartScene) started", log.find(c.lines[0])), std::string::npos) << log;
+    }
+    EXPECT_NE(servers.Log().find("game got 10/98"), std::string::npos) << servers.Log();
+}
+
+// A termination signal while the start-up failure's box waits for its click:
+// the box goes and the client ends with the failure's status, so that a
+// second start is not refused as another instance.
+TEST_F(FailureBoxTest, ATerminationSignalEndsTheStartUpFailureBox)
+{
+    const fs::path table = dir / "0000/bin/00000004.bin";
+    ASSERT_TRUE(fs::exists(table));
+    fs::rename(table, dir / "kept.bin");
+    dir.Write("RyOnline.ini", "[window]\nselect_device=0,0,800,600,22,1\n");
+    dir.Write("lsan.supp", "leak:libdbus-1.so\nleak:libSDL2-2.0.so\n");
+    const std::vector<std::string> environment = {"DISPLAY=" + server.Display(), "SDL_VIDEODRIVER=x11",
+                                                  "LSAN_OPTIONS=suppressions=" + (dir / "lsan.supp").string()};
+    Client client(dir.path(), "failing", environment);
+    ASSERT_TRUE(client.Started());
+    ASSERT_TRUE(client.WaitFor("start-up failed with code", 240s)) << client.Log();
+    // The box: a window of its own, not the client's main window.
+    unsigned long box = 0;
+    for (int i = 0; i < 600 && !box && !client.HasExited(); ++i) {
+        for (unsigned long w : x.ViewableWindows())
+            if (w != x.WindowOfProcess(client.Pid())) box = w;
+        if (!box) std::this_thread::sleep_for(100ms);
+    }
+    ASSERT_NE(box, 0u) << client.Log();
+    ASSERT_FALSE(client.HasExited()) << client.Log();
+    client.Terminate();
+    EXPECT_EQ(client.WaitExit(60s), 1) << client.Log();
+    EXPECT_NE(client.Log().find("closing on signal 15"), std::string::npos) << client.Log();
+    for (int i = 0; i < 100 && x.Viewable(box); ++i) std::this_thread::sleep_for(100ms);
+    EXPECT_FALSE(x.Viewable(box));
+
+    fs::rename(dir / "kept.bin", table);
+    Client second(dir.path(), "second", environment);
+    ASSERT_TRUE(second.WaitFor("scene 1 (CLogoMovieScene) started", 240s)) << second.Log();
+    EXPECT_EQ(second.Log().find("another instance is running"), std::string::npos) << second.Log();
+    second.Terminate();
+    EXPECT_EQ(second.WaitExit(), 0) << second.Log();
+}
+
 // The tour as CI runs it: the login road up to its leaving, then the tour's
 // stages (tools/testserver/tour.txt, as ./run-client --tour joins them),
 // played by the real client in a window on an X server of the test's own
@@ -964,6 +1230,9 @@ TEST_F(ClientProcessTest, TheTourPlaysItsStagesInAWindowAndEndsByItself)
         const std::size_t start = at + std::strlen("\nscreenshot ");
         const std::string name = tour.substr(start, tour.find('\n', start) - start);
         EXPECT_TRUE(fs::is_regular_file(dir / name)) << name;
+        // Every stage shows something: no frame is all black.
+        const BitmapLight light = LitPixelsOf(dir / name);
+        EXPECT_GT(light.lit, 0u) << name << ": " << light.total << " pixels";
         ++shots;
     }
     EXPECT_GE(shots, 3u);
