@@ -26,6 +26,7 @@
 #include "scenes/endscenes.h"
 #include "scenes/fieldscenes.h"
 #include "scenes/scenecamera.h"
+#include "scenes/warpwindow.h"
 #include "settings/options.h"
 #include "ui/blackout.h"
 #include "ui/titlewindow.h"

@@ -8,6 +8,7 @@
 #include "data/gamecore.h"
 #include "game/routing/communityhost.h"
 #include "data/formatmsg.h"
+#include "draw2d/screenfade.h"
 #include "game/affairs/affairblock.h"
 #include "game/affairs/affairstack.h"
 #include "game/commands/commandcontroller.h"
@@ -16,6 +17,7 @@
 #include "net/protocol/notify_field.h"
 #include "scenes/endscenes.h"
 #include "scenes/fieldscenes.h"
+#include "scenes/warpwindow.h"
 #include "win32/timeapi.h"
 #include "world/battle/battletargetinfo.h"
 

@@ -18,7 +18,7 @@ class CCommandRouting;
 class CFunctionKeySlots;
 class CGameCore;
 class CLoadFlags;
-class CSkillHolders;
+struct CSkillHolders;
 class CCoreCharacter;
 class CObject;
 

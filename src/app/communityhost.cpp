@@ -9,6 +9,7 @@
 #include "game/affairs/affairstack.h"
 #include "game/commands/commanddeliveries.h"
 #include "hud/hudmanagers.h"
+#include "scenes/warningqueue.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include "trade_data.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
@@ -356,13 +357,17 @@ std::vector<std::uint32_t> GeneratedSpritePixels(int set, int sprite, int& width
     const std::lock_guard<std::mutex> lock(mutex);
     if (!made.count(set)) made.emplace(set, GeneratedBlocks(set));
     const GraphicBlock& b = made.at(set).at(static_cast<std::size_t>(s.element));
-    const int x0 = static_cast<int>(s.left * static_cast<float>(b.width) + 0.5f);
-    const int y0 = static_cast<int>(s.top * static_cast<float>(b.height) + 0.5f);
+    const int x0 = static_cast<int>(std::lround(s.left * static_cast<float>(b.width)));
+    const int y0 = static_cast<int>(std::lround(s.top * static_cast<float>(b.height)));
     std::vector<std::uint32_t> out;
     for (int y = 0; y < s.height; ++y)
         for (int x = 0; x < s.width; ++x) {
             std::uint32_t c;
-            std::memcpy(&c, &b.pixels[static_cast<std::size_t>(((y0 + y) * b.width + x0 + x) * 4)], 4);
+            std::memcpy(&c,
+                        &b.pixels[(static_cast<std::size_t>(y0 + y) * static_cast<std::size_t>(b.width) +
+                                   static_cast<std::size_t>(x0 + x)) *
+                                  4],
+                        4);
             out.push_back(c);
         }
     width = s.width;

@@ -104,8 +104,8 @@ void CEffectSpriteRenderer::CreateQuadIndices(C3DDevice* device)
     // drawn one by one.
     const UINT quads = std::min<UINT>(m_nCapacity / 4, 0x10000 / 4);
     if (quads < 2) return;
-    m_pQuadIndices =
-        device->CreateIndexBuffer(quads * 6 * sizeof(WORD), D3DUSAGE_WRITEONLY, D3DFMT_INDEX16, D3DPOOL_DEFAULT);
+    m_pQuadIndices = device->CreateIndexBuffer(static_cast<UINT>(static_cast<size_t>(quads) * 6 * sizeof(WORD)),
+                                               D3DUSAGE_WRITEONLY, D3DFMT_INDEX16, D3DPOOL_DEFAULT);
     if (!m_pQuadIndices) return;
     void* data = nullptr;
     if (FAILED(m_pQuadIndices->Lock(0, 0, &data, 0)) || !data) {
@@ -122,7 +122,7 @@ void CEffectSpriteRenderer::CreateQuadIndices(C3DDevice* device)
                                  static_cast<WORD>(v + 2),
                                  static_cast<WORD>(v + 1),
                                  static_cast<WORD>(v + 3)};
-        std::memcpy(index + q * 6, corners, sizeof corners);
+        std::memcpy(index + static_cast<size_t>(q) * 6, corners, sizeof corners);
     }
     m_pQuadIndices->Unlock();
     m_pending.assign(static_cast<size_t>(quads) * 4, SEffectVertex{});

@@ -397,7 +397,7 @@ struct STrailItem : SEffectCustomItem {
 };
 
 // Group class operations and messages over a group record of a program.
-class CEffectEnvelope;
+struct CEffectEnvelope;
 // An operator as the update runs it on every record: its place in the
 // program, type and output, and for the curve types the record offsets of
 // their input, life and scale, their period and their envelope, read once.
