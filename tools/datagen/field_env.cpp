@@ -344,7 +344,7 @@ bool WriteFieldEnvironmentSeeds(const std::filesystem::path& folder, std::string
         {"version_2", input(0, With(town, 4, 2))},
         // The ground's sections damaged.
         {"ground_floor_nodes_huge", input(0, With(town, 48, 0x10000000))},
-        {"ground_floor_child_cycle", input(0, With(town, GetU32(town, 40) + 6 * 12 + 24, 0))},
+        {"ground_floor_child_cycle", input(0, With(town, GetU32(town, 40) + GetU32(town, 44) * 12 + 24, 0))},
         {"ground_mesh_counts", input(0, With(town, GetU32(town, 52), 0xFFFF0005))},
         {"ground_mesh_triangle_vertex",
          input(0, With(town, GetU32(town, 52) + 12 + 8 * 18 + 8 * 11 + 20 * 21, 0x00FF0040))},

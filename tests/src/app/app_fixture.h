@@ -249,6 +249,19 @@ protected:
         for (const auto& box : boxes.shown()) texts.push_back(box.text);
         return texts;
     }
+    // A start-up failure box: its first line is the message with its code,
+    // the lines under it name what failed.
+    std::string BoxCode() const
+    {
+        const std::string box = Boxes().at(0);
+        return box.substr(0, box.find('\n'));
+    }
+    std::string BoxCause() const
+    {
+        const std::string box = Boxes().at(0);
+        const auto line = box.find('\n');
+        return line == std::string::npos ? std::string() : box.substr(line + 1);
+    }
 
     testsupport::TempDir dir;
     testsupport::ScopedProgramFolder folder{dir.path()};

@@ -271,7 +271,8 @@ TEST_F(AppTest, AShipModelTableEndingInsideItsSpareWordsFailsStartup)
     char expected[128];
     std::snprintf(expected, sizeof(expected), kLoadFailed, 0x10000006u);
     ASSERT_EQ(Boxes().size(), 1u);
-    EXPECT_EQ(Boxes()[0], expected);
+    EXPECT_EQ(BoxCode(), expected);
+    EXPECT_FALSE(BoxCause().empty());
 }
 
 TEST_F(AppTest, GlyphPagesLargerThanTheCardTakesFailTheTextCache)
@@ -285,7 +286,8 @@ TEST_F(AppTest, GlyphPagesLargerThanTheCardTakesFailTheTextCache)
     ASSERT_EQ(Boxes().size(), 1u);
     char expected[128];
     std::snprintf(expected, sizeof(expected), kGraphicsFailed, 0x20000003u);
-    EXPECT_EQ(Boxes()[0], expected);
+    EXPECT_EQ(BoxCode(), expected);
+    EXPECT_FALSE(BoxCause().empty());
 }
 
 TEST_F(AppTest, ABrokenCommonGraphicSetFailsItsStep)
@@ -300,7 +302,8 @@ TEST_F(AppTest, ABrokenCommonGraphicSetFailsItsStep)
     ASSERT_EQ(Boxes().size(), 1u);
     char expected[128];
     std::snprintf(expected, sizeof(expected), kGraphicsFailed, 0x20000005u);
-    EXPECT_EQ(Boxes()[0], expected);
+    EXPECT_EQ(BoxCode(), expected);
+    EXPECT_FALSE(BoxCause().empty());
 }
 
 TEST_F(AppTest, ADamagedCursorFileFailsTheCursorStep)
@@ -311,7 +314,8 @@ TEST_F(AppTest, ADamagedCursorFileFailsTheCursorStep)
     ASSERT_EQ(Boxes().size(), 1u);
     char expected[128];
     std::snprintf(expected, sizeof(expected), kGraphicsFailed, 0x20000006u);
-    EXPECT_EQ(Boxes()[0], expected);
+    EXPECT_EQ(BoxCode(), expected);
+    EXPECT_FALSE(BoxCause().empty());
 }
 
 TEST_F(AppTest, StartupLoadsTheGraphicSetsAndStillCachesAndExitReleasesThem)
@@ -398,7 +402,8 @@ TEST_F(AppTest, AnAdapterWithoutUsableModesStopsTheStartWithTheDeviceCode)
     ASSERT_EQ(Boxes().size(), 1u);
     char expected[256];
     std::snprintf(expected, sizeof(expected), kDeviceFailed, 0x82000003u);
-    EXPECT_EQ(Boxes()[0], expected);
+    EXPECT_EQ(BoxCode(), expected);
+    EXPECT_FALSE(BoxCause().empty());
 }
 
 TEST_F(AppTest, TheClientStartsOnTheFirstCombinationTheEnumerationOffers)

@@ -106,7 +106,8 @@ TEST_F(AppTest, ADamagedPartTableFailsTheStartWithItsCode)
     ASSERT_TRUE(Init());
     Pump();
     ASSERT_EQ(Boxes().size(), 1u);
-    EXPECT_EQ(Boxes()[0], "The game could not start. (error 10000005)");
+    EXPECT_EQ(BoxCode(), "The game could not start. (error 10000005)");
+    EXPECT_FALSE(BoxCause().empty());
     EXPECT_EQ(GetMainFrame(), nullptr);
 }
 

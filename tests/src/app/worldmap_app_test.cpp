@@ -170,6 +170,7 @@ TEST_F(AppTest, ADamagedFieldFileEndsStartUpWithTheTableLoadCode)
     ASSERT_TRUE(Init());
     Pump();
     ASSERT_EQ(Boxes().size(), 1u);
-    EXPECT_EQ(Boxes()[0], "The game could not start. (error 10000007)");
+    EXPECT_EQ(BoxCode(), "The game could not start. (error 10000007)");
+    EXPECT_FALSE(BoxCause().empty());
     EXPECT_EQ(GetMainFrame(), nullptr);
 }

@@ -57,8 +57,8 @@ TEST_F(StartupWindowTest, TheQuitQuestionAskedTwiceIsOneBoxAndItsAnswersGiveTheW
 
 TEST_F(StartupWindowTest, TheButtonRowRunsFromTheBottomRightCornerWithoutGaps)
 {
-    // Face 1 is 32 pixels wide (its first image), faces 13 and 4 are 24.
-    const DWORD faces[3] = {1, 13, 4};
+    // Face 1000 is 32 pixels wide (its first image), faces 13 and 4 are 24.
+    const DWORD faces[3] = {1000, 13, 4};
     CStartupWindow::CreateButtonRow(owner_, faces, 3);
     const LONG w = owner_.GetClientRect().right - owner_.GetClientRect().left;
     const LONG h = owner_.GetClientRect().bottom - owner_.GetClientRect().top;
