@@ -19,6 +19,27 @@ constexpr std::size_t kLogLines = 4096;
 // The time the client has to end after the exit command of a failed script
 // without a limit of its own.
 constexpr DWORD kEndingMs = 60000;
+// The presses a tab-to step gives before it fails: more than the targets
+// a scene has in sight, so that every one of them comes round, even while
+// they walk and the order by distance changes under the presses.
+constexpr int kTabPresses = 40;
+
+// The id a "target N chosen" line names (an object's "object target N
+// chosen" with object set); false for any other line.
+bool ChosenTarget(const std::string& line, unsigned long& id, bool& object)
+{
+    static constexpr char kTarget[] = "target ";
+    for (std::size_t at = line.find(kTarget); at != std::string::npos; at = line.find(kTarget, at + 1)) {
+        const std::size_t digits = at + sizeof(kTarget) - 1;
+        std::size_t end = digits;
+        while (end < line.size() && line[end] >= '0' && line[end] <= '9') ++end;
+        if (end == digits || line.compare(end, 7, " chosen") != 0) continue;
+        id = std::strtoul(line.c_str() + digits, nullptr, 10);
+        object = at >= 7 && line.compare(at - 7, 7, "object ") == 0;
+        return true;
+    }
+    return false;
+}
 
 std::u16string Widen(const std::string& utf8)
 {
@@ -183,6 +204,18 @@ bool CInputScript::Parse(const std::string& line, SStep& out)
         std::istringstream values(rest);
         return static_cast<bool>(values >> out.a >> out.b >> out.c);
     }
+    if (verb == "click-command") {
+        out.kind = SStep::ClickCommand;
+        return number(rest, out.a) && out.a >= 0;
+    }
+    if (verb == "click-character") {
+        out.kind = SStep::ClickCharacter;
+        return number(rest, out.a) && out.a > 0;
+    }
+    if (verb == "tab-to") {
+        out.kind = SStep::TabTo;
+        return number(rest, out.a) && out.a > 0;
+    }
     if (verb == "click") {
         out.kind = SStep::Click;
         std::istringstream xy(rest);
@@ -226,7 +259,7 @@ void CInputScript::OnLogLine(const char* line)
     if (m_log.size() >= kLogLines) {
         m_log.erase(m_log.begin(), m_log.begin() + static_cast<std::ptrdiff_t>(kLogLines / 2));
         m_logSince = m_logSince > kLogLines / 2 ? m_logSince - kLogLines / 2 : 0;
-        m_shotSince = m_shotSince > kLogLines / 2 ? m_shotSince - kLogLines / 2 : 0;
+        m_stepSince = m_stepSince > kLogLines / 2 ? m_stepSince - kLogLines / 2 : 0;
     }
     m_log.emplace_back(line);
 }
@@ -288,7 +321,10 @@ void CInputScript::Step(const SView& view)
             // is, by the limit, on the clock: a slow machine's frames take
             // longer, not more of them are needed.
             if (step.kind != SStep::WaitFrames && m_dwLimit > 0 && WaitedTooLong(m_dwLimit))
-                Fail(view, "waited longer than " + Seconds(m_dwLimit));
+                Fail(view,
+                     "waited longer than " + Seconds(m_dwLimit) +
+                         (step.kind == SStep::TabTo ? "; Tab chose " + (m_tabChosen.empty() ? "nothing" : m_tabChosen)
+                                                    : std::string()));
             return;
         }
         if (m_bFailed) return;
@@ -296,6 +332,8 @@ void CInputScript::Step(const SView& view)
         if (input) StartupLog("input script: step %zu done", m_next + 1);
         ++m_next;
         m_nFramesLeft = -1;
+        m_nTabPresses = 0;
+        m_tabChosen.clear();
         m_bWaiting = false;
         if (input) return;
     }
@@ -308,12 +346,15 @@ bool CInputScript::SStep::IsAction() const
     // brought about counts from the hold.
     case Key:
     case Hold:
+    case TabTo:
     case Text:
     case Click:
     case ClickId:
     case ClickIdIn:
     case ClickIdAt:
     case ClickCaption:
+    case ClickCommand:
+    case ClickCharacter:
     case DoubleClickId:
     case Exit: return true;
     default: return false;
@@ -336,8 +377,11 @@ bool CInputScript::ClickAt(const SView& view, CDxWindow* target, int x, int y, i
     if (!target) return false;
     RECT r;
     target->GetWindowRect(&r);
-    x += r.left;
-    y += r.top;
+    return ClickAtPoint(view, x + r.left, y + r.top, clicks);
+}
+
+bool CInputScript::ClickAtPoint(const SView& view, int x, int y, int clicks)
+{
     // The mouse rests over the point for two frames before the click: the
     // cursor position that the windows' hover reads follows the mouse one
     // frame late, and a grid takes the click on the item it hovers.
@@ -350,6 +394,41 @@ bool CInputScript::ClickAt(const SView& view, CDxWindow* target, int x, int y, i
     for (int i = 0; i < clicks; ++i) platform::InjectSdlClick(view.window, x, y);
     m_nFramesLeft = -1;
     return true;
+}
+
+bool CInputScript::TabTo(const SStep& step, const SView& view)
+{
+    // m_nFramesLeft is the press's phase: -1 Tab goes down, 1 it comes up,
+    // 0 its choice is waited for.
+    if (m_nFramesLeft < 0 || m_nFramesLeft == 1) {
+        const bool down = m_nFramesLeft < 0;
+        if (!platform::InjectSdlKeyState(view.window, "Tab", down)) {
+            Fail(view, "key Tab not given");
+            return false;
+        }
+        if (down) {
+            ++m_nTabPresses;
+            m_stepSince = m_log.size();
+        }
+        m_nFramesLeft = down ? 1 : 0;
+        return false;
+    }
+    for (std::size_t i = m_stepSince; i < m_log.size(); ++i) {
+        unsigned long id = 0;
+        bool object = false;
+        if (!ChosenTarget(m_log[i], id, object)) continue;
+        if (!object && id == static_cast<unsigned long>(step.a)) return true;
+        m_tabChosen += (m_tabChosen.empty() ? "" : ", ") + std::string(object ? "object " : "") + std::to_string(id);
+        if (m_nTabPresses >= kTabPresses) {
+            Fail(view, std::to_string(m_nTabPresses) + " presses of Tab chose " + m_tabChosen + " but never " +
+                           std::to_string(step.a));
+            return false;
+        }
+        // The next press in the next frame.
+        m_nFramesLeft = -1;
+        return false;
+    }
+    return false;
 }
 
 bool CInputScript::Run(SStep& step, const SView& view)
@@ -380,6 +459,7 @@ bool CInputScript::Run(SStep& step, const SView& view)
             return false;
         }
         return true;
+    case SStep::TabTo: return TabTo(step, view);
     case SStep::Screenshot: {
         // Ordered once; the step ends when the frame is saved (its line
         // names the file), so a wait after it never takes an earlier
@@ -387,11 +467,11 @@ bool CInputScript::Run(SStep& step, const SView& view)
         if (!view.saveFrame) return true;
         if (m_nFramesLeft < 0) {
             view.saveFrame(step.text);
-            m_shotSince = m_log.size();
+            m_stepSince = m_log.size();
             m_nFramesLeft = 0;
             return false;
         }
-        for (std::size_t i = m_shotSince; i < m_log.size(); ++i) {
+        for (std::size_t i = m_stepSince; i < m_log.size(); ++i) {
             const std::string& line = m_log[i];
             if (line.find(" saved to ") == std::string::npos || line.size() < step.text.size() ||
                 line.compare(line.size() - step.text.size(), step.text.size(), step.text) != 0)
@@ -427,6 +507,29 @@ bool CInputScript::Run(SStep& step, const SView& view)
         // long frame between their handling does not part them.
         return ClickAt(view, FindWindow(view.root, [&](CDxWindow* w) { return w->GetId() == step.a; }), step.b, step.c,
                        2);
+    case SStep::ClickCommand: {
+        // A button not shown yet, or not taking input, is waited for.
+        RECT r{};
+        if (!view.commandButton || !view.commandButton(step.a, r)) {
+            m_nFramesLeft = -1;
+            return false;
+        }
+        return ClickAtPoint(view, (r.left + r.right) / 2, (r.top + r.bottom) / 2, 1);
+    }
+    case SStep::ClickCharacter: {
+        // The point is taken again each frame of the rest, so the click
+        // lands where the figure is drawn when it is given.
+        POINT p{};
+        if (!view.characterPoint || !view.characterPoint(step.a, p)) {
+            m_nFramesLeft = -1;
+            return false;
+        }
+        if (m_nFramesLeft > 0) platform::InjectSdlMove(view.window, p.x, p.y);
+        if (!ClickAtPoint(view, p.x, p.y, 1)) return false;
+        StartupLog("input script: character %d clicked at (%ld, %ld)", step.a, static_cast<long>(p.x),
+                   static_cast<long>(p.y));
+        return true;
+    }
     case SStep::ClickCaption: {
         const std::u16string caption = Widen(step.text);
         return ClickCentre(view.window, FindWindow(view.root, [&](CDxWindow* w) {

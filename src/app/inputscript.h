@@ -17,12 +17,29 @@
 //   hold <name>            the key pressed and kept down (Left Ctrl held
 //                          over the clicks that follow)
 //   release <name>         the held key let go
+//   tab-to <id>            Tab pressed (held a frame, then let go) until the
+//                          character of that id is the chosen target: each
+//                          press waits for its "target N chosen" line, and
+//                          one that chose another is followed by the next
+//                          press; the step fails when the log names no
+//                          choice within the limit, or after as many presses
+//                          as there can be targets in sight, naming whom
+//                          they chose
 //   text <text>            typed
 //   click <x> <y>          a left click at the client point
 //   click-id <id>          a left click on the centre of the game window or
 //                          control with that id, once it is shown and takes
 //                          input
 //   click-caption <text>   the same on the button with that caption
+//   click-character <id>   a left click on the character of that id where
+//                          its figure is drawn (the middle of its model),
+//                          once it is in sight (the mouse rests there a
+//                          frame first)
+//   click-command <id>     a left click on the centre of the command button
+//                          of that command (the own menu's row at the top,
+//                          a target's commands at the lower right), once
+//                          it is shown and takes input (the mouse rests
+//                          there a frame first)
 //   click-id-in <parent id> <id> [<x> <y>]
 //                          the same on the control with that id inside the
 //                          shown window of the parent id (ids repeat
@@ -79,6 +96,12 @@ public:
         CDxWindow* root = nullptr;  // the game windows' root
         // Saves the next finished frame to the file (screenshot steps).
         std::function<void(const std::string&)> saveFrame;
+        // The client rectangle of the command button of that command while
+        // it is shown and takes input; false otherwise.
+        std::function<bool(int command, RECT& rect)> commandButton;
+        // The client point at the middle of the character's figure while it
+        // is drawn in the window; false otherwise.
+        std::function<bool(int id, POINT& point)> characterPoint;
     };
 
     // False when the file cannot be read; a bad line ends the steps there.
@@ -114,12 +137,15 @@ private:
             Key,
             Hold,
             Release,
+            TabTo,
             Text,
             Click,
             ClickId,
             ClickIdIn,
             ClickIdAt,
             ClickCaption,
+            ClickCommand,
+            ClickCharacter,
             DoubleClickId,
             Screenshot,
             Exit
@@ -138,8 +164,13 @@ private:
     // left corner, after the mouse rested there; false while it waits (or
     // without a target).
     bool ClickAt(const SView& view, CDxWindow* target, int x, int y, int clicks = 1);
+    // The same at a client point.
+    bool ClickAtPoint(const SView& view, int x, int y, int clicks);
     // Runs one step; false while it waits.
     bool Run(SStep& step, const SView& view);
+    // The tab-to step's frame: a press, its release or the wait for its
+    // choice; false until the wanted target is chosen.
+    bool TabTo(const SStep& step, const SView& view);
     // The step at m_next fails: logged, the steps end, the client is asked
     // to exit.
     void Fail(const SView& view, const std::string& why);
@@ -153,8 +184,13 @@ private:
     bool WaitedTooLong(DWORD limitMs);
 
     std::vector<std::string> m_log;
-    std::size_t m_logSince = 0;   // the first line after the last action step
-    std::size_t m_shotSince = 0;  // the first line after a screenshot's order
+    std::size_t m_logSince = 0;  // the first line after the last action step
+    // The first line after a screenshot's order, or after a tab-to step's
+    // last press.
+    std::size_t m_stepSince = 0;
+    // The tab-to step's presses so far, and whom they chose.
+    int m_nTabPresses = 0;
+    std::string m_tabChosen;
     int m_nFramesLeft = -1;
     DWORD m_dwLimit = 0;        // milliseconds a step may wait (0: no limit)
     DWORD m_dwWaitStart = 0;    // when the current step began to wait

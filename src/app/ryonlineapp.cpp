@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <cstdio>
@@ -37,6 +38,8 @@
 #include "mfc/resource.h"
 #include "scenes/endscenes.h"
 #include "scenes/fieldscenes.h"
+#include "scenes/mainscene.h"
+#include "scenes/scenecamera.h"
 #include "scenes/scenebattlecues.h"
 #include "scenes/scenecharasurroundings.h"
 #include "scenes/scenecommandworld.h"
@@ -903,6 +906,59 @@ void CRyOnlineApp::OnActivateApp(BOOL active)
 // ---------------------------------------------------------------------------
 // Shut-down
 
+namespace {
+
+// Where the input script clicks a command button: the rows in their
+// hit-test order; a button disabled, or all of them while the controller
+// waits for an answer, takes no click.
+bool ShownCommandButton(int command, RECT& rect)
+{
+    const CCommandController* commands = GetCommandController();
+    if (!commands || commands->IsWaiting()) return false;
+    for (const CCommandButtonList* row :
+         {&commands->GetRequestButtons(), &commands->GetReplyButtons(), &commands->GetMenuButtons()}) {
+        const CCommandButton* button = row->FindCommand(command);
+        if (!button || button->IsDisabled()) continue;
+        rect = button->GetRect();
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool CRyOnlineApp::ScriptCharacterPoint(int id, POINT& point)
+{
+    CMainFrame* frame = GetMainFrame();
+    CMainScene* scene = frame ? frame->GetMainScene() : nullptr;
+    const CSceneCamera* camera = scene ? scene->GetCamera() : nullptr;
+    const auto* character = dynamic_cast<const CRyCharacter*>(m_gameCore.FindCharacter(id));
+    if (!camera || !character || !character->IsDrawable()) return false;
+    const RECT screen = m_commandHost.GetScreenRect();
+    const LONG width = screen.right - screen.left, height = screen.bottom - screen.top;
+    float projected[4];
+    if (width <= 0 || height <= 0 || !character->ProjectToScreen(*camera, UINT(width), UINT(height), projected) ||
+        projected[2] < 0.0f || projected[2] > 1.0f)
+        return false;
+    const POINT middle{LONG(std::lround(projected[0])), LONG(std::lround(projected[1]))};
+    // Where another figure stands in front of its middle, the nearest point
+    // around it where this one is the front hit, as a player clicks the
+    // part of a figure that shows.
+    CHitList hits;
+    for (int ring = 0; ring <= 6; ++ring)
+        for (int dy = -ring; dy <= ring; ++dy)
+            for (int dx = -ring; dx <= ring; ++dx) {
+                if (std::max(std::abs(dx), std::abs(dy)) != ring) continue;
+                const POINT p{middle.x + dx * 8, middle.y + dy * 8};
+                if (p.x < 0 || p.y < 0 || p.x >= width || p.y >= height) continue;
+                scene->HitTest(&hits, p);
+                if (hits.GetCharacterId() != id) continue;
+                point = p;
+                return true;
+            }
+    return false;
+}
+
 void CRyOnlineApp::SetScriptFrame(const std::string& file)
 {
     // A name without a folder goes to RYO_INPUT_SHOTS, when it names one.
@@ -1037,9 +1093,10 @@ int CRyOnlineApp::StepFrame()
     UpdateFrame(seconds);
     RecordStepPart(EFrameStepPart::FrameUpdate);
     if (m_inputScript.IsActive() && m_pMainWnd)
-        m_inputScript.Step(CInputScript::SView{m_pMainWnd->m_hWnd, GetCurrentSceneId(),
-                                               CDxWindowManager::GetInstance().GetRootWindow(),
-                                               [this](const std::string& file) { SetScriptFrame(file); }});
+        m_inputScript.Step(CInputScript::SView{
+            m_pMainWnd->m_hWnd, GetCurrentSceneId(), CDxWindowManager::GetInstance().GetRootWindow(),
+            [this](const std::string& file) { SetScriptFrame(file); }, ShownCommandButton,
+            [this](int id, POINT& point) { return ScriptCharacterPoint(id, point); }});
     // Input method, fade and drawing, only without a movie and with a usable
     // device.
     if (!m_bMoviePlaying) {

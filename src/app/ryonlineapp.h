@@ -528,6 +528,9 @@ public:
     // Sets it: a name without a folder goes to the folder RYO_INPUT_SHOTS
     // names, when set.
     void SetScriptFrame(const std::string& file);
+    // Where the input script clicks a character: the middle of its figure,
+    // while it is drawn in the window.
+    bool ScriptCharacterPoint(int id, POINT& point);
     HHOOK GetHookHandle() const { return m_hHook; }
     HCURSOR GetAppCursor() const { return m_hAppCursor; }
     DWORD GetFrameStepCount() const { return m_dwFrameSteps; }

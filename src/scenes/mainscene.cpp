@@ -679,6 +679,15 @@ void CMainScene::UpdateOwnInput(float elapsed)
         m_bCouldAct = canAct;
         tern_log(canAct ? "Note: the own character can act\n" : "Note: the own character is busy\n");
     }
+    // A battle's end is said again at the first frame after it in which the
+    // character can act (its last blow and its cheer played out), whether or
+    // not the battle ever kept it busy: the next order is given from there.
+    if (IsHudLandBattleRunning() || IsHudSeaBattleRunning()) {
+        m_bBattleRan = TRUE;
+    } else if (m_bBattleRan && canAct) {
+        m_bBattleRan = FALSE;
+        tern_log("Note: the battle is over; the own character can act\n");
+    }
     if (mayAct != m_bTookOrders) {
         m_bTookOrders = mayAct;
         tern_log(mayAct ? "Note: the own character takes orders\n" : "Note: the own character takes no orders\n");

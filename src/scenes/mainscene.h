@@ -321,6 +321,8 @@ private:
     // at the last frame.
     BOOL m_bCouldAct = FALSE;
     BOOL m_bTookOrders = FALSE;
+    // A battle ran, and the character has not been able to act since.
+    BOOL m_bBattleRan = FALSE;
     CEffectManager m_effects[2];
     CMagicCameraDirector m_cameraDirector;
     CRyCharacterModelTable m_characterModels;

@@ -1040,14 +1040,11 @@ TEST_F(ClientProcessTest, AfterItsServerDiedTheSameClientSignsInAgainAndReachesT
 }
 
 // The README's step to sea, as a player takes it, in the test world's town:
-// the Pilot clicked twice where he stands, then his button, the first at the
-// lower right; in the departure window Set sail, the left of the two buttons
-// below it, looks unlike the cancel button beside it and takes the ship to
-// sea.
-// Off until the town's new field objects are reckoned with: the first click
-// at the Pilot's place falls on the ground, and the walk there crosses the
-// terrace and the harbour bell's trigger, whose event takes the orders.
-TEST_F(ClientProcessTest, DISABLED_TheReadmesStepToSeaSetsSailWithTheButtonAPlayerSees)
+// the Pilot clicked twice where he is drawn, then his button, the first at
+// the lower right; in the departure window Set sail, the left of the two
+// buttons below it, looks unlike the cancel button beside it and takes the
+// ship to sea.
+TEST_F(ClientProcessTest, TheReadmesStepToSeaSetsSailWithTheButtonAPlayerSees)
 {
     const fs::path scripts = fs::path(RYO_ROAD_SCRIPT).parent_path();
     TestServers servers(dir.path(), RoadServerOptions(dir.path(), {"--world", (scripts / "world.txt").string(), "--sea",
@@ -1060,15 +1057,18 @@ TEST_F(ClientProcessTest, DISABLED_TheReadmesStepToSeaSetsSailWithTheButtonAPlay
     // screen, its buttons stand right to left from 16 pixels inside its
     // right edge, 24 pixels wide each.
     constexpr int kSailX = 691, kCancelX = 715, kButtonY = 389, kStripX = 640;
+    // The Pilot's first command button stands at the lower right, where the
+    // README's player finds it.
     dir.Write("sea.txt", road +
                              "wait-log field scene in play\n"
-                             "wait-frames 30\n"
-                             "click 488 380\nwait-frames 5\nclick 488 380\nwait-frames 10\n"
+                             "wait-log the own character takes orders\n"
+                             "click-character 770\n"
+                             "wait-log target 770 chosen\n"
+                             "click-character 770\n"
+                             "wait-log commands of 770 shown\n"
                              "click 644 364\n"
                              "wait-log window CDepartureWindow (30043) opened\n"
-                             "wait-frames 30\n"
                              "screenshot departure.bmp\n"
-                             "wait-log frame saved\n"
                              "click " +
                              std::to_string(kSailX) + " " + std::to_string(kButtonY) +
                              "\n"
@@ -1189,11 +1189,7 @@ TEST_F(FailureBoxTest, ATerminationSignalEndsTheStartUpFailureBox)
 // fails it, and its last step ends the client; so the client ends by itself
 // with status 0, every frame of a stage saved, no step failed and no
 // sanitizer report in its log.
-// Off until the tour's Tab stage names whom it waits for rather than counting:
-// with the townsfolk, the bell and the second trader of the merged world, the
-// eighth Tab no longer lands on the Trader (the sixth does), so the stage waits
-// for a choice that never comes.
-TEST_F(ClientProcessTest, DISABLED_TheTourPlaysItsStagesInAWindowAndEndsByItself)
+TEST_F(ClientProcessTest, TheTourPlaysItsStagesInAWindowAndEndsByItself)
 {
     testsupport::XvfbServer x{1024, 768};
     if (!x.Running()) GTEST_SKIP() << "no X server can be started here: " << x.Error();
