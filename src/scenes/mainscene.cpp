@@ -679,12 +679,13 @@ void CMainScene::UpdateOwnInput(float elapsed)
         m_bCouldAct = canAct;
         tern_log(canAct ? "Note: the own character can act\n" : "Note: the own character is busy\n");
     }
-    // A battle's end is said again at the first frame after it in which the
-    // character can act (its last blow and its cheer played out), whether or
-    // not the battle ever kept it busy: the next order is given from there.
+    // A battle's end is said once its last blows, hits and cheers have
+    // played out: at the first frame after it with none of its delayed
+    // effects left in which the character can act, whether or not the
+    // battle ever kept it busy. The next order is given from there.
     if (IsHudLandBattleRunning() || IsHudSeaBattleRunning()) {
         m_bBattleRan = TRUE;
-    } else if (m_bBattleRan && canAct) {
+    } else if (m_bBattleRan && canAct && GetLandBattleDelayCmdManager().GetCount() == 0) {
         m_bBattleRan = FALSE;
         tern_log("Note: the battle is over; the own character can act\n");
     }
