@@ -941,9 +941,10 @@ bool CRyOnlineApp::ScriptCharacterPoint(int id, POINT& point)
         projected[2] < 0.0f || projected[2] > 1.0f)
         return false;
     const POINT middle{LONG(std::lround(projected[0])), LONG(std::lround(projected[1]))};
-    // Where another figure stands in front of its middle, the nearest point
-    // around it where this one is the front hit, as a player clicks the
-    // part of a figure that shows.
+    // Where another figure stands in front of its middle or overlaps it,
+    // the nearest point around it where this one is the only hit (a click
+    // on several asks which one is meant), as a player clicks the part of a
+    // figure that shows clear of the others.
     CHitList hits;
     for (int ring = 0; ring <= 6; ++ring)
         for (int dy = -ring; dy <= ring; ++dy)
@@ -952,7 +953,7 @@ bool CRyOnlineApp::ScriptCharacterPoint(int id, POINT& point)
                 const POINT p{middle.x + dx * 8, middle.y + dy * 8};
                 if (p.x < 0 || p.y < 0 || p.x >= width || p.y >= height) continue;
                 scene->HitTest(&hits, p);
-                if (hits.GetCharacterId() != id) continue;
+                if (hits.GetCharacterId() != id || hits.GetHits().GetCount() != 1) continue;
                 point = p;
                 return true;
             }
