@@ -321,7 +321,7 @@ private:
     // at the last frame.
     BOOL m_bCouldAct = FALSE;
     BOOL m_bTookOrders = FALSE;
-    // A battle ran, and the character has not been able to act since.
+    // A battle ran, and its end has not been said yet.
     BOOL m_bBattleRan = FALSE;
     CEffectManager m_effects[2];
     CMagicCameraDirector m_cameraDirector;
