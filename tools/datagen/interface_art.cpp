@@ -353,7 +353,7 @@ void DrawSign(const SignPen& p, ButtonSign sign)
         break;
     case ButtonSign::Book:
         p.Rect(2, 1, 14, 15, 0xFF993322u);
-        p.Rect(4, 2, 14, 14, 0xFFEEE8D0u);
+        p.Rect(4, 2, 14, 14, 0xFFEEEEDDu);
         p.Rect(2, 1, 4, 15, 0xFF661111u);
         for (float y : {5.0f, 8.0f, 11.0f}) p.Rect(6, y, 12, y + 1, kDark);
         break;

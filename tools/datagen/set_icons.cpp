@@ -4,6 +4,7 @@
 #include "set_icons.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <iterator>
 
@@ -79,6 +80,8 @@ constexpr ButtonSign kGoods[] = {ButtonSign::Sack,   ButtonSign::Crate, ButtonSi
                                  ButtonSign::Bottle, ButtonSign::Gem,   ButtonSign::Fish,     ButtonSign::Ingot,
                                  ButtonSign::Drinks, ButtonSign::Map,   ButtonSign::Ring};
 constexpr int kGoodsFirst = 211, kGoodsLast = 232;
+// The quest list's difficulty: a filled and a hollow star.
+constexpr int kDifficultyFilled = 233, kDifficultyEmpty = 234;
 // The main set's strip buttons (three states each): quick slots, the
 // skill list, an item's use and the extra action.
 constexpr Mark kMainMarks[] = {
@@ -88,8 +91,24 @@ constexpr Mark kMainMarks[] = {
     {0x3C, 0x3E, ButtonSign::Star},
 };
 
-std::uint32_t Darker(std::uint32_t c, float t) { return Mix(c, kBlack, t); }
-std::uint32_t Lighter(std::uint32_t c, float t) { return Mix(c, kWhite, t); }
+// Channels rounded to multiples of 0x11, which every texture format of the
+// sets keeps unchanged.
+std::uint32_t Even(std::uint32_t c)
+{
+    std::uint32_t out = c & 0xFF000000u;
+    for (int shift = 0; shift < 24; shift += 8) out |= ((((c >> shift) & 0xFF) + 8) / 0x11 * 0x11) << shift;
+    return out;
+}
+std::uint32_t Darker(std::uint32_t c, float t) { return Even(Mix(c, kBlack, t)); }
+// Every channel a step lighter (or darker), within 0 to 0xFF.
+std::uint32_t Step(std::uint32_t c, int by)
+{
+    std::uint32_t out = c & 0xFF000000u;
+    for (int shift = 0; shift < 24; shift += 8)
+        out |= static_cast<std::uint32_t>(std::clamp(static_cast<int>((c >> shift) & 0xFF) + by, 0, 0xFF)) << shift;
+    return out;
+}
+std::uint32_t Lighter(std::uint32_t c, float t) { return Even(Mix(c, kWhite, t)); }
 
 // Light enough that dark marks read on it.
 bool IsLight(std::uint32_t c)
@@ -109,7 +128,10 @@ void Plate(Canvas& c, std::uint32_t fill, std::uint32_t rim)
         c.FillRect(0, h - 1, w, h, Darker(fill, 0.4f));
         return;
     }
-    c.Panel(0, 0, w, h, fill, rim);
+    c.FillRect(0, 0, w, h, rim);
+    c.FillRect(1, 1, w - 1, h - 1, Lighter(fill, 0.45f));
+    c.FillRect(2, 2, w - 1, h - 1, Darker(fill, 0.4f));
+    c.FillRect(2, 2, w - 2, h - 2, fill);
 }
 
 // The 16 x 16 design space scaled into the middle of the canvas, a margin
@@ -169,8 +191,8 @@ void FramePiece(Canvas& c, int piece, std::uint32_t fill, std::uint32_t rim, boo
     if (piece == 4) {
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) {
-                if (x % 8 == 2 && y % 8 == 2) c.FillRect(x, y, x + 1, y + 1, Lighter(fill, 0.12f));
-                if (x % 8 == 6 && y % 8 == 6) c.FillRect(x, y, x + 1, y + 1, Darker(fill, 0.12f));
+                if (x % 8 == 2 && y % 8 == 2) c.FillRect(x, y, x + 1, y + 1, Step(fill, 0x11));
+                if (x % 8 == 6 && y % 8 == 6) c.FillRect(x, y, x + 1, y + 1, Step(fill, -0x11));
             }
         return;
     }
@@ -205,15 +227,15 @@ void BalloonTail(Canvas& c)
 {
     const float w = static_cast<float>(c.Width()), h = static_cast<float>(c.Height());
     c.Polygon({{0, 0}, {w, 0}, {w * 0.3f, h}}, 0xFF333333u);
-    c.Polygon({{2, 0}, {w - 3, 0}, {w * 0.3f + 0.5f, h - 2.5f}}, 0xFFF4F2EAu);
+    c.Polygon({{2, 0}, {w - 3, 0}, {w * 0.3f + 0.5f, h - 2.5f}}, 0xFFEEEEDDu);
 }
 
 // A slice of the default button face: state 0 normal, 1 pushed, 2 lit;
 // slice 0 the left cap, 1 the middle, 2 the right cap.
 void KeySlice(Canvas& c, int state, int slice)
 {
-    static constexpr std::uint32_t kFaces[3] = {0xFF3B4C6Bu, 0xFF27324Au, 0xFF4F6A96u};
-    const std::uint32_t face = kFaces[state % 3], rim = state == 2 ? 0xFFFFDD66u : 0xFF10151Fu;
+    static constexpr std::uint32_t kFaces[3] = {0xFF334466u, 0xFF223344u, 0xFF556699u};
+    const std::uint32_t face = kFaces[state % 3], rim = state == 2 ? 0xFFFFDD66u : 0xFF111122u;
     const int w = c.Width(), h = c.Height();
     c.FillRect(0, 0, w, h, face);
     c.FillRect(0, 1, w, 2, Lighter(face, state == 1 ? 0.1f : 0.35f));
@@ -300,6 +322,16 @@ void Bar(Canvas& c, std::uint32_t fill)
     }
 }
 
+void Star(Canvas& c, float cx, float cy, float r, std::uint32_t colour)
+{
+    std::vector<std::pair<float, float>> points;
+    for (int k = 0; k < 10; ++k) {
+        const float a = static_cast<float>(k) * 0.6283185f - 1.5707963f, d = k % 2 == 0 ? r : r * 0.45f;
+        points.emplace_back(cx + d * std::cos(a), cy + d * std::sin(a));
+    }
+    c.Polygon(points, colour);
+}
+
 const Mark* FindMark(const Mark* marks, std::size_t count, int sprite)
 {
     for (std::size_t i = 0; i < count; ++i)
@@ -363,7 +395,7 @@ void DrawSetSprite(int set, int sprite, int width, int height, std::uint32_t bas
         if (sprite == kBalloonTail)
             BalloonTail(out);
         else
-            FramePiece(out, sprite - kBalloonFrame, 0xFFF4F2EAu, 0xFF333333u, true);
+            FramePiece(out, sprite - kBalloonFrame, 0xFFEEEEDDu, 0xFF333333u, true);
         return;
     }
     if (kind == "key") {
@@ -408,6 +440,15 @@ void DrawSetSprite(int set, int sprite, int width, int height, std::uint32_t bas
         out.Disc(w / 2 - r / 3, h / 2 - r / 3, std::max(r / 4, 1.0f), Lighter(base, 0.5f));
         return;
     }
+    if (set == 0 && (sprite == kDifficultyFilled || sprite == kDifficultyEmpty)) {
+        // The difficulty's stars stand 20 pixels apart: a star in the first
+        // 16 x 16 pixels, filled in the sprite's colour or hollow, on a clear
+        // ground.
+        Star(out, 8.0f, 8.0f, 8.0f, rim);
+        Star(out, 8.0f, 8.0f, 6.0f, base);
+        if (sprite == kDifficultyEmpty) Star(out, 8.0f, 8.5f, 2.5f, rim);
+        return;
+    }
     Plate(out, base, rim);
     if (kind == "mark") {
         const Mark* mark = set == 0 ? FindMark(kCommonMarks, std::size(kCommonMarks), sprite)
@@ -416,8 +457,8 @@ void DrawSetSprite(int set, int sprite, int width, int height, std::uint32_t bas
         // Three states a button of the main set's strip: pushed a pixel
         // down, lit with a light rim.
         const int state = set == 2 && mark ? (sprite - mark->first) % 3 : 0;
-        if (state == 2) out.Panel(0, 0, width, height, Lighter(base, 0.3f), 0xFFFFDD66u);
-        if (state == 1) out.Panel(0, 0, width, height, Darker(base, 0.35f), rim);
+        if (state == 2) Plate(out, Lighter(base, 0.3f), 0xFFFFDD66u);
+        if (state == 1) Plate(out, Darker(base, 0.35f), rim);
         SignInside(out, sign, 2, state == 1 ? 1 : 0);
         return;
     }
