@@ -648,6 +648,45 @@ std::uint32_t StartupStillColour(std::uint32_t number)
     return 0xFF000000u | kLevels[mix / 9 % 3] << 16 | kLevels[mix / 3 % 3] << 8 | kLevels[mix % 3];
 }
 
+namespace {
+
+// The sign an item or icon still shows by its picture: equipment, goods
+// and supplies, ship parts, drinks, ship types, the shipyard's and the
+// tavern's pictures; null for the pictures that keep their colour.
+const ButtonSign* ItemStillSign(int cache, std::int32_t key)
+{
+    // Equipment (0) and goods and supplies (1) are the item cache's.
+    if (cache != 1 && key <= 1) return nullptr;
+    static const std::pair<std::int32_t, ButtonSign> kSigns[] = {
+        {0, ButtonSign::Coat},
+        {1, ButtonSign::Crate},
+        {kShipPartStillKey, ButtonSign::Sail},
+        {kDrinkStillKey, ButtonSign::Drinks},
+        {kShipTypeStillKey, ButtonSign::SetSail},
+        {kShipyardStillKey, ButtonSign::Repair},
+        {kTavernStillKey, ButtonSign::Hire},
+    };
+    for (const auto& entry : kSigns)
+        if (entry.first == key) return &entry.second;
+    return nullptr;
+}
+
+// A tile: a dark rim, the colour inside it and the sign in the middle,
+// a margin of a quarter of the tile around it.
+Canvas ItemTile(int width, int height, std::uint32_t colour, ButtonSign sign)
+{
+    Canvas c(width, height, colour);
+    c.FillRect(0, 0, width, 1, 0xFF111111u);
+    c.FillRect(0, height - 1, width, height, 0xFF111111u);
+    c.FillRect(0, 0, 1, height, 0xFF111111u);
+    c.FillRect(width - 1, 0, width, height, 0xFF111111u);
+    const float s = static_cast<float>(std::min(width, height)) / 2.0f / 16.0f;
+    DrawButtonSign(c, static_cast<float>(width) / 4.0f, static_cast<float>(height) / 4.0f, s, sign);
+    return c;
+}
+
+}  // namespace
+
 std::vector<StillPicture> GeneratedStillPictures(int cache)
 {
     const std::uint32_t tint = static_cast<std::uint32_t>(cache) * 0x11;
@@ -669,6 +708,13 @@ std::vector<StillPicture> GeneratedStillPictures(int cache)
     }
     if (cache == 1) out.push_back({kTavernStillKey, 32, 32, false, kTavernStillColour});
     AppendCardStillPictures(cache, out);
+    // The item caches' pictures: a tile in the picture's colour
+    // with the sign of what it shows.
+    if (cache == 1 || cache == 2)
+        for (StillPicture& p : out)
+            if (p.pixels.empty())
+                if (const ButtonSign* sign = ItemStillSign(cache, p.imageKey); sign != nullptr)
+                    p.pixels = ItemTile(p.width, p.height, p.colour, *sign).Pixels();
     for (const FaceStill& f : FaceStills(cache)) {
         const Canvas face = ButtonFace(f.size, f.size, f.sign, f.state, f.text);
         out.push_back(
