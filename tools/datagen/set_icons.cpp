@@ -317,8 +317,8 @@ void Bar(Canvas& c, std::uint32_t fill)
         c.FillRect(w - 1, 0, w, h, Darker(fill, 0.4f));
     }
     if (w >= 8 && h >= 8) {
-        // A sheen just under the top.
-        c.FillRect(1, 2, w - 1, 3, Lighter(fill, 0.15f));
+        // A sheen just above the shaded bottom row.
+        c.FillRect(1, h - 3, w - 1, h - 2, Lighter(fill, 0.15f));
     }
 }
 
