@@ -104,7 +104,7 @@ endfunction()
 # A long test (one that starts the client and plays a road or a tour in it,
 # minutes under the sanitizers) starts first: in a fresh build folder ctest
 # has no times of an earlier run and starts the tests in the order they are
-# listed, and one of them started late kept the suite going alone at its end.
+# listed, so a test of minutes listed late keeps the suite going at its end.
 # With a cost, ctest starts the costly tests first and fills the other slots
 # with the short ones around them.
 set(LONG_COST 600)
