@@ -375,16 +375,16 @@ datagen::XkmdModel QuadRow(const std::vector<SRowGroup>& groups, const std::vect
 TEST_F(ModelDrawTest, GroupsOfOneStateWithFollowingIndicesDrawAsOne)
 {
     // What each case draws: (first index, primitives, first vertex, vertices).
-    struct Draw {
+    struct SDrawn {
         UINT start, primitives, minIndex, vertices;
-        bool operator==(const Draw&) const = default;
+        bool operator==(const SDrawn&) const = default;
     };
     struct Case {
         const char* name;
         std::vector<SRowGroup> groups;
         std::vector<int> order;
         bool joining;
-        std::vector<Draw> draws;
+        std::vector<SDrawn> draws;
     };
     const SRowGroup a{0, 0, 0}, same{1, 0, 0}, darker{2, 0, 0}, textured{0, 1, 0}, boned{0, 0, 1};
     const std::vector<Case> cases = {
@@ -415,7 +415,7 @@ TEST_F(ModelDrawTest, GroupsOfOneStateWithFollowingIndicesDrawAsOne)
         ClearRecord();
         Draw();
         device_.SetDrawJoining(true);
-        std::vector<Draw> drawn;
+        std::vector<SDrawn> drawn;
         for (const d3d9sim::DrawRecord& d : d3d9sim::GetRecorder(Device())->Current().draws) {
             EXPECT_EQ(d.type, D3DPT_TRIANGLELIST);
             drawn.push_back({d.start, d.primitiveCount, d.minIndex, d.vertexCount});
