@@ -5,6 +5,8 @@
 #include <cstring>
 #include <map>
 
+#include "ship_shape.h"
+
 namespace datagen {
 
 namespace {
@@ -355,46 +357,41 @@ ObjectMesh BuildingMesh(const PortTownBuilding& b, int sign, std::uint32_t wall,
     return m;
 }
 
-// A moored ship round (0, 0, 0), its bow toward +z: a hull of five
-// stations, a deck, two masts with yards and their sails, a pennant.
+// A moored ship round (0, 0, 0), its bow toward +z: the shared ship shape
+// at the harbour's size, in the town's wood, paint and canvas.
 ObjectMesh ShipMesh()
 {
     ObjectMesh m;
-    struct Station {
-        float z, half;
-    };
-    constexpr Station kStations[] = {{-520, 110}, {-300, 135}, {0, 140}, {300, 115}, {540, 0}};
-    constexpr float kDeck = 150, kBilge = 10, kKeel = -90;
-    const std::uint32_t hull = Rgb(120, 80, 50), deck = Rgb(220, 190, 150), stripe = Rgb(230, 200, 80);
-    for (std::size_t i = 0; i + 1 < std::size(kStations); ++i) {
-        const Station a = kStations[i], b = kStations[i + 1];
-        for (float side : {-1.0f, 1.0f}) {
-            const V3 out = {side, 0, 0};
-            m.QuadOut(WOOD, {side * a.half, kDeck, a.z}, {side * b.half, kDeck, b.z},
-                      {side * b.half * 0.9f, kDeck - 30, b.z}, {side * a.half * 0.9f, kDeck - 30, a.z}, out, stripe);
-            m.QuadOut(WOOD, {side * a.half * 0.9f, kDeck - 30, a.z}, {side * b.half * 0.9f, kDeck - 30, b.z},
-                      {side * b.half * 0.75f, kBilge, b.z}, {side * a.half * 0.75f, kBilge, a.z}, out, hull);
-            m.QuadOut(WOOD, {side * a.half * 0.75f, kBilge, a.z}, {side * b.half * 0.75f, kBilge, b.z}, {0, kKeel, b.z},
-                      {0, kKeel, a.z}, {side, -1, 0}, hull);
+    const ShipSize size{140, 540, 150, -90};
+    const auto add = [&m](const std::vector<ShipFace>& faces) {
+        for (const ShipFace& f : faces) {
+            std::uint32_t colour = Rgb(120, 80, 50);
+            int tex = WOOD;
+            switch (f.part) {
+            case ShipPart::Hull: break;
+            case ShipPart::Strake: colour = Rgb(230, 200, 80); break;
+            case ShipPart::Deck: colour = Rgb(220, 190, 150); break;
+            case ShipPart::Spar: colour = Rgb(150, 110, 80); break;
+            case ShipPart::Canvas:
+                colour = Rgb(250, 245, 225);
+                tex = WHITE;
+                break;
+            case ShipPart::Pennant:
+                colour = Rgb(220, 40, 40);
+                tex = WHITE;
+                break;
+            }
+            const auto& c = f.corners;
+            const auto at = [&c](std::size_t i) { return V3{c[i][0], c[i][1], c[i][2]}; };
+            if (c.size() == 4)
+                m.Quad(tex, at(0), at(1), at(2), at(3), colour);
+            else
+                m.Triangle(tex, at(0), at(1), at(2), colour);
         }
-        m.QuadOut(WOOD, {-a.half, kDeck - 10, a.z}, {a.half, kDeck - 10, a.z}, {b.half, kDeck - 10, b.z},
-                  {-b.half, kDeck - 10, b.z}, {0, 1, 0}, deck);
-    }
-    const Station stern = kStations[0];
-    m.QuadOut(WOOD, {-stern.half, kDeck + 40, stern.z}, {stern.half, kDeck + 40, stern.z},
-              {stern.half * 0.75f, kBilge, stern.z}, {-stern.half * 0.75f, kBilge, stern.z}, {0, 0, -1}, hull);
-    // Masts, yards and sails (cream canvas), the pennant at the main top.
-    const std::uint32_t canvas = Rgb(250, 245, 225);
-    for (const auto& [z, top, width] : std::vector<std::array<float, 3>>{{180, 820, 170}, {-200, 900, 200}}) {
-        m.Round(WOOD, 0, z, kDeck - 10, top, 11, 8, Rgb(150, 110, 80));
-        for (float y : {top - 80, top - 420})
-            m.Box(WOOD, {-width - 10, y - 6, z - 6}, {width + 10, y + 6, z + 6}, hull);
-        const float y0 = top - 410, y1 = top - 90;
-        m.Quad(WHITE, {-width, y0, z + 22}, {-width, y1, z + 8}, {width, y1, z + 8}, {width, y0, z + 22}, canvas);
-        m.Quad(WHITE, {-width * 0.8f, y0 - 200, z + 18}, {-width * 0.9f, y0 - 20, z + 22},
-               {width * 0.9f, y0 - 20, z + 22}, {width * 0.8f, y0 - 200, z + 18}, canvas);
-    }
-    m.Triangle(WHITE, {0, 900, -200}, {0, 860, -200}, {0, 880, -60}, Rgb(220, 40, 40));
+    };
+    add(ShipHullFaces(size));
+    add(ShipSparFaces(size));
+    add(ShipSailFaces(size));
     return m;
 }
 
@@ -577,6 +574,24 @@ std::size_t AddPortTown(GroundResourceDef& g)
          std::vector<std::array<float, 2>>{{600, 4850}, {670, 4890}, {640, 4780}, {1700, 4800}, {3600, 3700}})
         goods.Round(WOOD, x, z, 3, 93, 30, 34, Rgb(190, 140, 100));
     g.objects.push_back(MakeObject(buffers, goods, true));
+
+    // The land round the town to the horizon, in the streets' sand, to the
+    // south, the east and the west (the sea lies north of the quay); a
+    // little under the paving, so that the two never fight, in tiles small
+    // enough for the fog to fall over it evenly. It takes no shadows.
+    ObjectMesh land;
+    constexpr float kTile = 2500.0f, kFar = 30000.0f, kLow = -2.0f;
+    const auto tiles = [&land, kTile](float x0, float z0, float x1, float z1) {
+        for (float z = z0; z < z1; z += kTile)
+            for (float x = x0; x < x1; x += kTile) {
+                const float xe = std::min(x + kTile, x1), ze = std::min(z + kTile, z1);
+                land.Quad(WHITE, {x, kLow, z}, {x, kLow, ze}, {xe, kLow, ze}, {xe, kLow, z}, Rgb(200, 134, 67));
+            }
+    };
+    tiles(-kFar, -kFar, 5000.0f + kFar, 0.0f);
+    tiles(-kFar, 0.0f, 0.0f, kPortTownQuayEdge);
+    tiles(5000.0f, 0.0f, 5000.0f + kFar, kPortTownQuayEdge);
+    g.objects.push_back(MakeObject(buffers, land, false, 1));
 
     g.vertexBuffers.push_back(std::move(buffers.vertices));
     g.indexBuffers.push_back(std::move(buffers.indices));

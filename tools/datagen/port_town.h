@@ -60,7 +60,8 @@ std::uint32_t PortTownMapPixel(int x, int y);
 inline constexpr std::uint32_t kPortTownMapKeeper = 0xFFFFE040u;
 
 // Appends the town's textures, one vertex and one index buffer and the
-// objects: the quay, the pier, the five buildings, the trees and the props.
+// objects: the quay, the pier, the five buildings, the trees, the props and
+// the land round the town.
 // Returns the number of objects added.
 std::size_t AddPortTown(GroundResourceDef& ground);
 
