@@ -13,6 +13,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "d3d9/d3dx9.h"
@@ -414,6 +415,18 @@ TEST_F(MapPartsTest, TwoLandmarksUnderTheCursorShowTheLaterName)
 
 // ---- Town map --------------------------------------------------------------------
 
+// The middle of the town map's marker on the screen.
+std::pair<float, float> MarkerCentre(const CTownMap& town)
+{
+    const auto corners = town.GetMarkerCorners();
+    float cx = 0, cy = 0;
+    for (int i = 0; i < 4; ++i) {
+        cx += corners[i][0] / 4;
+        cy += corners[i][1] / 4;
+    }
+    return {cx, cy};
+}
+
 TEST_F(MapPartsTest, TheTownMarkerFollowsPositionDivisorAndRotation)
 {
     map_.town = SHudTownMap{4, 0, 1000, 2000, 0};
@@ -440,12 +453,7 @@ TEST_F(MapPartsTest, TheTownMarkerFollowsPositionDivisorAndRotation)
         Place(c.x, c.z);
         hud_.Update(0.016f);
         ASSERT_TRUE(town->IsMarkerWritten());
-        const auto corners = town->GetMarkerCorners();
-        float cx = 0, cy = 0;
-        for (int i = 0; i < 4; ++i) {
-            cx += corners[i][0] / 4;
-            cy += corners[i][1] / 4;
-        }
+        const auto [cx, cy] = MarkerCentre(*town);
         EXPECT_NEAR(cx, c.centreX, 1e-3f);
         EXPECT_NEAR(cy, c.centreY, 1e-3f);
     }
@@ -499,12 +507,7 @@ TEST_F(MapPartsTest, TheTownsMapMarksEachKeeperOfTheTestWorldWhereTheMarkerFinds
         Place(10.0f * x, 10.0f * z);
         hud_.Update(0.016f);
         ASSERT_TRUE(part->IsMarkerWritten());
-        const auto corners = part->GetMarkerCorners();
-        float cx = 0, cy = 0;
-        for (int i = 0; i < 4; ++i) {
-            cx += corners[i][0] / 4;
-            cy += corners[i][1] / 4;
-        }
+        const auto [cx, cy] = MarkerCentre(*part);
         const int px = int(std::floor(cx - float(r.left))), py = int(std::floor(cy - float(r.top)));
         ASSERT_TRUE(px >= 0 && px < 180 && py >= 0 && py < 140) << px << "," << py;
         EXPECT_EQ(Texel(part->GetTexture(), px, py), datagen::kPortTownMapKeeper) << px << "," << py;
