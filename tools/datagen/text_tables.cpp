@@ -241,6 +241,10 @@ std::vector<std::vector<PlainRecord>> TreeStaticTables()
         {"Recipe", 3, u"Ship's Biscuit", u"Keeps for a voyage.", {}},
         {"TreasureMap", 1900001, u"Old Map", u"Marks a spot.", {}},
         {"TradeGoodsType", 1, u"Spices", u"", {}},
+        // The goods the test world's shop sells and its hold carries.
+        {"TradeGoods", 1400001, u"Silk", u"A fine cloth.", {2}},
+        {"TradeGoods", 1400002, u"Spice", u"A hot spice.", {1}},
+        {"TradeGoods", 1400003, u"Tea", u"Dried leaves.", {1}},
         {"TradeGoods", 1300001, u"Pepper", u"A hot spice.", {1}},
         // Goods of the cargo kind (16): their type chooses their icon.
         {"TradeGoodsType", 2, u"Cloth", u"", {}},
