@@ -308,6 +308,12 @@ std::vector<std::vector<PlainRecord>> TreeStaticTables()
         {"WorldMap", 2, u"Ice Sea", u"", {0, 1, 0, 0, 0, 0, 0, 0}},
         {"WorldMap", 3, u"Baltic", u"", {0, 0, 1, 4, 0, 0, 0, 0}},
         {"WorldMap", 4, u"Far East", u"", {0, 0, 3, 0, 0, 0, 0, 0}},
+        // The town's facilities its map names under the cursor.
+        {"TownFunc", 1, u"Harbour office", u"", {}},
+        {"TownFunc", 2, u"Shop", u"", {}},
+        {"TownFunc", 3, u"Shipyard", u"", {}},
+        {"TownFunc", 4, u"Bank", u"", {}},
+        {"TownFunc", 5, u"Tavern", u"", {}},
         {"Town", 14, u"Fort Ash", u"", {1, 9, 0}},
         {"Town", 15, u"Cape Hold", u"", {1, 14, 0}},
     };
