@@ -202,7 +202,12 @@ public:
     int GetFirstSceneId() override { return 1; }
     void OnActivateApp(BOOL active) override;
     BOOL ResolveFileId(DWORD id, std::string& path, LONG& position) override;
-    BOOL ResolveFileName(DWORD, std::string&) override { return FALSE; }
+    // The data files are reached by their ids only: the file service
+    // resolves no id to a loose file name.
+    BOOL ResolveFileName(DWORD id, std::string& path) override
+    {
+        return CDataFileService::ResolveFileName(id, path) ? TRUE : FALSE;
+    }
     int InitGameDevice(HWND window, CDX3DDeviceRequirement* requirement, DWORD* code) override;
     DWORD GetResourceTypeCount() override { return RESOURCE_TYPE_COUNT; }
     BOOL RegisterResourceCreators() override;
@@ -210,17 +215,21 @@ public:
     void ConfigureTextureCreators();
     STextureOptionValues GetTextureOptionValues() const;
     CRyTextureCreator& GetTextureCreator(int kind) { return kind ? m_textureCreator2 : m_textureCreator; }
-    int GetTextureType() override { return 0; }
-    int GetModelType() override { return 1; }
-    int GetMotionType() override { return 2; }
-    int GetClothType() override { return 3; }
-    int GetEffectType() override { return 4; }
+    // The resource types the file service registers the creators under.
+    int GetTextureType() override { return RESOURCE_TEXTURE; }
+    int GetModelType() override { return RESOURCE_MODEL; }
+    int GetMotionType() override { return RESOURCE_MOTION; }
+    int GetClothType() override { return RESOURCE_CLOTH; }
+    int GetEffectType() override { return RESOURCE_EFFECT; }
     void LoadSettings() override;
     void SaveSettings() override;
     void OnNetworkTick() override;
     const char* GetMutexName() override { return "Ryvalt Online Game Mutex"; }
     const char* GetFrameClassName() override { return "Ryvalt Online Game MainFrame"; }
     UINT GetFrameClassStyle() override { return CS_DBLCLKS; }
+    // No class cursor of its own: the frame's class takes the system arrow,
+    // and over the game the frame shows the application cursor (resource
+    // 160) or the game's drawn cursor itself.
     HCURSOR GetFrameCursor() override { return nullptr; }
     HICON GetFrameIcon() override { return LoadIcon(128); }
     const char* GetResourceLibraryName() override { return "RyONetRs.dll"; }
@@ -382,11 +391,10 @@ public:
     void SetGmAcceptTime(DWORD time) { m_gmCall.SetAcceptTime(time); }
 
     CLatencyMonitor& GetLatencyMonitor() { return m_latency; }
-    // ICharacterModelHost (charamodelhost.cpp): the weapon table; the main
-    // scene's ground, character light, effect manager and the sound slots
-    // answer through the least behaviour until the scenes and the sound
-    // manager give them. (The character models reach the resource manager
-    // and the part tables through their registrations.)
+    // ICharacterModelHost (charamodelhost.cpp): the weapon table, the
+    // current main scene's ground, character light and effect manager, and
+    // the sound system's slots. (The character models reach the resource
+    // manager and the part tables through their registrations.)
     // IShipModelHost: the ship model table, the resource manager and the
     // texture creator with its device.
     const CShipModelTable* GetShipModelTable() override { return &m_shipModels; }
