@@ -16,7 +16,8 @@
 #include "app/apphosts.h"
 #include "app/battleoutlets.h"
 #include "app/charaoverlay.h"
-#include "app/charanotify.h"
+#include "app/characteroutlets.h"
+#include "game/routing/characternotices.h"
 #include "app/charareplies.h"
 #include "app/fieldnotify.h"
 #include "app/framegameservices.h"
@@ -249,7 +250,7 @@ public:
     int GetUserFolder(CStringA& path, BOOL create) override;
     void OnConnectionLost(int value) override;
     void ReportFatalCode(int a, int b) override;
-    void DispatchServerEvent(int nEvent, int nCategory, int nSubtype, int nValue, void* pObject) override;
+    void DispatchServerEvent(const SGameNotice& notice) override;
     void ReportStartupError(DWORD code) override;
 
     // No program opens web pages: the message box of string 151.
@@ -451,7 +452,7 @@ public:
     CAppCommunityHost& GetCommunityHost() { return m_communityHost; }
     // The character notices (category 101), the load flags and the area
     // record they keep, the log-in phase answers and the function-key slots.
-    CAppCharacterNotices& GetCharacterNotices() { return m_characterNotices; }
+    CCharacterNotices& GetCharacterNotices() { return m_characterNotices; }
     CLoadFlags& GetLoadFlags() { return m_loadFlags; }
     SAreaRecord& GetAreaRecord() { return m_areaRecord; }
     CCharaMakeManager& GetCharaMakeManager() { return m_charaMake; }
@@ -667,8 +668,7 @@ protected:
     // its outlets, and the handlers of the small server categories.
     CAffairStack m_affairStack{&m_gameCore, &m_socket};
     CAppAffairOutlets m_affairOutlets;
-    CAppServerHandlers m_serverHandlers{
-        {*this, ConnectionRecords(), m_gameCore, m_socket, m_characterNotices, m_battles.seaHandler}};
+    CAppServerHandlers m_serverHandlers{{*this, ConnectionRecords(), m_gameCore, m_socket, m_battles.seaHandler}};
     // The answers that drive the command controller (categories 10, 17, 109).
     CCommandRouting m_commandRouting{m_commandController, &m_gameCore};
     CTradeRouting m_tradeRouting{m_commandController, &m_gameCore,
@@ -684,7 +684,11 @@ protected:
     CStartupSession m_startupSession{&m_socket, &m_itemData, &m_map};
     CAppCharacterReplies m_characterReplies{{m_gameCore, m_skillHolders, m_charaMake, GetDataContext().GetClientFlags(),
                                              m_shortcutSettings.GetFunctionKeySlots(), m_loadFlags, m_commandRouting}};
-    CAppCharacterNotices m_characterNotices{m_gameCore, m_areaRecord, m_loadFlags, m_communityHost};
+    // The character notices (category 101), registered while they live, and
+    // what they change above the game model.
+    CAppCharacterOutlets m_characterOutlets{m_serverHandlers};
+    CCharacterNotices m_characterNotices{m_gameCore,      m_areaRecord,       m_loadFlags,
+                                         m_communityHost, m_characterOutlets, m_notifyHandlers};
     CLoadFlags m_loadFlags;
     SAreaRecord m_areaRecord;
     // The character selection's requests, list and making data, for the

@@ -351,7 +351,7 @@ TEST_F(SeaSceneTest, TheCalendarFollowsTheWorldValuesOfTheEnterAnswer)
     load.m_arrValues.Add(600);  // the day
     load.m_arrValues.Add(30);   // the month
     load.m_arrValues.Add(360);  // the year
-    app->DispatchServerEvent(CVESKOnlineGameBaseSocket::EVENT_GAME_OK, 10, 2, 1, &load);
+    app->DispatchServerEvent(SGameNotice{CVESKOnlineGameBaseSocket::EVENT_GAME_OK, 10, 2, 1, &load});
     SailingOwn();
     CSeaScene* sea = EnterSea();
     ASSERT_NE(sea, nullptr);
