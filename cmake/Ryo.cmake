@@ -95,7 +95,9 @@ function(ryo_test name)
   ryo_test_pch(${name} ${A_PCH})
   # Once built, the program's tests are listed and ctest gets one test per
   # group of test suites (cmake/RyoTestSuites.cmake); tests named in the target's
-  # RYO_SERIAL_TESTS property keep a test each and run alone. The tests share
+  # RYO_SERIAL_TESTS property keep a test each and run alone; the tests of
+  # the suites named in its RYO_LONG_SUITES property keep a test each and
+  # start before the others, beside them. The tests share
   # one generated data tree per program (see tools/datagen): the first test
   # of a program makes it, the others copy it. They also share Mesa's shader
   # cache in the build folder: the software rasteriser compiles each shader
@@ -110,6 +112,7 @@ function(ryo_test name)
       -D LABELS=${A_LABEL}
       -D "ENVIRONMENT=RYO_DATAGEN_CACHE=${CMAKE_BINARY_DIR}/datagen-trees|MESA_SHADER_CACHE_DISABLE=false|MESA_SHADER_CACHE_DIR=${CMAKE_BINARY_DIR}/mesa-shader-cache"
       -D "SERIAL=$<JOIN:$<TARGET_PROPERTY:${name},RYO_SERIAL_TESTS>,|>"
+      -D "LONG=$<JOIN:$<TARGET_PROPERTY:${name},RYO_LONG_SUITES>,|>"
       -D SUITE_TIMEOUT=1800
       -D GROUP_TESTS=${RYO_TEST_GROUP}
       -P ${PROJECT_SOURCE_DIR}/cmake/RyoTestSuites.cmake

@@ -3,12 +3,15 @@
 # "<program>.<suite>,<suite>...": a group's tests run in one process, as a
 # process start under the sanitizers costs as much as many small tests. Tests
 # named in SERIAL keep a ctest test each (their own name) and run alone.
+# Each test of a suite named in LONG gets a ctest test of its own too, but
+# runs beside the others, and starts before them (see LONG_COST below).
 #
 # -D TEST_EXECUTABLE=... -D CTEST_FILE=... -D WORKING_DIRECTORY=...
 # -D LABELS=... -D ENVIRONMENT=NAME=value|NAME=value -D SERIAL=name|name
-# -D SUITE_TIMEOUT=seconds -D GROUP_TESTS=count
+# -D LONG=suite|suite -D SUITE_TIMEOUT=seconds -D GROUP_TESTS=count
 cmake_minimum_required(VERSION 3.25)
 string(REPLACE "|" ";" SERIAL "${SERIAL}")
+string(REPLACE "|" ";" LONG "${LONG}")
 string(REPLACE "|" ";" ENVIRONMENT "${ENVIRONMENT}")
 
 execute_process(
@@ -35,10 +38,16 @@ foreach(_line IN LISTS _lines)
     list(APPEND _suites "${_suite}")
     set(_tests_${_suite} "")
     set(_serial_${_suite} "")
+    set(_long_${_suite} "")
   elseif(_name MATCHES "^  ([A-Za-z_0-9/]+)$" AND NOT _suite STREQUAL "")
     set(_full "${_suite}.${CMAKE_MATCH_1}")
     if("${_full}" IN_LIST SERIAL)
       list(APPEND _serial_${_suite} "${_full}")
+    elseif("${_suite}" IN_LIST LONG)
+      # A disabled test would only start the program to run nothing.
+      if(NOT CMAKE_MATCH_1 MATCHES "^DISABLED_")
+        list(APPEND _long_${_suite} "${_full}")
+      endif()
     else()
       list(APPEND _tests_${_suite} "${_full}")
     endif()
@@ -92,7 +101,22 @@ function(_ryo_flush_group)
   set(_group "" PARENT_SCOPE)
   set(_group_tests 0 PARENT_SCOPE)
 endfunction()
+# A long test (one that starts the client and plays a road or a tour in it,
+# minutes under the sanitizers) starts first: in a fresh build folder ctest
+# has no times of an earlier run and starts the tests in the order they are
+# listed, so a test of minutes listed late keeps the suite going at its end.
+# With a cost, ctest starts the costly tests first and fills the other slots
+# with the short ones around them.
+set(LONG_COST 600)
 foreach(_suite IN LISTS _suites)
+  foreach(_full IN LISTS _long_${_suite})
+    _ryo_bracket(_name "${_full}")
+    _ryo_bracket(_f "--gtest_filter=${_full}")
+    string(APPEND _content
+      "add_test(${_name} ${_exe} ${_f})\n"
+      "set_tests_properties(${_name} PROPERTIES WORKING_DIRECTORY ${_dir} LABELS ${_labels} "
+      "ENVIRONMENT ${_env} TIMEOUT ${SUITE_TIMEOUT} COST ${LONG_COST})\n")
+  endforeach()
   if(_tests_${_suite})
     list(APPEND _group "${_suite}")
     list(LENGTH _tests_${_suite} _n)

@@ -366,6 +366,7 @@ void SceneClient::SetBatching(bool on)
     CMainScene* scene = GetMainFrame() ? GetMainFrame()->GetMainScene() : nullptr;
     if (!scene) return;
     for (int i = 0; i < 2; ++i) scene->GetEffectManager(i).GetRenderer().SetBatching(on);
+    Device().SetDrawJoining(on);
 }
 
 int SceneClient::DrawnCharacters() const

@@ -74,7 +74,8 @@ public:
     }
 
     // Joins small draws of one state into one (the default) or draws each
-    // on its own: the effect sprites of the scene's effect managers.
+    // on its own: the effect sprites of the scene's effect managers and the
+    // draw groups of models.
     void SetBatching(bool on);
 
     CRyOnlineApp& App() { return *app_; }

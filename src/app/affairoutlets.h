@@ -11,7 +11,8 @@ class CAppAffairOutlets : public IAffairOutlets {
 public:
     void AddChatLine(const CNoticeTextPair& line) override;
     BOOL ShowNotice(const SAffairNotice& notice) override;
-    // The sea scene's coordinates; the scene has no map yet, which makes them 0 and 0.
+    // The sea scene's map coordinates of a sea position; FALSE outside the
+    // sea scene.
     BOOL GetSeaMapCoordinates(float x, float z, LONG& c1, LONG& c2) override;
     CString GetCurrentAreaName() override;
 };

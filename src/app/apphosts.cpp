@@ -124,7 +124,7 @@ BOOL CAppGameCoreHost::DispatchCachedFieldObject(int objectId)
 {
     CFieldObjectNotifyObj notice;
     if (!m_s.objects.Get(objectId, notice)) return FALSE;
-    m_s.base.DispatchServerEvent(CVESKOnlineGameBaseSocket::EVENT_GAME_OK, 14, 2, 0, &notice);
+    m_s.base.DispatchServerEvent(SGameNotice{CVESKOnlineGameBaseSocket::EVENT_GAME_OK, 14, 2, 0, &notice});
     return TRUE;
 }
 

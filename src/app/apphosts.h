@@ -2,8 +2,7 @@
 // core's host (the map, the sea battle and the scenes that live above the
 // core), the reset steps of the services the application owns, and the game
 // socket's chat command host (chat window, chat rooms, the own character and
-// the system lines). Holders that do not exist in this client yet answer
-// "none" and register no reset step.
+// the system lines).
 #pragma once
 
 #include "community/chatwindow.h"

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "app/mainframe.h"
-#include "app/charanotify.h"
+#include "game/routing/characternotices.h"
 #include "data/gamecore.h"
 #include "game/model/skillholders.h"
 #include "game/routing/commandrouting.h"

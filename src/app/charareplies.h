@@ -41,7 +41,12 @@ public:
 
     explicit CAppCharacterReplies(const SCharacterReplyServices& services) : m_s(services) {}
 
-    void OnGameNotify(int nEvent, int nCategory, int nSubtype, int nValue, void* pObject) override;
+    void OnGameNotice(const SGameNotice& notice) override
+    {
+        OnGameNotify(notice.event, notice.category, notice.subtype, notice.value, notice.object.GetAddress());
+    }
+    // The notice by its numbers, its object by address.
+    void OnGameNotify(int nEvent, int nCategory, int nSubtype, int nValue, void* pObject);
 
 private:
     void SetOwnFirstGauge(LONG current, LONG maximum);

@@ -1,7 +1,7 @@
 #include "app/fieldnotify.h"
 
 #include "app/mainframe.h"
-#include "app/charanotify.h"
+#include "game/routing/characternotices.h"
 #include "data/gamecore.h"
 #include "net/protocol/rysocket.h"
 #include "scenes/objcache.h"

@@ -16,7 +16,12 @@ public:
 
     explicit CAppGmNotices(CGmCallState& call) : m_call(call) {}
 
-    void OnGameNotify(int nEvent, int nCategory, int nSubtype, int nValue, void* pObject) override;
+    void OnGameNotice(const SGameNotice& notice) override
+    {
+        OnGameNotify(notice.event, notice.category, notice.subtype, notice.value, notice.object.GetAddress());
+    }
+    // The notice by its numbers, its object by address.
+    void OnGameNotify(int nEvent, int nCategory, int nSubtype, int nValue, void* pObject);
 
 private:
     void OnGmReply(bool failed, int nSubtype, int nResult, void* pObject);

@@ -137,9 +137,9 @@ public:
     // Opens a file or an address with the program the shell associates with
     // it: 1 when opened; 0 after OnNoBrowser when no program is associated.
     int OpenWithShell(const char* path);
-    void OnSocketNotify(int nEvent, int nCategory, int nSubtype, int nValue, void* pObject) override;
-    virtual void OnLoginNotify(int nEvent, int nCategory, int nSubtype, int nValue, void* pObject);
-    virtual void DispatchServerEvent(int nEvent, int nCategory, int nSubtype, int nValue, void* pObject);
+    void OnSocketNotify(const SGameNotice& notice) override;
+    virtual void OnLoginNotify(const SGameNotice& notice);
+    virtual void DispatchServerEvent(const SGameNotice& notice);
     virtual void OnConnectionLost(int value);
     // A failure with two code numbers ends the session (the client posts
     // its fatal warning); the framework does nothing.

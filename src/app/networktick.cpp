@@ -71,9 +71,10 @@ void CRyOnlineApp::OnNetworkTick()
 
 // ---- socket events ----------------------------------------------------------
 
-void CMMORPGBaseApp::OnSocketNotify(int nEvent, int nCategory, int nSubtype, int nValue, void* pObject)
+void CMMORPGBaseApp::OnSocketNotify(const SGameNotice& notice)
 {
-    switch (nEvent) {
+    const int nValue = notice.value;
+    switch (notice.event) {
     case CVESKOnlineGameBaseSocket::EVENT_CONNECTED:
         GetSession().SetConnectionState(CStartupSession::CONNECTION_CONNECTED);
         break;
@@ -84,19 +85,15 @@ void CMMORPGBaseApp::OnSocketNotify(int nEvent, int nCategory, int nSubtype, int
         if (!OnConnectionError(nValue)) OnConnectionLost(nValue);
         break;
     case CVESKOnlineGameBaseSocket::EVENT_CLOSED: ReportFatalCode(3, nValue); break;
-    case CVESKOnlineGameBaseSocket::EVENT_GAME_OK:
-        DispatchServerEvent(nEvent, nCategory, nSubtype, nValue, pObject);
-        break;
+    case CVESKOnlineGameBaseSocket::EVENT_GAME_OK: DispatchServerEvent(notice); break;
     case CVESKOnlineGameBaseSocket::EVENT_GAME_FAILED:
-        OnServerFailure(nEvent, nValue);
-        DispatchServerEvent(nEvent, nCategory, nSubtype, nValue, pObject);
+        OnServerFailure(notice.event, nValue);
+        DispatchServerEvent(notice);
         break;
-    case CVESKOnlineGameBaseSocket::EVENT_LOGIN_MESSAGE:
-        OnLoginNotify(nEvent, nCategory, nSubtype, nValue, pObject);
-        break;
+    case CVESKOnlineGameBaseSocket::EVENT_LOGIN_MESSAGE: OnLoginNotify(notice); break;
     case CVESKOnlineGameBaseSocket::EVENT_RESULT:
-        GetSession().SetConnectionState(pObject ? CStartupSession::CONNECTION_RESULT_ERROR
-                                                : CStartupSession::CONNECTION_RESULT_OK);
+        GetSession().SetConnectionState(!notice.object.IsEmpty() ? CStartupSession::CONNECTION_RESULT_ERROR
+                                                                 : CStartupSession::CONNECTION_RESULT_OK);
         break;
     default: break;
     }
@@ -105,16 +102,16 @@ void CMMORPGBaseApp::OnSocketNotify(int nEvent, int nCategory, int nSubtype, int
 // Login-phase notices. The world entries (30), the world count (31) and the
 // version update notices (34) carry the login-phase message objects, which
 // the login-phase services apply.
-void CMMORPGBaseApp::OnLoginNotify(int, int nCategory, int, int nValue, void* pObject)
+void CMMORPGBaseApp::OnLoginNotify(const SGameNotice& notice)
 {
-    switch (nCategory) {
+    switch (notice.category) {
     case 30:
-        if (pObject) StoreWorldEntry(static_cast<CWorldNotifyObj*>(pObject)->m_info);
+        if (const auto* world = notice.object.Get<CWorldNotifyObj>()) StoreWorldEntry(world->m_info);
         break;
     case 31:
-        if (pObject) ResetWorldList(static_cast<CWorldNotifyObj*>(pObject)->m_nValue);
+        if (const auto* world = notice.object.Get<CWorldNotifyObj>()) ResetWorldList(world->m_nValue);
         break;
-    case 34: OnVersionUpdateNotice(nValue, static_cast<CVersionNotifyObj*>(pObject)); break;
+    case 34: OnVersionUpdateNotice(notice.value, notice.object.Get<CVersionNotifyObj>()); break;
     case 32:
         MergeSwpList();
         GetSession().SetLoginState(CStartupSession::LOGIN_STATE_WORLD_LIST);
@@ -154,7 +151,7 @@ void CMMORPGBaseApp::ReportFatalCode(int, int) {}
 
 void CMMORPGBaseApp::OnServerFailure(int, int) {}
 
-void CMMORPGBaseApp::DispatchServerEvent(int, int, int, int, void*) {}
+void CMMORPGBaseApp::DispatchServerEvent(const SGameNotice&) {}
 
 void CRyOnlineApp::OnConnectionLost(int value)
 {
@@ -163,50 +160,12 @@ void CRyOnlineApp::OnConnectionLost(int value)
 
 void CRyOnlineApp::ReportFatalCode(int a, int b) { GetWarningQueue().PostFatalCode(a, b); }
 
-// Every category of the game socket's table reaches its handler; category
-// 80 (the check byte) has nothing to do and any other category is ignored.
-void CRyOnlineApp::DispatchServerEvent(int nEvent, int nCategory, int nSubtype, int nValue, void* pObject)
+// A game message of a category the socket raises for handlers reaches the
+// handler registered for it; category 80 (the check byte) has nothing to do
+// and any other category is ignored.
+void CRyOnlineApp::DispatchServerEvent(const SGameNotice& notice)
 {
-    switch (nCategory) {
-    case 1:
-    case 2:
-    case 4:
-    case 10:
-    case 11:
-    case 12:
-    case 13:
-    case 14:
-    case 15:
-    case 16:
-    case 17:
-    case 18:
-    case 19:
-    case 20:
-    case 21:
-    case 22:
-    case 60:
-    case 101:
-    case 103:
-    case 104:
-    case 105:
-    case 106:
-    case 107:
-    case 108:
-    case 109:
-    case 111:
-    case 112:
-    case 113:
-    case 114:
-    case 115:
-    case 116:
-    case 117:
-    case 120:
-        if (IGameNotifyHandler* handler = m_notifyHandlers.Find(nCategory))
-            handler->OnGameNotify(nEvent, nCategory, nSubtype, nValue, pObject);
-        break;
-    case 80:
-    default: break;
-    }
+    if (CRySocket::IsHandlerCategory(notice.category)) m_notifyHandlers.Dispatch(notice);
 }
 
 // ---- phase setters ----------------------------------------------------------

@@ -16,7 +16,8 @@
 #include "app/apphosts.h"
 #include "app/battleoutlets.h"
 #include "app/charaoverlay.h"
-#include "app/charanotify.h"
+#include "app/characteroutlets.h"
+#include "game/routing/characternotices.h"
 #include "app/charareplies.h"
 #include "app/fieldnotify.h"
 #include "app/framegameservices.h"
@@ -201,7 +202,12 @@ public:
     int GetFirstSceneId() override { return 1; }
     void OnActivateApp(BOOL active) override;
     BOOL ResolveFileId(DWORD id, std::string& path, LONG& position) override;
-    BOOL ResolveFileName(DWORD, std::string&) override { return FALSE; }
+    // The data files are reached by their ids only: the file service
+    // resolves no id to a loose file name.
+    BOOL ResolveFileName(DWORD id, std::string& path) override
+    {
+        return CDataFileService::ResolveFileName(id, path) ? TRUE : FALSE;
+    }
     int InitGameDevice(HWND window, CDX3DDeviceRequirement* requirement, DWORD* code) override;
     DWORD GetResourceTypeCount() override { return RESOURCE_TYPE_COUNT; }
     BOOL RegisterResourceCreators() override;
@@ -209,17 +215,21 @@ public:
     void ConfigureTextureCreators();
     STextureOptionValues GetTextureOptionValues() const;
     CRyTextureCreator& GetTextureCreator(int kind) { return kind ? m_textureCreator2 : m_textureCreator; }
-    int GetTextureType() override { return 0; }
-    int GetModelType() override { return 1; }
-    int GetMotionType() override { return 2; }
-    int GetClothType() override { return 3; }
-    int GetEffectType() override { return 4; }
+    // The resource types the file service registers the creators under.
+    int GetTextureType() override { return RESOURCE_TEXTURE; }
+    int GetModelType() override { return RESOURCE_MODEL; }
+    int GetMotionType() override { return RESOURCE_MOTION; }
+    int GetClothType() override { return RESOURCE_CLOTH; }
+    int GetEffectType() override { return RESOURCE_EFFECT; }
     void LoadSettings() override;
     void SaveSettings() override;
     void OnNetworkTick() override;
     const char* GetMutexName() override { return "Ryvalt Online Game Mutex"; }
     const char* GetFrameClassName() override { return "Ryvalt Online Game MainFrame"; }
     UINT GetFrameClassStyle() override { return CS_DBLCLKS; }
+    // No class cursor of its own: the frame's class takes the system arrow,
+    // and over the game the frame shows the application cursor (resource
+    // 160) or the game's drawn cursor itself.
     HCURSOR GetFrameCursor() override { return nullptr; }
     HICON GetFrameIcon() override { return LoadIcon(128); }
     const char* GetResourceLibraryName() override { return "RyONetRs.dll"; }
@@ -240,7 +250,7 @@ public:
     int GetUserFolder(CStringA& path, BOOL create) override;
     void OnConnectionLost(int value) override;
     void ReportFatalCode(int a, int b) override;
-    void DispatchServerEvent(int nEvent, int nCategory, int nSubtype, int nValue, void* pObject) override;
+    void DispatchServerEvent(const SGameNotice& notice) override;
     void ReportStartupError(DWORD code) override;
 
     // No program opens web pages: the message box of string 151.
@@ -381,11 +391,10 @@ public:
     void SetGmAcceptTime(DWORD time) { m_gmCall.SetAcceptTime(time); }
 
     CLatencyMonitor& GetLatencyMonitor() { return m_latency; }
-    // ICharacterModelHost (charamodelhost.cpp): the weapon table; the main
-    // scene's ground, character light, effect manager and the sound slots
-    // answer through the least behaviour until the scenes and the sound
-    // manager give them. (The character models reach the resource manager
-    // and the part tables through their registrations.)
+    // ICharacterModelHost (charamodelhost.cpp): the weapon table, the
+    // current main scene's ground, character light and effect manager, and
+    // the sound system's slots. (The character models reach the resource
+    // manager and the part tables through their registrations.)
     // IShipModelHost: the ship model table, the resource manager and the
     // texture creator with its device.
     const CShipModelTable* GetShipModelTable() override { return &m_shipModels; }
@@ -443,7 +452,7 @@ public:
     CAppCommunityHost& GetCommunityHost() { return m_communityHost; }
     // The character notices (category 101), the load flags and the area
     // record they keep, the log-in phase answers and the function-key slots.
-    CAppCharacterNotices& GetCharacterNotices() { return m_characterNotices; }
+    CCharacterNotices& GetCharacterNotices() { return m_characterNotices; }
     CLoadFlags& GetLoadFlags() { return m_loadFlags; }
     SAreaRecord& GetAreaRecord() { return m_areaRecord; }
     CCharaMakeManager& GetCharaMakeManager() { return m_charaMake; }
@@ -656,8 +665,7 @@ protected:
     // its outlets, and the handlers of the small server categories.
     CAffairStack m_affairStack{&m_gameCore, &m_socket};
     CAppAffairOutlets m_affairOutlets;
-    CAppServerHandlers m_serverHandlers{
-        {*this, ConnectionRecords(), m_gameCore, m_socket, m_characterNotices, m_battles.seaHandler}};
+    CAppServerHandlers m_serverHandlers{{*this, ConnectionRecords(), m_gameCore, m_socket, m_battles.seaHandler}};
     // The answers that drive the command controller (categories 10, 17, 109).
     CCommandRouting m_commandRouting{m_commandController, &m_gameCore};
     CTradeRouting m_tradeRouting{m_commandController, &m_gameCore,
@@ -673,7 +681,11 @@ protected:
     CStartupSession m_startupSession{&m_socket, &m_itemData, &m_map};
     CAppCharacterReplies m_characterReplies{{m_gameCore, m_skillHolders, m_charaMake, GetDataContext().GetClientFlags(),
                                              m_shortcutSettings.GetFunctionKeySlots(), m_loadFlags, m_commandRouting}};
-    CAppCharacterNotices m_characterNotices{m_gameCore, m_areaRecord, m_loadFlags, m_communityHost};
+    // The character notices (category 101), registered while they live, and
+    // what they change above the game model.
+    CAppCharacterOutlets m_characterOutlets{m_serverHandlers};
+    CCharacterNotices m_characterNotices{m_gameCore,      m_areaRecord,       m_loadFlags,
+                                         m_communityHost, m_characterOutlets, m_notifyHandlers};
     CLoadFlags m_loadFlags;
     SAreaRecord m_areaRecord;
     // The character selection's requests, list and making data, for the

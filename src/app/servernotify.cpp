@@ -1,7 +1,7 @@
 #include "app/servernotify.h"
 
 #include "app/mainframe.h"
-#include "app/charanotify.h"
+#include "game/routing/characternotices.h"
 #include "app/mmorpgbaseapp.h"
 #include "data/gamecore.h"
 #include "game/battle/seabattlenotify.h"
@@ -31,7 +31,6 @@ void CAppServerHandlers::OnGameNotify(int nEvent, int nCategory, int nSubtype, i
     case 2: OnLeaveAnswer(); break;
     case 4: OnLoginNMAnswer(nEvent, nValue, pObject); break;
     case 13: OnGenericReply(nEvent, nSubtype, pObject); break;
-    case 101: OnCharacterNotify(nSubtype, pObject); break;
     case 18:  // subtypes 1 to 5 are accepted; nothing changes
     default: break;
     }
@@ -113,16 +112,6 @@ void CAppServerHandlers::OnGenericReply(int nEvent, int nSubtype, void* pObject)
         if (nEvent == CVESKOnlineGameBaseSocket::EVENT_GAME_FAILED) m_s.seaHandler.OnFireFailed();
         break;
     default: break;
-    }
-}
-
-void CAppServerHandlers::OnCharacterNotify(int nSubtype, void* pObject)
-{
-    switch (nSubtype) {
-    case 99:
-        if (pObject) OnLogout(static_cast<CLogoutNotifyObj*>(pObject)->m_dwCharaID);
-        break;
-    default: m_s.characterNotices.OnCharacterNotify(nSubtype, pObject); break;
     }
 }
 

@@ -17,7 +17,12 @@ public:
 
     CAppUserNotices(CGameCore& core, CRySocket& socket) : m_core(core), m_socket(socket) {}
 
-    void OnGameNotify(int nEvent, int nCategory, int nSubtype, int nValue, void* pObject) override;
+    void OnGameNotice(const SGameNotice& notice) override
+    {
+        OnGameNotify(notice.event, notice.category, notice.subtype, notice.value, notice.object.GetAddress());
+    }
+    // The notice by its numbers, its object by address.
+    void OnGameNotify(int nEvent, int nCategory, int nSubtype, int nValue, void* pObject);
 
     // The message of an error code of subtype 1 (0: none); clientFlags is
     // the application's client flag word.

@@ -209,7 +209,12 @@ public:
 
     CCardPokerHandlers(CCardPokerState& state, SHost host) : m_state(state), m_host(std::move(host)) {}
 
-    void OnGameNotify(int nEvent, int nCategory, int nSubtype, int nValue, void* pObject) override;
+    void OnGameNotice(const SGameNotice& notice) override
+    {
+        OnGameNotify(notice.event, notice.category, notice.subtype, notice.value, notice.object.GetAddress());
+    }
+    // The notice by its numbers, its object by address.
+    void OnGameNotify(int nEvent, int nCategory, int nSubtype, int nValue, void* pObject);
 
 private:
     void OnNotice(int nSubtype, CObject* object);

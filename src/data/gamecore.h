@@ -146,7 +146,7 @@ public:
     BOOL CanPlayerAct() const;
     // The crowd limit: while it is on, the field renderers draw beyond the
     // characters they always draw only those whose id is above 0xFFFFFF.
-    // Nothing in the client switches it on yet.
+    // It stays off: no message of the server and no option switches it on.
     BOOL IsCrowdLimited() const { return m_bCrowdLimit; }
     void SetCrowdLimit(BOOL on) { m_bCrowdLimit = on; }
     BOOL CanTargetCharacter(const CCoreCharacter* character) const;

@@ -406,10 +406,12 @@ HRESULT CEventManager::RunCommand(LONG method, const CEvArgs& args, VARIANT* res
         SetEndReport(value);
         return S_OK;
     }
-    case 147: m_bHideOwn = 0; return S_OK;
-    case 148: m_bHideOwn = 1; return S_OK;
-    case 149: m_bHideOthers = 0; return S_OK;
-    case 150: m_bHideOthers = 1; return S_OK;
+    // Show or hide the own character (147, 148) or the others (149, 150);
+    // the other flag stays.
+    case 147: SetHideFlags(FALSE, m_bHideOthers); return S_OK;
+    case 148: SetHideFlags(TRUE, m_bHideOthers); return S_OK;
+    case 149: SetHideFlags(m_bHideOwn, FALSE); return S_OK;
+    case 150: SetHideFlags(m_bHideOwn, TRUE); return S_OK;
     default: return RunScreenCommand(method, args);
     }
 }

@@ -127,8 +127,7 @@ HRESULT CEventManager::Clear()
     m_nEventMusic = -1;
     m_nWaitKind = WAIT_NONE;
     m_nWaitCharacter = 0;
-    m_bHideOwn = 0;
-    m_bHideOthers = 0;
+    SetHideFlags(FALSE, FALSE);
     return hr;
 }
 

@@ -144,6 +144,8 @@ public:
     void SetEventMusic(LONG music) { m_nEventMusic = music; }
     void SetSpeaker(LONG window) { m_nSpeaker = window; }
     LONG GetSpeaker() const { return m_nSpeaker; }
+    // The two hide flags the characters' visibility reads while an event
+    // runs (the script's show and hide commands; both cleared at the end).
     void SetHideFlags(BOOL own, BOOL others);
     LONG GetLockCount() const { return m_nLock; }
     std::size_t GetEffectCount() const { return m_effects.size(); }

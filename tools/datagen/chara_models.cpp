@@ -162,25 +162,29 @@ Bytes BodyModel()
 }
 
 Bytes FaceModel() { return MakeXkmd(PartModel({9}, {{0, 0, 6, 2, 8, 10, 8}}, {0.95f, 0.75f, 0.6f}, 1)); }
-Bytes HairModel() { return MakeXkmd(PartModel({9}, {{0, 0, 15, -1, 9, 4, 9}}, {0.35f, 0.2f, 0.1f}, 1)); }
+// The hair: one box, and the three frames the ponytail hangs from, all on
+// the head.
+Bytes HairModel() { return MakeXkmd(PartModel({9, 9, 9}, {{0, 0, 15, -1, 9, 4, 9}}, {0.35f, 0.2f, 0.1f}, 1)); }
 Bytes HandModel()
 {
     return MakeXkmd(PartModel({14, 19}, {{0, 0, -2, 0, 4, 5, 3}, {1, 0, -2, 0, 4, 5, 3}}, {0.95f, 0.75f, 0.6f}, 1));
 }
-// Coat (hips, waist, chest), sleeves and trousers: one colour parameter
-// each (the figure's colour slots 4 to 6).
+// Coat (hips, waist, chest), sleeves down to the wrists and trousers: one
+// colour parameter each (the figure's colour slots 4 to 6).
 Bytes ClothingModel()
 {
-    return MakeXkmd(PartModel({0, 1, 2, 10, 15, 3, 5, 6},
+    return MakeXkmd(PartModel({0, 1, 2, 10, 15, 11, 16, 3, 5, 6},
                               {{0, 0, 0, 0, 16, 8, 10},
                                {1, 0, 10, 0, 15, 12, 9},
                                {2, 0, 10, 0, 18, 14, 10},
                                {3, 0, -14, 0, 5, 16, 5},
                                {4, 0, -14, 0, 5, 16, 5},
-                               {5, 0, -40, 0, 7, 40, 7},
-                               {6, 0, -20, 0, 7, 20, 7},
-                               {7, 0, -20, 0, 6, 22, 6}},
-                              {0.2f, 0.3f, 0.8f}, 3, {0, 0, 0, 1, 1, 2, 2, 2}));
+                               {5, 0, -14, 0, 4.5f, 15, 4.5f},
+                               {6, 0, -14, 0, 4.5f, 15, 4.5f},
+                               {7, 0, -40, 0, 7, 40, 7},
+                               {8, 0, -20, 0, 7, 20, 7},
+                               {9, 0, -20, 0, 6, 22, 6}},
+                              {0.2f, 0.3f, 0.8f}, 3, {0, 0, 0, 1, 1, 1, 1, 2, 2, 2}));
 }
 
 Bytes Texture()

@@ -516,13 +516,49 @@ std::vector<ColliderDefSpec> SampleCollisionDefs()
         ColliderDefSpec{0, 3, 5, {1, 1, 1, 0}, RowsMat4({1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, -50, 1})}};
 }
 
+ClothFileSpec FigureClothSpec()
+{
+    // The grid hangs from the waist (between the two frames its fixed row
+    // is skinned to) down over the hips: centred across the back and just
+    // behind it, in a coat's dark brown.
+    ClothFileSpec s = SampleClothSpec(0);
+    const Vec4 shift = {-15.0f, 0.0f, -11.0f, 0.0f};
+    const auto move = [&shift](float* p) {
+        for (int k = 0; k < 3; ++k) p[k] += shift[std::size_t(k)];
+    };
+    for (ClothVertex& v : s.fixed) move(v.position.data());
+    for (Vec4& p : s.rest) move(p.data());
+    for (ColliderDefSpec& c : s.colliders) move(c.local.data() + 12);
+    s.mesh.lighting = {LightingRecord(0.35f, 0.24f, 0.16f, 1)};
+    // Both parts of the mesh in that colour.
+    for (ClothSubsetSpec& set : s.mesh.firstPass) set.flags = 0x8;
+    for (ClothSubsetSpec& set : s.mesh.secondPass) set.flags |= 0x8;
+    return s;
+}
+
+PonytailFileSpec FigurePonytailSpec()
+{
+    // The chains hang from the back of the head, a little apart.
+    PonytailFileSpec s = SamplePonytailSpec("0120");
+    for (PonytailSegmentSpec& seg : s.segments) {
+        seg.rest[12] -= 10.0f;
+        seg.rest[14] -= 10.0f;
+        seg.bind = InverseRigid(seg.rest);
+    }
+    for (ClothVertex& v : s.vertices) {
+        v.position[0] -= 10.0f;
+        v.position[2] -= 10.0f;
+    }
+    for (ColliderDefSpec& c : s.colliders) c.local[14] -= 10.0f;
+    return s;
+}
+
 namespace {
 
-const TreeEntryRegistration kGridEntry(kClothIdGrid, [] { return MakeClothFile(SampleClothSpec(0)); });
+const TreeEntryRegistration kGridEntry(kClothIdGrid, [] { return MakeClothFile(FigureClothSpec()); });
 const TreeEntryRegistration kGridSeparableEntry(kClothIdGridSeparable,
                                                 [] { return MakeClothFile(SampleClothSpec(1)); });
-const TreeEntryRegistration kPonytailEntry(kClothIdPonytail,
-                                           [] { return MakePonytailFile(SamplePonytailSpec("0120")); });
+const TreeEntryRegistration kPonytailEntry(kClothIdPonytail, [] { return MakePonytailFile(FigurePonytailSpec()); });
 const TreeEntryRegistration kPonytailOldEntry(kClothIdPonytailOld,
                                               [] { return MakePonytailFile(SamplePonytailSpec("0100")); });
 const TreeEntryRegistration kCollisionEntry(kClothIdCollision, [] { return MakeCollisionFile(SampleCollisionDefs()); });

@@ -130,6 +130,12 @@ struct PonytailFileSpec {
 // every shape and key, and a two-part mesh.
 ClothFileSpec SampleClothSpec(std::uint16_t patchForm = 0, std::uint32_t rows = 5, std::uint32_t columns = 4,
                               float spacing = 10.0f);
+// The figure's coat tails, the tree's grid cloth: the sample grid moved to
+// hang centred behind the figure's waist, in a dark brown.
+ClothFileSpec FigureClothSpec();
+// The figure's ponytail, the tree's: the sample's chains moved behind the
+// head (whose hair model has the three frames they hang from).
+PonytailFileSpec FigurePonytailSpec();
 // Two chains (three free segments; two segments pinned from frame 0 to frame
 // 2) hanging down, keep-out springs on all four bits, one segment of half
 // width 0, and the definition head's version given.

@@ -17,6 +17,7 @@
 #include "data/datapath.h"
 #include "interface_art.h"
 #include "picture.h"
+#include "set_icons.h"
 #include "startup_pictures.h"
 
 namespace datagen {
@@ -56,6 +57,10 @@ constexpr SizeRule kCommonSizes[] = {
     {448, 448, 16, 20},
     {449, 449, 8, 20},
     {450, 450, 16, 20},
+    // The check box's and the radio button's looks.
+    {353, 358, 16, 16},
+    // The default button face's caps and middle, three looks.
+    {464, 472, 8, 24},
     {526, 535, 6, 12},
     {536, 536, 4, 12},
     {537, 537, 6, 12},
@@ -147,10 +152,6 @@ constexpr std::uint32_t Rgb(std::uint32_t r, std::uint32_t g, std::uint32_t b)
     return 0xFF000000u | r << 16 | g << 8 | b;
 }
 
-// The first sprite of each nine-piece window brush (corners, edges and the
-// middle, row by row).
-constexpr int kCommonNinePieces[] = {0, 9, 18, 27, 36, 45, 54, 63, 72, 433, 451, 599, 634, 646};
-
 // Piece i (0 to 8) of the nine-piece brush number `group`: the corners light
 // gold, the edges darker gold (each a step off in one channel of its own),
 // the middle navy, a little lighter for every other brush so that a panel
@@ -172,11 +173,10 @@ std::uint32_t NinePieceColour(int group, int i)
 bool FramePieceColour(int set, int sprite, std::uint32_t& colour)
 {
     if (set != 0) return false;
-    for (std::size_t g = 0; g < std::size(kCommonNinePieces); ++g)
-        if (sprite >= kCommonNinePieces[g] && sprite < kCommonNinePieces[g] + 9) {
-            colour = NinePieceColour(static_cast<int>(g), sprite - kCommonNinePieces[g]);
-            return true;
-        }
+    if (int group = 0, piece = 0; CommonNinePiece(sprite, group, piece)) {
+        colour = NinePieceColour(group, piece);
+        return true;
+    }
     const auto step = [](int n) { return static_cast<std::uint32_t>(n) * 0x11; };
     if (sprite >= 81 && sprite <= 86) {
         // The vertical and horizontal divider lines: gold, caps lighter.
@@ -330,16 +330,10 @@ std::vector<GraphicBlock> GeneratedBlocks(int set)
                     for (int x = 0; x < w; ++x) put(x, y, picture.At(x, y));
                 continue;
             }
-            const std::uint32_t colour = IsClearSprite(set, i) ? 0u : SpriteColour(set, i);
+            Canvas picture(w, h);
+            DrawSetSprite(set, i, w, h, SpriteColour(set, i), picture);
             for (int y = 0; y < h; ++y)
-                for (int x = 0; x < w; ++x) {
-                    std::uint32_t c = colour;
-                    if (IsDiscSprite(set, i)) {
-                        const int dx = 2 * x + 1 - w, dy = 2 * y + 1 - h;
-                        if (dx * dx + dy * dy > h * h) c = 0;
-                    }
-                    put(x, y, c);
-                }
+                for (int x = 0; x < w; ++x) put(x, y, picture.At(x, y));
         }
         out.push_back(std::move(b));
     }
@@ -654,6 +648,45 @@ std::uint32_t StartupStillColour(std::uint32_t number)
     return 0xFF000000u | kLevels[mix / 9 % 3] << 16 | kLevels[mix / 3 % 3] << 8 | kLevels[mix % 3];
 }
 
+namespace {
+
+// The sign an item or icon still shows by its picture: equipment, goods
+// and supplies, ship parts, drinks, ship types, the shipyard's and the
+// tavern's pictures; null for the pictures that keep their colour.
+const ButtonSign* ItemStillSign(int cache, std::int32_t key)
+{
+    // Equipment (0) and goods and supplies (1) are the item cache's.
+    if (cache != 1 && key <= 1) return nullptr;
+    static const std::pair<std::int32_t, ButtonSign> kSigns[] = {
+        {0, ButtonSign::Coat},
+        {1, ButtonSign::Crate},
+        {kShipPartStillKey, ButtonSign::Sail},
+        {kDrinkStillKey, ButtonSign::Drinks},
+        {kShipTypeStillKey, ButtonSign::SetSail},
+        {kShipyardStillKey, ButtonSign::Repair},
+        {kTavernStillKey, ButtonSign::Hire},
+    };
+    for (const auto& entry : kSigns)
+        if (entry.first == key) return &entry.second;
+    return nullptr;
+}
+
+// A tile: a dark rim, the colour inside it and the sign in the middle,
+// a margin of a quarter of the tile around it.
+Canvas ItemTile(int width, int height, std::uint32_t colour, ButtonSign sign)
+{
+    Canvas c(width, height, colour);
+    c.FillRect(0, 0, width, 1, 0xFF111111u);
+    c.FillRect(0, height - 1, width, height, 0xFF111111u);
+    c.FillRect(0, 0, 1, height, 0xFF111111u);
+    c.FillRect(width - 1, 0, width, height, 0xFF111111u);
+    const float s = static_cast<float>(std::min(width, height)) / 2.0f / 16.0f;
+    DrawButtonSign(c, static_cast<float>(width) / 4.0f, static_cast<float>(height) / 4.0f, s, sign);
+    return c;
+}
+
+}  // namespace
+
 std::vector<StillPicture> GeneratedStillPictures(int cache)
 {
     const std::uint32_t tint = static_cast<std::uint32_t>(cache) * 0x11;
@@ -675,6 +708,13 @@ std::vector<StillPicture> GeneratedStillPictures(int cache)
     }
     if (cache == 1) out.push_back({kTavernStillKey, 32, 32, false, kTavernStillColour});
     AppendCardStillPictures(cache, out);
+    // The item caches' pictures: a tile in the picture's colour
+    // with the sign of what it shows.
+    if (cache == 1 || cache == 2)
+        for (StillPicture& p : out)
+            if (p.pixels.empty())
+                if (const ButtonSign* sign = ItemStillSign(cache, p.imageKey); sign != nullptr)
+                    p.pixels = ItemTile(p.width, p.height, p.colour, *sign).Pixels();
     for (const FaceStill& f : FaceStills(cache)) {
         const Canvas face = ButtonFace(f.size, f.size, f.sign, f.state, f.text);
         out.push_back(

@@ -257,9 +257,18 @@ GroundObjectDef BoxObject(std::uint8_t kind, std::uint8_t sway, float x, float z
 
 namespace {
 
-// A 24-bit chequer with one stored level of all, a 32-bit gradient with its
-// whole chain (stored 0: every level), an 8-bit alpha disc with two of all,
-// at the given sides.
+// A 24-bit crate face with one stored level of all, a 32-bit leaf texture
+// with its whole chain (stored 0: every level), an 8-bit alpha disc with two
+// of all, at the given sides. The crate's frame has the paving's colour,
+// which the paving takes from its top edge.
+std::uint32_t Hash(int x, int y, int salt)
+{
+    std::uint32_t h = std::uint32_t(x) * 73856093u ^ std::uint32_t(y) * 19349663u ^ std::uint32_t(salt) * 83492791u;
+    h ^= h >> 13;
+    h *= 0x5bd1e995u;
+    return h ^ (h >> 15);
+}
+
 std::vector<SectionTextureDef> Textures(int chequerSide, int gradientSide, int discSide)
 {
     auto levels = [](int side) {
@@ -267,7 +276,7 @@ std::vector<SectionTextureDef> Textures(int chequerSide, int gradientSide, int d
         for (; side != 0; side >>= 1) ++n;
         return n;
     };
-    const int square = chequerSide / 8, step = 256 / gradientSide;
+    const int frame = chequerSide / 8;
     auto texture = [&levels](std::uint32_t format, int side, int stored, auto pixel) {
         SectionTextureDef t;
         t.pixelFormat = format;
@@ -277,11 +286,19 @@ std::vector<SectionTextureDef> Textures(int chequerSide, int gradientSide, int d
         t.pixel = pixel;
         return t;
     };
-    const SectionTextureDef chequer = texture(20, chequerSide, 1, [square](int, int x, int y) {
-        return ((x / square + y / square) % 2) ? 0xFFC08040u : 0xFF604020u;
+    const SectionTextureDef chequer = texture(20, chequerSide, 1, [frame, chequerSide](int, int x, int y) {
+        // Light boards round the face and across it, dark planks between.
+        const int edge = std::min({x, y, chequerSide - 1 - x, chequerSide - 1 - y});
+        if (edge < frame || std::abs(x - y) < frame / 2 + 1) return 0xFFC08040u;
+        const std::uint32_t grain = Hash(x / 2, y / (frame * 2), 7) % 24;
+        const bool seam = y % (frame * 2) == 0;
+        return seam ? 0xFF503018u : 0xFF000000u | (0x78u + grain) << 16 | (0x4Cu + grain / 2) << 8 | 0x28u;
     });
-    const SectionTextureDef gradient = texture(21, gradientSide, 0, [step](int k, int x, int y) {
-        return 0xFF000000u | std::uint32_t((x << k) * step) << 16 | std::uint32_t((y << k) * step) << 8 | 0x40u;
+    const SectionTextureDef gradient = texture(21, gradientSide, 0, [gradientSide](int k, int x, int y) {
+        // Leaves in dappled greens, the same leaves at every level.
+        const int side = std::max(1, gradientSide >> k);
+        const std::uint32_t h = Hash((x << k) / 3, (y << k) / 3, 11 + side) % 64;
+        return 0xFF000000u | (0x20u + h / 3) << 16 | (0x70u + h) << 8 | (0x20u + h / 4);
     });
     const SectionTextureDef disc = texture(0, discSide, 2, [discSide](int k, int x, int y) {
         const int c = (discSide >> k) / 2, dx = x - c, dy = y - c;

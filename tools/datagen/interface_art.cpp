@@ -306,6 +306,111 @@ void DrawSign(const SignPen& p, ButtonSign sign)
         p.Dot(6, 6, 3.5f, 0xFF6688AAu);
         p.Bar(9.5f, 9.5f, 15, 15, 3, kBrown);
         break;
+    case ButtonSign::Star:
+        p.Poly({{8, 0}, {10, 6}, {16, 6}, {11, 10}, {13, 16}, {8, 12}, {3, 16}, {5, 10}, {0, 6}, {6, 6}}, kGold);
+        break;
+    case ButtonSign::Flag:
+        p.Rect(2, 0, 4, 16, kBrown);
+        p.Poly({{4, 1}, {15, 1}, {12, 5}, {15, 9}, {4, 9}}, kWhite);
+        p.Rect(4, 4, 15, 6, 0xFFCC2222u);
+        break;
+    case ButtonSign::Gem:
+        p.Poly({{4, 2}, {12, 2}, {16, 7}, {8, 16}, {0, 7}}, 0xFF55DDEEu);
+        p.Poly({{4, 2}, {8, 7}, {0, 7}}, kWhite);
+        break;
+    case ButtonSign::Sack:
+        p.Poly({{5, 4}, {11, 4}, {15, 12}, {13, 16}, {3, 16}, {1, 12}}, 0xFFCCAA77u);
+        p.Rect(5, 2, 11, 4, kBrown);
+        p.Poly({{6, 0}, {10, 0}, {9, 2}, {7, 2}}, 0xFFCCAA77u);
+        break;
+    case ButtonSign::Crate:
+        p.Rect(1, 3, 15, 15, 0xFFBB8844u);
+        p.Rect(1, 3, 15, 4.5f, kBrown);
+        p.Rect(1, 13.5f, 15, 15, kBrown);
+        p.Bar(2, 4, 14, 14, 1.5f, kBrown);
+        break;
+    case ButtonSign::Coat:
+        p.Poly({{5, 1}, {11, 1}, {16, 5}, {14, 8}, {12, 7}, {12, 16}, {4, 16}, {4, 7}, {2, 8}, {0, 5}}, 0xFF3355AAu);
+        p.Rect(7.5f, 2, 8.5f, 16, kGold);
+        break;
+    case ButtonSign::Hat:
+        p.Poly({{0, 11}, {3, 4}, {8, 2}, {13, 4}, {16, 11}, {8, 13}}, kDark);
+        p.Dot(8, 7, 1.5f, kWhite);
+        break;
+    case ButtonSign::Boot:
+        p.Poly({{4, 0}, {10, 0}, {10, 10}, {16, 12}, {16, 16}, {4, 16}}, kBrown);
+        p.Rect(4, 0, 10, 2, 0xFFAA7744u);
+        break;
+    case ButtonSign::Ring:
+        p.Dot(8, 10, 6, kGold);
+        p.Dot(8, 10, 3.5f, 0xFF000000u);
+        p.Poly({{6, 0}, {10, 0}, {12, 3}, {8, 6}, {4, 3}}, 0xFFEE3344u);
+        break;
+    case ButtonSign::Bottle:
+        p.Rect(6, 0, 10, 6, 0xFF88CC88u);
+        p.Poly({{6, 5}, {10, 5}, {14, 9}, {14, 16}, {2, 16}, {2, 9}}, 0xFF44AA55u);
+        p.Rect(4, 10, 12, 13, kWhite);
+        break;
+    case ButtonSign::Book:
+        p.Rect(2, 1, 14, 15, 0xFF993322u);
+        p.Rect(4, 2, 14, 14, 0xFFEEEEDDu);
+        p.Rect(2, 1, 4, 15, 0xFF661111u);
+        for (float y : {5.0f, 8.0f, 11.0f}) p.Rect(6, y, 12, y + 1, kDark);
+        break;
+    case ButtonSign::Sail:
+        p.Rect(7, 0, 9, 16, kBrown);
+        p.Poly({{1, 2}, {15, 2}, {13, 12}, {3, 12}}, kWhite);
+        break;
+    case ButtonSign::Cannon:
+        p.Bar(2, 11, 15, 4, 4.0f, 0xFF444444u);
+        p.Dot(5, 13, 3, kBrown);
+        p.Dot(5, 13, 1, kGold);
+        break;
+    case ButtonSign::Key:
+        p.Dot(4, 8, 4, kGold);
+        p.Dot(4, 8, 1.5f, 0xFF000000u);
+        p.Rect(7, 7, 16, 9.5f, kGold);
+        p.Rect(12, 9, 14, 13, kGold);
+        break;
+    case ButtonSign::Map:
+        p.Poly({{0, 2}, {5, 0}, {11, 2}, {16, 0}, {16, 14}, {11, 16}, {5, 14}, {0, 16}}, 0xFFEEDDAAu);
+        p.Bar(3, 12, 12, 4, 1.2f, 0xFFCC2222u);
+        p.Dot(12, 4, 1.8f, 0xFFCC2222u);
+        break;
+    case ButtonSign::Fish:
+        p.Poly({{0, 8}, {5, 3}, {11, 3}, {14, 6}, {16, 3}, {16, 13}, {14, 10}, {11, 13}, {5, 13}}, 0xFF88AACCu);
+        p.Dot(4, 7, 1, kDark);
+        break;
+    case ButtonSign::Cloth:
+        p.Rect(1, 2, 15, 14, 0xFFCC44AAu);
+        for (float x : {4.0f, 8.0f, 12.0f}) p.Rect(x, 2, x + 1, 14, 0xFFFFAAEEu);
+        p.Dot(8, 14, 2, 0xFFCC44AAu);
+        break;
+    case ButtonSign::Ingot:
+        p.Poly({{3, 5}, {13, 5}, {16, 13}, {0, 13}}, 0xFFCCCCDDu);
+        p.Poly({{3, 5}, {13, 5}, {12, 7}, {4, 7}}, kWhite);
+        break;
+    case ButtonSign::Purse:
+        p.Dot(8, 10, 6, 0xFF996633u);
+        p.Poly({{5, 1}, {11, 1}, {10, 5}, {6, 5}}, 0xFF996633u);
+        p.Rect(5, 5, 11, 6.5f, kGold);
+        p.Dot(8, 11, 2, kGold);
+        break;
+    case ButtonSign::Clock:
+        p.Dot(8, 8, 8, kWhite);
+        p.Dot(8, 8, 6.5f, 0xFF335577u);
+        p.Rect(7.3f, 3, 8.7f, 8.7f, kWhite);
+        p.Rect(7.3f, 7.3f, 12, 8.7f, kWhite);
+        break;
+    case ButtonSign::Grid:
+        for (int row = 0; row < 3; ++row)
+            for (int col = 0; col < 3; ++col) {
+                const float x = static_cast<float>(col) * 5.5f, y = static_cast<float>(row) * 5.5f;
+                p.Rect(x, y, x + 4.5f, y + 4.5f, row == col ? kGold : kWhite);
+            }
+        break;
+    case ButtonSign::Funnel: p.Poly({{0, 1}, {16, 1}, {10, 8}, {10, 15}, {6, 13}, {6, 8}}, kWhite); break;
+    case ButtonSign::Down: p.Poly({{1, 4}, {15, 4}, {8, 13}}, kWhite); break;
     case ButtonSign::Label: break;
     }
 }
@@ -342,6 +447,12 @@ std::uint32_t PlateColour(ButtonSign sign)
 }
 
 }  // namespace
+
+void DrawButtonSign(Canvas& canvas, float x, float y, float scale, ButtonSign sign)
+{
+    DrawSign(SignPen{canvas, x, y, scale, true}, sign);
+    DrawSign(SignPen{canvas, x, y, scale, false}, sign);
+}
 
 char GlyphSpriteCharacter(int set, int sprite)
 {
@@ -403,8 +514,7 @@ Canvas ButtonFace(int width, int height, ButtonSign sign, int state, const char*
     const float s = static_cast<float>(std::min(width, height) - 8) / 16.0f;
     const float ox = (static_cast<float>(width) - 16.0f * s) / 2.0f + static_cast<float>(shift);
     const float oy = (static_cast<float>(height) - 16.0f * s) / 2.0f + static_cast<float>(shift);
-    DrawSign(SignPen{c, ox, oy, s, true}, sign);
-    DrawSign(SignPen{c, ox, oy, s, false}, sign);
+    DrawButtonSign(c, ox, oy, s, sign);
     return c;
 }
 

@@ -61,7 +61,35 @@ enum class ButtonSign {
     Minus,
     Detail,
     Label,  // the face's text
+    // Marks of the graphic sets' items and states.
+    Star,
+    Flag,
+    Gem,
+    Sack,
+    Crate,
+    Coat,
+    Hat,
+    Boot,
+    Ring,
+    Bottle,
+    Book,
+    Sail,
+    Cannon,
+    Key,
+    Map,
+    Fish,
+    Cloth,
+    Ingot,
+    Purse,
+    Clock,
+    Grid,
+    Funnel,
+    Down,
 };
+
+// The sign alone, its 16 x 16 design space scaled by `scale` with its top
+// left corner at (x, y), over a shadow a pixel down and right.
+void DrawButtonSign(Canvas& canvas, float x, float y, float scale, ButtonSign sign);
 
 // A button face of `width` x `height` in state 0 (normal), 1 (pushed) or 2
 // (lit under the mouse): a bevelled plate in a colour of the sign's kind,

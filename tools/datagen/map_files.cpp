@@ -4,6 +4,7 @@
 
 #include "data/datapath.h"
 #include "data/mapblocks.h"
+#include "port_town.h"
 
 namespace datagen {
 
@@ -76,6 +77,7 @@ Bytes MakeCompassMapFile()
 
 std::uint32_t TownMapPixel(int k, int x, int y)
 {
+    if (k == kPortTownMapImage) return PortTownMapPixel(x, y);
     // A frame of transparent pixels around opaque bands of the image's hue.
     if (x < 2 || y < 2) return 0x00000000u;
     const std::uint32_t r = static_cast<std::uint32_t>(k * 60 & 0xFF);

@@ -35,7 +35,8 @@ bool IsCompassCellAbsent(int x, int y);
 // The generated compass-map file: 64 x 32 blocks.
 Bytes MakeCompassMapFile();
 
-// The colour of pixel (x, y) of town-map image k.
+// The colour of pixel (x, y) of town-map image k: image 4 is the town's map
+// (PortTownMapPixel), the others bands of their own hue.
 std::uint32_t TownMapPixel(int k, int x, int y);
 Bytes TownMapImagePixels(int k);
 // The generated town-map file: four entries, images 2 and 4 packed, 1 and 3

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <map>
 
+#include "ship_shape.h"
+
 namespace datagen {
 
 namespace {
@@ -355,46 +357,41 @@ ObjectMesh BuildingMesh(const PortTownBuilding& b, int sign, std::uint32_t wall,
     return m;
 }
 
-// A moored ship round (0, 0, 0), its bow toward +z: a hull of five
-// stations, a deck, two masts with yards and their sails, a pennant.
+// A moored ship round (0, 0, 0), its bow toward +z: the shared ship shape
+// at the harbour's size, in the town's wood, paint and canvas.
 ObjectMesh ShipMesh()
 {
     ObjectMesh m;
-    struct Station {
-        float z, half;
-    };
-    constexpr Station kStations[] = {{-520, 110}, {-300, 135}, {0, 140}, {300, 115}, {540, 0}};
-    constexpr float kDeck = 150, kBilge = 10, kKeel = -90;
-    const std::uint32_t hull = Rgb(120, 80, 50), deck = Rgb(220, 190, 150), stripe = Rgb(230, 200, 80);
-    for (std::size_t i = 0; i + 1 < std::size(kStations); ++i) {
-        const Station a = kStations[i], b = kStations[i + 1];
-        for (float side : {-1.0f, 1.0f}) {
-            const V3 out = {side, 0, 0};
-            m.QuadOut(WOOD, {side * a.half, kDeck, a.z}, {side * b.half, kDeck, b.z},
-                      {side * b.half * 0.9f, kDeck - 30, b.z}, {side * a.half * 0.9f, kDeck - 30, a.z}, out, stripe);
-            m.QuadOut(WOOD, {side * a.half * 0.9f, kDeck - 30, a.z}, {side * b.half * 0.9f, kDeck - 30, b.z},
-                      {side * b.half * 0.75f, kBilge, b.z}, {side * a.half * 0.75f, kBilge, a.z}, out, hull);
-            m.QuadOut(WOOD, {side * a.half * 0.75f, kBilge, a.z}, {side * b.half * 0.75f, kBilge, b.z}, {0, kKeel, b.z},
-                      {0, kKeel, a.z}, {side, -1, 0}, hull);
+    const ShipSize size{140, 540, 150, -90};
+    const auto add = [&m](const std::vector<ShipFace>& faces) {
+        for (const ShipFace& f : faces) {
+            std::uint32_t colour = Rgb(120, 80, 50);
+            int tex = WOOD;
+            switch (f.part) {
+            case ShipPart::Hull: break;
+            case ShipPart::Strake: colour = Rgb(230, 200, 80); break;
+            case ShipPart::Deck: colour = Rgb(220, 190, 150); break;
+            case ShipPart::Spar: colour = Rgb(150, 110, 80); break;
+            case ShipPart::Canvas:
+                colour = Rgb(250, 245, 225);
+                tex = WHITE;
+                break;
+            case ShipPart::Pennant:
+                colour = Rgb(220, 40, 40);
+                tex = WHITE;
+                break;
+            }
+            const auto& c = f.corners;
+            const auto at = [&c](std::size_t i) { return V3{c[i][0], c[i][1], c[i][2]}; };
+            if (c.size() == 4)
+                m.Quad(tex, at(0), at(1), at(2), at(3), colour);
+            else
+                m.Triangle(tex, at(0), at(1), at(2), colour);
         }
-        m.QuadOut(WOOD, {-a.half, kDeck - 10, a.z}, {a.half, kDeck - 10, a.z}, {b.half, kDeck - 10, b.z},
-                  {-b.half, kDeck - 10, b.z}, {0, 1, 0}, deck);
-    }
-    const Station stern = kStations[0];
-    m.QuadOut(WOOD, {-stern.half, kDeck + 40, stern.z}, {stern.half, kDeck + 40, stern.z},
-              {stern.half * 0.75f, kBilge, stern.z}, {-stern.half * 0.75f, kBilge, stern.z}, {0, 0, -1}, hull);
-    // Masts, yards and sails (cream canvas), the pennant at the main top.
-    const std::uint32_t canvas = Rgb(250, 245, 225);
-    for (const auto& [z, top, width] : std::vector<std::array<float, 3>>{{180, 820, 170}, {-200, 900, 200}}) {
-        m.Round(WOOD, 0, z, kDeck - 10, top, 11, 8, Rgb(150, 110, 80));
-        for (float y : {top - 80, top - 420})
-            m.Box(WOOD, {-width - 10, y - 6, z - 6}, {width + 10, y + 6, z + 6}, hull);
-        const float y0 = top - 410, y1 = top - 90;
-        m.Quad(WHITE, {-width, y0, z + 22}, {-width, y1, z + 8}, {width, y1, z + 8}, {width, y0, z + 22}, canvas);
-        m.Quad(WHITE, {-width * 0.8f, y0 - 200, z + 18}, {-width * 0.9f, y0 - 20, z + 22},
-               {width * 0.9f, y0 - 20, z + 22}, {width * 0.8f, y0 - 200, z + 18}, canvas);
-    }
-    m.Triangle(WHITE, {0, 900, -200}, {0, 860, -200}, {0, 880, -60}, Rgb(220, 40, 40));
+    };
+    add(ShipHullFaces(size));
+    add(ShipSparFaces(size));
+    add(ShipSailFaces(size));
     return m;
 }
 
@@ -405,11 +402,18 @@ const std::vector<PortTownBuilding>& PortTownBuildings()
     // The harbour office and the shipyard stand on the quay's side and face
     // the street; the shop, the bank and the tavern face them across it.
     static const std::vector<PortTownBuilding> buildings = {
-        {"Harbour office", {1650, 3350, 2400, 3900}, 430, true, {2025, 3290}},
-        {"Shop", {20, 3300, 620, 3850}, 380, true, {320, 3240}},
-        {"Shipyard", {2800, 3950, 4100, 4550}, 480, true, {3450, 3890}},
-        {"Bank", {200, 500, 1000, 1100}, 470, false, {600, 1160}},
-        {"Tavern", {2000, 500, 3000, 1050}, 400, false, {2500, 1110}},
+        {"Harbour office",
+         {1650, 3350, 2400, 3900},
+         430,
+         true,
+         {2025, 3290},
+         Rgb(255, 245, 225),
+         Rgb(255, 150, 120),
+         'H'},
+        {"Shop", {20, 3300, 620, 3850}, 380, true, {320, 3240}, Rgb(255, 225, 180), Rgb(150, 200, 140), 'S'},
+        {"Shipyard", {2800, 3950, 4100, 4550}, 480, true, {3450, 3890}, Rgb(235, 215, 190), Rgb(190, 170, 150), 'Y'},
+        {"Bank", {200, 500, 1000, 1100}, 470, false, {600, 1160}, Rgb(225, 235, 255), Rgb(140, 160, 230), 'B'},
+        {"Tavern", {2000, 500, 3000, 1050}, 400, false, {2500, 1110}, Rgb(255, 210, 190), Rgb(230, 120, 90), 'T'},
     };
     return buildings;
 }
@@ -420,6 +424,80 @@ const std::vector<std::array<float, 2>>& PortTownTrees()
         {150, 2600}, {2450, 3150}, {4600, 2600}, {4600, 1200}, {150, 1500}, {1300, 650}, {3400, 700}, {4500, 4300},
     };
     return trees;
+}
+
+const std::vector<std::array<float, 2>>& PortTownKeeperPosts()
+{
+    static const std::vector<std::array<float, 2>> posts = {
+        {320, 3240}, {380, 3340}, {440, 3400}, {1350, 3500}, {1550, 3500}, {1800, 3320},
+    };
+    return posts;
+}
+
+std::array<int, 2> PortTownMapPoint(float x, float z)
+{
+    constexpr float d = kPortTownMapUnitsPerPixel;
+    return {int(std::floor(float(kPortTownMapWidth) - (z - float(kPortTownMapOriginZ)) / d)),
+            int(std::floor((x - float(kPortTownMapOriginX)) / d))};
+}
+
+std::uint32_t PortTownMapPixel(int px, int py)
+{
+    if (px <= 0 || py <= 0 || px >= kPortTownMapWidth - 1 || py >= kPortTownMapHeight - 1) return Rgb(60, 40, 25);
+    // The world point at the pixel's centre.
+    constexpr float d = kPortTownMapUnitsPerPixel;
+    const float x = float(kPortTownMapOriginX) + (float(py) + 0.5f) * d;
+    const float z = float(kPortTownMapOriginZ) + (float(kPortTownMapWidth) - float(px) - 0.5f) * d;
+    const auto within = [](const std::array<float, 2>& c, float radius, float wx, float wz) {
+        return (wx - c[0]) * (wx - c[0]) + (wz - c[1]) * (wz - c[1]) <= radius * radius;
+    };
+    // The keepers' marks over everything: a light dot ringed in dark.
+    for (const auto& post : PortTownKeeperPosts()) {
+        const auto [kx, ky] = PortTownMapPoint(post[0], post[1]);
+        const int dx = px - kx, dy = py - ky;
+        if (dx * dx + dy * dy <= 2) return kPortTownMapKeeper;
+    }
+    for (const auto& post : PortTownKeeperPosts()) {
+        const auto [kx, ky] = PortTownMapPoint(post[0], post[1]);
+        const int dx = px - kx, dy = py - ky;
+        if (dx * dx + dy * dy <= 8) return Rgb(50, 30, 20);
+    }
+    for (const PortTownBuilding& b : PortTownBuildings()) {
+        // The map's columns run against z: the floor's largest z is its
+        // left edge, its smallest x its top.
+        const auto [x0, y0] = PortTownMapPoint(b.floor[0], b.floor[3]);
+        const auto [x1, y1] = PortTownMapPoint(b.floor[2], b.floor[1]);
+        if (px < x0 || px > x1 || py < y0 || py > y1) continue;
+        if (px == x0 || px == x1 || py == y0 || py == y1) return Rgb(70, 45, 35);
+        // The building's letter (5 x 7) in the middle of its roof.
+        const int gx = px - (x0 + x1) / 2 + 2, gy = py - (y0 + y1) / 2 + 3;
+        const auto glyph = Font().find(b.letter);
+        if (glyph != Font().end() && gx >= 0 && gx < 5 && gy >= 0 && gy < 7 &&
+            ((glyph->second[std::size_t(gy)] >> (4 - gx)) & 1))
+            return Rgb(255, 250, 235);
+        const int n = Grain(px, py, 21) % 12 - 6;
+        const auto c = [&](int s) { return int((b.roof >> s) & 0xFF) + n; };
+        return Rgb(c(16), c(8), c(0));
+    }
+    for (const auto& tree : PortTownTrees())
+        if (within(tree, 150.0f, x, z)) return within(tree, 70.0f, x, z) ? Rgb(60, 130, 50) : Rgb(40, 100, 40);
+    const auto& pier = kPortTownPier;
+    if (x >= pier[0] && x <= pier[2] && z >= pier[1] && z <= pier[3])
+        return py % 3 == 0 ? Rgb(120, 85, 55) : Rgb(165, 125, 85);
+    // The moored ship beside the pier: a hull seen from above.
+    const float shipX = pier[2] + 260, shipZ = 0.5f * (pier[1] + pier[3]);
+    if (std::abs(x - shipX) <= 140.0f * (1.0f - std::max(0.0f, (z - shipZ) / 560.0f)) && z >= shipZ - 520 &&
+        z <= shipZ + 540)
+        return Rgb(110, 70, 45);
+    if (z > kPortTownQuayEdge) {
+        const int wave = Grain(px / 3, py, 23) % 16;
+        return Rgb(45 + wave / 2, 95 + wave, 155 + wave);
+    }
+    if (z > kPortTownQuayEdge - 300 && x >= 0 && x <= 5000)
+        return (px + py) % 4 == 0 ? Rgb(150, 145, 135) : Rgb(185, 180, 170);
+    // The streets: the paving's sand, a little grain.
+    const int n = Grain(px, py, 22) % 14 - 7;
+    return Rgb(205 + n, 150 + n, 90 + n);
 }
 
 std::size_t AddPortTown(GroundResourceDef& g)
@@ -458,16 +536,11 @@ std::size_t AddPortTown(GroundResourceDef& g)
     ship.visibility = ship.bounds;
     g.objects.push_back(ship);
 
-    // The buildings by their signs.
-    const std::uint32_t walls[5] = {Rgb(255, 245, 225), Rgb(255, 225, 180), Rgb(235, 215, 190), Rgb(225, 235, 255),
-                                    Rgb(255, 210, 190)};
-    const std::uint32_t roofs[5] = {Rgb(255, 150, 120), Rgb(150, 200, 140), Rgb(190, 170, 150), Rgb(140, 160, 230),
-                                    Rgb(230, 120, 90)};
-    const int signs[5] = {0, 1, 2, 3, 4};
+    // The buildings by their signs (sign row i for building i).
     for (std::size_t i = 0; i < PortTownBuildings().size(); ++i) {
         const PortTownBuilding& b = PortTownBuildings()[i];
         const int tex = std::string(b.name) == "Shipyard" ? WOOD : PLASTER;
-        g.objects.push_back(MakeObject(buffers, BuildingMesh(b, signs[i], walls[i], roofs[i], tex), false));
+        g.objects.push_back(MakeObject(buffers, BuildingMesh(b, int(i), b.wall, b.roof, tex), false));
     }
 
     // Trees: the trunk on the placement's frame, the crown on the frame
@@ -501,6 +574,24 @@ std::size_t AddPortTown(GroundResourceDef& g)
          std::vector<std::array<float, 2>>{{600, 4850}, {670, 4890}, {640, 4780}, {1700, 4800}, {3600, 3700}})
         goods.Round(WOOD, x, z, 3, 93, 30, 34, Rgb(190, 140, 100));
     g.objects.push_back(MakeObject(buffers, goods, true));
+
+    // The land round the town to the horizon, in the streets' sand, to the
+    // south, the east and the west (the sea lies north of the quay); a
+    // little under the paving, so that the two never fight, in tiles small
+    // enough for the fog to fall over it evenly. It takes no shadows.
+    ObjectMesh land;
+    constexpr float kTile = 2500.0f, kFar = 30000.0f, kLow = -2.0f;
+    const auto tiles = [&land, kTile](float x0, float z0, float x1, float z1) {
+        for (float z = z0; z < z1; z += kTile)
+            for (float x = x0; x < x1; x += kTile) {
+                const float xe = std::min(x + kTile, x1), ze = std::min(z + kTile, z1);
+                land.Quad(WHITE, {x, kLow, z}, {x, kLow, ze}, {xe, kLow, ze}, {xe, kLow, z}, Rgb(200, 134, 67));
+            }
+    };
+    tiles(-kFar, -kFar, 5000.0f + kFar, 0.0f);
+    tiles(-kFar, 0.0f, 0.0f, kPortTownQuayEdge);
+    tiles(5000.0f, 0.0f, 5000.0f + kFar, kPortTownQuayEdge);
+    g.objects.push_back(MakeObject(buffers, land, false, 1));
 
     g.vertexBuffers.push_back(std::move(buffers.vertices));
     g.indexBuffers.push_back(std::move(buffers.indices));

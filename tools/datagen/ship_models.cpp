@@ -7,6 +7,7 @@
 #include "data/datapath.h"
 #include "models.h"
 #include "motions.h"
+#include "ship_shape.h"
 #include "textures.h"
 
 namespace datagen {
@@ -104,6 +105,81 @@ XkmdModel BoxModel(const std::string& root, const std::vector<SBox>& boxes, cons
 }
 
 Bytes Lit(float r, float g, float b) { return XkmdLighting(2, {r * 0.5f, g * 0.5f, b * 0.5f, r, g, b, 1.0f}); }
+
+// The ship's size at sea.
+constexpr ShipSize kSeaShip{kShipHalfBeam, kShipHalfLength, kShipDeck, kShipKeel};
+
+// A model of the ship shape's faces on frame 0 (named root): one group for
+// each lighting record that a face's part draws with (lightingOf, -1 for a
+// part left out); each quad cut into cuts x cuts, so that lights near a
+// face light it between its corners too.
+XkmdModel ShapeModel(const std::string& root, const std::vector<ShipFace>& faces, const std::vector<Bytes>& lightings,
+                     int (*lightingOf)(ShipPart), int cuts)
+{
+    XkmdModel m;
+    m.frames = {XkmdFrame{0xFFFF, root}};
+    m.bones = {XkmdBone{}};
+    XkmdMesh mesh;
+    float lo[3] = {1e9f, 1e9f, 1e9f}, hi[3] = {-1e9f, -1e9f, -1e9f};
+    std::uint32_t vertices = 0, indices = 0;
+    const auto put = [&](const ShipPoint& p, const ShipPoint& n, float u, float v) {
+        for (float value : {p[0], p[1], p[2], n[0], n[1], n[2], u, v}) PutFloat(mesh.vertices, value);
+        for (int k = 0; k < 3; ++k) {
+            lo[k] = std::min(lo[k], p[std::size_t(k)]);
+            hi[k] = std::max(hi[k], p[std::size_t(k)]);
+        }
+        return static_cast<std::uint16_t>(vertices++);
+    };
+    for (std::size_t lighting = 0; lighting < lightings.size(); ++lighting) {
+        const std::uint32_t firstVertex = vertices, firstIndex = indices;
+        for (const ShipFace& f : faces) {
+            if (lightingOf(f.part) != int(lighting)) continue;
+            ShipPoint n = ShipFaceNormal(f);
+            const float len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+            if (len > 0.0f)
+                for (float& c : n) c /= len;
+            const auto& c = f.corners;
+            if (c.size() == 3) {
+                for (std::size_t k = 0; k < 3; ++k)
+                    AppendU16(mesh.indices, put(c[k], n, k == 2 ? 1.0f : 0.0f, k == 1 ? 0.0f : 1.0f));
+                indices += 3;
+                continue;
+            }
+            // Corner a at (0, 0), b at (0, 1), c at (1, 1), d at (1, 0).
+            const auto at = [&c](float s, float t) {
+                ShipPoint p{};
+                for (std::size_t k = 0; k < 3; ++k)
+                    p[k] =
+                        c[0][k] * (1 - s) * (1 - t) + c[1][k] * (1 - s) * t + c[2][k] * s * t + c[3][k] * s * (1 - t);
+                return p;
+            };
+            const float step = 1.0f / float(cuts);
+            for (int i = 0; i < cuts; ++i)
+                for (int j = 0; j < cuts; ++j) {
+                    const float s0 = step * float(i), s1 = s0 + step, t0 = step * float(j), t1 = t0 + step;
+                    const std::uint16_t base = put(at(s0, t0), n, s0, 1 - t0);
+                    put(at(s0, t1), n, s0, 1 - t1);
+                    put(at(s1, t1), n, s1, 1 - t1);
+                    put(at(s1, t0), n, s1, 1 - t0);
+                    for (std::uint16_t k : {0, 1, 2, 0, 2, 3})
+                        AppendU16(mesh.indices, static_cast<std::uint16_t>(base + k));
+                    indices += 6;
+                }
+        }
+        if (indices == firstIndex) continue;
+        XkmdGroup g;
+        g.lighting = static_cast<std::uint16_t>(lighting);
+        g.calls = {XkmdCall{4, firstVertex, vertices - firstVertex, firstIndex, (indices - firstIndex) / 3}};
+        m.opaque.push_back(g);
+    }
+    m.meshes = {mesh};
+    XkmdLayer untextured;
+    untextured.flags = 0x10;
+    m.layers = {untextured};
+    m.lightings = lightings;
+    m.box = {lo[0], lo[1], lo[2], hi[0], hi[1], hi[2]};
+    return m;
+}
 
 std::array<std::uint16_t, 32> ShipRecord()
 {
@@ -254,9 +330,10 @@ ShipModelTableSpec SampleShipModelTable()
     std::array<std::uint16_t, 32> withPositions = ShipRecord();
     withPositions[1] = kShipEffectPositions;
     s.records = {ShipRecord(), noHull, withPositions};
-    // Paint 1: brown hull, white cloth; paint 2: the second hull texture
-    // variant, dark hull, red cloth.
-    s.paints = {ShipPaint{0, {0x204060, 0x102030, 0x808080, 0x404040, 0xFFFFFF, 0xE0F0F0, 0xC0D0D0}, 10.0f},
+    // Colours with red in the low byte. Paint 1: a brown hull with a yellow
+    // strake, white cloth; paint 2: the second hull texture variant, a dark
+    // hull with an amber strake, red cloth.
+    s.paints = {ShipPaint{0, {0x204060, 0x102030, 0x50C8E6, 0x30788C, 0xFFFFFF, 0xE0F0F0, 0xC0D0D0}, 10.0f},
                 ShipPaint{1, {0x101010, 0x080808, 0x00C0FF, 0x006080, 0xFFFFFF, 0x2020E0, 0x1010A0}, 20.0f}};
     s.sailA = {kShipSailTextureA, static_cast<std::uint16_t>(kShipSailTextureA + 1)};
     s.emblems = {0xFFFF, kShipEmblemTexture};
@@ -292,44 +369,52 @@ ShipModelTableSpec SampleShipModelTable()
 
 Bytes ShipHullModel()
 {
-    // Body (material 0), two cloth awnings (1 and 2), the rails (3, with a
-    // specular colour); then the stern castle and forecastle (no higher
-    // than the awnings) and the narrowing bow (4, the planking's darker
-    // brown).
-    const float deck = kShipDeck, keel = kShipKeel;
-    return MakeXkmd(
-        BoxModel("HULL",
-                 {{0, (deck + keel) / 2, 0, kShipHalfBeam, (deck - keel) / 2, kShipHalfLength},
-                  {0, deck + 60, -1200, 300, 60, 300},
-                  {0, deck + 60, 1200, 300, 60, 300},
-                  {0, deck + 20, 0, kShipHalfBeam, 20, 40},
-                  {0, deck + 60, -1650, kShipHalfBeam - 40, 60, 350},
-                  {0, deck + 50, 1700, kShipHalfBeam - 120, 50, 300},
-                  {0, (deck + keel) / 2 + 100, kShipHalfLength + 250, 380, (deck - keel) / 2 - 100, 250},
-                  {0, deck - 50, kShipHalfLength + 650, 160, 60, 150}},
-                 {Lit(0.6f, 0.4f, 0.2f), Lit(0.9f, 0.9f, 0.9f), Lit(0.9f, 0.9f, 0.9f),
-                  XkmdLighting(3, {0.3f, 0.3f, 0.3f, 0.6f, 0.6f, 0.6f, 1, 1, 1, 1, 10}), Lit(0.45f, 0.28f, 0.14f)}));
+    // The shared ship shape's hull and castles: the planking in the body's
+    // colours (material 0), the strake under the rail in the fittings' (3,
+    // with a specular colour), the deck and the castles' tops in light wood
+    // (4); materials 1 and 2 are the cloth colours the paint and the sail
+    // choice set. The masts, yards and bowsprit (5, in wood) stand on it,
+    // since the rig model only carries the sails and flags; the model's box
+    // is the hull's, which floats.
+    std::vector<ShipFace> faces = ShipHullFaces(kSeaShip);
+    XkmdModel hull = ShapeModel(
+        "HULL", faces, {Lit(1, 1, 1)}, [](ShipPart) { return 0; }, 1);
+    const std::vector<ShipFace> spars = ShipSparFaces(kSeaShip);
+    faces.insert(faces.end(), spars.begin(), spars.end());
+    XkmdModel m = ShapeModel(
+        "HULL", faces,
+        {Lit(0.6f, 0.4f, 0.2f), Lit(0.9f, 0.9f, 0.9f), Lit(0.9f, 0.9f, 0.9f),
+         XkmdLighting(3, {0.3f, 0.3f, 0.3f, 0.6f, 0.6f, 0.6f, 1, 1, 1, 1, 10}), Lit(0.8f, 0.66f, 0.48f),
+         Lit(0.75f, 0.55f, 0.35f)},
+        [](ShipPart part) {
+            switch (part) {
+            case ShipPart::Hull: return 0;
+            case ShipPart::Strake: return 3;
+            case ShipPart::Deck: return 4;
+            case ShipPart::Spar: return 5;
+            default: return -1;
+            }
+        },
+        6);
+    m.box = hull.box;
+    return MakeXkmd(m);
 }
 
 Bytes ShipWaterLineModel()
 {
     // The hull's inside from the keel to just above the water line.
-    return MakeXkmd(BoxModel(
-        "WATERLINE", {{0, (kShipKeel + 20) / 2, 0, kShipHalfBeam - 20, (20 - kShipKeel) / 2, kShipHalfLength - 20}},
-        {Lit(1, 1, 1)}));
+    return MakeXkmd(ShapeModel(
+        "WATERLINE", ShipWaterlineFaces(kSeaShip), {Lit(1, 1, 1)}, [](ShipPart) { return 0; }, 1));
 }
 
 Bytes ShipRigModel(int extraSails)
 {
-    // The masts and their yards in wood; the sails hang from the frames.
-    XkmdModel m = BoxModel("RIG",
-                           {{0, 0, 0, 1, 1, 1},
-                            {0, kShipDeck + 1400, 0, 45, 1400, 45},
-                            {0, kShipDeck + 1050, 1500, 35, 1050, 35},
-                            {0, kShipDeck + 2150, 0, 800, 25, 25},
-                            {0, kShipDeck + 1700, 1500, 650, 22, 22},
-                            {0, kShipDeck + 200, kShipHalfLength + 900, 25, 25, 600}},
-                           {Lit(1, 1, 1), Lit(0.5f, 0.33f, 0.18f)});
+    // The frames the sails hang from, under the upper yards of the hull's
+    // masts, and the flag's at the main top; the masts, yards and bowsprit
+    // themselves are the hull's, drawn with it.
+    XkmdModel m = ShapeModel(
+        "RIG", ShipSparFaces(kSeaShip), {Lit(0.75f, 0.55f, 0.35f)},
+        [](ShipPart part) { return part == ShipPart::Spar ? 0 : -1; }, 1);
     auto frame = [&](std::uint16_t parent, const std::string& name, float x, float y, float z) {
         XkmdFrame f{parent, name};
         f.translation = {x, y, z};
@@ -341,10 +426,12 @@ Bytes ShipRigModel(int extraSails)
         bone.offset[14] = z;
         m.bones.push_back(bone);
     };
-    frame(0, "MASP0001", 0, kShipDeck, 0);  // 1: the main mast
-    frame(1, "SAIL01s1", 0, 2200, 0);       // 2: its sail, with the emblem
-    frame(1, "FLAG01", 0, 2600, 0);         // 3: the flag at its top
-    frame(0, "SAIL02x", 0, 1800, 1500);     // 4: a fore sail on no mast
+    const auto masts = ShipMasts(kSeaShip);
+    const ShipMast &fore = masts[0], &main = masts[1];
+    frame(0, "MASP0001", 0, kShipDeck, main.z);                            // 1: the main mast
+    frame(1, "SAIL01s1", 0, main.upperYard - kShipDeck, 2 * main.radius);  // 2: its sail, with the emblem
+    frame(1, "FLAG01", 0, main.top - kShipDeck, 0);                        // 3: the flag at its top
+    frame(0, "SAIL02x", 0, fore.upperYard, fore.z + 2 * fore.radius);      // 4: the fore sail, on no mast frame
     for (int i = 0; i < extraSails; ++i) frame(1, "SAIL01 " + std::to_string(i % 10), 0, 1000, 0);
     return MakeXkmd(m);
 }

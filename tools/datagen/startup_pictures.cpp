@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "graphics.h"
+#include "set_icons.h"
 
 namespace datagen {
 namespace {
@@ -277,7 +278,9 @@ std::vector<Canvas> StartupTextures(int sprites)
         for (const StartupSprite& p : StartupPictureSprites()) drawn = drawn || p.sprite == s;
         if (drawn) continue;
         const int x = cell % 16 * 32, y = kStartupCellTop + cell / 16 * 32;
-        out[1].FillRect(x, y, x + 32, y + 16, SpriteColour(1, s));
+        Canvas picture(32, 16);
+        DrawSetSprite(1, s, 32, 16, SpriteColour(1, s), picture);
+        picture.CopyTo(out[1], x, y, 0, 0, 32, 16);
         ++cell;
     }
     return out;

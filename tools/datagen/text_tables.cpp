@@ -241,6 +241,10 @@ std::vector<std::vector<PlainRecord>> TreeStaticTables()
         {"Recipe", 3, u"Ship's Biscuit", u"Keeps for a voyage.", {}},
         {"TreasureMap", 1900001, u"Old Map", u"Marks a spot.", {}},
         {"TradeGoodsType", 1, u"Spices", u"", {}},
+        // The goods the test world's shop sells and its hold carries.
+        {"TradeGoods", 1400001, u"Silk", u"A fine cloth.", {2}},
+        {"TradeGoods", 1400002, u"Spice", u"A hot spice.", {1}},
+        {"TradeGoods", 1400003, u"Tea", u"Dried leaves.", {1}},
         {"TradeGoods", 1300001, u"Pepper", u"A hot spice.", {1}},
         // Goods of the cargo kind (16): their type chooses their icon.
         {"TradeGoodsType", 2, u"Cloth", u"", {}},
@@ -304,6 +308,12 @@ std::vector<std::vector<PlainRecord>> TreeStaticTables()
         {"WorldMap", 2, u"Ice Sea", u"", {0, 1, 0, 0, 0, 0, 0, 0}},
         {"WorldMap", 3, u"Baltic", u"", {0, 0, 1, 4, 0, 0, 0, 0}},
         {"WorldMap", 4, u"Far East", u"", {0, 0, 3, 0, 0, 0, 0, 0}},
+        // The town's facilities its map names under the cursor.
+        {"TownFunc", 1, u"Harbour office", u"", {}},
+        {"TownFunc", 2, u"Shop", u"", {}},
+        {"TownFunc", 3, u"Shipyard", u"", {}},
+        {"TownFunc", 4, u"Bank", u"", {}},
+        {"TownFunc", 5, u"Tavern", u"", {}},
         {"Town", 14, u"Fort Ash", u"", {1, 9, 0}},
         {"Town", 15, u"Cape Hold", u"", {1, 14, 0}},
     };

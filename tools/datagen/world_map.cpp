@@ -1,8 +1,10 @@
 #include "world_map.h"
 
 #include "models.h"
+#include "port_town.h"
 #include "sea_colors.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstring>
@@ -222,11 +224,11 @@ std::vector<MapField> SampleFields()
         field(u"Town Hall", 2, 201, town), field(u"Town Harbour", 6, 202, town), field(u"Green Fields", 3, 300, 0),
     };
     MapField& t = fields[2];
-    t.townMapImage = 4;
+    t.townMapImage = kPortTownMapImage;
     t.townMapRotated = 1;
-    t.townMapOriginX = -500;
-    t.townMapOriginZ = 700;
-    t.townMapUnitsPerPixel = 0;
+    t.townMapOriginX = kPortTownMapOriginX;
+    t.townMapOriginZ = kPortTownMapOriginZ;
+    t.townMapUnitsPerPixel = kPortTownMapUnitsPerPixel;
     return fields;
 }
 
@@ -243,7 +245,19 @@ std::vector<FieldSounds> SampleSounds()
     return {{200, {{100, 0, 100, 2}, {0, 0, 0, 0}}}, {300, {{100, 0, 100, 2}, {60000, 0, 0, 1}, {5, 5, 5, 7}}}};
 }
 
-std::vector<TownMapEntry> SampleTownMaps() { return {{SampleTownId(), {{7, 100, 50, 20}, {8, -10, 30, 5}}}}; }
+std::vector<TownMapEntry> SampleTownMaps()
+{
+    // The town's buildings on its map, facilities 1 to 5 in their order:
+    // each a circle round the middle of its roof.
+    TownMapEntry town{SampleTownId(), {}};
+    std::int32_t func = 1;
+    for (const PortTownBuilding& b : PortTownBuildings()) {
+        const auto [x0, y0] = PortTownMapPoint(b.floor[0], b.floor[3]);
+        const auto [x1, y1] = PortTownMapPoint(b.floor[2], b.floor[1]);
+        town.elements.push_back({func++, (x0 + x1) / 2, (y0 + y1) / 2, std::min(x1 - x0, y1 - y0) / 2 + 1});
+    }
+    return {town};
+}
 
 std::vector<SeaArea> SampleSeaAreas()
 {

@@ -334,11 +334,17 @@ public:
     const SCache& GetCache() const { return m_cache; }
     CDXStateStack& GetStateStack() { return m_stateStack; }
 
+    // Whether drawing code may join consecutive draws of one state into one
+    // (on by default); off, each keeps its own draw call.
+    void SetDrawJoining(bool on) { m_bDrawJoining = on; }
+    bool GetDrawJoining() const { return m_bDrawJoining; }
+
 protected:
     void ResetCache();
 
 private:
     friend class CDXStateStack;
+    bool m_bDrawJoining = true;
 
     void SetStateBit(DWORD bit, D3DRENDERSTATETYPE state, BOOL on);
     void SetCachedState(DWORD& cached, D3DRENDERSTATETYPE state, DWORD value);

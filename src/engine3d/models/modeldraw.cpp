@@ -1,7 +1,9 @@
 // Model data drawing: the draw groups of a model turned into device state
 // through the render-state cache, with the multi-pass plans for cards with
 // too few texture stages, and the rest pose of the frames.
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "engine3d/core/math3d.h"
@@ -219,6 +221,74 @@ void DrawCalls(const SGroup& group, CDXRenderState& state)
         state.DrawIndexedPrimitive(static_cast<D3DPRIMITIVETYPE>(group.Call(k, 0)), 0, group.Call(k, 1),
                                    group.Call(k, 2), group.Call(k, 3), group.Call(k, 4));
 }
+
+// Indexed list draws made under one state, whose indices follow one another
+// in the index buffer, drawn as one: the same triangles in the same order.
+// Anything else is drawn as it comes.
+class CCallJoiner {
+public:
+    explicit CCallJoiner(CDXRenderState& state) : m_state(state), m_bOn(state.GetDrawJoining()) {}
+    CCallJoiner(const CCallJoiner&) = delete;
+    CCallJoiner& operator=(const CCallJoiner&) = delete;
+
+    void Add(const SGroup& group)
+    {
+        const DWORD calls = group.CallCount();
+        for (DWORD k = 0; k < calls; ++k)
+            Add(group.Call(k, 0), group.Call(k, 1), group.Call(k, 2), group.Call(k, 3), group.Call(k, 4));
+    }
+
+    // Draws what waits; the state may change after it.
+    void Flush()
+    {
+        if (!m_nCount) return;
+        m_state.DrawIndexedPrimitive(static_cast<D3DPRIMITIVETYPE>(m_type), 0, m_nMinIndex, m_nVertices, m_nStart,
+                                     m_nCount);
+        m_nCount = 0;
+    }
+
+private:
+    static DWORD IndicesPerPrimitive(DWORD type)
+    {
+        switch (type) {
+        case D3DPT_POINTLIST: return 1;
+        case D3DPT_LINELIST: return 2;
+        case D3DPT_TRIANGLELIST: return 3;
+        default: return 0;
+        }
+    }
+
+    void Add(DWORD type, DWORD minIndex, DWORD vertices, DWORD start, DWORD count)
+    {
+        const DWORD per = IndicesPerPrimitive(type);
+        if (m_nCount && type == m_type && count && std::uint64_t{m_nStart} + std::uint64_t{m_nCount} * per == start &&
+            std::uint64_t{m_nCount} + count <= 0x7FFFFFFFu) {
+            const std::uint64_t low = std::min<std::uint64_t>(m_nMinIndex, minIndex);
+            const std::uint64_t high =
+                std::max<std::uint64_t>(std::uint64_t{m_nMinIndex} + m_nVertices, std::uint64_t{minIndex} + vertices);
+            if (high - low <= 0xFFFFFFFFu) {
+                m_nMinIndex = static_cast<DWORD>(low);
+                m_nVertices = static_cast<DWORD>(high - low);
+                m_nCount += count;
+                return;
+            }
+        }
+        Flush();
+        if (!m_bOn || !per || !count) {
+            m_state.DrawIndexedPrimitive(static_cast<D3DPRIMITIVETYPE>(type), 0, minIndex, vertices, start, count);
+            return;
+        }
+        m_type = type;
+        m_nMinIndex = minIndex;
+        m_nVertices = vertices;
+        m_nStart = start;
+        m_nCount = count;
+    }
+
+    CDXRenderState& m_state;
+    bool m_bOn;
+    DWORD m_type = 0, m_nMinIndex = 0, m_nVertices = 0, m_nStart = 0, m_nCount = 0;
+};
 
 // The multi-pass plans of a group whose layers do not fit the stages.
 class CMultiPass {
@@ -443,12 +513,56 @@ void CModelData::DrawGroups(C3DDevice* device, CChildModelObject* object, bool t
     DWORD stageMaterial[9];
     for (DWORD& s : stageMaterial) s = kNone;
 
+    // The lighting record a group draws with (0: none) and the model whose
+    // table holds it.
+    auto lightingOf = [&](const SGroup& group, const CModelData*& table) -> DWORD {
+        const DWORD flags = group.Flags();
+        table = (flags & 0x8) ? this : ((flags & 0x10) ? parentData : nullptr);
+        if (table && table->m_view.Word(XKMD_LIGHTING) && group.Lighting() < table->m_view.GetLightingCount())
+            return table->m_view.TableItem(XKMD_LIGHTING, group.Lighting());
+        return 0;
+    };
+    // Whether the group draws with every state the last one drawn left: its
+    // draws may then join the last one's.
+    auto sameState = [&](const SGroup& last, const SGroup& group) {
+        const DWORD a = last.Flags(), b = group.Flags();
+        if (last.Mesh() != group.Mesh() || ((a ^ b) & 0x1E7)) return false;
+        for (DWORD k = 0; k <= (a & 0x3); ++k)
+            if (last.Bone(k) != group.Bone(k)) return false;
+        if (draw == EDraw::BONES) return true;
+        if ((a ^ b) & 0x4000) return false;
+        if (draw == EDraw::ONE_TEXTURE)
+            return !textures || (b & 0x4000) ||
+                   (last.LayerCount() && group.LayerCount() && last.Layer(0) == group.Layer(0));
+        if (((a ^ b) & 0xFB818) || last.LayerCount() != group.LayerCount()) return false;
+        if (textures && !(b & 0x4000))
+            for (DWORD i = 0; i < group.LayerCount(); ++i)
+                if (last.Layer(i) != group.Layer(i)) return false;
+        if (last.Lighting() == group.Lighting()) return true;
+        // Two records of the same material.
+        const CModelData *lastTable = nullptr, *table = nullptr;
+        const DWORD lastRecord = lightingOf(last, lastTable), record = lightingOf(group, table);
+        if (!lastRecord || !record) return lastRecord == record;
+        if (lastTable->m_view.Half(lastRecord + 2) != table->m_view.Half(record + 2)) return false;
+        const D3DMATERIAL9 x = FillLighting(lastTable->m_view, lastRecord), y = FillLighting(table->m_view, record);
+        return std::memcmp(&x, &y, sizeof x) == 0;
+    };
+    CCallJoiner joiner(rs);
+    // The group drawn last in one pass, while its states hold (kNone: none).
+    DWORD joinable = kNone;
+
     const DWORD count = m_view.GetGroupCount(translucent);
     for (DWORD g = 0; g < count; ++g) {
         const SGroup group{m_view, m_view.GroupAt(translucent, g)};
         const DWORD flags = group.Flags();
         const DWORD mesh = group.Mesh();
         if (mesh >= m_buffers.size()) continue;
+        if (joinable != kNone && sameState(SGroup{m_view, joinable}, group)) {
+            joiner.Add(group);
+            continue;
+        }
+        joiner.Flush();
+        joinable = kNone;
         const SBuffers& buffers = m_buffers[mesh];
         const bool softwareMesh = (buffers.usage & D3DUSAGE_SOFTWAREPROCESSING) != 0;
         // 1. The mesh buffer's streams, once for consecutive groups.
@@ -501,7 +615,8 @@ void CModelData::DrawGroups(C3DDevice* device, CChildModelObject* object, bool t
             rs.SetWorldMatrix(matrix, static_cast<int>(k));
         }
         if (draw == EDraw::BONES) {
-            DrawCalls(group, rs);
+            joiner.Add(group);
+            joinable = group.at;
             continue;
         }
         if (draw == EDraw::ONE_TEXTURE) {
@@ -513,7 +628,8 @@ void CModelData::DrawGroups(C3DDevice* device, CChildModelObject* object, bool t
                 const SLayer layer{m_view, m_view.LayerAt(group.Layer(0))};
                 if (layer.Flags() & 0x1) SetTextureStageFromSet(textures, &rs, layer.Texture(), 0, 0);
             }
-            DrawCalls(group, rs);
+            joiner.Add(group);
+            joinable = group.at;
             continue;
         }
         // 4. The texture layers.
@@ -544,10 +660,8 @@ void CModelData::DrawGroups(C3DDevice* device, CChildModelObject* object, bool t
         const DWORD lighting = ((flags & 0x18) << 16) | group.Lighting();
         if (lighting != lightingKey) {
             lightingKey = lighting;
-            const CModelData* table = (flags & 0x8) ? this : ((flags & 0x10) ? parentData : nullptr);
-            DWORD record = 0;
-            if (table && table->m_view.Word(XKMD_LIGHTING) && group.Lighting() < table->m_view.GetLightingCount())
-                record = table->m_view.TableItem(XKMD_LIGHTING, group.Lighting());
+            const CModelData* table = nullptr;
+            const DWORD record = lightingOf(group, table);
             if (hasOverride) {
                 if (record) {
                     D3DMATERIAL9 m = FillLighting(table->m_view, record);
@@ -568,11 +682,14 @@ void CModelData::DrawGroups(C3DDevice* device, CChildModelObject* object, bool t
             ApplyGroupRenderStates(group, rs);
         }
         // 7. The draw.
-        if (multiPass)
+        if (multiPass) {
             CMultiPass(m_view, group, rs, *object).Draw(group.PlanKind(), group.PlanIndices());
-        else
-            DrawCalls(group, rs);
+        } else {
+            joiner.Add(group);
+            joinable = group.at;
+        }
     }
+    joiner.Flush();
     // Back to what the caller had.
     rs.SetMode(mode);
     rs.SetVertexBlendCount(0);

@@ -29,7 +29,12 @@ public:
     // the stored target's clearing take part in its reset and unload.
     CLandBattleHandler(CGameCore* core, CLandBattleMembers& members, CLandBattleDelayCmdManager& delays,
                        IBattleOutlets& outlets, ILandBattleFighters& fighters);
-    void OnGameNotify(int nEvent, int nCategory, int nSubtype, int nValue, void* pObject) override;
+    void OnGameNotice(const SGameNotice& notice) override
+    {
+        OnGameNotify(notice.event, notice.category, notice.subtype, notice.value, notice.object.GetAddress());
+    }
+    // The notice by its numbers, its object by address.
+    void OnGameNotify(int nEvent, int nCategory, int nSubtype, int nValue, void* pObject);
     void ResolveLandAttack(const CLandBattleAttackNotifyObj& attack, BOOL counter);
     void SelectLandTarget(LONG id, BOOL keep);
 

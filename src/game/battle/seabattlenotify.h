@@ -18,7 +18,12 @@ public:
     // With a core, the battle's end and the fire lock's clearing take part
     // in its reset and unload. The mines are the battle's own.
     CSeaBattleHandler(CGameCore* core, CSeaBattleState& sea, IBattleOutlets& outlets, IBattleMines& mines);
-    void OnGameNotify(int nEvent, int nCategory, int nSubtype, int nValue, void* pObject) override;
+    void OnGameNotice(const SGameNotice& notice) override
+    {
+        OnGameNotify(notice.event, notice.category, notice.subtype, notice.value, notice.object.GetAddress());
+    }
+    // The notice by its numbers, its object by address.
+    void OnGameNotify(int nEvent, int nCategory, int nSubtype, int nValue, void* pObject);
     // A failed fire request (13/5) during a battle: its target is cleared.
     void OnFireFailed();
     CBattleNotices& GetNotices() { return m_notices; }

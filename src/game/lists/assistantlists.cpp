@@ -12,6 +12,7 @@
 #include "data/gamecore.h"
 #include "game/lists/datalistdispatch.h"
 #include "game/commands/commanddeliveries.h"
+#include "game/commands/commandexecution.h"
 #include "game/commands/commandopeners.h"
 #include "game/model/supplydata.h"
 #include "game/model/tavern.h"
@@ -244,4 +245,8 @@ void RegisterAssistantBuilders(CDataListDispatch& dispatch)
     dispatch.SetValueAnswerBuilder(93, BuildDismissAnswer);
     dispatch.SetValueAnswerBuilder(94, BuildNameAnswer);
     dispatch.SetValueAnswerBuilder(95, BuildValuesAnswer);
+    // The auto-sailing order was taken: the client closes through the main
+    // frame's exit command.
+    dispatch.SetValueAnswerBuilder(
+        97, [](CDataListDispatch& d, const CUIRecvObj&) { return d.Execution().PostExitCommand(); });
 }

@@ -45,8 +45,6 @@ constexpr SCodeMessage kCompanyCreateErrors[] = {{-2256, 4230}, {-2255, 4229}};
 CDataListDispatch::CDataListDispatch(CCommandController& controller, CGameCore* core)
     : m_controller(controller), m_pCore(core)
 {
-    RegisterLeastBuilders(*this);
-    RegisterValueReactions(*this);
     RegisterEquipmentBuilders(*this);
     RegisterShopBuilders(*this);
     RegisterShipBuilders(*this);

@@ -6,10 +6,10 @@
 // controller's opener of the window (a record) or its delivery to the open
 // window (an answer).
 //
-// A family of windows adds its builders by calling the Set*Builder
-// operations (a later entry replaces an earlier one). The builders of the
-// families not built yet open their windows with the decoded record as it
-// came (a copy of its bytes) and deliver the decoded lists as they are.
+// Each family of windows adds its builders by calling the Set*Builder
+// operations (a later entry replaces an earlier one). A record type, list
+// kind or code that no family builds is ignored (result 0); a value answer
+// without a builder only ends the wait for its serial.
 #pragma once
 
 #include <functional>
@@ -176,9 +176,3 @@ void RegisterPartyBuilders(CDataListDispatch& dispatch);
 // The assistant's recruitment, information, position, auto-sailing and
 // licence windows, and the answers of the assistant's commands.
 void RegisterAssistantBuilders(CDataListDispatch& dispatch);
-// The builders of the families not built yet: the windows open with the
-// decoded record's bytes, the lists reach the open window as decoded.
-void RegisterLeastBuilders(CDataListDispatch& dispatch);
-// The fixed reactions of the value answers (exit, recipe end, discovery
-// and report confirmations).
-void RegisterValueReactions(CDataListDispatch& dispatch);

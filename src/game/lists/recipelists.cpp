@@ -166,6 +166,12 @@ void RegisterRecipeBuilders(CDataListDispatch& dispatch, CRecipeManager& recipes
         d.Deliveries().DeliverRecipeList(std::move(delivery));
         return 1;
     });
+    // A production without items was taken (answer code 96): the command
+    // ends when the selection window is open.
+    dispatch.SetValueAnswerBuilder(96, [](CDataListDispatch& d, const CUIRecvObj&) {
+        d.Deliveries().EndRecipe();
+        return 1;
+    });
     // The held items that may serve as materials (list kind 77).
     dispatch.SetListBuilder(77, [](CDataListDispatch& d, const CUIRecvObj& a) {
         const auto* list = reinterpret_cast<const SUIList54*>(a.GetData());

@@ -198,6 +198,12 @@ void RegisterShopBuilders(CDataListDispatch& dispatch)
     dispatch.SetRecordBuilder(68, BuildBelongingsRecord);
     dispatch.SetRecordBuilder(75, BuildBazaarInfoRecord);
     dispatch.SetRecordBuilder(76, BuildBazaarWatchRecord);
+    // The trading house's purchase went through: the shop window gets the
+    // serial and the answer's byte (its buttons come back when it is set).
+    dispatch.SetValueAnswerBuilder(55, [](CDataListDispatch& d, const CUIRecvObj& a) {
+        const BYTE* value = a.GetData();
+        return d.Deliveries().DeliverHongShopBuy(a.GetSerial(), value ? *value : 0);
+    });
     dispatch.SetListBuilder(3, BuildPresentAnswer);
     dispatch.SetListBuilder(27, BuildQuestGiveAnswer);
     dispatch.SetListBuilder(39, BuildSDBoxAnswer);

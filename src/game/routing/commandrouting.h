@@ -33,7 +33,12 @@ public:
 
     CDataListDispatch& GetDispatch() { return m_dispatch; }
 
-    void OnGameNotify(int nEvent, int nCategory, int nSubtype, int nValue, void* pObject) override;
+    void OnGameNotice(const SGameNotice& notice) override
+    {
+        OnGameNotify(notice.event, notice.category, notice.subtype, notice.value, notice.object.GetAddress());
+    }
+    // The notice by its numbers, its object by address.
+    void OnGameNotify(int nEvent, int nCategory, int nSubtype, int nValue, void* pObject);
 
     // A command list of the server as the controller takes it: the entry's
     // level is its hidden flag.

@@ -26,7 +26,12 @@ public:
         : m_lists(lists), m_pIgnore(ignore), m_pController(controller), m_pCore(core), m_pMail(mail)
     {}
 
-    void OnGameNotify(int nEvent, int nCategory, int nSubtype, int nValue, void* pObject) override;
+    void OnGameNotice(const SGameNotice& notice) override
+    {
+        OnGameNotify(notice.event, notice.category, notice.subtype, notice.value, notice.object.GetAddress());
+    }
+    // The notice by its numbers, its object by address.
+    void OnGameNotify(int nEvent, int nCategory, int nSubtype, int nValue, void* pObject);
 
 private:
     void OnFriend(int nEvent, int nSubtype, int nResult, void* pObject);

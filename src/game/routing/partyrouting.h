@@ -23,7 +23,12 @@ public:
         : m_controller(controller), m_pCore(core), m_party(party), m_host(host)
     {}
 
-    void OnGameNotify(int nEvent, int nCategory, int nSubtype, int nValue, void* pObject) override;
+    void OnGameNotice(const SGameNotice& notice) override
+    {
+        OnGameNotify(notice.event, notice.category, notice.subtype, notice.value, notice.object.GetAddress());
+    }
+    // The notice by its numbers, its object by address.
+    void OnGameNotify(int nEvent, int nCategory, int nSubtype, int nValue, void* pObject);
 
     // A party message naming a member or character (0: none), while the
     // main frame exists; nothing when the id names nobody.

@@ -43,7 +43,12 @@ public:
         : m_controller(controller), m_pCore(core), m_mail(mail), m_events(events)
     {}
 
-    void OnGameNotify(int nEvent, int nCategory, int nSubtype, int nValue, void* pObject) override;
+    void OnGameNotice(const SGameNotice& notice) override
+    {
+        OnGameNotify(notice.event, notice.category, notice.subtype, notice.value, notice.object.GetAddress());
+    }
+    // The notice by its numbers, its object by address.
+    void OnGameNotify(int nEvent, int nCategory, int nSubtype, int nValue, void* pObject);
 
 private:
     void OnMailReply(bool failed, int nSubtype, int nResult, void* pObject);

@@ -27,7 +27,12 @@ public:
 
     CTradeRouting(CCommandController& controller, CGameCore* core, Announce announce = nullptr);
 
-    void OnGameNotify(int nEvent, int nCategory, int nSubtype, int nValue, void* pObject) override;
+    void OnGameNotice(const SGameNotice& notice) override
+    {
+        OnGameNotify(notice.event, notice.category, notice.subtype, notice.value, notice.object.GetAddress());
+    }
+    // The notice by its numbers, its object by address.
+    void OnGameNotify(int nEvent, int nCategory, int nSubtype, int nValue, void* pObject);
 
     // The goods of the three lists as trade entries (records of no trade
     // kind are skipped).

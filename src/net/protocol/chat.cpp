@@ -877,7 +877,7 @@ int CRySocket::ReceiveChatReply(const BYTE* data, int length)
         return 0;
     }
     case 26:  // the serial itself in place of an object
-        Notify(event, kChat, subtype, result, reinterpret_cast<void*>(static_cast<std::intptr_t>(serial)));
+        Notify(event, kChat, subtype, result, CNoticeObject::Number(serial));
         return 0;
     case 4:
     case 8:

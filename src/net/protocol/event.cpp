@@ -89,7 +89,7 @@ int CRySocket::ReceiveEventReply(const BYTE* data, int length)
     in.Short(serial);
     if (!in.Short(result)) return in.Error();
     const int event = sendrequest::ResultEvent(result);
-    const auto hand = [&](void* object) {
+    const auto hand = [&](const CNoticeObject& object) {
         Notify(event, kEvent, subtype, result, object);
         return 0;
     };
@@ -145,7 +145,7 @@ int CRySocket::ReceiveEventData(const BYTE* data, int length)
     CMsgReader in(data, length, 1);
     BYTE subtype = 0;
     if (!in.Byte(subtype)) return in.Error();
-    const auto hand = [&](void* object) {
+    const auto hand = [&](const CNoticeObject& object) {
         Notify(EVENT_GAME_OK, kEventData, subtype, 0, object);
         return 0;
     };

@@ -23,14 +23,20 @@ struct SNoticeTarget {
 
     // Notifies event 4 with the object (a notification object or a plain
     // record); answers 0.
-    int Hand(void* object) const
+    template <class Notice>
+    int Hand(Notice* object) const
     {
         socket.Notify(CVESKOnlineGameBaseSocket::EVENT_GAME_OK, category, notified, 0, object);
         return 0;
     }
-    int Hand(CObject& object) const { return Hand(static_cast<void*>(&object)); }
+    template <class Notice>
+    int Hand(Notice& object) const
+    {
+        return Hand(&object);
+    }
     // The same under another subtype.
-    int HandAs(CObject& object, int notifiedSubtype) const
+    template <class Notice>
+    int HandAs(Notice& object, int notifiedSubtype) const
     {
         socket.Notify(CVESKOnlineGameBaseSocket::EVENT_GAME_OK, category, notifiedSubtype, 0, &object);
         return 0;
@@ -69,12 +75,14 @@ struct SAnswerTarget {
     int Event() const { return sendrequest::ResultEvent(result); }
     // Notifies a result notification object with the answer's serial and
     // result.
-    int Hand(CResultNotifyObj& object) const
+    template <class Answer>
+    int Hand(Answer& object) const
     {
         return sendrequest::NotifyResult(socket, object, category, subtype, serial, result);
     }
     // Notifies a plain record with the result as the value; answers 0.
-    int HandRecord(void* record) const
+    template <class Record>
+    int HandRecord(Record* record) const
     {
         socket.Notify(Event(), category, subtype, result, record);
         return 0;

@@ -61,9 +61,49 @@ BOOL CRySocket::Flush()
     return TRUE;
 }
 
-void CRySocket::Notify(int nEvent, int nCategory, int nSubtype, int nValue, void* pObject)
+void CRySocket::Notify(int nEvent, int nCategory, int nSubtype, int nValue, const CNoticeObject& object)
 {
-    if (m_pSink) m_pSink->OnSocketNotify(nEvent, nCategory, nSubtype, nValue, pObject);
+    if (m_pSink) m_pSink->OnSocketNotify(SGameNotice{nEvent, nCategory, nSubtype, nValue, object});
+}
+
+bool CRySocket::IsHandlerCategory(int category)
+{
+    switch (category) {
+    case 1:
+    case 2:
+    case 4:
+    case 10:
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15:
+    case 16:
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+    case 21:
+    case 22:
+    case 60:
+    case 101:
+    case 103:
+    case 104:
+    case 105:
+    case 106:
+    case 107:
+    case 108:
+    case 109:
+    case 111:
+    case 112:
+    case 113:
+    case 114:
+    case 115:
+    case 116:
+    case 117:
+    case 120: return true;
+    default: return false;
+    }
 }
 
 int CRySocket::SendPing()

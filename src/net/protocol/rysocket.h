@@ -42,12 +42,12 @@ class CLatencyMonitor;
 class CRyCharaCache;
 
 // The receiver of every socket event: the application implements it and
-// registers itself with CRySocket::SetNotifySink. object is a notification
-// object (a CObject), a plain record, a small value or null, as each message
-// says; it is valid only during the call.
+// registers itself with CRySocket::SetNotifySink. The notice's object is a
+// notification object (a CObject), a plain record, a small value or none, as
+// each message says, held with its type; it is valid only during the call.
 class ISocketNotifySink {
 public:
-    virtual void OnSocketNotify(int nEvent, int nCategory, int nSubtype, int nValue, void* pObject) = 0;
+    virtual void OnSocketNotify(const SGameNotice& notice) = 0;
 
 protected:
     ~ISocketNotifySink() = default;
@@ -109,7 +109,12 @@ public:
     // Message 3 with the multimedia timer; 1 when sent, else 0.
     int SendPing() override;
     // Passes every event to the registered sink.
-    void Notify(int nEvent, int nCategory, int nSubtype, int nValue, void* pObject) override;
+    void Notify(int nEvent, int nCategory, int nSubtype, int nValue, const CNoticeObject& object) override;
+
+    // Whether the messages of a category are raised for its handler: the
+    // answer and notice categories of the receive switch, not the check
+    // byte (80), the container or the result message.
+    static bool IsHandlerCategory(int category);
 
     void SetNotifySink(ISocketNotifySink* sink) { m_pSink = sink; }
     ISocketNotifySink* GetNotifySink() const { return m_pSink; }

@@ -113,7 +113,8 @@ int ReadNonZeroIds(CMsgReader& in, CList<LONG, LONG>& list, int capacity = Max)
 
 // Stamps obj with the answer's serial and result and hands it on with the
 // answer's event; 0, the handler's success.
-inline int NotifyResult(CRySocket& sock, CResultNotifyObj& obj, BYTE category, BYTE subtype, SHORT serial, SHORT result)
+template <class Answer>
+int NotifyResult(CRySocket& sock, Answer& obj, BYTE category, BYTE subtype, SHORT serial, SHORT result)
 {
     obj.m_nSerial = serial;
     obj.m_nResult = result;

@@ -179,7 +179,7 @@ int CRySocket::ReceiveTradeNotify(const BYTE* data, int length)
     CMsgReader in(data, length, 1);
     BYTE subtype = 0;
     if (!in.Byte(subtype)) return in.Error();
-    const auto hand = [&](void* object) {
+    const auto hand = [&](const CNoticeObject& object) {
         Notify(EVENT_GAME_OK, kTradeNotice, subtype, 0, object);
         return 0;
     };

@@ -7,8 +7,6 @@
 
 namespace {
 
-void* ToObject(INT_PTR value) { return reinterpret_cast<void*>(value); }
-
 constexpr int kLoginKeepAlive = 29;
 
 }  // namespace
@@ -173,7 +171,7 @@ void CVESKOnlineGameBaseSocket::OnError(int code, int detail)
 {
     m_bConnectedNotified = FALSE;
     Disconnect();
-    Notify(EVENT_CLOSED, 0, 0, code, ToObject(detail));
+    Notify(EVENT_CLOSED, 0, 0, code, CNoticeObject::Number(detail));
 }
 
 void CVESKOnlineGameBaseSocket::OnClosed(int reason)
@@ -209,7 +207,7 @@ int CVESKOnlineGameBaseSocket::ReceiveResult(const BYTE* record, int length)
     int pos = tern_pop_u8(record, length, 0, &category);
     if (pos >= 0) pos = tern_pop_u8(record, length, pos, &value);
     if (pos < 0) return pos;
-    Notify(EVENT_RESULT, std::int8_t(category), 0, 0, ToObject(value != 0 ? 1 : 0));
+    Notify(EVENT_RESULT, std::int8_t(category), 0, 0, CNoticeObject::Number(value != 0 ? 1 : 0));
     return 0;
 }
 

@@ -13,6 +13,7 @@
 
 #include <string>
 
+#include "net/tern/gamenotice.h"
 #include "net/tern/loginphase.h"
 #include "net/tern/ternsocket.h"
 
@@ -57,7 +58,7 @@ public:
     // Writes the batch as one framed record when it holds bytes; TRUE when
     // empty or written, FALSE when the record did not fit (batch unchanged).
     virtual BOOL Flush();
-    virtual void Notify(int nEvent, int nCategory, int nSubtype, int nResult, void* pObject) = 0;
+    virtual void Notify(int nEvent, int nCategory, int nSubtype, int nResult, const CNoticeObject& object) = 0;
     virtual void OnConnectResult(int result);
     virtual void OnDisconnected(int reason);
     virtual void OnError(int code, int detail);

@@ -7,8 +7,7 @@
 // client flags, the screen fade, the command controller's target and request
 // list, the party and the outlets of the affair queue) a character asks them
 // itself (characore.h, charaground.h). The application answers the
-// world (one object, registered for its whole life); what no subsystem
-// answers yet is answered there with the least behaviour.
+// world (one object, registered for its whole life).
 #pragma once
 
 #include <memory>

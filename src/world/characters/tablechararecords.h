@@ -4,9 +4,10 @@
 // stern length and beam are the second to fourth values of a ship-kind
 // file row), and the world parameters the server sent on entering the game
 // (the client settings' 19 range values: distances, then the lengths of the
-// day, month and year). The action and weapon records answer none until
-// their subsystems read them: no action has a numbered record and no weapon
-// allows drawing. The application registers it beside the characters' world.
+// day, month and year). No table the client reads holds numbered action
+// records or a weapon's drawing flag, so those two answer none: no action
+// has a record and no weapon is drawn in the hand (a limit the README
+// names). The application registers it beside the characters' world.
 #pragma once
 
 #include "world/characters/charaworld.h"

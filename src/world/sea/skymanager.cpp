@@ -161,6 +161,7 @@ void CSkyManager::Update(float dt, float latitude, const SSkyCalendar* calendar)
     float m = calendar->month;
     if (m >= 13.0f) m -= 12.0f;
     m_fTimeOfDay = calendar->timeOfDay;
+    m_fMonth = m;
     if (m_pStars) m_pStars->Update(latitude, m, 0.0f, dt);
     m_rotation.SetRotation(latitude, m, m_fTimeOfDay);
     m_sun = m_rotation.Rotate(SunPositionForMonth(m));

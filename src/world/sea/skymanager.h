@@ -62,6 +62,8 @@ public:
     float GetStormLevel() const { return m_fStorm; }
     float GetStormHold() const { return m_fHold; }
     float GetTimeOfDay() const { return m_fTimeOfDay; }
+    // The month the sun, the moon and the stars stand for (1 up to 13).
+    float GetMonth() const { return m_fMonth; }
     int GetWeather() const { return m_nWeather; }
     const CEarthRotation& GetRotation() const { return m_rotation; }
     const D3DXVECTOR4& GetSunPosition() const { return m_sun; }
@@ -84,6 +86,7 @@ private:
     float m_fStorm = 0.0f;
     float m_fHold = 0.0f;
     float m_fTimeOfDay = 0.6f;
+    float m_fMonth = 1.0f;
     int m_nWeather = 0;
     D3DXVECTOR4 m_sun{0.0f, 1.0f, 0.0f, 0.0f};
     D3DXVECTOR4 m_moon{0.0f, -1.0f, 0.0f, 0.0f};

@@ -72,6 +72,12 @@ TEST_F(AppTest, StartupMessageRunsEveryStepInOrderThenRequestsTheLogoMovie)
     EXPECT_EQ(GetMainFrame()->GetPendingSceneId(), 1);
     EXPECT_NE(app->GetEventManager(), nullptr);
     EXPECT_NE(app->GetAppCursor(), nullptr);
+    // The frame's class has no cursor of the game's: the system arrow, which
+    // the frame replaces over its client area.
+    WNDCLASSEXA frameClass{};
+    ASSERT_TRUE(GetClassInfoExA(AfxGetInstanceHandle(), "Ryvalt Online Game MainFrame", &frameClass));
+    EXPECT_EQ(frameClass.hCursor, LoadCursorA(nullptr, IDC_ARROW));
+    EXPECT_NE(frameClass.hCursor, app->GetAppCursor());
     EXPECT_TRUE(IsWindowVisible(GetMainFrame()->m_hWnd));
     // The first frame step creates and starts the logo movie.
     Frame();

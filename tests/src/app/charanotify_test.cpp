@@ -36,7 +36,12 @@ protected:
         const Bytes message = Hex(hex);
         return app.GetSocket()->OnGameMessage(message.data(), int(message.size()));
     }
-    void Notify(int subtype, CObject& object) { app.GetCharacterNotices().OnCharacterNotify(subtype, &object); }
+    // A decoded notice handed on as the socket raises it, with its class.
+    template <class Notice>
+    void Notify(int subtype, Notice& object)
+    {
+        app.GetNotifyHandlers().Dispatch(SGameNotice{4, 101, subtype, 0, &object});
+    }
     // Identity and state arrived; with a land look and land status the
     // character is drawn on land.
     CCoreCharacter* Ready(int id, DWORD extra = CHARA_STATE_ON_LAND | CHARA_STATE_LAND_STATUS)
@@ -117,7 +122,7 @@ TEST_F(CharacterNoticesTest, FollowAndTraceTextsStayInTheirBlocks)
     const CAffairStack::CAffair* affair = affairs.GetAt(0);
     EXPECT_EQ(affair->m_wCode, 286);
     EXPECT_EQ(affair->m_dwCharaId, own);
-    ASSERT_EQ(affair->m_dwLength, CAppCharacterNotices::kFollowBlockSize);
+    ASSERT_EQ(affair->m_dwLength, CCharacterNotices::kFollowBlockSize);
     CAffairReader in(affair->m_pBlock.get(), affair->m_dwLength);
     EXPECT_EQ(in.ReadText(), first);
     // 126 bytes are left: 62 characters and the terminator.
@@ -152,7 +157,7 @@ TEST_F(CharacterNoticesTest, StringAffairTextIsCutAfterItsRawBytes)
     ASSERT_EQ(affairs.GetCount(), 1);
     const CAffairStack::CAffair* affair = affairs.GetAt(0);
     EXPECT_EQ(affair->m_wCode, 77);
-    ASSERT_EQ(affair->m_dwLength, CAppCharacterNotices::kStrAffairBlockSize);
+    ASSERT_EQ(affair->m_dwLength, CCharacterNotices::kStrAffairBlockSize);
     CAffairReader in(affair->m_pBlock.get(), affair->m_dwLength);
     const std::vector<BYTE> raw = in.ReadCountedBytes(64);
     ASSERT_EQ(raw.size(), 64u);

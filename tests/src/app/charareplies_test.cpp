@@ -125,7 +125,7 @@ TEST_F(CharacterDetailsTest, LandStatusStoresTheFirstGaugeAsSent)
     status.m_wCounter[4] = 90;
     status.m_wCounter[5] = 60;
     status.m_dwValue7 = 0x01000099;
-    app.DispatchServerEvent(CVESKOnlineGameBaseSocket::EVENT_GAME_OK, 10, 45, 1, &status);
+    app.DispatchServerEvent(SGameNotice{CVESKOnlineGameBaseSocket::EVENT_GAME_OK, 10, 45, 1, &status});
     EXPECT_EQ(other->m_gauge[0].nCurrent, 120);
     EXPECT_EQ(other->m_gauge[0].nMaximum, 100);
     EXPECT_EQ(other->m_gauge[1].nCurrent, 60);
@@ -145,7 +145,7 @@ TEST_F(CharacterDetailsTest, StatusTimesBeyondTheMillisecondRangeHoldTheLongest)
     status.m_nCharaID = kOther;
     status.m_dwStatus2 = 0xFFFFFFFFu;
     status.m_dwStatus3 = 4294967u;  // the last whole second that fits
-    app.DispatchServerEvent(CVESKOnlineGameBaseSocket::EVENT_GAME_OK, 10, 45, 1, &status);
+    app.DispatchServerEvent(SGameNotice{CVESKOnlineGameBaseSocket::EVENT_GAME_OK, 10, 45, 1, &status});
     EXPECT_EQ(other->m_values.dwStatusTime[0], 0xFFFFFFFFu);
     EXPECT_EQ(other->m_values.dwStatusTime[1], 4294967000u);
 }
@@ -208,7 +208,7 @@ TEST_F(CharacterDetailsTest, CharacterAnswersReachTheMakingManager)
     load.m_dwOptionFlags = 0x55;
     load.m_byBlock[3] = 9;
     load.m_dwExtra[9] = 0x00020000;
-    app.DispatchServerEvent(CVESKOnlineGameBaseSocket::EVENT_GAME_OK, 10, 2, 1, &load);
+    app.DispatchServerEvent(SGameNotice{CVESKOnlineGameBaseSocket::EVENT_GAME_OK, 10, 2, 1, &load});
     EXPECT_EQ(manager.GetRequestState(), 14);
     EXPECT_EQ(settings.GetFlags(), 0x55u);
     EXPECT_EQ(settings.GetRangeValue(0), 40u);
@@ -237,7 +237,7 @@ TEST_F(CharacterDetailsTest, SeaStatusStoresEveryFieldAndTheWeatherAffair)
     status.m_dwFieldE = 1;
     status.m_dwExtra = 0x85;
     status.m_vDirection2 = D3DXVECTOR4(0.0f, 0.0f, 1.0f, 0.0f);
-    app.DispatchServerEvent(CVESKOnlineGameBaseSocket::EVENT_GAME_OK, 10, 46, 1, &status);
+    app.DispatchServerEvent(SGameNotice{CVESKOnlineGameBaseSocket::EVENT_GAME_OK, 10, 46, 1, &status});
     EXPECT_EQ(own->m_values.nStatus[7], 8);
     EXPECT_EQ(own->m_gauge[1].nCurrent, 60);
     EXPECT_EQ(own->m_values.nStatus[15], 15);
@@ -265,7 +265,7 @@ TEST_F(CharacterDetailsTest, OutlinesGiveLookShipOrPlace)
     look.m_nCharaID = kOther;
     look.m_appearance.m_entry[1].wNumber = 1005;
     look.m_parts[5].wNumber = 77;
-    app.DispatchServerEvent(CVESKOnlineGameBaseSocket::EVENT_GAME_OK, 10, 43, 1, &look);
+    app.DispatchServerEvent(SGameNotice{CVESKOnlineGameBaseSocket::EVENT_GAME_OK, 10, 43, 1, &look});
     EXPECT_EQ(other->m_values.body[1].wNumber, 1005);
     EXPECT_EQ(other->m_values.worn[5].wNumber, 77);
     EXPECT_TRUE(other->HasStateFlag(CHARA_STATE_ON_LAND));
@@ -277,7 +277,7 @@ TEST_F(CharacterDetailsTest, OutlinesGiveLookShipOrPlace)
     ship.m_byShip[7] = 0xAB;
     ship.m_nItemID2 = 123;
     ship.m_wShipValue = 9;
-    app.DispatchServerEvent(CVESKOnlineGameBaseSocket::EVENT_GAME_OK, 10, 44, 1, &ship);
+    app.DispatchServerEvent(SGameNotice{CVESKOnlineGameBaseSocket::EVENT_GAME_OK, 10, 44, 1, &ship});
     EXPECT_EQ(other->m_values.byShipLook[7], 0xAB);
     EXPECT_EQ(other->m_values.nShipItem[1], 123);
     EXPECT_EQ(other->m_values.wShipValue, 9);
@@ -288,7 +288,7 @@ TEST_F(CharacterDetailsTest, OutlinesGiveLookShipOrPlace)
     ASSERT_EQ(Receive("0A 2B 00 01 FF FF 01 00 00 20"), 0);
     EXPECT_TRUE(other->IsDetailNeeded(3));
     ship.m_nCharaID = 0x01000077;
-    app.DispatchServerEvent(CVESKOnlineGameBaseSocket::EVENT_GAME_OK, 10, 44, 1, &ship);
+    app.DispatchServerEvent(SGameNotice{CVESKOnlineGameBaseSocket::EVENT_GAME_OK, 10, 44, 1, &ship});
     EXPECT_EQ(core.GetCharacterList().GetCount(), 1);
 }
 

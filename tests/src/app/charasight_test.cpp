@@ -138,7 +138,7 @@ TEST_F(CharacterInSightTest, TheMainSceneMovesEveryCharacterEachFrame)
     CCharaActionNotifyObj action;
     action.m_nCharaID = kOther;
     action.m_nAction = 3;
-    app->GetCharacterNotices().OnCharacterNotify(4, &action);
+    app->GetNotifyHandlers().Dispatch(SGameNotice{4, 101, 4, 0, &action});
     EXPECT_FALSE(c->IsMoving());
     EXPECT_EQ(c->m_vPosition[2], 1000.0f);
     EXPECT_NEAR(c->m_vHeading[0], 1.0f, 1e-6f);

@@ -463,11 +463,11 @@ TEST_F(FieldModelsPixelTest, AShipInSightAtSeaIsBuiltFromItsShipLookAndGoesWithI
     look.m_byOutlineKind = 1;
     look.m_byShip[0] = 1;
     look.m_byShip[1] = 1;
-    app->DispatchServerEvent(CVESKOnlineGameBaseSocket::EVENT_GAME_OK, 10, 44, 1, &look);
+    app->DispatchServerEvent(SGameNotice{CVESKOnlineGameBaseSocket::EVENT_GAME_OK, 10, 44, 1, &look});
     EXPECT_EQ(own->GetShipModel(), nullptr);
     CCharaStatusNotifyObj status;
     status.m_nCharaID = kOwn;
-    app->DispatchServerEvent(CVESKOnlineGameBaseSocket::EVENT_GAME_OK, 10, 46, 1, &status);
+    app->DispatchServerEvent(SGameNotice{CVESKOnlineGameBaseSocket::EVENT_GAME_OK, 10, 46, 1, &status});
     EXPECT_TRUE(own->IsDrawable());
     auto* ownShip = dynamic_cast<CRyShipModel*>(own->GetShipModel());
     ASSERT_NE(ownShip, nullptr);

@@ -226,7 +226,7 @@ TEST_F(LoginServicesTest, VersionNoticesFoldIntoTheLoginState)
             obj.m_nChunkCount = n.count;
             obj.m_nChunkNumber = n.number;
             for (char ch : n.data) obj.m_data.Add(BYTE(ch));
-            app->OnSocketNotify(6, 34, 0, n.status, &obj);
+            app->OnSocketNotify(SGameNotice{6, 34, 0, n.status, &obj});
         }
         EXPECT_EQ(app->GetLoginState(), c.loginState);
         for (std::size_t i = 0; i < c.recordStates.size(); ++i) {
@@ -255,7 +255,7 @@ TEST_F(LoginServicesTest, DownloadChunksAreKeptAndServerTextIsRead)
         obj.m_nChunkNumber = number;
         for (char ch : data) obj.m_data.Add(BYTE(ch));
         obj.m_strText = text;
-        app->OnSocketNotify(6, 34, 0, status, &obj);
+        app->OnSocketNotify(SGameNotice{6, 34, 0, status, &obj});
     };
     notice(0, 0, 0, "Hello^p", "web.example/cmd");
     notice(1, 2, 1, "ab", "");
@@ -311,7 +311,7 @@ TEST_F(LoginServicesTest, WorldCountIsClamped)
     for (const Case& c : {Case{3, 1, 3}, Case{0, 0, 0}, Case{-5, 0, 0}, Case{32767, 1, WORLD_LIST_MAX}}) {
         CWorldNotifyObj obj;
         obj.m_nValue = c.count;
-        app->OnSocketNotify(6, 31, 0, 0, &obj);
+        app->OnSocketNotify(SGameNotice{6, 31, 0, 0, &obj});
         EXPECT_EQ(app->GetWorldList().GetSize(), c.size) << c.count;
         EXPECT_EQ(app->ResetWorldList(c.count), c.result) << c.count;
     }

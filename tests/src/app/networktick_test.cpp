@@ -40,8 +40,13 @@ class HandlerStandIn : public IGameNotifyHandler {
 public:
     explicit HandlerStandIn(CMMORPGBaseApp& app) : m_app(app) {}
     std::vector<std::string> calls;
-    void OnGameNotify(int nEvent, int nCategory, int nSubtype, int nValue, void* pObject) override
+    void OnGameNotice(const SGameNotice& notice) override
     {
+        [[maybe_unused]] const int nEvent = notice.event;
+        [[maybe_unused]] const int nCategory = notice.category;
+        [[maybe_unused]] const int nSubtype = notice.subtype;
+        [[maybe_unused]] const int nValue = notice.value;
+        [[maybe_unused]] void* pObject = notice.object.GetAddress();
         std::string call = std::to_string(nEvent) + " " + std::to_string(nCategory) + "/" + std::to_string(nSubtype) +
                            " " + std::to_string(nValue);
         auto* object = static_cast<CObject*>(pObject);
@@ -396,7 +401,7 @@ TEST_F(NetworkTickTest, SocketEventsSetStatesAndRaiseNotices)
         app.SetGamePhaseState(c.gamePhase);
         app.BeginConnect();
         app.SetConnectionState(c.connectionState);
-        app.OnSocketNotify(c.event, 0, 0, c.value, reinterpret_cast<void*>(c.object));
+        app.OnSocketNotify(SGameNotice{c.event, 0, 0, c.value, CNoticeObject::Number(c.object)});
         EXPECT_EQ(app.GetConnectionState(), c.expectConnectionState);
         EXPECT_EQ(app.ConnectionError(), c.expectError);
         EXPECT_EQ(GetWarningQueue().HasFatalWarning(), c.expectNoticeKind != 0);
@@ -407,27 +412,27 @@ TEST_F(NetworkTickTest, SocketEventsSetStatesAndRaiseNotices)
     // A second notice before the first was shown is ignored.
     GetWarningQueue().ClearWarnings();
     app.SetGamePhaseState(2);
-    app.OnSocketNotify(3, 0, 0, 3, nullptr);
-    app.OnSocketNotify(2, 0, 0, 0x20004, nullptr);
+    app.OnSocketNotify(SGameNotice{3, 0, 0, 3, nullptr});
+    app.OnSocketNotify(SGameNotice{2, 0, 0, 0x20004, nullptr});
     EXPECT_EQ(FatalText(), u"1141:3/3");
 }
 
 TEST_F(NetworkTickTest, GameEventsReachTheirCategoryHandler)
 {
-    app.OnSocketNotify(4, 10, 3, 1, nullptr);
-    app.OnSocketNotify(5, 120, 1, 2, nullptr);
-    app.OnSocketNotify(4, 80, 0, 0, nullptr);  // nothing to do
-    app.OnSocketNotify(4, 99, 0, 1, nullptr);  // not a message category
-    app.OnSocketNotify(4, 23, 0, 1, nullptr);  // not in the table
-    app.OnSocketNotify(4, 12, 0, 1, nullptr);  // no handler registered
-    app.OnSocketNotify(6, 10, 0, 1, nullptr);  // a login-phase event
+    app.OnSocketNotify(SGameNotice{4, 10, 3, 1, nullptr});
+    app.OnSocketNotify(SGameNotice{5, 120, 1, 2, nullptr});
+    app.OnSocketNotify(SGameNotice{4, 80, 0, 0, nullptr});  // nothing to do
+    app.OnSocketNotify(SGameNotice{4, 99, 0, 1, nullptr});  // not a message category
+    app.OnSocketNotify(SGameNotice{4, 23, 0, 1, nullptr});  // not in the table
+    app.OnSocketNotify(SGameNotice{4, 12, 0, 1, nullptr});  // no handler registered
+    app.OnSocketNotify(SGameNotice{6, 10, 0, 1, nullptr});  // a login-phase event
     EXPECT_EQ(handler.calls, std::vector<std::string>({"4 10/3 1", "5 120/1 2"}));
 
     // The end of the world list completes the login phase.
     app.SetLoginState(8);
-    app.OnSocketNotify(6, 33, 0, 0, nullptr);
+    app.OnSocketNotify(SGameNotice{6, 33, 0, 0, nullptr});
     EXPECT_EQ(app.GetLoginState(), 8);
-    app.OnSocketNotify(6, 32, 0, 0, nullptr);
+    app.OnSocketNotify(SGameNotice{6, 32, 0, 0, nullptr});
     EXPECT_EQ(app.GetLoginState(), 9);
 }
 

@@ -31,6 +31,7 @@
 #include "sea_colors.h"
 #include "settings/options.h"
 #include "world/characters/rycharacter.h"
+#include "world/sea/skymanager.h"
 #include "world/ships/shipmodel.h"
 #include "net/protocol/notify_chara.h"
 #include "world/battle/battlelog.h"
@@ -350,7 +351,7 @@ TEST_F(SeaSceneTest, TheCalendarFollowsTheWorldValuesOfTheEnterAnswer)
     load.m_arrValues.Add(600);  // the day
     load.m_arrValues.Add(30);   // the month
     load.m_arrValues.Add(360);  // the year
-    app->DispatchServerEvent(CVESKOnlineGameBaseSocket::EVENT_GAME_OK, 10, 2, 1, &load);
+    app->DispatchServerEvent(SGameNotice{CVESKOnlineGameBaseSocket::EVENT_GAME_OK, 10, 2, 1, &load});
     SailingOwn();
     CSeaScene* sea = EnterSea();
     ASSERT_NE(sea, nullptr);
@@ -365,6 +366,26 @@ TEST_F(SeaSceneTest, TheCalendarFollowsTheWorldValuesOfTheEnterAnswer)
     EXPECT_NEAR(own->GetDayFraction(), 400.0f / 600.0f, 1e-5f);
     EXPECT_NEAR(own->GetYearFraction(), 40.0f / 360.0f, 1e-5f);
     EXPECT_NEAR(own->GetMonthReal(), 1.0f + 40.0f / 30.0f, 1e-5f);
+
+    // The sky stands for the same hour and season on its next frame: a
+    // frame's time later, two thirds of the day and month 2 and a third,
+    // its sun where that month puts it.
+    Frame();
+    const CSkyManager& sky = *sea->GetSky();
+    EXPECT_NEAR(sky.GetTimeOfDay(), 400.0f / 600.0f, 1e-3f);
+    EXPECT_NEAR(sky.GetMonth(), 1.0f + 40.0f / 30.0f, 2e-3f);
+    const D3DXVECTOR4 sun = sky.GetRotation().Rotate(CSkyManager::SunPositionForMonth(1.0f + 40.0f / 30.0f));
+    EXPECT_NEAR(sky.GetSunPosition().x, sun.x, 1e-3f);
+    EXPECT_NEAR(sky.GetSunPosition().y, sun.y, 1e-3f);
+    EXPECT_NEAR(sky.GetSunPosition().z, sun.z, 1e-3f);
+    // Half a year later (180 s) the season has turned: the sun of month 8
+    // and a third.
+    own->AdvanceClock(180.0f);
+    Frame();
+    EXPECT_NEAR(sky.GetTimeOfDay(), 580.0f / 600.0f, 1e-3f);
+    EXPECT_NEAR(sky.GetMonth(), 1.0f + 220.0f / 30.0f, 2e-3f);
+    const D3DXVECTOR4 later = sky.GetRotation().Rotate(CSkyManager::SunPositionForMonth(1.0f + 220.0f / 30.0f));
+    EXPECT_NEAR(sky.GetSunPosition().y, later.y, 1e-3f);
 }
 
 // The effects are lit by the scene's light (the ocean environment's): in

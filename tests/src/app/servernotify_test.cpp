@@ -27,9 +27,10 @@ protected:
         GetMainFrame()->RequestScene(scene, 0);
         Frame();
     }
-    void Notify(int event, int category, int subtype, int value, CObject* object)
+    template <class Notice>
+    void Notify(int event, int category, int subtype, int value, Notice* object)
     {
-        app->OnSocketNotify(event, category, subtype, value, object);
+        app->OnSocketNotify(SGameNotice{event, category, subtype, value, object});
     }
     std::vector<CString> SystemLines() const { return GetSystemMessageDisplay().GetLines(); }
 
@@ -131,7 +132,7 @@ TEST_F(ServerNotifyTest, GenericRepliesEndTheWaitAndPostTheirMessage)
         SSeaBattleReply reply;
         reply.m_nSerial = 40;
         reply.m_nResult = c.result;
-        Notify(c.result == 1 ? 4 : 5, 13, c.subtype, c.result, reinterpret_cast<CObject*>(&reply));
+        Notify(c.result == 1 ? 4 : 5, 13, c.subtype, c.result, &reply);
         EXPECT_FALSE(controller.IsWaiting()) << c.subtype;
         Frame();
         if (c.line) {
@@ -211,11 +212,11 @@ TEST_F(ServerNotifyTest, LogoutOfThePlayerEndsTheConnection)
     // The leave answer closes the game connection, then the same scene step.
     SwitchTo(1);
     SwitchTo(11);
-    Notify(4, 2, 0, 1, nullptr);
+    Notify(4, 2, 0, 1, static_cast<CObject*>(nullptr));
     EXPECT_EQ(app->GetGamePhaseState(), CStartupSession::GAME_PHASE_NONE);
     EXPECT_EQ(GetMainFrame()->GetMainScene()->GetEventFlags() & 8u, 8u);
     SwitchTo(1);
-    Notify(4, 2, 0, 1, nullptr);
+    Notify(4, 2, 0, 1, static_cast<CObject*>(nullptr));
     EXPECT_EQ(GetMainFrame()->GetPendingSceneId(), 17);
 }
 

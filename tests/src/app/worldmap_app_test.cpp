@@ -66,8 +66,12 @@ TEST_F(AppTest, TheWorldMapLoadsAtStartUpAndFieldEntriesSelectTheScene)
 namespace {
 
 struct RecordingHandler : IGameNotifyHandler {
-    void OnGameNotify(int event, int category, int subtype, int, void* object) override
+    void OnGameNotice(const SGameNotice& notice) override
     {
+        [[maybe_unused]] const int event = notice.event;
+        [[maybe_unused]] const int category = notice.category;
+        [[maybe_unused]] const int subtype = notice.subtype;
+        [[maybe_unused]] void* object = notice.object.GetAddress();
         seen.push_back({event, category, subtype});
         if (object) ids.push_back(static_cast<CFieldObjectNotifyObj*>(object)->GetObjectID());
     }
@@ -142,7 +146,7 @@ TEST_F(AppTest, FieldObjectsCompleteFromTheCacheAndNameTheirRecords)
     for (DWORD id : {1u, 2u, 3u, 4u, 5u, 6u, 7u}) {
         CFieldObjectNotifyObj appear;
         appear.m_dwObjectID = id;
-        handler->OnGameNotify(CVESKOnlineGameBaseSocket::EVENT_GAME_OK, 103, 1, 0, &appear);
+        handler->OnGameNotice(SGameNotice{CVESKOnlineGameBaseSocket::EVENT_GAME_OK, 103, 1, 0, &appear});
     }
     auto* object = dynamic_cast<CFieldObject*>(core.FindFieldObject(3));
     ASSERT_NE(object, nullptr);

@@ -27,9 +27,9 @@ protected:
                 if (p.at(static_cast<UINT>(x), static_cast<UINT>(y)) != colour) ++wrong;
         return wrong;
     }
-    // The glyph sprite drawn at (x, y): its strokes in the drawing colour
-    // (white), its outline dark, its clear pixels showing the ground.
-    static int GlyphMisses(const d3d9test::Pixels& p, int x, int y, int sprite, DWORD ground)
+    // The sprite drawn at (x, y) in its own size and in white: its
+    // generated pixels, its clear pixels showing the ground.
+    static int SpriteMisses(const d3d9test::Pixels& p, int x, int y, int sprite, DWORD ground)
     {
         int w = 0, h = 0;
         const std::vector<std::uint32_t> texels = datagen::GeneratedSpritePixels(0, sprite, w, h);
@@ -78,24 +78,28 @@ TEST_F(GraphicsPixelsTest, SpritesNumbersStillsAndBarsShowTheirGraphicsPixels)
     const d3d9test::Pixels frame = ReadBack();
     device_.Present();
 
-    // The sprite's generated colour over its 32 x 16 cell, the background
-    // right after it; stretched, the same colour twice as wide.
+    // The sprite's generated pixels over its 32 x 16 cell (a frame's right
+    // edge: its fill, a rim along the right and rivets down the middle),
+    // the background right after it; stretched to twice its width, its
+    // fill left of the rivets twice as wide.
     const DWORD five = datagen::SpriteColour(0, 5);
-    EXPECT_EQ(CountNot(frame, Rect(10, 20, 42, 36), five), 0);
+    EXPECT_EQ(CountNot(frame, Rect(10, 20, 25, 36), five), 0);
+    EXPECT_NE(frame.at(41, 28), five);
     EXPECT_EQ(frame.at(42, 20), 0xFF202020u);
-    EXPECT_EQ(CountNot(frame, Rect(11, 51, 73, 65), five), 0);
+    EXPECT_EQ(CountNot(frame, Rect(12, 56, 38, 62), five), 0);
+    EXPECT_NE(frame.at(72, 58), five);
     // The silhouette: black at the disc's centre, white in its corners.
     EXPECT_EQ(frame.at(120, 30), 0xFF000000u);
     EXPECT_EQ(frame.at(104, 22), 0xFFFFFFFFu);
     // "90": digit 9 then digit 0, 8 pixels each.
-    EXPECT_EQ(GlyphMisses(frame, 200, 20, 327, 0xFF202020), 0);
-    EXPECT_EQ(GlyphMisses(frame, 208, 20, 318, 0xFF202020), 0);
+    EXPECT_EQ(SpriteMisses(frame, 200, 20, 327, 0xFF202020), 0);
+    EXPECT_EQ(SpriteMisses(frame, 208, 20, 318, 0xFF202020), 0);
     // "1,234": the comma is 4 pixels wide after the first digit.
-    EXPECT_EQ(GlyphMisses(frame, 200, 50, 329, 0xFF202020), 0);
-    EXPECT_EQ(GlyphMisses(frame, 208, 50, 338, 0xFF202020), 0);
-    EXPECT_EQ(GlyphMisses(frame, 212, 50, 330, 0xFF202020), 0);
-    EXPECT_EQ(GlyphMisses(frame, 220, 50, 331, 0xFF202020), 0);
-    EXPECT_EQ(GlyphMisses(frame, 228, 50, 332, 0xFF202020), 0);
+    EXPECT_EQ(SpriteMisses(frame, 200, 50, 329, 0xFF202020), 0);
+    EXPECT_EQ(SpriteMisses(frame, 208, 50, 338, 0xFF202020), 0);
+    EXPECT_EQ(SpriteMisses(frame, 212, 50, 330, 0xFF202020), 0);
+    EXPECT_EQ(SpriteMisses(frame, 220, 50, 331, 0xFF202020), 0);
+    EXPECT_EQ(SpriteMisses(frame, 228, 50, 332, 0xFF202020), 0);
     // The title band repeats one graphic: along a row it fades smoothly
     // from white to pale blue, without the stripes of other graphics.
     for (int x = 1; x < 96; ++x)
@@ -111,11 +115,14 @@ TEST_F(GraphicsPixelsTest, SpritesNumbersStillsAndBarsShowTheirGraphicsPixels)
     EXPECT_EQ(frame.at(12, 110), datagen::SpriteColour(0, 448));
     EXPECT_EQ(frame.at(70, 110), datagen::SpriteColour(0, 449));
     EXPECT_EQ(frame.at(127, 110), datagen::SpriteColour(0, 450));
-    // Sentence panel: corner, edge and centre parts.
-    EXPECT_EQ(frame.at(201, 101), datagen::SpriteColour(0, 646));
-    EXPECT_EQ(frame.at(260, 101), datagen::SpriteColour(0, 647));
+    // Sentence panel: corner, edge and centre parts, each inside its rim;
+    // the corners (32 pixels, drawn in their own size) show their pixels.
+    EXPECT_EQ(frame.at(205, 105), datagen::SpriteColour(0, 646));
+    EXPECT_EQ(frame.at(260, 106), datagen::SpriteColour(0, 647));
     EXPECT_EQ(frame.at(260, 140), datagen::SpriteColour(0, 650));
-    EXPECT_EQ(frame.at(318, 178), datagen::SpriteColour(0, 654));
+    EXPECT_EQ(frame.at(314, 174), datagen::SpriteColour(0, 654));
+    EXPECT_EQ(SpriteMisses(frame, 200, 100, 646, 0xFF202020), 0);
+    EXPECT_EQ(SpriteMisses(frame, 288, 148, 654, 0xFF202020), 0);
 
     restore.Unregister(&list);
     list.RemoveAll(TRUE);
@@ -151,7 +158,8 @@ TEST_F(GraphicsPixelsTest, GaugeBarsShowFrameAndSegmentsOfTheirSprites)
 
     // Inside the bar (linear filtering blends the sprites' edges): the fill
     // sprite over the first 25 inner pixels, then the frame's middle piece.
-    EXPECT_EQ(CountNot(frame, Rect(27, 203, 40, 209), datagen::SpriteColour(0, 93)), 0);
+    // (the fill's light top and shaded bottom rows aside).
+    EXPECT_EQ(CountNot(frame, Rect(27, 205, 40, 207), datagen::SpriteColour(0, 93)), 0);
     EXPECT_EQ(CountNot(frame, Rect(52, 203, 100, 209), datagen::SpriteColour(0, 91)), 0);
     // Sailors: beyond A, B brightens every channel of the frame under it.
     const DWORD under = frame.at(90, 206), brightened = frame.at(90, 236);

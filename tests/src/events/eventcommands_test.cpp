@@ -303,6 +303,29 @@ TEST(EventText, TheBoxIsCentredExceptAtTheOuterPositions)
     }
 }
 
+// The show and hide commands set one flag each and leave the other; the
+// event's end clears both.
+TEST_F(EventCommandTest, TheShowAndHideCommandsSetTheirOwnFlagAndTheEndClearsBoth)
+{
+    Begin();
+    struct Case {
+        LONG method;
+        BOOL own, others;
+    };
+    const Case cases[] = {{148, TRUE, FALSE}, {150, TRUE, TRUE},  {147, FALSE, TRUE},
+                          {148, TRUE, TRUE},  {149, TRUE, FALSE}, {147, FALSE, FALSE}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(Call(c.method), S_OK) << c.method;
+        EXPECT_EQ(events_->IsOwnCharacterHidden(), c.own) << c.method;
+        EXPECT_EQ(events_->AreOthersHidden(), c.others) << c.method;
+    }
+    EXPECT_EQ(Call(148), S_OK);
+    EXPECT_EQ(Call(150), S_OK);
+    events_->Clear();
+    EXPECT_FALSE(events_->IsOwnCharacterHidden());
+    EXPECT_FALSE(events_->AreOthersHidden());
+}
+
 TEST_F(EventCommandTest, AMessageShowsItsNameAndBodyInItsBoxWithTheNamesPutIn)
 {
     Begin();

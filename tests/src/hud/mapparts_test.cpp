@@ -2,11 +2,18 @@
 // and town-map files: the compass map's window of world cells and its
 // landmark marks, the sea compass's counters, fade and wobble, the
 // survey display's text and landmark tips, and the town map's marker,
-// facility tips and texture formats.
+// facility tips and texture formats, and the generated town's own map with
+// its keepers marked.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "d3d9/d3dx9.h"
@@ -15,7 +22,9 @@
 #include "hud/parts/survey.h"
 #include "hud/parts/townmap.h"
 #include "mapparts_fixture.h"
+#include "port_town.h"
 #include "settings/options.h"
+#include "world_map.h"
 
 namespace maptest {
 
@@ -406,6 +415,18 @@ TEST_F(MapPartsTest, TwoLandmarksUnderTheCursorShowTheLaterName)
 
 // ---- Town map --------------------------------------------------------------------
 
+// The middle of the town map's marker on the screen.
+std::pair<float, float> MarkerCentre(const CTownMap& town)
+{
+    const auto corners = town.GetMarkerCorners();
+    float cx = 0, cy = 0;
+    for (int i = 0; i < 4; ++i) {
+        cx += corners[i][0] / 4;
+        cy += corners[i][1] / 4;
+    }
+    return {cx, cy};
+}
+
 TEST_F(MapPartsTest, TheTownMarkerFollowsPositionDivisorAndRotation)
 {
     map_.town = SHudTownMap{4, 0, 1000, 2000, 0};
@@ -432,12 +453,7 @@ TEST_F(MapPartsTest, TheTownMarkerFollowsPositionDivisorAndRotation)
         Place(c.x, c.z);
         hud_.Update(0.016f);
         ASSERT_TRUE(town->IsMarkerWritten());
-        const auto corners = town->GetMarkerCorners();
-        float cx = 0, cy = 0;
-        for (int i = 0; i < 4; ++i) {
-            cx += corners[i][0] / 4;
-            cy += corners[i][1] / 4;
-        }
+        const auto [cx, cy] = MarkerCentre(*town);
         EXPECT_NEAR(cx, c.centreX, 1e-3f);
         EXPECT_NEAR(cy, c.centreY, 1e-3f);
     }
@@ -459,6 +475,54 @@ TEST_F(MapPartsTest, TheTownMarkerFollowsPositionDivisorAndRotation)
     ship_->SetStateFlags(0, CHARA_STATE_LOADED);
     hud_.Update(0.016f);
     EXPECT_FALSE(town->IsMarkerWritten());
+}
+
+// The town's own map under the generated town's record: the own marker,
+// placed where each keeper of the test world stands (its server units are a
+// tenth of the town's), falls on that keeper's mark in the picture; the
+// marks are few, and the rest of the picture is the town's, not one colour.
+TEST_F(MapPartsTest, TheTownsMapMarksEachKeeperOfTheTestWorldWhereTheMarkerFindsHim)
+{
+    const auto fields = datagen::SampleFields();
+    const auto town = std::find_if(fields.begin(), fields.end(), [](const auto& f) { return f.kind == 1; });
+    ASSERT_NE(town, fields.end());
+    map_.town = SHudTownMap{DWORD(town->townMapImage), town->townMapRotated, town->townMapOriginX, town->townMapOriginZ,
+                            town->townMapUnitsPerPixel};
+    GetGameOptions().SetNoCompression(1);
+    auto* part = OpenPart<CTownMap>(PARTS_TOWN_MAP);
+    ASSERT_NE(part, nullptr);
+    ASSERT_EQ(part->GetTextureFormat(), D3DFMT_A8R8G8B8);
+    const RECT r = part->GetRect();
+    std::ifstream in(std::string(RYO_TESTSERVER_DIR) + "/world.txt");
+    ASSERT_TRUE(in.good());
+    int keepers = 0;
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream words(line);
+        std::string kind, facility;
+        unsigned id = 0;
+        float x = 0, z = 0;
+        if (!(words >> kind >> id >> x >> z >> facility) || kind != "keeper") continue;
+        ++keepers;
+        SCOPED_TRACE(line);
+        Place(10.0f * x, 10.0f * z);
+        hud_.Update(0.016f);
+        ASSERT_TRUE(part->IsMarkerWritten());
+        const auto [cx, cy] = MarkerCentre(*part);
+        const int px = int(std::floor(cx - float(r.left))), py = int(std::floor(cy - float(r.top)));
+        ASSERT_TRUE(px >= 0 && px < 180 && py >= 0 && py < 140) << px << "," << py;
+        EXPECT_EQ(Texel(part->GetTexture(), px, py), datagen::kPortTownMapKeeper) << px << "," << py;
+    }
+    EXPECT_GE(keepers, 6);
+    std::set<DWORD> colours;
+    int marks = 0;
+    for (int y = 0; y < 140; ++y)
+        for (int x = 0; x < 180; ++x) {
+            const DWORD t = Texel(part->GetTexture(), x, y);
+            colours.insert(t);
+            marks += t == datagen::kPortTownMapKeeper;
+        }
+    EXPECT_LE(marks, 9 * keepers);  // a mark is three pixels square
+    EXPECT_GT(colours.size(), 20u);
 }
 
 TEST_F(MapPartsTest, AFacilityNamesItselfOnlyInsideItsCircle)

@@ -1,5 +1,5 @@
-// The interface images of the generated tree that a player reads: the glyph
-// sprites of the numbers, the coin, the calculator's keys, the title band
+// The interface images of the generated tree that a player reads: every
+// sprite of every graphic set (glyphs, keys, frames, marks, bars, plates)
 // and the button faces of the still caches. Each must have an edge and
 // something inside it (at least three colours, and more than one colour
 // inside its border), and signs that stand side by side must differ. The
@@ -19,6 +19,7 @@
 
 #include "graphics.h"
 #include "interface_art.h"
+#include "set_icons.h"
 
 namespace {
 
@@ -70,18 +71,6 @@ int ColourCount(const Image& image, int border)
     return static_cast<int>(colours.size());
 }
 
-// The sprites with a picture of their own, by set.
-std::map<int, std::vector<int>> DesignedSprites()
-{
-    std::map<int, std::vector<int>> out;
-    for (int sprite = 318; sprite <= 342; ++sprite) out[0].push_back(sprite);
-    for (int sprite = 526; sprite <= 537; ++sprite) out[0].push_back(sprite);
-    for (int sprite = 542; sprite <= 586; ++sprite) out[0].push_back(sprite);
-    out[0].push_back(598);
-    for (int sprite = 0x101; sprite <= 0x10A; ++sprite) out[2].push_back(sprite);
-    return out;
-}
-
 // Every face number of the caches that the windows and the commands show.
 std::map<int, std::vector<std::uint32_t>> FaceStills()
 {
@@ -126,25 +115,85 @@ TEST(InterfaceImagesTest, EveryReadImageHasAnEdgeAndASignInsideIt)
     std::vector<Image> all;
     std::map<std::string, int> checked;
     const auto check = [&](const Image& image, const std::string& group) {
-        ASSERT_GE(image.width, 4) << image.name;
-        ASSERT_GT(image.height, 4) << image.name;
+        ASSERT_GE(image.width, 2) << image.name;
+        ASSERT_GE(image.height, 2) << image.name;
         EXPECT_GE(ColourCount(image, 0), 3) << image.name;
-        // Inside its outer edge there is more than the fill.
-        EXPECT_GE(ColourCount(image, 1), 2) << image.name;
+        // Inside its outer edge there is more than the fill; lines and
+        // gauge ends a few pixels across have no inside.
+        if (image.width >= 5 && image.height >= 5) {
+            EXPECT_GE(ColourCount(image, 1), 2) << image.name;
+        }
         ++checked[group];
         all.push_back(image);
     };
-    for (const auto& [set, sprites] : DesignedSprites())
-        for (int sprite : sprites) check(SpriteImage(set, sprite), "graphic set " + std::to_string(set));
+    // Every sprite of every graphic set but the one kept clear.
+    for (int set = 0; set < 4; ++set)
+        for (int sprite = 0; sprite < datagen::GeneratedSpriteCount(set); ++sprite) {
+            const std::string kind = datagen::SetSpriteKind(set, sprite);
+            if (kind == "clear") continue;
+            const bool own = datagen::GlyphSpriteCharacter(set, sprite) != 0 || (set == 0 && sprite == 340) ||
+                             (set == 0 && sprite == 598) || (set == 0 && sprite >= 542 && sprite <= 586);
+            check(SpriteImage(set, sprite),
+                  "graphic set " + std::to_string(set) + " " + (set == 1 || own ? std::string("picture") : kind));
+        }
     for (const auto& [cache, numbers] : FaceStills())
         for (std::uint32_t n : numbers) check(StillImage(cache, n), "still cache " + std::to_string(cache));
     // The list of what was checked.
-    for (const auto& [group, count] : checked) std::printf("checked %s: %d images\n", group.c_str(), count);
-    EXPECT_EQ(checked["graphic set 0"], 25 + 12 + 45 + 1);
-    EXPECT_EQ(checked["graphic set 2"], 10);
+    std::map<int, int> bySet;
+    for (const auto& [group, count] : checked) {
+        std::printf("checked %s: %d images\n", group.c_str(), count);
+        if (group.rfind("graphic set ", 0) == 0) bySet[group[12] - '0'] += count;
+    }
+    // The common set's 700 sprites but its one clear sprite; the start-up,
+    // main and logo sets whole.
+    EXPECT_EQ(bySet[0], 699);
+    EXPECT_EQ(bySet[1], 64);
+    EXPECT_EQ(bySet[2], 0x10B);
+    EXPECT_EQ(bySet[3], 64);
+    // Fourteen window brushes and the command window's, but the one
+    // brush whose middle is clear.
+    EXPECT_EQ(checked["graphic set 0 frame"], 15 * 9 - 1);
+    EXPECT_EQ(checked["graphic set 0 balloon"], 10);
+    EXPECT_EQ(checked["graphic set 0 key"], 9);
+    EXPECT_EQ(checked["graphic set 0 check"], 6);
+    EXPECT_GE(checked["graphic set 0 chat"], 8 * 3 + 5 + 10 + 7);
     EXPECT_GE(checked["still cache 5"], 3 * 55 + 24 + 3 * 28 + 9);
     EXPECT_GE(checked["still cache 6"], 30);
     KeepSheet(all, "interface_images");
+}
+
+TEST(InterfaceImagesTest, NeighbouringSpritesOfEachSetDiffer)
+{
+    // Sprites side by side in a set (the states of one button, the pieces
+    // of one frame, the marks of neighbouring kinds) are different pictures.
+    for (int set = 0; set < 4; ++set) {
+        Image last = SpriteImage(set, 0);
+        for (int sprite = 1; sprite < datagen::GeneratedSpriteCount(set); ++sprite) {
+            Image next = SpriteImage(set, sprite);
+            if (last.width == next.width && last.height == next.height &&
+                std::string(datagen::SetSpriteKind(set, sprite)) != "clear") {
+                EXPECT_NE(last.argb, next.argb) << last.name << " and " << next.name;
+            }
+            last = std::move(next);
+        }
+    }
+}
+
+TEST(InterfaceImagesTest, CheckBoxesRadioButtonsAndButtonCapsFitTheirPlaces)
+{
+    // The windows place a radio button or a check box 20 pixels left of its
+    // label, and the default button face's caps are 8 pixels wide.
+    for (int sprite = 353; sprite <= 358; ++sprite) {
+        const Image image = SpriteImage(0, sprite);
+        EXPECT_LE(image.width, 18) << image.name;
+        EXPECT_LE(image.height, 18) << image.name;
+    }
+    for (int sprite = 464; sprite <= 472; ++sprite) EXPECT_EQ(SpriteImage(0, sprite).width, 8) << sprite;
+    // The radio button's chosen look differs from its empty one in its
+    // middle, the check box's ticked look from its empty one.
+    const auto middle = [](const Image& i) { return i.At(i.width / 2, i.height / 2); };
+    EXPECT_NE(middle(SpriteImage(0, 356)), middle(SpriteImage(0, 357)));
+    EXPECT_NE(SpriteImage(0, 353).argb, SpriteImage(0, 354).argb);
 }
 
 TEST(InterfaceImagesTest, NeighbouringSignsDiffer)

@@ -2,7 +2,8 @@
 // bones as world matrices or, through the emulator, as shader constants;
 // streams and stages set once for what groups share; texture animations;
 // the material override; the multi-pass plan of a card with two stages; and
-// the pixels of a fixed-function and an emulated skinned model.
+// the pixels of a fixed-function and an emulated skinned model; groups of
+// one state joined into one draw, and their pixels.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -326,6 +327,104 @@ TEST_F(ModelDrawTest, SimpleDrawsTakeBonesAndAtMostOneTexture)
     EXPECT_TRUE(Commands(Device(), Op::SetMaterial).empty());
 }
 
+// Four unit quads side by side along x in one mesh, one group per quad
+// (indices 6 i to 6 i + 5, vertices 4 i to 4 i + 3), facing the camera; the
+// groups' lighting records, layers and bones as given, two materials of the
+// same colours, one of another, two textures and two bones.
+struct SRowGroup {
+    std::uint16_t lighting = 0, layer = 0, bone = 0;
+};
+datagen::XkmdModel QuadRow(const std::vector<SRowGroup>& groups, const std::vector<int>& order = {0, 1, 2, 3})
+{
+    datagen::XkmdModel m = datagen::SampleQuadModel("ROW");
+    datagen::XkmdMesh mesh;
+    for (int q = 0; q < 4; ++q) {
+        const float corners[4][2] = {{-1, -1}, {-1, 1}, {1, 1}, {1, -1}};
+        for (const auto& c : corners)
+            for (float f :
+                 {c[0] + 2.5f * static_cast<float>(q), c[1], 0.0f, 0.0f, 0.0f, 1.0f, (c[0] + 1) / 2, (1 - c[1]) / 2})
+                AppendFloat(mesh.vertices, f);
+        for (std::uint16_t n : {0, 1, 2, 0, 2, 3}) {
+            const auto index = static_cast<std::uint16_t>(n + 4 * q);
+            mesh.indices.push_back(static_cast<std::uint8_t>(index & 0xFF));
+            mesh.indices.push_back(static_cast<std::uint8_t>(index >> 8));
+        }
+    }
+    m.meshes = {mesh};
+    datagen::XkmdLayer second;
+    second.texture = 1;
+    m.layers = {datagen::XkmdLayer{}, second};
+    m.lightings = {datagen::XkmdLighting(2, {0, 0, 0, 1, 1, 1, 1}), datagen::XkmdLighting(2, {0, 0, 0, 1, 1, 1, 1}),
+                   datagen::XkmdLighting(2, {0, 0, 0, 0.5f, 0.5f, 0.5f, 1})};
+    m.bones.push_back(datagen::XkmdBone{});
+    m.opaque.clear();
+    for (int q : order) {
+        datagen::XkmdGroup g;
+        g.flags = 0x8 | 0x2000;  // own material, no lights
+        g.lighting = groups[static_cast<std::size_t>(q)].lighting;
+        g.layers = {groups[static_cast<std::size_t>(q)].layer};
+        g.bones[0] = groups[static_cast<std::size_t>(q)].bone;
+        const auto u = static_cast<std::uint32_t>(q);
+        g.calls = {datagen::XkmdCall{4, 4 * u, 4, 6 * u, 2}};
+        m.opaque.push_back(g);
+    }
+    m.box = {-1, -1, -1, 9, 1, 1};
+    return m;
+}
+
+TEST_F(ModelDrawTest, GroupsOfOneStateWithFollowingIndicesDrawAsOne)
+{
+    // What each case draws: (first index, primitives, first vertex, vertices).
+    struct SDrawn {
+        UINT start, primitives, minIndex, vertices;
+        bool operator==(const SDrawn&) const = default;
+    };
+    struct Case {
+        const char* name;
+        std::vector<SRowGroup> groups;
+        std::vector<int> order;
+        bool joining;
+        std::vector<SDrawn> draws;
+    };
+    const SRowGroup a{0, 0, 0}, same{1, 0, 0}, darker{2, 0, 0}, textured{0, 1, 0}, boned{0, 0, 1};
+    const std::vector<Case> cases = {
+        {"one state", {a, a, a, a}, {0, 1, 2, 3}, true, {{0, 8, 0, 16}}},
+        {"two records of the same material", {a, same, a, same}, {0, 1, 2, 3}, true, {{0, 8, 0, 16}}},
+        {"another material", {a, a, darker, darker}, {0, 1, 2, 3}, true, {{0, 4, 0, 8}, {12, 4, 8, 8}}},
+        {"another texture",
+         {a, textured, textured, a},
+         {0, 1, 2, 3},
+         true,
+         {{0, 2, 0, 4}, {6, 4, 4, 8}, {18, 2, 12, 4}}},
+        {"another bone", {a, a, a, boned}, {0, 1, 2, 3}, true, {{0, 6, 0, 12}, {18, 2, 12, 4}}},
+        {"indices out of order",
+         {a, a, a, a},
+         {0, 2, 1, 3},
+         true,
+         {{0, 2, 0, 4}, {12, 2, 8, 4}, {6, 2, 4, 4}, {18, 2, 12, 4}}},
+        {"joining off", {a, a, a, a}, {0, 1, 2, 3}, false, {{0, 2, 0, 4}, {6, 2, 4, 4}, {12, 2, 8, 4}, {18, 2, 12, 4}}},
+    };
+    CTextureSet* set = Set({0xFFFF0000, 0xFF00FF00});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CModelData* data = Keep(QuadRow(c.groups, c.order));
+        ASSERT_NE(data, nullptr);
+        object.SetModelData(data);
+        object.SetTextureData(set, 0);
+        device_.SetDrawJoining(c.joining);
+        ClearRecord();
+        Draw();
+        device_.SetDrawJoining(true);
+        std::vector<SDrawn> drawn;
+        for (const d3d9sim::DrawRecord& d : d3d9sim::GetRecorder(Device())->Current().draws) {
+            EXPECT_EQ(d.type, D3DPT_TRIANGLELIST);
+            drawn.push_back({d.start, d.primitiveCount, d.minIndex, d.vertexCount});
+        }
+        EXPECT_EQ(drawn, c.draws);
+        object.SetModelData(nullptr);
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Pixels
 
@@ -427,6 +526,73 @@ TEST_F(ModelPixelsTest, AFixedAndAnEmulatedSkinnedQuadReachThePixels)
     right.SetModelData(nullptr);
     left.SetTextureData(nullptr, 0);
     right.SetTextureData(nullptr, 0);
+}
+
+TEST_F(ModelPixelsTest, JoinedGroupsDrawTheSamePixelsAsGroupsDrawnOneByOne)
+{
+    if (d3d9sim::BackendDescription(Device()) == "null") GTEST_SKIP() << "no OpenGL context can be made here";
+    // Red, red (another record of the same material), then green on the
+    // second texture: one draw of two quads, the texture change, another of
+    // two.
+    const SRowGroup red{0, 0, 0}, alsoRed{1, 0, 0}, green{0, 1, 0};
+    CModelData* data = Keep(QuadRow({red, alsoRed, green, green}));
+    ASSERT_NE(data, nullptr);
+    CTextureSet* set = Set({0xFFFF0000, 0xFF00FF00});
+    CCamera camera;
+    device_.SetCamera(&camera);
+    CModelObject row;
+    row.SetModelData(data);
+    row.SetTextureData(set, 0);
+    D3DXMATRIX at;
+    D3DXMatrixTranslation(&at, -3.75f, 0, -20);
+    row.SetWorldMatrix(at);
+    device_.SetClearColour(0xFF000000);
+    auto frame = [&](bool joining, std::size_t& draws) {
+        device_.SetDrawJoining(joining);
+        EXPECT_EQ(device_.BeginFrame(), 1);
+        device_.UpdateCamera();
+        EXPECT_EQ(BeginDeviceScene(&device_), 1);
+        ClearRecord();
+        C3DObjectRenderer renderer;
+        renderer.SetDevice(&device_);
+        EXPECT_EQ(renderer.Add(&row), 1);
+        device_.SetCullMode(D3DCULL_NONE);
+        renderer.Render();
+        draws = d3d9sim::GetRecorder(Device())->Current().draws.size();
+        Device()->EndScene();
+        d3d9test::Pixels pixels = d3d9test::ReadBackBuffer(Device());
+        device_.Present();
+        device_.SetDrawJoining(true);
+        return pixels;
+    };
+    std::size_t joinedDraws = 0, singleDraws = 0;
+    const d3d9test::Pixels joined = frame(true, joinedDraws);
+    const d3d9test::Pixels single = frame(false, singleDraws);
+    d3d9test::KeepPng(joined, "model_joined_groups");
+    EXPECT_EQ(joinedDraws, 2u);
+    EXPECT_EQ(singleDraws, 4u);
+    ASSERT_EQ(joined.width, single.width);
+    ASSERT_EQ(joined.height, single.height);
+    EXPECT_TRUE(joined.argb == single.argb);
+    // Each quad's centre in its colour.
+    auto centre = [&](int quad) {
+        D3DXVECTOR4 p(-3.75f + 2.5f * static_cast<float>(quad), 0, -20, 1), view, clip;
+        D3DXVec4Transform(&view, &p, &device_.GetView());
+        D3DXVec4Transform(&clip, &view, &device_.GetProjection());
+        const int sx = static_cast<int>((clip.x / clip.w * 0.5f + 0.5f) * static_cast<float>(joined.width));
+        const int sy = static_cast<int>((0.5f - clip.y / clip.w * 0.5f) * static_cast<float>(joined.height));
+        return joined.at(static_cast<UINT>(sx), static_cast<UINT>(sy));
+    };
+    for (int quad : {0, 1}) {
+        EXPECT_GT(d3d9test::Red(centre(quad)), 200) << quad << " " << std::hex << centre(quad);
+        EXPECT_LT(d3d9test::Green(centre(quad)), 50) << quad << " " << std::hex << centre(quad);
+    }
+    for (int quad : {2, 3}) {
+        EXPECT_GT(d3d9test::Green(centre(quad)), 200) << quad << " " << std::hex << centre(quad);
+        EXPECT_LT(d3d9test::Red(centre(quad)), 50) << quad << " " << std::hex << centre(quad);
+    }
+    row.SetModelData(nullptr);
+    row.SetTextureData(nullptr, 0);
 }
 
 }  // namespace

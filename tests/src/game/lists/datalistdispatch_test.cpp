@@ -426,3 +426,38 @@ TEST_F(DataListDispatchTest, EquipmentListsReachTheirWindows)
 }
 
 }  // namespace
+
+// The value answers whose builders end a command: the trading house's
+// purchase (55) ends it when its shop window is open, offering Talk again
+// and Close when its byte is set; the production without items (96) ends
+// it when the recipe window is open.
+TEST_F(DataListDispatchTest, TheValueAnswersThatEndACommandEndItWhereTheirWindowIsOpen)
+{
+    struct Case {
+        int code;
+        BYTE value;
+        const char* windowClass;
+        int windowId;
+        bool open;
+        std::vector<int> buttons;
+    };
+    const Case cases[] = {
+        {55, 1, "CHongShopBuyWindow", 30080, true, {133, 126}},  {55, 0, "CHongShopBuyWindow", 30080, true, {}},
+        {55, 1, "CHongShopBuyWindow", 30080, false, {133, 126}}, {96, 0, "CSelectRecipeWindow", 30054, true, {}},
+        {96, 0, "CSelectRecipeWindow", 30054, false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.code << " value " << int(c.value) << " open " << c.open);
+        controller.CloseCommandWindows();
+        controller.EndCommand();
+        controller.ClearRequest(TRUE);
+        ASSERT_EQ(controller.BeginCommand({0, kSailor}, c.code == 55 ? 53 : 77, 1, 1), 1);
+        if (c.open) Open(c.windowClass, c.windowId);
+        ASSERT_TRUE(controller.BeginWaiting(7));
+        EXPECT_EQ(dispatch.DispatchValueAnswer(Answer(c.code, 1, &c.value, 7)), 1);
+        EXPECT_EQ(controller.IsCommandActive() != FALSE, !c.open);
+        std::vector<int> buttons;
+        for (const CCommandButtonInfo& b : controller.GetRequestList().buttons) buttons.push_back(b.nCommandId);
+        EXPECT_EQ(buttons, c.buttons);
+    }
+}

@@ -10,6 +10,10 @@
 
 #include "../commands/command_fixture.h"
 #include "game/lists/datalistdispatch.h"
+#include "game/lists/recipelists.h"
+#include "game/lists/skilllists.h"
+#include "game/model/questrecord.h"
+#include "game/model/recipes.h"
 #include "net/protocol/notify_base.h"
 #include "least_command_window.h"
 
@@ -38,12 +42,18 @@ const T& Delivered(const SCommandWindowAnswer& answer, std::size_t i)
 class DispatchTest : public CommandControllerTest {
 protected:
     CDataListDispatch dispatch{controller, &core};
+    // The records the application owns, with their builders registered as
+    // the application registers them.
+    CRecipeManager recipes;
+    CQuestRecord quest;
     // Room for any decoded record, cleared.
     std::vector<std::max_align_t> buffer = std::vector<std::max_align_t>(1 << 14);
 
     void SetUp() override
     {
         CommandControllerTest::SetUp();
+        RegisterRecipeBuilders(dispatch, recipes);
+        RegisterQuestBuilders(dispatch, quest);
         host.windowsCreated = TRUE;
         Clear();
     }

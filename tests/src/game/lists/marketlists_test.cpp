@@ -45,8 +45,11 @@ public:
     explicit DispatchSink(CDataListDispatch& dispatch) : m_dispatch(dispatch) {}
     std::function<void(const CUIRecvObj&)> onList;
     int results = 0;
-    void OnSocketNotify(int, int category, int subtype, int, void* pObject) override
+    void OnSocketNotify(const SGameNotice& notice) override
     {
+        [[maybe_unused]] const int category = notice.category;
+        [[maybe_unused]] const int subtype = notice.subtype;
+        [[maybe_unused]] void* pObject = notice.object.GetAddress();
         auto* object = static_cast<CObject*>(pObject);
         if (category == 109 && subtype == 3)
             if (auto* notice = dynamic_cast<CUINotifyObj*>(object)) results += m_dispatch.DispatchWindowRecord(*notice);

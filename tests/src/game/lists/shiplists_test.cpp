@@ -651,8 +651,11 @@ public:
     explicit ToDispatch(CDataListDispatch& d) : dispatch(d) {}
     CDataListDispatch& dispatch;
     int dispatched = 0;
-    void OnSocketNotify(int, int category, int subtype, int, void* object) override
+    void OnSocketNotify(const SGameNotice& notice) override
     {
+        [[maybe_unused]] const int category = notice.category;
+        [[maybe_unused]] const int subtype = notice.subtype;
+        [[maybe_unused]] void* object = notice.object.GetAddress();
         if (category == 17 && subtype == 5)
             dispatched += dispatch.DispatchListAnswer(*static_cast<CUIRecvObj*>(static_cast<CObject*>(object)));
     }

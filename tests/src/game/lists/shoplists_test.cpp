@@ -26,8 +26,9 @@ class Capture : public ISocketNotifySink {
 public:
     std::function<void(void*)> use;
     int calls = 0;
-    void OnSocketNotify(int, int, int, int, void* pObject) override
+    void OnSocketNotify(const SGameNotice& notice) override
     {
+        [[maybe_unused]] void* pObject = notice.object.GetAddress();
         ++calls;
         if (pObject) use(pObject);
     }

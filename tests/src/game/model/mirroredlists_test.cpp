@@ -272,8 +272,13 @@ TEST_F(MirroredListTest, FriendsGoneAreRemovedAndFailedMemosUndone)
 class RoutingSink : public ISocketNotifySink {
 public:
     explicit RoutingSink(CMirroredListRouting& routing) : m_routing(routing) {}
-    void OnSocketNotify(int nEvent, int nCategory, int nSubtype, int nValue, void* pObject) override
+    void OnSocketNotify(const SGameNotice& notice) override
     {
+        [[maybe_unused]] const int nEvent = notice.event;
+        [[maybe_unused]] const int nCategory = notice.category;
+        [[maybe_unused]] const int nSubtype = notice.subtype;
+        [[maybe_unused]] const int nValue = notice.value;
+        [[maybe_unused]] void* pObject = notice.object.GetAddress();
         m_routing.OnGameNotify(nEvent, nCategory, nSubtype, nValue, pObject);
     }
 

@@ -346,10 +346,14 @@ private:
 class RoadSink : public ISocketNotifySink {
 public:
     IGameNotifyHandler* handlers[256] = {};
-    void OnSocketNotify(int nEvent, int nCategory, int nSubtype, int nValue, void* pObject) override
+    void OnSocketNotify(const SGameNotice& notice) override
     {
-        if (nCategory >= 0 && nCategory < 256 && handlers[nCategory])
-            handlers[nCategory]->OnGameNotify(nEvent, nCategory, nSubtype, nValue, pObject);
+        [[maybe_unused]] const int nEvent = notice.event;
+        [[maybe_unused]] const int nCategory = notice.category;
+        [[maybe_unused]] const int nSubtype = notice.subtype;
+        [[maybe_unused]] const int nValue = notice.value;
+        [[maybe_unused]] void* pObject = notice.object.GetAddress();
+        if (nCategory >= 0 && nCategory < 256 && handlers[nCategory]) handlers[nCategory]->OnGameNotice(notice);
     }
 };
 

@@ -22,7 +22,7 @@ namespace {
 class NullSink : public ISocketNotifySink {
 public:
     int events = 0;
-    void OnSocketNotify(int, int, int, int, void*) override { ++events; }
+    void OnSocketNotify(const SGameNotice&) override { ++events; }
 };
 
 class CoreRequestsTest : public prototest::LoopbackFixture {

@@ -47,7 +47,7 @@ std::size_t TouchIds(const List& list)
 class CountingSink : public ISocketNotifySink {
 public:
     int events = 0;
-    void OnSocketNotify(int, int, int, int, void*) override { ++events; }
+    void OnSocketNotify(const SGameNotice&) override { ++events; }
 };
 
 // A sink that sums the event and value of every notification and hands each
@@ -55,8 +55,13 @@ public:
 class TouchingSinkBase : public ISocketNotifySink {
 public:
     std::size_t total = 0;
-    void OnSocketNotify(int nEvent, int nCategory, int nSubtype, int nValue, void* pObject) override
+    void OnSocketNotify(const SGameNotice& notice) override
     {
+        [[maybe_unused]] const int nEvent = notice.event;
+        [[maybe_unused]] const int nCategory = notice.category;
+        [[maybe_unused]] const int nSubtype = notice.subtype;
+        [[maybe_unused]] const int nValue = notice.value;
+        [[maybe_unused]] void* pObject = notice.object.GetAddress();
         total += std::size_t(nEvent) + std::size_t(nValue);
         if (pObject) Read(nEvent, nCategory, nSubtype, pObject);
     }

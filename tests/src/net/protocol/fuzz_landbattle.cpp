@@ -36,8 +36,13 @@ public:
     {
         for (int frame = 0; frame < 10; ++frame) delays.Update(1.0f);
     }
-    void OnSocketNotify(int nEvent, int nCategory, int nSubtype, int nValue, void* pObject) override
+    void OnSocketNotify(const SGameNotice& notice) override
     {
+        [[maybe_unused]] const int nEvent = notice.event;
+        [[maybe_unused]] const int nCategory = notice.category;
+        [[maybe_unused]] const int nSubtype = notice.subtype;
+        [[maybe_unused]] const int nValue = notice.value;
+        [[maybe_unused]] void* pObject = notice.object.GetAddress();
         handler.OnGameNotify(nEvent, nCategory, nSubtype, nValue, pObject);
     }
 

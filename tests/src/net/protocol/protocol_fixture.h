@@ -33,8 +33,13 @@ class DescribingSink : public ISocketNotifySink {
 public:
     explicit DescribingSink(Describer describe) : m_describe(std::move(describe)) {}
     std::vector<Event> events;
-    void OnSocketNotify(int nEvent, int nCategory, int nSubtype, int nValue, void* pObject) override
+    void OnSocketNotify(const SGameNotice& notice) override
     {
+        [[maybe_unused]] const int nEvent = notice.event;
+        [[maybe_unused]] const int nCategory = notice.category;
+        [[maybe_unused]] const int nSubtype = notice.subtype;
+        [[maybe_unused]] const int nValue = notice.value;
+        [[maybe_unused]] void* pObject = notice.object.GetAddress();
         events.push_back(
             {nEvent, nCategory, nSubtype, nValue, pObject ? m_describe(nCategory, nSubtype, pObject) : std::string()});
     }

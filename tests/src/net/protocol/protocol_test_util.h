@@ -57,8 +57,13 @@ inline std::string Describe(int category, void* object)
 class RecordingSink : public ISocketNotifySink {
 public:
     std::vector<Event> events;
-    void OnSocketNotify(int nEvent, int nCategory, int nSubtype, int nValue, void* pObject) override
+    void OnSocketNotify(const SGameNotice& notice) override
     {
+        [[maybe_unused]] const int nEvent = notice.event;
+        [[maybe_unused]] const int nCategory = notice.category;
+        [[maybe_unused]] const int nSubtype = notice.subtype;
+        [[maybe_unused]] const int nValue = notice.value;
+        [[maybe_unused]] void* pObject = notice.object.GetAddress();
         std::string object =
             nEvent == 7 ? std::to_string(reinterpret_cast<INT_PTR>(pObject)) : Describe(nCategory, pObject);
         events.push_back({nEvent, nCategory, nSubtype, nValue, object});

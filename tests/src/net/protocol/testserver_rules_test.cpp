@@ -1029,6 +1029,34 @@ TEST(TestWorld, TheShippedWorldsShipsAtSeaAreWithinTalkingDistanceAndApart)
     EXPECT_LT(apart("own", "harbour"), apart("own", "ship"));
 }
 
+// The shop's goods and the hold's cargo of the shipped test world have
+// their names in the generated trade goods table: the trade windows' lists
+// show a goods' name from it (the wire carries only the goods' id).
+TEST(TestWorld, TheShippedWorldsGoodsAreNamedInTheGeneratedTables)
+{
+    std::ifstream in(std::string(RYO_TESTSERVER_DIR) + "/world.txt");
+    std::set<std::uint32_t> goods;
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream words(line);
+        std::string kind;
+        std::uint32_t first = 0, second = 0;
+        if (!(words >> kind >> first)) continue;
+        if (kind == "cargo") goods.insert(first);
+        if (kind == "goods" && words >> second) goods.insert(second);
+    }
+    ASSERT_GE(goods.size(), 2u);
+    const auto& schemas = datagen::StaticTableSchemas();
+    const auto tables = datagen::TreeStaticTables();
+    std::map<std::uint32_t, std::u16string> named;
+    for (std::size_t i = 0; i < schemas.size(); ++i)
+        if (std::string(schemas[i].name) == "TradeGoods")
+            for (const auto& record : tables[i]) named[record.id] = record.name;
+    for (std::uint32_t id : goods) {
+        ASSERT_TRUE(named.count(id)) << "goods " << id;
+        EXPECT_FALSE(named[id].empty()) << "goods " << id;
+    }
+}
+
 // Every command the shipped test world offers (the town keepers' commands,
 // asked of each keeper of world.txt, and the ones at sea) has its name in
 // the generated command table, the tip its button shows; no id serves two

@@ -40,8 +40,9 @@ public:
     int receiveResult = 0;
     bool useBaseLoginSwitch = false;
 
-    void Notify(int nEvent, int nCategory, int nSubtype, int nResult, void* pObject) override
+    void Notify(int nEvent, int nCategory, int nSubtype, int nResult, const CNoticeObject& noticeObject) override
     {
+        [[maybe_unused]] void* pObject = noticeObject.GetAddress();
         events.push_back({nEvent, nCategory, nSubtype, nResult, reinterpret_cast<INT_PTR>(pObject)});
     }
     int BeginBatch() override

@@ -8,8 +8,9 @@ namespace {
 
 class FuzzSocket : public CVESKOnlineGameBaseSocket {
 public:
-    void Notify(int, int, int, int, void* object) override
+    void Notify(int, int, int, int, const CNoticeObject& noticeObject) override
     {
+        [[maybe_unused]] void* object = noticeObject.GetAddress();
         // Touch what the owner would read.
         if (object) sink ^= reinterpret_cast<std::uintptr_t>(object) & 1;
     }

@@ -70,8 +70,9 @@ class LoginSocket : public CVESKOnlineGameBaseSocket {
 public:
     std::vector<Seen> seen;
 
-    void Notify(int nEvent, int nCategory, int, int nResult, void* pObject) override
+    void Notify(int nEvent, int nCategory, int, int nResult, const CNoticeObject& noticeObject) override
     {
+        [[maybe_unused]] void* pObject = noticeObject.GetAddress();
         Seen s;
         s.event = nEvent;
         s.category = nCategory;

@@ -63,9 +63,14 @@ protected:
     class Sink : public ISocketNotifySink {
     public:
         IGameNotifyHandler* handler = nullptr;
-        void OnSocketNotify(int event, int category, int subtype, int value, void* object) override
+        void OnSocketNotify(const SGameNotice& notice) override
         {
-            if (handler && category == 109) handler->OnGameNotify(event, category, subtype, value, object);
+            [[maybe_unused]] const int event = notice.event;
+            [[maybe_unused]] const int category = notice.category;
+            [[maybe_unused]] const int subtype = notice.subtype;
+            [[maybe_unused]] const int value = notice.value;
+            [[maybe_unused]] void* object = notice.object.GetAddress();
+            if (handler && category == 109) handler->OnGameNotice(notice);
         }
     };
 

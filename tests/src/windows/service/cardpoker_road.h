@@ -57,9 +57,14 @@ public:
 class CPokerSink : public ISocketNotifySink {
 public:
     IGameNotifyHandler* handler = nullptr;
-    void OnSocketNotify(int nEvent, int nCategory, int nSubtype, int nValue, void* pObject) override
+    void OnSocketNotify(const SGameNotice& notice) override
     {
-        if (handler) handler->OnGameNotify(nEvent, nCategory, nSubtype, nValue, pObject);
+        [[maybe_unused]] const int nEvent = notice.event;
+        [[maybe_unused]] const int nCategory = notice.category;
+        [[maybe_unused]] const int nSubtype = notice.subtype;
+        [[maybe_unused]] const int nValue = notice.value;
+        [[maybe_unused]] void* pObject = notice.object.GetAddress();
+        if (handler) handler->OnGameNotice(notice);
     }
 };
 

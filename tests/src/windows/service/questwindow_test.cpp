@@ -243,12 +243,22 @@ TEST_F(QuestWindowTest, DifficultyGraphicsInTheirColoursOnTheGLBackend)
     const std::uint32_t empty = datagen::SpriteColour(0, 234);
     ASSERT_NE(filled, empty);
     for (int i = 0; i < 10; ++i) {
-        // Inside the graphic, before the next one covers it.
-        for (const POINT p : {POINT{1, 1}, POINT{18, 12}}) {
+        // A star in the graphic's first 16 pixels, before the next one
+        // covers it: both in their colour in their upper arm, the filled
+        // one at its centre too, where the hollow one is dark.
+        for (const POINT p : {POINT{8, 4}, POINT{8, 9}}) {
             const UINT x = UINT(client.left + 504 + 20 * i + p.x);
             const UINT y = UINT(client.top + 188 + p.y);
             ASSERT_LT(x, frame.width);
-            EXPECT_EQ(frame.at(x, y), i < 3 ? filled : empty) << i;
+            if (p.y == 4) {
+                EXPECT_EQ(frame.at(x, y), i < 3 ? filled : empty) << i;
+            } else {
+                if (i < 3) {
+                    EXPECT_EQ(frame.at(x, y), filled) << i;
+                } else {
+                    EXPECT_NE(frame.at(x, y), empty) << i;
+                }
+            }
         }
     }
 }

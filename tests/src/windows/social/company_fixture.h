@@ -153,8 +153,13 @@ protected:
     CMirroredListRouting routing_{lists_, &ignore_, &controller_, &core_};
     struct SSink : ISocketNotifySink {
         explicit SSink(CMirroredListRouting& r) : routing(r) {}
-        void OnSocketNotify(int nEvent, int nCategory, int nSubtype, int nValue, void* pObject) override
+        void OnSocketNotify(const SGameNotice& notice) override
         {
+            [[maybe_unused]] const int nEvent = notice.event;
+            [[maybe_unused]] const int nCategory = notice.category;
+            [[maybe_unused]] const int nSubtype = notice.subtype;
+            [[maybe_unused]] const int nValue = notice.value;
+            [[maybe_unused]] void* pObject = notice.object.GetAddress();
             routing.OnGameNotify(nEvent, nCategory, nSubtype, nValue, pObject);
         }
         CMirroredListRouting& routing;

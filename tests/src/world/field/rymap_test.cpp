@@ -52,9 +52,9 @@ TEST_F(RyMapTest, LoadsTheGeneratedWorldWithEveryFieldValue)
     EXPECT_EQ(town->mapAreaId, 1200u);
     EXPECT_EQ(town->townMap.imageNumber, 4u);
     EXPECT_EQ(town->townMap.rotated, 1);
-    EXPECT_EQ(town->townMap.originX, -500);
-    EXPECT_EQ(town->townMap.originZ, 700);
-    EXPECT_EQ(town->townMap.GetUnitsPerPixel(), 1);  // 0 in the file counts as 1
+    EXPECT_EQ(town->townMap.originX, -300);
+    EXPECT_EQ(town->townMap.originZ, -400);
+    EXPECT_EQ(town->townMap.GetUnitsPerPixel(), 40);
     EXPECT_EQ(town->townState, 3);
     // Only open-sea fields carry a sea-area block.
     ASSERT_NE(map.FindField(100)->seaArea, nullptr);
@@ -229,15 +229,17 @@ TEST_F(RyMapTest, TownMapElementsGoToTheFirstTownFieldOfTheirTown)
     ASSERT_TRUE(map.Load());
     EXPECT_TRUE(map.FindField(201)->townMap.elements.IsEmpty());  // kind 2, same town
     const CRyTownMapArray& elements = map.FindField(200)->townMap.elements;
-    ASSERT_EQ(elements.GetSize(), 2);
+    // The town's five buildings; the harbour office first, round (79, 57)
+    // of the map with a radius of 8.
+    ASSERT_EQ(elements.GetSize(), 5);
     const CRyTownMapElement& e = elements[0];
-    EXPECT_EQ(e.m_nId, 7);
-    EXPECT_EQ(e.m_fRadius, 20.0f);
-    EXPECT_EQ(e.m_rcBounds.left, 80);
-    EXPECT_EQ(e.m_rcBounds.top, 30);
-    EXPECT_EQ(e.m_rcBounds.right, 120);
-    EXPECT_EQ(e.m_rcBounds.bottom, 70);
-    EXPECT_EQ(elements[1].m_rcBounds.left, -15);
+    EXPECT_EQ(e.m_nId, 1);
+    EXPECT_EQ(e.m_fRadius, 8.0f);
+    EXPECT_EQ(e.m_rcBounds.left, 71);
+    EXPECT_EQ(e.m_rcBounds.top, 49);
+    EXPECT_EQ(e.m_rcBounds.right, 87);
+    EXPECT_EQ(e.m_rcBounds.bottom, 65);
+    EXPECT_EQ(elements[1].m_rcBounds.left, 72);
 }
 
 // Ids that name no field end the reading: section 1 of data file 25 goes on
@@ -259,7 +261,7 @@ TEST_F(RyMapTest, UnknownIdsEndTheirSection)
     const Bytes towns = datagen::MakeTownMapContent({{777, {{1, 1, 1, 1}}}, {datagen::SampleTownId(), {{9, 0, 0, 1}}}});
     CMemPack townPack(towns.data(), static_cast<DWORD>(towns.size()));
     EXPECT_TRUE(map.ReadTownMaps(townPack));
-    EXPECT_EQ(map.FindField(200)->townMap.elements[0].m_nId, 7);  // unchanged
+    EXPECT_EQ(map.FindField(200)->townMap.elements[0].m_nId, 1);  // unchanged
 }
 
 TEST_F(RyMapTest, DamagedFilesFailTheLoad)

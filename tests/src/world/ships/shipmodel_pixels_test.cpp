@@ -146,11 +146,12 @@ TEST_F(ShipPixelTest, AMuzzleLightBrightensTheHullBesideItAndFadesInASecond)
     ship.SetShipType(1, 1, 0);
     ship.Update(0.0f);
     ASSERT_TRUE(ship.IsLoaded());
-    // The hull is lit per vertex: the light sits off its upper fore corner
-    // and the pixel looked at lies on the side near that corner.
-    const float x = -datagen::kShipHalfBeam, y = datagen::kShipDeck, z = datagen::kShipHalfLength;
+    // The hull is lit per vertex: the light sits off its rail amidships,
+    // where the hull is widest, and the pixel looked at lies on the side
+    // just below and aft of it.
+    const float x = -datagen::kShipHalfBeam, y = datagen::kShipDeck, z = 0.0f;
     const D3DXVECTOR4 muzzle(x - 50.0f, y - 50.0f, z - 50.0f, 1.0f);
-    const D3DXVECTOR4 beside(x, y - 150.0f, z - 200.0f, 1.0f);
+    const D3DXVECTOR4 beside(x, y - 140.0f, z - 100.0f, 1.0f);
     auto frame = [&](const char* name) {
         Begin(D3DXVECTOR4(-6000.0f, 200.0f, 0.0f, 1.0f), D3DXVECTOR4(0.0f, 200.0f, 0.0f, 1.0f));
         for (int i = 0; i < 8; ++i) device_.SetLight(i, nullptr);
