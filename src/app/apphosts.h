@@ -171,7 +171,7 @@ public:
     C3DDevice* GetEnvironmentDevice() override;
     CMainScene* GetEnvironmentScene() override;
     void RedrawChatLines() override;
-    void WriteDeviceSelection() override;
+    BOOL WriteDeviceSelection() override;
 
 private:
     CMMORPGBaseApp& m_base;

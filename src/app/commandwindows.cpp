@@ -150,7 +150,7 @@ void CAppEnvironmentHost::RedrawChatLines()
     if (CChatWindow* chat = frame ? frame->GetChatWindow() : nullptr) chat->RebuildLog();
 }
 
-void CAppEnvironmentHost::WriteDeviceSelection()
+BOOL CAppEnvironmentHost::WriteDeviceSelection()
 {
     SDeviceSelection& selection = CRyOnlineApp::GetDeviceSelection();
     // The window's position as it stands (kept in full screen).
@@ -160,5 +160,5 @@ void CAppEnvironmentHost::WriteDeviceSelection()
         selection.left = window.left;
         selection.top = window.top;
     }
-    ::WriteDeviceSelection("window", selection);
+    return ::WriteDeviceSelection("window", selection);
 }

@@ -51,14 +51,15 @@ void CSoundOptions::Load(const char* section)
     m_n3dAlgorithm = read("se_3d_algo", m_n3dAlgorithm);
 }
 
-void CSoundOptions::Save(const char* section)
+BOOL CSoundOptions::Save(const char* section)
 {
     const char* s = section ? section : "sound";
-    WriteProfileIntA(s, "se", static_cast<int>(m_nEffectsVolume));
-    WriteProfileIntA(s, "se_mute", m_nEffectsMute);
-    WriteProfileIntA(s, "bgm", static_cast<int>(m_nMusicVolume));
-    WriteProfileIntA(s, "bgm_mute", m_nMusicMute);
-    WriteProfileIntA(s, "movie_set", m_nMovieSetting);
+    BOOL written = WriteProfileIntA(s, "se", static_cast<int>(m_nEffectsVolume));
+    written &= WriteProfileIntA(s, "se_mute", m_nEffectsMute);
+    written &= WriteProfileIntA(s, "bgm", static_cast<int>(m_nMusicVolume));
+    written &= WriteProfileIntA(s, "bgm_mute", m_nMusicMute);
+    written &= WriteProfileIntA(s, "movie_set", m_nMovieSetting);
+    return written;
 }
 
 void CSoundOptions::Apply()
@@ -417,9 +418,9 @@ void CGameOptions::UpdateEffective(C3DDevice& device)
     ApplyGamma(device, TRUE);
 }
 
-void CGameOptions::SaveDynamicSettings(const char* section) const
+BOOL CGameOptions::SaveDynamicSettings(const char* section) const
 {
-    if (!section) return;
+    if (!section) return FALSE;
     const SGameSettings& r = m_requested;
     // Every value in one write of the profile.
     std::vector<std::pair<std::string, std::string>> values;
@@ -447,7 +448,7 @@ void CGameOptions::SaveDynamicSettings(const char* section) const
     write("sway", r.sway);
     write("tex_model", r.modelTexture);
     write("visible_model", r.visibleModels);
-    platform::ProfileStore(platform::GetProfileFile()).SetValues(section, values);
+    return platform::ProfileStore(platform::GetProfileFile()).SetValues(section, values) ? TRUE : FALSE;
 }
 
 void CGameOptions::SetOceanPreset(int preset, const int values[OCEAN_VALUES])
@@ -900,10 +901,10 @@ void ReadDeviceSelection(const char* section, SDeviceSelection& record)
     record.windowed = v[5] ? TRUE : FALSE;
 }
 
-void WriteDeviceSelection(const char* section, const SDeviceSelection& record)
+BOOL WriteDeviceSelection(const char* section, const SDeviceSelection& record)
 {
     char text[96];
     std::snprintf(text, sizeof(text), "%d,%d,%d,%d,%d,%d", record.left, record.top, record.width, record.height,
                   record.format, record.windowed ? 1 : 0);
-    WriteProfileStringA(section, "select_device", text);
+    return WriteProfileStringA(section, "select_device", text);
 }

@@ -35,7 +35,8 @@ public:
     void Load(const char* section);
     // Writes "se", "se_mute", "bgm", "bgm_mute" and "movie_set"; the device
     // and the effect engine's switches are never written.
-    void Save(const char* section);
+    // FALSE when a value could not be written.
+    BOOL Save(const char* section);
     // Music and effects on or off with their volumes, each only while
     // available.
     void Apply();
@@ -153,7 +154,8 @@ public:
     void UpdateEffective(C3DDevice& device);
     // Writes the settings the dialog changes; the six ocean keys only while
     // the preset is custom (above 2). One write of the profile file.
-    void SaveDynamicSettings(const char* section) const;
+    // FALSE when the profile could not be written.
+    BOOL SaveDynamicSettings(const char* section) const;
     // Presets 0 to 2 take their table row, anything else the six values
     // (type, shoal, wave, reflection, refraction, sun).
     void SetOceanPreset(int preset, const int values[OCEAN_VALUES]);
@@ -429,4 +431,4 @@ struct SDeviceSelection {
 // top, width, height, format, windowed); the record keeps its values where
 // the entry is missing or malformed.
 void ReadDeviceSelection(const char* section, SDeviceSelection& record);
-void WriteDeviceSelection(const char* section, const SDeviceSelection& record);
+BOOL WriteDeviceSelection(const char* section, const SDeviceSelection& record);

@@ -112,9 +112,10 @@ Bytes ShipValues(std::initializer_list<SShipValues> ships)
 
 // The two ships' durability and crew as the battle starts, and what the
 // first broadsides leave of them (the foe's hull 25 less and 4 of its crew,
-// the own 10 and 2).
-constexpr unsigned kOwnHull = 80, kOwnHullMaximum = 100, kOwnCrew = 20;
-constexpr unsigned kFoeHull = 120, kFoeHullMaximum = 120, kFoeCrew = 30;
+// the own 10 and 2). A ship's crew is its first battle value, the crew it
+// can carry its third (the own ship's 40 of the departure record).
+constexpr unsigned kOwnHull = 80, kOwnHullMaximum = 100, kOwnCrew = 20, kOwnCrewRoom = 40;
+constexpr unsigned kFoeHull = 120, kFoeHullMaximum = 120, kFoeCrew = 30, kFoeCrewRoom = 36;
 
 }  // namespace
 
@@ -365,8 +366,8 @@ void CSeaWorld::StartSeaBattle(const SPerson& foe, std::vector<Bytes>& answers)
         }
         answers.push_back(detail);
     }
-    answers.push_back(ShipValues(
-        {{m_own, kOwnHull, kOwnHullMaximum, {kOwnCrew, 0, 0}}, {foe.id, kFoeHull, kFoeHullMaximum, {kFoeCrew, 0, 0}}}));
+    answers.push_back(ShipValues({{m_own, kOwnHull, kOwnHullMaximum, {kOwnCrew, 0, kOwnCrewRoom}},
+                                  {foe.id, kFoeHull, kFoeHullMaximum, {kFoeCrew, 0, kFoeCrewRoom}}}));
 }
 
 std::pair<int, int> CSeaWorld::MinePlace(const SPerson& foe) const
@@ -413,8 +414,8 @@ void CSeaWorld::FireAnswer(const Bytes& serial, std::vector<Bytes>& answers)
             damage.push_back(std::uint8_t(hits));
             answers.push_back(damage);
         }
-        answers.push_back(ShipValues({{m_own, kOwnHull - 10, kOwnHullMaximum, {kOwnCrew - 2, 0, 0}},
-                                      {foe->id, kFoeHull - 25, kFoeHullMaximum, {kFoeCrew - 4, 0, 0}}}));
+        answers.push_back(ShipValues({{m_own, kOwnHull - 10, kOwnHullMaximum, {kOwnCrew - 2, 0, kOwnCrewRoom}},
+                                      {foe->id, kFoeHull - 25, kFoeHullMaximum, {kFoeCrew - 4, 0, kFoeCrewRoom}}}));
         const auto [mineX, mineZ] = MinePlace(*foe);
         Bytes mine{kSeaBattleNotice, 19, 0, 5};
         Put16(mine, kMineId);

@@ -11,6 +11,8 @@
 #include "game/model/battlestate.h"
 #include "game/model/party.h"
 #include "net/protocol/worldconv.h"
+#include "win32/fileapi.h"
+#include "win32/runlog.h"
 
 namespace {}  // namespace
 
@@ -188,6 +190,23 @@ void CAffairStack::PushInfoLine(const CString& text, LONG displayKind)
 void CAffairStack::PushSystemLine(const CString& text, LONG displayKind)
 {
     PushChatLine(MakeLine(CNoticeTextPair::KIND_SYSTEM, CNoticeTextPair::MASK_SYSTEM, CString(), text), displayKind, 0);
+}
+
+void PostNotSavedMessage(const char* what, const std::string& gameFile)
+{
+    // The file as this system names it, where it names one.
+    const std::string resolved = platform::ResolvePath(gameFile);
+    const std::string& file = resolved.empty() ? gameFile : resolved;
+    platform::LogFormat(platform::LogLevel::Warning, "%s could not be saved to %s", what, file.c_str());
+    // The answers' display kind: a line of the chat's system channel.
+    constexpr LONG kDisplayKind = 2;
+    const std::string text = std::string(what) + " could not be saved to " + file + ".";
+    PostSystemMessage(CString(text.c_str()), kDisplayKind);
+}
+
+void PostNotSavedMessage(const char* what, const CString& file)
+{
+    PostNotSavedMessage(what, std::string(CStringA(file).GetString()));
 }
 
 void CAffairStack::PushServerLine(DWORD speakerId, const CString& name, const CString& text, LONG displayKind)

@@ -11,6 +11,7 @@
 
 #include <deque>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "common/currentcontext.h"
@@ -166,6 +167,12 @@ inline void PostSystemMessage(const CString& text, LONG displayKind)
 {
     GetAffairStack().PushSystemLine(text, displayKind);
 }
+// A save that failed in play: the player reads what was not kept and the
+// file it was to go to (a game path, named as this system names it) as a
+// system line ("<what> could not be saved to <file>."), and the log has it
+// as a warning.
+void PostNotSavedMessage(const char* what, const std::string& gameFile);
+void PostNotSavedMessage(const char* what, const CString& gameFile);
 inline void PostInfoMessage(const CString& text, LONG displayKind) { GetAffairStack().PushInfoLine(text, displayKind); }
 inline void PostServerMessage(DWORD speakerId, const CString& name, const CString& text, LONG displayKind)
 {

@@ -14,8 +14,8 @@ namespace {
 
 constexpr int kSpriteNameBar = 386;
 constexpr int kSpriteSeaMark = 280;
-constexpr int kSpriteGauge1 = 186;
-constexpr int kSpriteGauge2 = 187;
+constexpr int kSpriteHull = 186;
+constexpr int kSpriteSailors = 187;
 constexpr int kSpriteLandLevel = 113;
 constexpr int kSpriteLandHp = 122;
 constexpr int kSpriteMarkHigh = 131268;
@@ -27,7 +27,7 @@ constexpr DWORD kMessagePair1 = 9523;
 constexpr DWORD kMessagePair2 = 9529;
 constexpr DWORD kWhite = 0xFFFFFFFF;
 constexpr DWORD kLowColour = 0xFFFF8080;
-constexpr DWORD kGauge2Colour = 0xFFAAFF80;
+constexpr DWORD kSailorColour = 0xFFAAFF80;
 constexpr DWORD kLandBarColour = 0xFFFF00FF;
 constexpr int kBarWidth = 102;
 constexpr int kMinPlate = 180;
@@ -242,6 +242,14 @@ void CCommandController::DrawSeaBattlePanel()
     if (!GetSeaBattleState().IsInSecondSide(LONG(named.id))) return;
     const LONG X = R - 180;
     if (DWORD(GetSeaBattleState().GetDesignatedId()) == named.id) PanelSprite(kSpriteSeaMark, X + 8, B - 252);
+    // The ship's hull (the durability the battle's notices keep for every
+    // ship in it) under the hull's sign, and its crew (the battle's first
+    // value of the ship against its third, the crew it can carry) under the
+    // sailors' sign, in the colours their damage shows in.
+    const CCoreCharacter::SGauge hull = c->m_gauge[1];
+    CCoreCharacter::SGauge crew{c->GetSailors(), c->GetSailorCapacity()};
+    if (const SSeaBattleShip* ship = GetSeaBattleState().FindShip(LONG(named.id)))
+        crew = {ship->nValue[0], ship->nValue[2]};
     const auto pair = [&](const CCoreCharacter::SGauge& g, int sprite, LONG y, DWORD barColour, DWORD message) {
         PanelSprite(sprite, X + 36, y);
         PanelBar(X + 34, y + 18, g.nCurrent, g.nMaximum, barColour);
@@ -251,8 +259,8 @@ void CCommandController::DrawSeaBattlePanel()
         const DWORD colour = g.nMaximum < 5LL * g.nCurrent ? kWhite : kLowColour;
         PanelText(FormatGameMessage(message, &current, &maximum), X + 60, y, colour);
     };
-    pair(c->m_gauge[0], kSpriteGauge1, B - 252, kLowColour, kMessagePair1);
-    pair(c->m_gauge[1], kSpriteGauge2, B - 224, kGauge2Colour, kMessagePair2);
+    pair(hull, kSpriteHull, B - 252, kLowColour, kMessagePair1);
+    pair(crew, kSpriteSailors, B - 224, kSailorColour, kMessagePair2);
 }
 
 void CCommandController::DrawLandBattlePanel()

@@ -136,6 +136,10 @@ public:
     void SortByTime();
     void ClearMarks();
     BOOL HasMarks() const;
+    // The box's file, and what the player reads a box is called when its
+    // file cannot be written.
+    const CString& GetPath() const { return m_strPath; }
+    static constexpr const char* kMailBoxNotSaved = "The mail box";
 
 private:
     std::vector<std::unique_ptr<CMailMessage>> m_messages;
@@ -180,6 +184,8 @@ public:
     // FALSE when the copy the deletion keeps could not be saved.
     virtual BOOL OnReceivedDeleted(BOOL failed, DWORD serverId) = 0;
     virtual BOOL OnSentDeleted(BOOL failed, DWORD serverId) = 0;
+    // The file of the saved received (or sent) box, that those two write.
+    virtual const CString& GetSavedBoxPath(BOOL received) = 0;
     virtual void SetNewMail(BOOL on) = 0;
     virtual BOOL HasNewMail() const = 0;
 
@@ -223,6 +229,10 @@ public:
     CMailBox& GetSentBox();
     CMailBox& GetSavedReceivedBox();
     CMailBox& GetSavedSentBox();
+    const CString& GetSavedBoxPath(BOOL received) override
+    {
+        return (received ? GetSavedReceivedBox() : GetSavedSentBox()).GetPath();
+    }
     // The box of a mail window tab: 0 received, 1 sent, 2 saved received, 3
     // saved sent; null otherwise.
     CMailBox* GetBox(int tab);

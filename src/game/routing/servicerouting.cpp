@@ -78,7 +78,10 @@ void CServiceRouting::OnMailReply(bool failed, int nSubtype, int nResult, void* 
         // A kept copy that could not be saved reaches the window as a
         // failure, which it shows.
         if (const auto* data = As<CMailDataNotifyObj>(pObject))
-            if (!m_mail.OnReceivedDeleted(failed, DWORD(data->GetValue()))) delivered = RESULT_NOT_KEPT;
+            if (!m_mail.OnReceivedDeleted(failed, DWORD(data->GetValue()))) {
+                delivered = RESULT_NOT_KEPT;
+                PostNotSavedMessage(CMailBox::kMailBoxNotSaved, m_mail.GetSavedBoxPath(TRUE));
+            }
         break;
     case 4: break;
     case 5:
@@ -104,7 +107,10 @@ void CServiceRouting::OnMailReply(bool failed, int nSubtype, int nResult, void* 
         break;
     case 10:
         if (const auto* data = As<CMailDataNotifyObj>(pObject))
-            if (!m_mail.OnSentDeleted(failed, DWORD(data->GetValue()))) delivered = RESULT_NOT_KEPT;
+            if (!m_mail.OnSentDeleted(failed, DWORD(data->GetValue()))) {
+                delivered = RESULT_NOT_KEPT;
+                PostNotSavedMessage(CMailBox::kMailBoxNotSaved, m_mail.GetSavedBoxPath(FALSE));
+            }
         break;
     default: deliver = false; break;
     }

@@ -5,6 +5,7 @@
 #include "data/clientflags.h"
 #include "data/formatmsg.h"
 #include "engine3d/device/device.h"
+#include "game/affairs/affairstack.h"
 #include "game/commands/commandrun.h"
 #include "hud/tips/texttips.h"
 #include "net/tern/tern_log.h"
@@ -584,10 +585,15 @@ void CRyEnvironmentDlg::Apply()
     options.GetOceanValues(ocean);
     for (int i = 0; i < S::OCEAN_COUNT; ++i) m_record[S::OCEAN + i] = ocean[i];
     // 5. The saves.
-    if (m_pHost) m_pHost->WriteDeviceSelection();
-    sound.Save("sound");
-    options.SaveDynamicSettings("render_d");
-    tern_log("Note: settings saved to %s\n", platform::GetProfileFile().c_str());
+    // Each is tried; a profile that cannot be written keeps the settings for
+    // this run only, and the player is told.
+    BOOL written = m_pHost ? m_pHost->WriteDeviceSelection() : TRUE;
+    written &= sound.Save("sound");
+    written &= options.SaveDynamicSettings("render_d");
+    if (written)
+        tern_log("Note: settings saved to %s\n", platform::GetProfileFile().c_str());
+    else
+        PostNotSavedMessage("The settings", platform::GetProfileFile());
     UpdateButtons();
 }
 

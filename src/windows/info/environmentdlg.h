@@ -35,8 +35,9 @@ public:
     virtual CMainScene* GetEnvironmentScene() = 0;
     // The chat window redraws its lines in the new colours.
     virtual void RedrawChatLines() = 0;
-    // "select_device" of the "window" section from the mode in use.
-    virtual void WriteDeviceSelection() = 0;
+    // "select_device" of the "window" section from the mode in use; FALSE
+    // when it could not be written.
+    virtual BOOL WriteDeviceSelection() = 0;
 
 protected:
     ~IEnvironmentHost() = default;

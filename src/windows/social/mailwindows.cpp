@@ -8,6 +8,7 @@
 #include "draw2d/drawmanagers.h"
 #include "draw2d/rydrawlink.h"
 #include "events/flowmanager.h"
+#include "game/affairs/affairstack.h"
 #include "game/commands/commandrun.h"
 #include "net/tern/tern_log.h"
 #include "settings/sound/soundsystem.h"
@@ -789,7 +790,10 @@ void CMailWindow::OnSelectionChanged()
         } else if (!IsServerTab(m_nTab) && message->m_nStatus == CMailMessage::STATUS_UNREAD) {
             message->m_nStatus = CMailMessage::STATUS_READ;
             // The file keeps the old box when it cannot be written.
-            if (!m_services.mail->GetBox(m_nTab)->Save()) ShowError(FormatGameMessage(MSG_FAILED));
+            if (CMailBox& box = *m_services.mail->GetBox(m_nTab); !box.Save()) {
+                ShowError(FormatGameMessage(MSG_FAILED));
+                PostNotSavedMessage(CMailBox::kMailBoxNotSaved, box.GetPath());
+            }
         }
     }
     FillList();
@@ -843,7 +847,10 @@ void CMailWindow::CarryOutMarks()
         CMailBox& saved = *mail.GetBox(t);
         for (int i = saved.GetCount() - 1; i >= 0; --i)
             if (saved.GetAt(i)->m_nListMark != CMailMessage::MARK_NONE) saved.RemoveAt(i);
-        if (!saved.Save()) written = FALSE;
+        if (!saved.Save()) {
+            written = FALSE;
+            PostNotSavedMessage(CMailBox::kMailBoxNotSaved, saved.GetPath());
+        }
     }
     for (int t = 0; t < 2; ++t) {
         CMailBox& box = *mail.GetBox(t);

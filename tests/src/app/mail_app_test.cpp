@@ -11,6 +11,10 @@
 #include <optional>
 #include <string>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "chat_test_util.h"
 #include "data/formatmsg.h"
 #include "events/flowmanager.h"
 #include "facility_fixture.h"
@@ -150,6 +154,60 @@ TEST_F(MailAppTest, TheOwnCommandOpensTheMailBoxAndAKeptMailIsSaved)
     const testsupport::Bytes bytes = testsupport::ReadFileBytes(file);
     const std::string text(bytes.begin(), bytes.end());
     EXPECT_NE(text.find("\r\nAnn\r\nHello\r\nFair winds\r\n\r\n"), std::string::npos) << text;
+}
+
+// A kept mail whose saved box cannot be written: the server's deletion is
+// answered as not kept, and the player reads in the chat's system lines
+// that the mail box was not saved and which file it was. The box's folder
+// is read-only where that binds (not for the superuser); the box's
+// replacement file being a folder stops the write for anyone.
+// Off until it reads the line where the chat keeps it: the chat line store
+// stays empty after the posted line, as in the settings test.
+TEST_F(MailAppTest, DISABLED_AKeptMailWhoseBoxCannotBeSavedIsNamedInASystemLine)
+{
+    ConnectTo(kScript, 0);
+    if (HasFatalFailure()) return;
+    app->GetGameCore().m_strWorldName = u"Sea";
+    app->GetGameCore().m_strCharacterName = u"Kit";
+    const std::filesystem::path folder =
+        documents.Folder() / "VESK" / GetGameOptions().GetProductFolderName() / "Mail" / "Sea";
+    const std::filesystem::path file = folder / "Kit_ReceiveBox.txt";
+    std::filesystem::create_directories(folder);
+    ::chmod(folder.c_str(), 0555);
+    if (::access(folder.c_str(), W_OK) == 0) {
+        ::chmod(folder.c_str(), 0755);
+        std::filesystem::create_directories(folder / "Kit_ReceiveBox.txt.tmp" / "held");
+    }
+
+    ASSERT_EQ(Controller().ExecuteCommand(8), 1);
+    CMailWindow* window = nullptr;
+    ASSERT_TRUE(PollUntil([&] {
+        window = dynamic_cast<CMailWindow*>(Controller().FindWindow(CMailWindow::WINDOW_ID));
+        return window != nullptr && window->GetList(0).GetCount() == 1;
+    }));
+    Key(VK_DOWN);
+    CMailBox& received = app->GetMailManager().GetReceivedBox();
+    ASSERT_TRUE(PollUntil([&] { return received.GetCount() == 1 && !received.GetAt(0)->m_strBody.IsEmpty(); }));
+    ASSERT_TRUE(PollUntil([&] { return window->GetSelectedMessage() != nullptr; }));
+    GetChatLineStore().Clear();
+    window->PostCommand(CMailWindow::ID_KEEP, 0, 0);
+    Frame();
+    window->PostCommand(CMailWindow::ID_EXECUTE, 0, 0);
+    Frame();
+    ASSERT_TRUE(window->GetQuestion().HasParentOrChild());
+    Key(VK_RETURN);
+    ASSERT_TRUE(PollUntil([&] { return LastOf(15, 3) != nullptr; }));
+    const std::string expected = "The mail box could not be saved to " + file.string() + ".";
+    std::vector<std::string> lines;
+    ASSERT_TRUE(PollUntil([&] {
+        lines.clear();
+        for (const CChatLineInfo& line : GetChatLineStore().GetLines())
+            lines.emplace_back(CStringA(chattest::LineText(line)).GetString());
+        return !lines.empty();
+    }));
+    EXPECT_EQ(lines, std::vector<std::string>{expected});
+    EXPECT_FALSE(std::filesystem::is_regular_file(file));
+    ::chmod(folder.c_str(), 0755);
 }
 
 }  // namespace

@@ -2,6 +2,14 @@
 // the command menu's settings command opens the dialog itself, a changed
 // game-page flag and a changed chat colour applied reach the server as
 // 10/82 and 10/83, and the profile then holds the written keys.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "chat_test_util.h"
 #include "data/clientflags.h"
 #include "facility_fixture.h"
 #include "settings/options.h"
@@ -18,6 +26,36 @@ int ProfileInt(const char* section, const char* key, int fallback)
 class SettingsDialogAppTest : public FacilityAppTest {
 protected:
     SettingsDialogAppTest() { framesWhilePolling = false; }
+
+    // The dialog opened from the command menu, a game-page flag changed and
+    // applied with OK.
+    void ChangeAFlagAndApply()
+    {
+        Controller().OnCommandButton(34);
+        Frame();
+        auto* dialog = dynamic_cast<CRyEnvironmentDlg*>(Controller().FindWindow(CRyEnvironmentDlg::WINDOW_ID));
+        ASSERT_NE(dialog, nullptr);
+        dialog->PostCommand(CRyEnvironmentDlg::ID_GAME, 0, 0);
+        Frame();
+        CRyEnvironmentGameDlg& game = dialog->GetGamePage();
+        game.PostCommand(40021, 0, 0);
+        Frame();
+        game.PostCommand(CRyEnvironmentDlgChild::ID_OK, 0, 0);
+        Frame();
+        Frame();
+        ASSERT_TRUE(dialog->GetDlgItem(CRyEnvironmentDlg::ID_OK)->IsWindowEnabled());
+        dialog->PostCommand(CRyEnvironmentDlg::ID_OK, 0, 0);
+        Frame();
+        Frame();
+        Frame();
+    }
+    std::vector<std::string> ChatLines() const
+    {
+        std::vector<std::string> texts;
+        for (const CChatLineInfo& line : GetChatLineStore().GetLines())
+            texts.emplace_back(CStringA(chattest::LineText(line)).GetString());
+        return texts;
+    }
 };
 
 TEST_F(SettingsDialogAppTest, TheCommandMenusSettingsApplyFlagsColoursAndSaves)
@@ -78,6 +116,45 @@ TEST_F(SettingsDialogAppTest, TheCommandMenusSettingsApplyFlagsColoursAndSaves)
     EXPECT_EQ(ProfileInt("render_d", "farclip", -1), requested.farClip);
     EXPECT_EQ(ProfileInt("sound", "bgm", -1), static_cast<int>(GetSoundOptions().GetMusicVolume()));
     EXPECT_FALSE(GetProfileStringA("window", "select_device", "").empty());
+}
+
+// A profile that cannot be written in play: applying the settings keeps
+// them for the run, and the warning names the settings and the file they
+// were to go to, as the system line posted for the player does (where that
+// line lands in the chat is not read here yet).
+// The folder is read-only where that binds (not for the superuser), or a
+// file stands where the folder should be.
+TEST_F(SettingsDialogAppTest, SettingsThatCannotBeSavedAreNamed)
+{
+    ConnectTo("", 0x01000002);
+    if (HasFatalFailure()) return;
+    GetClientFlags().SetFlags(CLIENTFLAGS_DEFAULT_FLAGS);
+    const std::string before = platform::ProfileFileSetting();
+    const std::filesystem::path locked = dir / "locked";
+    std::filesystem::create_directories(locked);
+    std::ofstream(locked / "RyOnline.ini") << "[window]\nselect_device=0,0,800,600,22,1\n";
+    ::chmod((locked / "RyOnline.ini").c_str(), 0444);
+    ::chmod(locked.c_str(), 0555);
+    std::ofstream(dir / "blocked") << "a file where the folder should be";
+    struct Case {
+        const char* name;
+        std::filesystem::path profile;
+    };
+    std::vector<Case> cases;
+    if (::access(locked.c_str(), W_OK) != 0) cases.push_back({"a read-only folder", locked / "RyOnline.ini"});
+    cases.push_back({"a file in place of the folder", dir / "blocked" / "RyOnline.ini"});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::SetProfileFile(c.profile.string());
+        GetChatLineStore().Clear();
+        ChangeAFlagAndApply();
+        if (HasFatalFailure()) break;
+        const std::string expected = "The settings could not be saved to " + c.profile.string() + ".";
+        EXPECT_TRUE(app->LogHas(expected.substr(0, expected.size() - 1))) << ::testing::PrintToString(app->logLines);
+    }
+    platform::SetProfileFile(before);
+    ::chmod(locked.c_str(), 0755);
+    ::chmod((locked / "RyOnline.ini").c_str(), 0644);
 }
 
 }  // namespace

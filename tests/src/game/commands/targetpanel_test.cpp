@@ -120,38 +120,54 @@ TEST_F(TargetPanelTest, ClickWhileWaitingIsSwallowedAndKeepsTheTarget)
     EXPECT_EQ(controller.GetTarget().id, 0u);
 }
 
-TEST_F(TargetPanelTest, SeaBattlePanelShowsGaugesOnTheSecondSide)
+// A foe's panel shows its hull (its durability) under the hull's sign in the
+// hull's damage colour and its crew (the battle's first value of the ship
+// against the third) under the sailors' sign in theirs; the action gauge,
+// which no battle notice keeps for another ship, is not shown.
+TEST_F(TargetPanelTest, SeaBattlePanelShowsTheFoesHullAndCrewOnTheSecondSide)
 {
     CCoreCharacter* sailor = core.FindCharacter(int(kSailor));
-    sailor->m_gauge[0] = {30, 100};
-    sailor->m_gauge[1] = {40, 0};
+    sailor->m_gauge[0] = {7, 9};
+    sailor->m_gauge[1] = {95, 120};
     controller.SelectCharacter(kSailor);
     seaBattle.Start(1, 1);
     controller.UpdateTargetPanel();
     EXPECT_EQ(controller.GetPanelItems(0).front().rect.bottom, 600 - 192);
     EXPECT_EQ(Find(STargetPanelItem::BAR), nullptr);
     seaBattle.AddToOpposingSide(LONG(kSailor));
+    SSeaBattleShip& ship = seaBattle.Ship(LONG(kSailor));
+    ship.nValue[0] = 26;
+    ship.nValue[1] = 3;
+    ship.nValue[2] = 0;
     controller.UpdateTargetPanel();
     std::vector<STargetPanelItem> bars;
     for (const STargetPanelItem& item : controller.GetPanelItems(1))
         if (item.kind == STargetPanelItem::BAR) bars.push_back(item);
     ASSERT_EQ(bars.size(), 2u);
-    EXPECT_EQ(bars[0].current, 30);
-    EXPECT_EQ(bars[0].maximum, 100);
+    EXPECT_EQ(bars[0].current, 95);
+    EXPECT_EQ(bars[0].maximum, 120);
     EXPECT_EQ(bars[0].colour, 0xFFFF8080u);
+    EXPECT_EQ(bars[1].current, 26);
     EXPECT_EQ(bars[1].maximum, 1);  // a maximum of 0 counts as 1
+    EXPECT_EQ(bars[1].colour, 0xFFAAFF80u);
     EXPECT_EQ(bars[1].rect.top, 600 - 206);
     EXPECT_EQ(bars[1].rect.right - bars[1].rect.left, 102);
+    std::vector<int> signs;
+    for (const STargetPanelItem& item : controller.GetPanelItems(1))
+        if (item.kind == STargetPanelItem::SPRITE && item.rect.left == 800 - 180 + 36) signs.push_back(item.sprite);
+    EXPECT_EQ(signs, (std::vector<int>{186, 187}));
 }
 
 TEST_F(TargetPanelTest, SeaBattleGaugesAtTheLargestNumbersKeepTheirColours)
 {
     CCoreCharacter* sailor = core.FindCharacter(int(kSailor));
-    sailor->m_gauge[0] = {INT32_MAX, INT32_MAX};  // full
-    sailor->m_gauge[1] = {1, INT32_MAX};          // low
+    sailor->m_gauge[1] = {INT32_MAX, INT32_MAX};  // full
     controller.SelectCharacter(kSailor);
     seaBattle.Start(1, 1);
     seaBattle.AddToOpposingSide(LONG(kSailor));
+    SSeaBattleShip& ship = seaBattle.Ship(LONG(kSailor));
+    ship.nValue[0] = 1;  // low
+    ship.nValue[2] = INT32_MAX;
     controller.UpdateTargetPanel();
     std::vector<DWORD> gaugeTexts;  // the texts beside the gauges
     for (const STargetPanelItem& item : controller.GetPanelItems(1))

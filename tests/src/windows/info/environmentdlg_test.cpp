@@ -86,10 +86,10 @@ public:
     C3DDevice* GetEnvironmentDevice() override { return device; }
     CMainScene* GetEnvironmentScene() override { return scene; }
     void RedrawChatLines() override { Log("chat lines"); }
-    void WriteDeviceSelection() override
+    BOOL WriteDeviceSelection() override
     {
         Log("select_device");
-        WriteProfileStringA("window", "select_device", "1,2,1024,768,22,1");
+        return WriteProfileStringA("window", "select_device", "1,2,1024,768,22,1");
     }
     void Log(const char* what)
     {
