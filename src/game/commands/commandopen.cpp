@@ -5,6 +5,7 @@
 #include "data/gamecore.h"
 #include "data/rulehelpers.h"
 #include "game/commands/commandcontroller.h"
+#include "net/tern/tern_log.h"
 
 namespace {
 
@@ -194,6 +195,8 @@ int CCommandController::Deliver(const char* operation, int windowId, const char*
     if (!window) return 0;
     answer.operation = operation;
     const BOOL taken = window->OnWindowAnswer(answer);
+    // Scripts wait on this line to know that the window drew what came.
+    tern_log("Note: answer %s delivered to window %d\n", operation, windowId);
     if (end == DELIVER_RESULT) return taken;
     if (!taken && end == DELIVER_END) EndCommand();
     return 1;

@@ -1189,11 +1189,7 @@ TEST_F(FailureBoxTest, ATerminationSignalEndsTheStartUpFailureBox)
 // fails it, and its last step ends the client; so the client ends by itself
 // with status 0, every frame of a stage saved, no step failed and no
 // sanitizer report in its log.
-// Off until the shop's frame is taken once the sale window shows its unit
-// prices: the script now plays to its end with status 0, but the frame saved
-// when the window opens shows the hold's amounts and the purse, not yet the
-// spice's price the check below reads.
-TEST_F(ClientProcessTest, DISABLED_TheTourPlaysItsStagesInAWindowAndEndsByItself)
+TEST_F(ClientProcessTest, TheTourPlaysItsStagesInAWindowAndEndsByItself)
 {
     testsupport::XvfbServer x{1024, 768};
     if (!x.Running()) GTEST_SKIP() << "no X server can be started here: " << x.Error();

@@ -1049,8 +1049,10 @@ TEST_F(SeaSceneTest, AMineInTheReflectionIsMirroredAtItsWaterHeight)
     Frame();
     const SReflectionViews seen = views();
     // The mine model's three boxes, drawn last into the reflection (after
-    // the own ship).
-    ASSERT_EQ(seen.reflected.size(), withoutMines + 3);
+    // the own ship); boxes of one state that follow each other go as one
+    // draw, so there are one to three of them.
+    ASSERT_GT(seen.reflected.size(), withoutMines);
+    ASSERT_LE(seen.reflected.size(), withoutMines + 3);
     const float h = mine.GetWaterHeight();
     ASSERT_GT(std::fabs(h - ocean->GetSeaLevel()), 1.0f) << "the wave must lift the water off the sea level";
     const D3DXVECTOR4 p = mine.GetPosition();
