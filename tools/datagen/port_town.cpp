@@ -581,7 +581,7 @@ std::size_t AddPortTown(GroundResourceDef& g)
     // enough for the fog to fall over it evenly. It takes no shadows.
     ObjectMesh land;
     constexpr float kTile = 2500.0f, kFar = 30000.0f, kLow = -2.0f;
-    const auto tiles = [&land, kTile](float x0, float z0, float x1, float z1) {
+    const auto tiles = [&land](float x0, float z0, float x1, float z1) {
         for (float z = z0; z < z1; z += kTile)
             for (float x = x0; x < x1; x += kTile) {
                 const float xe = std::min(x + kTile, x1), ze = std::min(z + kTile, z1);

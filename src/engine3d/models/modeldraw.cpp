@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 
 #include "engine3d/core/math3d.h"
 #include "engine3d/models/modeldata.h"
@@ -545,7 +544,11 @@ void CModelData::DrawGroups(C3DDevice* device, CChildModelObject* object, bool t
         if (!lastRecord || !record) return lastRecord == record;
         if (lastTable->m_view.Half(lastRecord + 2) != table->m_view.Half(record + 2)) return false;
         const D3DMATERIAL9 x = FillLighting(lastTable->m_view, lastRecord), y = FillLighting(table->m_view, record);
-        return std::memcmp(&x, &y, sizeof x) == 0;
+        const auto same = [](const D3DCOLORVALUE& c, const D3DCOLORVALUE& d) {
+            return c.r == d.r && c.g == d.g && c.b == d.b && c.a == d.a;
+        };
+        return same(x.Diffuse, y.Diffuse) && same(x.Ambient, y.Ambient) && same(x.Specular, y.Specular) &&
+               same(x.Emissive, y.Emissive) && x.Power == y.Power;
     };
     CCallJoiner joiner(rs);
     // The group drawn last in one pass, while its states hold (kNone: none).
