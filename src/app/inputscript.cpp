@@ -485,7 +485,7 @@ bool CInputScript::Run(SStep& step, const SView& view)
     case SStep::Text: platform::InjectSdlText(view.window, step.text.c_str()); return true;
     case SStep::Click: platform::InjectSdlClick(view.window, step.a, step.b); return true;
     case SStep::ClickId:
-        // A window not there yet is waited for.
+        // A window that is not open is waited for.
         return ClickCentre(view.window, FindWindow(view.root, [&](CDxWindow* w) {
                                return w->GetId() == step.a && w->IsWindowEnabled();
                            }));
@@ -508,7 +508,7 @@ bool CInputScript::Run(SStep& step, const SView& view)
         return ClickAt(view, FindWindow(view.root, [&](CDxWindow* w) { return w->GetId() == step.a; }), step.b, step.c,
                        2);
     case SStep::ClickCommand: {
-        // A button not shown yet, or not taking input, is waited for.
+        // A button that is hidden, or not taking input, is waited for.
         RECT r{};
         if (!view.commandButton || !view.commandButton(step.a, r)) {
             m_nFramesLeft = -1;

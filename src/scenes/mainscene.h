@@ -321,7 +321,7 @@ private:
     // at the last frame.
     BOOL m_bCouldAct = FALSE;
     BOOL m_bTookOrders = FALSE;
-    // A battle ran, and its end has not been said yet.
+    // A battle ran, and its end is still to be logged.
     BOOL m_bBattleRan = FALSE;
     CEffectManager m_effects[2];
     CMagicCameraDirector m_cameraDirector;

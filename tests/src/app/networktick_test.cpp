@@ -42,17 +42,12 @@ public:
     std::vector<std::string> calls;
     void OnGameNotice(const SGameNotice& notice) override
     {
-        [[maybe_unused]] const int nEvent = notice.event;
-        [[maybe_unused]] const int nCategory = notice.category;
-        [[maybe_unused]] const int nSubtype = notice.subtype;
-        [[maybe_unused]] const int nValue = notice.value;
-        [[maybe_unused]] void* pObject = notice.object.GetAddress();
-        std::string call = std::to_string(nEvent) + " " + std::to_string(nCategory) + "/" + std::to_string(nSubtype) +
-                           " " + std::to_string(nValue);
-        auto* object = static_cast<CObject*>(pObject);
+        std::string call = std::to_string(notice.event) + " " + std::to_string(notice.category) + "/" +
+                           std::to_string(notice.subtype) + " " + std::to_string(notice.value);
+        auto* object = static_cast<CObject*>(notice.object.GetAddress());
         if (object && object->IsKindOf(RUNTIME_CLASS(CLoginNotifyObj))) {
             call += " login " + std::to_string(static_cast<CLoginNotifyObj*>(object)->GetValue());
-            m_app.SetGamePhase(nValue != 1, nValue);
+            m_app.SetGamePhase(notice.value != 1, notice.value);
         } else if (object && object->IsKindOf(RUNTIME_CLASS(CUIRecvObj))) {
             auto* answer = static_cast<CUIRecvObj*>(object);
             call += " answer s" + std::to_string(answer->GetSerial()) + " v" + std::to_string(answer->GetValue());

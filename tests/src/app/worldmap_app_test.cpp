@@ -68,12 +68,9 @@ namespace {
 struct RecordingHandler : IGameNotifyHandler {
     void OnGameNotice(const SGameNotice& notice) override
     {
-        [[maybe_unused]] const int event = notice.event;
-        [[maybe_unused]] const int category = notice.category;
-        [[maybe_unused]] const int subtype = notice.subtype;
-        [[maybe_unused]] void* object = notice.object.GetAddress();
-        seen.push_back({event, category, subtype});
-        if (object) ids.push_back(static_cast<CFieldObjectNotifyObj*>(object)->GetObjectID());
+        seen.push_back({notice.event, notice.category, notice.subtype});
+        if (notice.object.GetAddress())
+            ids.push_back(static_cast<CFieldObjectNotifyObj*>(notice.object.GetAddress())->GetObjectID());
     }
     std::vector<std::array<int, 3>> seen;
     std::vector<DWORD> ids;

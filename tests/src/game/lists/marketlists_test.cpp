@@ -47,13 +47,10 @@ public:
     int results = 0;
     void OnSocketNotify(const SGameNotice& notice) override
     {
-        [[maybe_unused]] const int category = notice.category;
-        [[maybe_unused]] const int subtype = notice.subtype;
-        [[maybe_unused]] void* pObject = notice.object.GetAddress();
-        auto* object = static_cast<CObject*>(pObject);
-        if (category == 109 && subtype == 3)
+        auto* object = static_cast<CObject*>(notice.object.GetAddress());
+        if (notice.category == 109 && notice.subtype == 3)
             if (auto* notice = dynamic_cast<CUINotifyObj*>(object)) results += m_dispatch.DispatchWindowRecord(*notice);
-        if (category == 17 && subtype >= 3 && subtype <= 5)
+        if (notice.category == 17 && notice.subtype >= 3 && notice.subtype <= 5)
             if (auto* answer = dynamic_cast<CUIRecvObj*>(object)) onList(*answer);
     }
 

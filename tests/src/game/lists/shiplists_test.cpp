@@ -653,11 +653,9 @@ public:
     int dispatched = 0;
     void OnSocketNotify(const SGameNotice& notice) override
     {
-        [[maybe_unused]] const int category = notice.category;
-        [[maybe_unused]] const int subtype = notice.subtype;
-        [[maybe_unused]] void* object = notice.object.GetAddress();
-        if (category == 17 && subtype == 5)
-            dispatched += dispatch.DispatchListAnswer(*static_cast<CUIRecvObj*>(static_cast<CObject*>(object)));
+        if (notice.category == 17 && notice.subtype == 5)
+            dispatched += dispatch.DispatchListAnswer(
+                *static_cast<CUIRecvObj*>(static_cast<CObject*>(notice.object.GetAddress())));
     }
 };
 

@@ -28,9 +28,8 @@ public:
     int calls = 0;
     void OnSocketNotify(const SGameNotice& notice) override
     {
-        [[maybe_unused]] void* pObject = notice.object.GetAddress();
         ++calls;
-        if (pObject) use(pObject);
+        if (notice.object.GetAddress()) use(notice.object.GetAddress());
     }
 };
 

@@ -274,12 +274,7 @@ public:
     explicit RoutingSink(CMirroredListRouting& routing) : m_routing(routing) {}
     void OnSocketNotify(const SGameNotice& notice) override
     {
-        [[maybe_unused]] const int nEvent = notice.event;
-        [[maybe_unused]] const int nCategory = notice.category;
-        [[maybe_unused]] const int nSubtype = notice.subtype;
-        [[maybe_unused]] const int nValue = notice.value;
-        [[maybe_unused]] void* pObject = notice.object.GetAddress();
-        m_routing.OnGameNotify(nEvent, nCategory, nSubtype, nValue, pObject);
+        m_routing.OnGameNotify(notice.event, notice.category, notice.subtype, notice.value, notice.object.GetAddress());
     }
 
 private:

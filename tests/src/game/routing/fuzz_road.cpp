@@ -348,12 +348,8 @@ public:
     IGameNotifyHandler* handlers[256] = {};
     void OnSocketNotify(const SGameNotice& notice) override
     {
-        [[maybe_unused]] const int nEvent = notice.event;
-        [[maybe_unused]] const int nCategory = notice.category;
-        [[maybe_unused]] const int nSubtype = notice.subtype;
-        [[maybe_unused]] const int nValue = notice.value;
-        [[maybe_unused]] void* pObject = notice.object.GetAddress();
-        if (nCategory >= 0 && nCategory < 256 && handlers[nCategory]) handlers[nCategory]->OnGameNotice(notice);
+        if (notice.category >= 0 && notice.category < 256 && handlers[notice.category])
+            handlers[notice.category]->OnGameNotice(notice);
     }
 };
 

@@ -57,13 +57,8 @@ public:
     std::size_t total = 0;
     void OnSocketNotify(const SGameNotice& notice) override
     {
-        [[maybe_unused]] const int nEvent = notice.event;
-        [[maybe_unused]] const int nCategory = notice.category;
-        [[maybe_unused]] const int nSubtype = notice.subtype;
-        [[maybe_unused]] const int nValue = notice.value;
-        [[maybe_unused]] void* pObject = notice.object.GetAddress();
-        total += std::size_t(nEvent) + std::size_t(nValue);
-        if (pObject) Read(nEvent, nCategory, nSubtype, pObject);
+        total += std::size_t(notice.event) + std::size_t(notice.value);
+        if (notice.object.GetAddress()) Read(notice.event, notice.category, notice.subtype, notice.object.GetAddress());
     }
 
 protected:

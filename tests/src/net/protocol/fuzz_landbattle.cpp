@@ -38,12 +38,7 @@ public:
     }
     void OnSocketNotify(const SGameNotice& notice) override
     {
-        [[maybe_unused]] const int nEvent = notice.event;
-        [[maybe_unused]] const int nCategory = notice.category;
-        [[maybe_unused]] const int nSubtype = notice.subtype;
-        [[maybe_unused]] const int nValue = notice.value;
-        [[maybe_unused]] void* pObject = notice.object.GetAddress();
-        handler.OnGameNotify(nEvent, nCategory, nSubtype, nValue, pObject);
+        handler.OnGameNotify(notice.event, notice.category, notice.subtype, notice.value, notice.object.GetAddress());
     }
 
     CGameCore core;

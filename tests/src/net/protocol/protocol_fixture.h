@@ -35,13 +35,10 @@ public:
     std::vector<Event> events;
     void OnSocketNotify(const SGameNotice& notice) override
     {
-        [[maybe_unused]] const int nEvent = notice.event;
-        [[maybe_unused]] const int nCategory = notice.category;
-        [[maybe_unused]] const int nSubtype = notice.subtype;
-        [[maybe_unused]] const int nValue = notice.value;
-        [[maybe_unused]] void* pObject = notice.object.GetAddress();
-        events.push_back(
-            {nEvent, nCategory, nSubtype, nValue, pObject ? m_describe(nCategory, nSubtype, pObject) : std::string()});
+        events.push_back({notice.event, notice.category, notice.subtype, notice.value,
+                          notice.object.GetAddress()
+                              ? m_describe(notice.category, notice.subtype, notice.object.GetAddress())
+                              : std::string()});
     }
 
 private:

@@ -59,14 +59,9 @@ public:
     std::vector<Event> events;
     void OnSocketNotify(const SGameNotice& notice) override
     {
-        [[maybe_unused]] const int nEvent = notice.event;
-        [[maybe_unused]] const int nCategory = notice.category;
-        [[maybe_unused]] const int nSubtype = notice.subtype;
-        [[maybe_unused]] const int nValue = notice.value;
-        [[maybe_unused]] void* pObject = notice.object.GetAddress();
-        std::string object =
-            nEvent == 7 ? std::to_string(reinterpret_cast<INT_PTR>(pObject)) : Describe(nCategory, pObject);
-        events.push_back({nEvent, nCategory, nSubtype, nValue, object});
+        std::string object = notice.event == 7 ? std::to_string(reinterpret_cast<INT_PTR>(notice.object.GetAddress()))
+                                               : Describe(notice.category, notice.object.GetAddress());
+        events.push_back({notice.event, notice.category, notice.subtype, notice.value, object});
     }
 };
 

@@ -65,12 +65,7 @@ protected:
         IGameNotifyHandler* handler = nullptr;
         void OnSocketNotify(const SGameNotice& notice) override
         {
-            [[maybe_unused]] const int event = notice.event;
-            [[maybe_unused]] const int category = notice.category;
-            [[maybe_unused]] const int subtype = notice.subtype;
-            [[maybe_unused]] const int value = notice.value;
-            [[maybe_unused]] void* object = notice.object.GetAddress();
-            if (handler && category == 109) handler->OnGameNotice(notice);
+            if (handler && notice.category == 109) handler->OnGameNotice(notice);
         }
     };
 

@@ -135,17 +135,13 @@ public:
     IGameNotifyHandler* events = nullptr;
     void OnSocketNotify(const SGameNotice& notice) override
     {
-        [[maybe_unused]] const int nEvent = notice.event;
-        [[maybe_unused]] const int nCategory = notice.category;
-        [[maybe_unused]] const int nSubtype = notice.subtype;
-        [[maybe_unused]] const int nValue = notice.value;
-        [[maybe_unused]] void* pObject = notice.object.GetAddress();
         // The character replies (the usable items 10/48 and the quick-slot
         // arrangement 10/49), as the application's command routing takes
         // them.
-        if (handler && (nCategory == 10 || nCategory == 17 || nCategory == 109)) handler->OnGameNotice(notice);
-        if (lists && nCategory == 20) lists->OnGameNotice(notice);
-        if (events && nCategory == 21) events->OnGameNotice(notice);
+        if (handler && (notice.category == 10 || notice.category == 17 || notice.category == 109))
+            handler->OnGameNotice(notice);
+        if (lists && notice.category == 20) lists->OnGameNotice(notice);
+        if (events && notice.category == 21) events->OnGameNotice(notice);
     }
 };
 

@@ -155,12 +155,8 @@ protected:
         explicit SSink(CMirroredListRouting& r) : routing(r) {}
         void OnSocketNotify(const SGameNotice& notice) override
         {
-            [[maybe_unused]] const int nEvent = notice.event;
-            [[maybe_unused]] const int nCategory = notice.category;
-            [[maybe_unused]] const int nSubtype = notice.subtype;
-            [[maybe_unused]] const int nValue = notice.value;
-            [[maybe_unused]] void* pObject = notice.object.GetAddress();
-            routing.OnGameNotify(nEvent, nCategory, nSubtype, nValue, pObject);
+            routing.OnGameNotify(notice.event, notice.category, notice.subtype, notice.value,
+                                 notice.object.GetAddress());
         }
         CMirroredListRouting& routing;
     } sink_{routing_};
